@@ -1,0 +1,30 @@
+# tesmora_embed(TARGET tgt NAMESPACE ns FUNCTION fn [BROTLI] FILES key=path...)
+# Adds a generated source to `tgt` whose ns::fn() returns the files' bytes.
+add_executable(tesmora_embed_tool ${PROJECT_SOURCE_DIR}/tools/embed/embed.cpp)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TESMORA_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+target_link_libraries(tesmora_embed_tool PRIVATE PkgConfig::TESMORA_BROTLIENC)
+
+function(tesmora_embed)
+  cmake_parse_arguments(E "BROTLI" "TARGET;NAMESPACE;FUNCTION" "FILES;DEPENDS" ${ARGN})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${E_FUNCTION}.cpp)
+  set(paths)
+  foreach(entry IN LISTS E_FILES)
+    string(FIND "${entry}" "=" eq)
+    math(EXPR start "${eq} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 path)
+    list(APPEND paths ${path})
+  endforeach()
+  set(flags)
+  if(E_BROTLI)
+    set(flags --brotli)
+  endif()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/embedded
+    COMMAND tesmora_embed_tool ${out} ${E_NAMESPACE} ${E_FUNCTION} ${flags} ${E_FILES}
+    DEPENDS tesmora_embed_tool ${paths} ${E_DEPENDS}
+    COMMENT "Embedding ${E_FUNCTION}"
+    VERBATIM)
+  target_sources(${E_TARGET} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,31 @@
+# One test executable per folder of tests/ (tests/e2e and tests/support excepted).
+# tests/support holds helpers shared by every test executable.
+file(GLOB TESMORA_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+add_library(tesmora_test_support STATIC ${TESMORA_TEST_SUPPORT})
+target_include_directories(tesmora_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(tesmora_test_support PUBLIC tesmora_platform_testing tesmora_core GTest::gtest GTest::gmock)
+
+file(GLOB TESMORA_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
+foreach(dir IN LISTS TESMORA_TEST_DIRS)
+  if(NOT IS_DIRECTORY ${dir})
+    continue()
+  endif()
+  get_filename_component(name ${dir} NAME)
+  if(name STREQUAL "support" OR name STREQUAL "e2e")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    continue()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE tesmora_test_support GTest::gtest_main)
+  # Tests of the Linux backends (tests/linux) need the real backends.
+  if(name STREQUAL "linux")
+    target_link_libraries(test_${name} PRIVATE tesmora_platform_linux tesmora_linux_deps)
+  endif()
+  target_compile_definitions(test_${name} PRIVATE
+    TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TESMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND test_${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endforeach()

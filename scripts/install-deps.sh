@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Does nothing when all of them are present already.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  # core libraries
+  libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
+  libsodium-dev libasio-dev libtbb-dev libzip-dev libspng-dev libturbojpeg0-dev
+  libstb-dev libpugixml-dev libbrotli-dev zlib1g-dev
+  # desktop shell and X11 backends
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
+  python3 xdotool imagemagick poppler-utils
+  # the page's build
+  nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing Debian packages: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs a command inside its own X server (Xvfb) and D-Bus session, so the
+# Linux backends (X11 input and capture, AT-SPI, GTK, single instance) are
+# tested for real on a machine without a display.
+set -euo pipefail
+
+display_num=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display_num=$n; break; fi
+done
+if [ -z "$display_num" ]; then echo "with-session: no free X display" >&2; exit 1; fi
+
+Xvfb ":$display_num" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [ -e "/tmp/.X11-unix/X$display_num" ] && break
+  sleep 0.05
+done
+if [ ! -e "/tmp/.X11-unix/X$display_num" ]; then echo "with-session: Xvfb did not start" >&2; exit 1; fi
+
+export DISPLAY=":$display_num"
+export GDK_BACKEND=x11
+export NO_AT_BRIDGE=0
+unset WAYLAND_DISPLAY
+dbus-run-session -- "$@"

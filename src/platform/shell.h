@@ -1,0 +1,156 @@
+#pragma once
+
+// The desktop application shell as the core sees it: windows by label, the
+// command bridge from the page, events to the page, and the event loop.
+// Linux backend: GTK 3 + WebKitGTK (platform/linux/); double: the headless
+// shell (platform/testing/), which records every window request.
+//
+// Threads: run() owns the main thread. emit(), run_on_main() and
+// request_exit() may be called from any thread; every Window request made off
+// the main thread is carried out on it (the caller waits for the answer).
+//
+// The page's half of the bridge is a global object the shell injects into
+// every page of its own scheme:
+//   window.__TESMORA__.invoke(cmd, args, options?) -> Promise
+//       resolves with the command's JSON value; rejects with the core's error
+//       text (a string). Rejects with an Error whose message is
+//       "ipc_connection_lost" only when the call provably never reached the
+//       core, so that retrying it is safe.
+//   window.__TESMORA__.listen(event, handler) -> Promise<number>
+//   window.__TESMORA__.unlisten(event, id)
+//   window.__TESMORA__.convertFileSrc(path) -> asset URL of a local file
+// Service operations of the shell itself use invoke() with names of the form
+// "plugin:<plugin>|<operation>" and are checked against the window's grants.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.h"
+
+namespace tesmora::platform {
+
+using Json = nlohmann::ordered_json;
+
+struct MonitorInfo {
+  std::string name;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  double scale_factor = 1.0;
+};
+
+struct WindowConfig {
+  std::string label;
+  std::string title;
+  std::string url = "index.html";  // a path of the page scheme
+  int width = 800;
+  int height = 600;
+  std::optional<int> x;
+  std::optional<int> y;
+  std::optional<int> min_width;
+  std::optional<int> min_height;
+  bool maximized = false;
+  bool resizable = true;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool visible = true;
+  bool focus = true;
+  bool center = false;
+  bool transparent = false;
+  bool devtools = false;
+  bool zoom_hotkeys = false;
+};
+
+// The built-in shell configuration: product, identifier and the windows that
+// exist from the start.
+struct AppConfig {
+  std::string product_name = "Tesmora";
+  std::string identifier = "com.tesmora.desktop";
+  std::string version;
+  std::vector<WindowConfig> windows;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status destroy() = 0;
+  virtual Status set_always_on_top(bool on) = 0;
+  virtual Status set_position(int x, int y) = 0;
+  virtual Status set_size(int width, int height) = 0;
+  virtual Result<bool> is_focused() = 0;
+  virtual Result<bool> is_visible() = 0;
+  virtual Result<MonitorInfo> current_monitor() = 0;
+};
+
+enum class WindowEventKind { CloseRequested, Focus, Other };
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Other;
+  bool focused = false;  // Focus: true when the window gained the focus
+  bool close_prevented = false;
+  void prevent_close() { close_prevented = true; }
+};
+
+// The answer to one page call. Exactly one of resolve/reject takes effect;
+// later calls are ignored. Safe from any thread.
+class Reply {
+ public:
+  virtual ~Reply() = default;
+  virtual void resolve(Json value) = 0;
+  virtual void reject(std::string message) = 0;
+};
+
+struct Invocation {
+  std::string command;
+  Json args = Json::object();
+  std::string window_label;
+  std::shared_ptr<Reply> reply;
+};
+
+class Shell;
+
+// The core's side: the handlers the shell calls, all on the main thread.
+class ShellHandlers {
+ public:
+  virtual ~ShellHandlers() = default;
+  // Once, after the configured windows exist and before any command.
+  virtual Status setup(Shell& shell) = 0;
+  virtual void on_window_event(Window& window, WindowEvent& event) = 0;
+  virtual void dispatch_command(Invocation invocation) = 0;
+  virtual void on_second_instance(const std::vector<std::string>& args, const std::string& cwd) = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Runs the event loop on the calling (main) thread until an exit request;
+  // returns the exit code. A failed setup writes "Failed to setup app: " and
+  // the error to standard error and returns 101.
+  virtual int run(const AppConfig& config, ShellHandlers& handlers) = 0;
+
+  virtual std::shared_ptr<Window> window(std::string_view label) = 0;
+  virtual Result<std::shared_ptr<Window>> create_window(const WindowConfig& config) = 0;
+  virtual std::optional<MonitorInfo> primary_monitor() = 0;
+
+  // Sends an event with a JSON payload to every window.
+  virtual Status emit(std::string_view event, const Json& payload) = 0;
+  virtual void run_on_main(std::function<void()> task) = 0;
+  virtual bool is_main_thread() const = 0;
+  virtual void request_exit(int code) = 0;
+};
+
+}  // namespace tesmora::platform
