@@ -6,11 +6,15 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/identity.h"
 
 namespace tesmora::platform {
 
 struct Services {
   std::shared_ptr<Clock> clock;
+  std::shared_ptr<Folders> folders;
+  std::shared_ptr<SystemIdentity> identity;
 };
 
 }  // namespace tesmora::platform
