@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "exporter/export_progress.h"
+#include "exporter/export_text.h"
+#include "exporter/images/rgba_image.h"
+
+namespace tesmora::exporter {
+
+// What every step task of one page shares (read-only but the counter).
+struct StepSectionContext {
+  std::filesystem::path library_root;
+  bool confine_step_images = false;
+  const std::optional<InstructionOverrides>* overrides = nullptr;
+  std::optional<Rgba> ring_color;
+};
+
+// The <section> of one step: number (or "i"), text, description and the
+// rendered screenshot as a PNG data URI.
+std::string render_step_section(const Step& step, std::optional<uint32_t> number, const StepSectionContext& ctx);
+
+// The rendered screenshot of a step as PNG bytes, or none when it has no
+// usable screenshot. Shared by the HTML and Markdown writers.
+std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
+                                           bool confine, std::optional<Rgba> ring_color);
+
+// One pool task: the section, then one progress report.
+struct StepProgress {
+  std::atomic<uint64_t>* finished = nullptr;
+  uint64_t total = 1;
+  const BulkProgress* bulk = nullptr;
+  const EventSender* send = nullptr;
+  void report() const;
+};
+std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, const StepProgress& progress);
+
+}  // namespace tesmora::exporter
