@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/app_lifecycle.h"
+#include "commands/identity.h"
 #include "commands/recording.h"
 #include "commands/utils.h"
 
@@ -38,7 +39,7 @@ constexpr std::array kCommands = {
     CommandEntry{"get_collaboration_settings", T, nullptr},
     CommandEntry{"get_default_backup_zip_filename", M, nullptr},
     CommandEntry{"get_export_presets_bundle", T, nullptr},
-    CommandEntry{"get_machine_id_cmd", T, nullptr},
+    CommandEntry{"get_machine_id_cmd", T, &commands::get_machine_id_cmd},
     CommandEntry{"get_main_window_unfocused_since_unix", M, &commands::get_main_window_unfocused_since_unix},
     CommandEntry{"get_projects", T, nullptr},
     CommandEntry{"get_recording_status", M, &commands::get_recording_status},
