@@ -81,20 +81,20 @@ TEST(DataUri, TemplatesMustBeImagesInsideTheStorageFolder) {
   tesmora::test::TempDir dir, outside;
   const std::string png = *encode_png(coded_image(8, 8));
   const std::string svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"/>";
-  test::write_bytes(dir / "t/ok.png", png);
-  test::write_bytes(dir / "t/ok.svg", svg);
-  test::write_bytes(dir / "t/secret.png", "password=hunter2");
-  test::write_bytes(dir / "t/notsvg.svg", "<html><body/></html>");
+  test::write_bytes(dir / "branding/t/ok.png", png);
+  test::write_bytes(dir / "branding/t/ok.svg", svg);
+  test::write_bytes(dir / "branding/t/secret.png", "password=hunter2");
+  test::write_bytes(dir / "branding/t/notsvg.svg", "<html><body/></html>");
   test::write_bytes(outside / "ok.png", png);
   struct Row {
     std::string path;
     std::optional<std::string> want;
   };
   for (const Row& row : std::vector<Row>{
-           {"t/ok.png", "data:image/png;base64," + base64_encode(png)},
-           {"t/ok.svg", "data:image/svg+xml;base64," + base64_encode(svg)},
-           {"t/secret.png", std::nullopt},
-           {"t/notsvg.svg", std::nullopt},
+           {"branding/t/ok.png", "data:image/png;base64," + base64_encode(png)},
+           {"branding/t/ok.svg", "data:image/svg+xml;base64," + base64_encode(svg)},
+           {"branding/t/secret.png", std::nullopt},
+           {"branding/t/notsvg.svg", std::nullopt},
            {(outside / "ok.png").string(), std::nullopt},
            {"../" + outside.path().filename().string() + "/ok.png", std::nullopt},
            {"https://example.com/t.png", std::nullopt}}) {

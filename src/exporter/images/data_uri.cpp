@@ -2,7 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include "exporter/confined_path.h"
+#include "db/branding_paths.h"
 #include "exporter/file_bytes.h"
 #include "exporter/images/decode.h"
 #include "util/base64.h"
@@ -46,7 +46,7 @@ std::optional<std::string> image_data_uri(const std::filesystem::path& base, std
 }
 
 std::optional<std::string> template_data_uri(const std::filesystem::path& storage_root, std::string_view path) {
-  auto file = resolve_inside(storage_root, path);
+  auto file = db::resolve_branding_file(storage_root, path);
   if (!file) return std::nullopt;
   auto bytes = read_file_bytes(*file);
   if (!bytes) return std::nullopt;

@@ -14,7 +14,7 @@ namespace tesmora::exporter {
 std::optional<std::string> image_data_uri(const std::filesystem::path& base, std::string_view path);
 
 // The data URI of a page template: the path must stay inside the storage
-// folder and the file must really be an image (PNG or JPEG that decodes, or
+// folder's branding folder (links followed) and the file must really be an image (PNG or JPEG that decodes, or
 // an SVG document), so that a preset from elsewhere cannot embed any
 // readable file into an export. Never a web address.
 std::optional<std::string> template_data_uri(const std::filesystem::path& storage_root, std::string_view path);

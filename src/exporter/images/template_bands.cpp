@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "exporter/confined_path.h"
+#include "db/branding_paths.h"
 #include "exporter/images/decode.h"
 #include "exporter/file_bytes.h"
 #include "exporter/images/png_encode.h"
@@ -49,7 +49,7 @@ TemplateBands slice_template_bands(const std::filesystem::path& storage_root,
   if (!template_path) return bands;
   std::string_view path = trim_unicode_whitespace(*template_path);
   if (path.empty() || path.substr(0, 4) == "http") return bands;
-  auto file = resolve_inside(storage_root, path);
+  auto file = db::resolve_branding_file(storage_root, path);
   if (!file) return bands;
   auto bytes = read_file_bytes(*file);
   if (!bytes) return bands;

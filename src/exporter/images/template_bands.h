@@ -23,7 +23,7 @@ struct TemplateBands {
 };
 
 // Heights are percentages of the template's height. The template path is
-// resolved inside the storage folder only: a preset can come from another
+// resolved inside the storage folder's branding folder only: a preset can come from another
 // installation, so an absolute or climbing path gives no bands.
 TemplateBands slice_template_bands(const std::filesystem::path& storage_root,
                                    const std::optional<std::string>& template_path, float header_height,
