@@ -338,7 +338,6 @@ TEST(GuideHtml, ProgressOncePerStepAndOnceForAnEmptyGuide) {
         payloads.push_back(p.dump());
       };
     });
-    std::sort(payloads.begin(), payloads.end());
     if (steps == 0) {
       EXPECT_EQ(payloads, (std::vector<std::string>{"0.99"}));
       EXPECT_TRUE(has_text(page, "    <main>\n    </main>\n"));

@@ -48,13 +48,12 @@ std::string render_step_section(const Step& step, std::optional<uint32_t> number
   return out;
 }
 
-void StepProgress::report() const {
-  static const EventSender kNoSender;
-  const uint64_t done = finished->fetch_add(1) + 1;
-  emit_export_progress(send ? *send : kNoSender, bulk, done, total);
+void StepProgress::report() {
+  std::lock_guard lock(mutex_);
+  emit_export_progress(send_, bulk_, ++finished_, total_);
 }
 
-std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, const StepProgress& progress) {
+std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress) {
   std::string section = render_step_section(*item.step, item.number, ctx);
   progress.report();
   return section;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,14 +29,22 @@ std::string render_step_section(const Step& step, std::optional<uint32_t> number
 std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
                                            bool confine, std::optional<Rgba> ring_color);
 
-// One pool task: the section, then one progress report.
-struct StepProgress {
-  std::atomic<uint64_t>* finished = nullptr;
-  uint64_t total = 1;
-  const BulkProgress* bulk = nullptr;
-  const EventSender* send = nullptr;
-  void report() const;
+// The finished-step count of one document. Each report counts one more step
+// and sends it; the two happen under one small lock so the page sees the
+// counts in order (the steps themselves still render in parallel).
+class StepProgress {
+ public:
+  StepProgress(uint64_t total, const BulkProgress* bulk, const EventSender& send)
+      : total_(total), bulk_(bulk), send_(send) {}
+  void report();
+
+ private:
+  std::mutex mutex_;
+  uint64_t finished_ = 0;
+  uint64_t total_;
+  const BulkProgress* bulk_;
+  const EventSender& send_;
 };
-std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, const StepProgress& progress);
+std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress);
 
 }  // namespace tesmora::exporter

@@ -58,8 +58,7 @@ Result<std::string> write_guide_markdown(const MarkdownExportInput& in) {
 
   std::vector<IndexedStep> items;
   for (const NumberedStep& n : number_export_steps(in.source.steps)) items.push_back({n, items.size() + 1});
-  std::atomic<uint64_t> finished{0};
-  StepProgress progress{&finished, std::max<uint64_t>(items.size(), 1), in.bulk_progress, &in.send_event};
+  StepProgress progress(std::max<uint64_t>(items.size(), 1), in.bulk_progress, in.send_event);
   StepMarkdownContext ctx{in.source.library_root, in.source.confine_step_images, folder.path, folder.name,
                           &in.instruction_overrides, ring};
   auto pieces = render_in_parallel(items, [&](const IndexedStep& item) -> Result<std::string> {
