@@ -61,7 +61,8 @@ export function newNotificationId(): string {
   return `${Date.now()}-${Math.random().toString(36).slice(2, 11).padEnd(9, "0")}`;
 }
 
-type NewEntry = Omit<AppNotification, "id" | "createdAt" | "read"> & { kind: AppNotification["kind"] };
+type WithoutBase<T> = T extends unknown ? Omit<T, "id" | "createdAt" | "read"> : never;
+type NewEntry = WithoutBase<AppNotification>;
 
 function prepend(list: AppNotification[], entry: NewEntry, now: number): AppNotification[] {
   const made = { ...entry, id: newNotificationId(), createdAt: now, read: false } as AppNotification;
@@ -79,7 +80,7 @@ export interface GuideStaleInput {
 }
 
 export function appendGuideStaleReview(list: AppNotification[], input: GuideStaleInput, now = Date.now()) {
-  const entry: Omit<GuideStaleNotification, "id" | "createdAt" | "read"> = {
+  const entry: WithoutBase<GuideStaleNotification> = {
     kind: "guide_stale_review",
     staleGuideCount: Math.max(1, Math.floor(input.staleGuideCount)),
     thresholdDays: Math.max(1, Math.floor(input.thresholdDays)),

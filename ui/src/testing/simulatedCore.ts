@@ -1,3 +1,4 @@
+import { act } from "@testing-library/react";
 import { setBridgeForTests } from "../bridge/bridge";
 import { SimulatedCore } from "../bridge/testing/simulatedCore";
 
@@ -8,7 +9,9 @@ export function startSimulatedCore(): SimulatedCore {
   return core;
 }
 
-// Lets pending promise callbacks and React updates run.
+// Lets pending answers of the simulated core and the updates they cause run.
 export async function settle(): Promise<void> {
-  for (let i = 0; i < 5; i++) await Promise.resolve();
+  await act(async () => {
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+  });
 }
