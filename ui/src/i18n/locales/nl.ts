@@ -6,7 +6,7 @@ const nl: TranslationTable = {
     close: "Sluiten",
     confirm: "Bevestigen",
     delete: "Verwijderen",
-    dismiss: "Negeren",
+    dismiss: "Verbergen",
     saveChanges: "Wijzigingen opslaan",
     create: "Aanmaken",
     export: "Exporteren",
@@ -34,7 +34,7 @@ const nl: TranslationTable = {
     updateInstalledHint: "Is Tesmora niet vanzelf opnieuw gestart? Sluit het programma dan en open het opnieuw.",
     updateFailed: "De update is mislukt. Probeer het later opnieuw.",
     updateNotNewer:
-      "Deze update (v{{version}}) is al geïnstalleerd of is niet nieuwer, dus kan hij nu niet worden geïnstalleerd.",
+      "Deze update (v{{version}}) is al geïnstalleerd of is niet nieuwer en kan daarom nu niet worden geïnstalleerd.",
   },
   mainEditor: {
     logoAlt: "Tesmora-logo",
