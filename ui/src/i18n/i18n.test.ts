@@ -22,6 +22,15 @@ describe("translation tables", () => {
     expect(untranslated).toEqual([]);
   });
 
+  it.each([
+    ["common", 31],
+    ["mainEditor", 7],
+    ["notifications", 18],
+    ["errorBoundary", 3],
+  ] as const)("hold all %s keys (%i)", (namespace, count) => {
+    expect(keyPaths(translationTables.en[namespace])).toHaveLength(count);
+  });
+
   it("keep every placeholder of the English text in the Dutch one", () => {
     const placeholders = (text: string) => (text.match(/\{\{\w+\}\}/g) ?? []).sort();
     for (const key of keyPaths(translationTables.en)) {
