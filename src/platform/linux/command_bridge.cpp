@@ -6,7 +6,7 @@
 #include "platform/linux/main_thread.h"
 #include "util/embedded.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 std::span<const EmbeddedFile> bridge_scripts();  // generated at build time
 
@@ -124,4 +124,4 @@ void BridgeReply::send(Json envelope) {
   });
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

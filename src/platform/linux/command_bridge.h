@@ -12,7 +12,7 @@
 
 #include "platform/shell.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 // The script world in which the relay and the message handler live.
 inline constexpr const char* kBridgeWorld = "tesmora-bridge";
@@ -58,4 +58,4 @@ class BridgeReply : public Reply {
   std::atomic<bool> answered_{false};
 };
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 Status GioLinkOpener::open_url(std::string_view url) {
   std::string address(url);
@@ -17,4 +17,4 @@ Status GioLinkOpener::open_url(std::string_view url) {
   return err(fmt::format("Failed to open url {}: {}", address, message));
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -2,7 +2,7 @@
 
 #include "platform/link_opener.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 // Opens addresses with the handler the user's desktop names for their
 // scheme (GIO); no shell is involved.
@@ -11,4 +11,4 @@ class GioLinkOpener : public LinkOpener {
   Status open_url(std::string_view url) override;
 };
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

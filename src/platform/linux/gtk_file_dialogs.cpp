@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,4 +122,4 @@ void GtkFileDialogs::save(const std::string& parent_label, const SaveDialogOptio
   });
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

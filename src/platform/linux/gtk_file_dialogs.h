@@ -10,7 +10,7 @@
 
 #include "platform/dialogs.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class GtkFileDialogs : public Dialogs {
  public:
@@ -27,4 +27,4 @@ class GtkFileDialogs : public Dialogs {
 // A case-insensitive file pattern for an extension: "png" -> "*.[pP][nN][gG]".
 std::string extension_pattern(const std::string& extension);
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

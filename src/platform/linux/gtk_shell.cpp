@@ -16,7 +16,7 @@
 #include "platform/linux/web_context.h"
 #include "platform/linux/window_icon.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 GtkShell::GtkShell(GtkShellOptions options) : options_(std::move(options)) {
   automation_ = std::find(options_.args.begin(), options_.args.end(), "--automation") != options_.args.end();
@@ -235,4 +235,4 @@ WebKitWebView* GtkShell::automation_view() {
   return nullptr;
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

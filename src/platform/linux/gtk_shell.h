@@ -25,7 +25,7 @@
 #include "platform/linux/main_thread.h"
 #include "platform/shell.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class ShellWindow;
 class ServiceOperations;
@@ -96,4 +96,4 @@ class GtkShell : public Shell {
   std::vector<std::shared_ptr<ShellWindow>> windows_;  // in creation order
 };
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 gboolean run_task(gpointer data) {
@@ -29,4 +29,4 @@ void MainThread::post(std::function<void()> task) {
   g_source_unref(source);
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class MainThread {
  public:
@@ -42,4 +42,4 @@ class MainThread {
   std::atomic<bool> running_{false};
 };
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -1,6 +1,6 @@
 #include "platform/linux/monitors.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 MonitorInfo describe(GdkMonitor* monitor) {
@@ -36,4 +36,4 @@ std::optional<MonitorInfo> window_monitor_info(GtkWindow* window) {
   return describe(monitor);
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

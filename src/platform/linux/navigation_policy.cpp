@@ -6,7 +6,7 @@
 #include "app/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 bool is_own_page(std::string_view uri) {
@@ -45,4 +45,4 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

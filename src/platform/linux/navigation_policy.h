@@ -7,10 +7,10 @@
 
 #include <webkit2/webkit2.h>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 // The "decide-policy" handler; `shell` is the GtkShell.
 gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer shell);
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -13,7 +13,7 @@
 #include "app/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -91,4 +91,4 @@ void register_schemes(WebKitWebContext* context, GtkShell& shell) {
   webkit_web_context_register_uri_scheme(context, asset.c_str(), asset_request_cb, &shell, nullptr);
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -5,10 +5,10 @@
 
 #include <webkit2/webkit2.h>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class GtkShell;
 
 void register_schemes(WebKitWebContext* context, GtkShell& shell);
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -4,7 +4,7 @@
 #include <gdk/gdkx.h>
 #endif
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 guint32 server_time(GtkWindow* window) {
 #ifdef GDK_WINDOWING_X11
@@ -15,4 +15,4 @@ guint32 server_time(GtkWindow* window) {
   return GDK_CURRENT_TIME;
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -11,7 +11,7 @@
 #include "platform/linux/monitors.h"
 #include "platform/linux/shell_window.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 Error bad_argument(std::string_view command, std::string_view key) {
@@ -178,4 +178,4 @@ void ServiceOperations::add_other_operations() {
   };
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

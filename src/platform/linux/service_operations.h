@@ -13,7 +13,7 @@
 #include "platform/link_opener.h"
 #include "platform/shell.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class GtkShell;
 class ShellWindow;
@@ -38,4 +38,4 @@ class ServiceOperations {
   std::string current_;  // the command being run, for argument errors
 };
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -10,7 +10,7 @@
 
 #include "platform/linux/server_time.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 Error window_gone(const std::string& label) { return err(fmt::format("Window not found: {}", label)); }
@@ -293,4 +293,4 @@ Result<MonitorInfo> ShellWindow::current_monitor() {
       err("The shell is not running"));
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -15,7 +15,7 @@
 
 #include "platform/shell.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class GtkShell;
 
@@ -81,4 +81,4 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   std::map<std::string, std::set<long long>> listeners_;
 };
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

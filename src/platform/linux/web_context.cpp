@@ -11,7 +11,7 @@
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/scheme_handlers.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 namespace {
 
 WebKitWebView* automation_view_cb(WebKitAutomationSession*, gpointer shell) {
@@ -66,4 +66,4 @@ WebKitWebContext* create_web_context(GtkShell& shell, const std::string& identif
   return context;
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

@@ -7,10 +7,10 @@
 
 #include <string>
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 class GtkShell;
 
 WebKitWebContext* create_web_context(GtkShell& shell, const std::string& identifier, bool automation);
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend

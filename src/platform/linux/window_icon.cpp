@@ -2,7 +2,7 @@
 
 #include "app/page_scheme.h"
 
-namespace tesmora::platform::gtk {
+namespace tesmora::platform::linux_backend {
 
 GdkPixbuf* load_window_icon(std::span<const EmbeddedFile> page_files) {
   auto png = app::find_page_file(page_files, "/favicon.png");
@@ -19,4 +19,4 @@ GdkPixbuf* load_window_icon(std::span<const EmbeddedFile> page_files) {
   return icon;
 }
 
-}  // namespace tesmora::platform::gtk
+}  // namespace tesmora::platform::linux_backend
