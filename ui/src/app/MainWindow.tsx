@@ -1,0 +1,19 @@
+import { AppNotificationsProvider } from "../notifications/AppNotificationsProvider";
+import { MainEditor } from "../shell/MainEditor";
+import { ToastProvider } from "../toasts/ToastProvider";
+import { ToastViewport } from "../toasts/ToastViewport";
+import { MachineIdProvider } from "./MachineIdProvider";
+
+// The providers of shared page state around the main window's frame, outside in.
+export function MainWindow() {
+  return (
+    <ToastProvider>
+      <MachineIdProvider>
+        <AppNotificationsProvider>
+          <MainEditor />
+        </AppNotificationsProvider>
+      </MachineIdProvider>
+      <ToastViewport />
+    </ToastProvider>
+  );
+}

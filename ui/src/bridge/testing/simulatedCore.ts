@@ -1,0 +1,124 @@
+// A scripted stand-in for the core and the shell's services, for page tests.
+// Commands answer from per-command handlers; a handler throws CoreError for
+// an error text or ConnectionLost for a call that never reached the core.
+// The settings table is kept so the page's reads and writes meet.
+import { CONNECTION_LOST, type TesmoraBridge } from "../bridge";
+
+export class CoreError {
+  constructor(readonly text: string) {}
+}
+
+export class ConnectionLost {}
+
+export type Handler = (args: Record<string, unknown>) => unknown;
+
+export interface Call {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export class SimulatedCore {
+  readonly calls: Call[] = [];
+  readonly settings = new Map<string, string>();
+  windowLabel = "main";
+  private handlers = new Map<string, Handler>();
+  private listeners = new Map<number, { event: string; handler: (message: unknown) => void }>();
+  private nextListenerId = 1;
+
+  constructor() {
+    this.on("get_setting", ({ key }) => {
+      if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
+      return this.settings.get(key) ?? null;
+    });
+    this.on("set_setting", ({ key, value }) => {
+      if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
+      this.settings.set(key, String(value));
+      return null;
+    });
+    this.on("get_machine_id_cmd", () => "machine-1");
+    this.on("plugin:app|version", () => "1.0.0");
+    this.on("plugin:opener|open_url", () => null);
+    this.on("is_launch_at_login_supported", () => true);
+    this.on("set_launch_at_login_enabled", ({ enabled }) => {
+      this.settings.set("launch_at_login_enabled", enabled ? "true" : "false");
+      return null;
+    });
+    this.on("open_folder", () => null);
+  }
+
+  on(cmd: string, handler: Handler): this {
+    this.handlers.set(cmd, handler);
+    return this;
+  }
+
+  // Answers the command once with the handler, then falls back to the previous one.
+  once(cmd: string, handler: Handler): this {
+    const previous = this.handlers.get(cmd);
+    this.handlers.set(cmd, (args) => {
+      if (previous) this.handlers.set(cmd, previous);
+      else this.handlers.delete(cmd);
+      return handler(args);
+    });
+    return this;
+  }
+
+  callsOf(cmd: string): Record<string, unknown>[] {
+    return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+  }
+
+  // Runs one call: {ok, value} or {error: text} or {lost: true}.
+  answer(cmd: string, args: Record<string, unknown>): { value: unknown } | { error: string } | { lost: true } {
+    this.calls.push({ cmd, args });
+    const handler = this.handlers.get(cmd);
+    if (!handler) return { error: `Command ${cmd} not found` };
+    try {
+      return { value: handler(args) };
+    } catch (thrown) {
+      if (thrown instanceof ConnectionLost) return { lost: true };
+      if (thrown instanceof CoreError) return { error: thrown.text };
+      throw thrown;
+    }
+  }
+
+  emit(event: string, payload: unknown): void {
+    for (const listener of [...this.listeners.values()]) {
+      if (listener.event === event) listener.handler(payload);
+    }
+  }
+
+  listenerCount(event: string): number {
+    return [...this.listeners.values()].filter((l) => l.event === event).length;
+  }
+
+  // The object the page sees as window.__TESMORA__.
+  bridge(): TesmoraBridge {
+    const core = this;
+    return {
+      get windowLabel() {
+        return core.windowLabel;
+      },
+      invoke(cmd, args = {}) {
+        const result = core.answer(cmd, args);
+        return new Promise((resolve, reject) => {
+          // Answer on a later turn, as a real bridge does.
+          queueMicrotask(() => {
+            if ("lost" in result) reject(new Error(CONNECTION_LOST));
+            else if ("error" in result) reject(result.error);
+            else resolve(result.value);
+          });
+        });
+      },
+      listen(event, handler) {
+        const id = core.nextListenerId++;
+        core.listeners.set(id, { event, handler });
+        return Promise.resolve(id);
+      },
+      unlisten(_event, id) {
+        core.listeners.delete(id);
+      },
+      convertFileSrc(path) {
+        return `asset://localhost/${encodeURIComponent(path)}`;
+      },
+    };
+  }
+}

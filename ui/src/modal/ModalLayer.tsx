@@ -1,0 +1,128 @@
+import { useEffect, useRef, type ReactNode, type RefObject } from "react";
+import { createPortal } from "react-dom";
+import { focusableIn, keepsEnter } from "./focusable";
+import { isTopLayer, pushLayer, removeLayer } from "./modalStack";
+
+export interface ModalLayerProps {
+  children: ReactNode;
+  onBackdropClick?: () => void;
+  onEscape?: () => void;
+  closeOnEscape?: boolean;
+  onEnter?: () => void;
+  // The element to focus when the layer appears; else the first focusable one.
+  initialFocusRef?: RefObject<HTMLElement | null>;
+  backdropClassName?: string;
+  panelClassName?: string;
+  zIndex?: number;
+  role?: string;
+  ariaLabelledby?: string;
+  ariaDescribedby?: string;
+}
+
+function focusInto(panel: HTMLElement, preferred?: HTMLElement | null): void {
+  const target = preferred && panel.contains(preferred) ? preferred : focusableIn(panel)[0];
+  if (target) {
+    target.focus();
+    return;
+  }
+  if (!panel.hasAttribute("tabindex")) panel.tabIndex = -1;
+  panel.focus();
+}
+
+function trapTab(event: KeyboardEvent, panel: HTMLElement): void {
+  const items = focusableIn(panel);
+  if (items.length === 0) {
+    event.preventDefault();
+    return;
+  }
+  const first = items[0];
+  const last = items[items.length - 1];
+  if (event.shiftKey && event.target === first) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && event.target === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
+// Dims the window behind a dialog, keeps focus and keys inside it, stops the
+// page from scrolling and maps Escape, Enter and a click beside the dialog to
+// the dialog's own actions.
+export function ModalLayer(props: ModalLayerProps) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+
+  useEffect(() => {
+    const layer = Symbol("modal-layer");
+    const opener = document.activeElement;
+    const panel = panelRef.current!;
+    pushLayer(layer);
+    const frame = requestAnimationFrame(() => focusInto(panel, latest.current.initialFocusRef?.current));
+
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isTopLayer(layer)) return;
+      if (!(event.target instanceof Node) || !panel.contains(event.target)) {
+        event.preventDefault();
+        event.stopPropagation();
+        return;
+      }
+      const { onEscape, onBackdropClick, closeOnEscape, onEnter } = latest.current;
+      const escapeAction = onEscape ?? onBackdropClick;
+      if (event.key === "Tab") trapTab(event, panel);
+      else if (event.key === "Escape" && escapeAction && closeOnEscape !== false) {
+        event.preventDefault();
+        event.stopPropagation();
+        escapeAction();
+      } else if (event.key === "Enter" && onEnter && !keepsEnter(event.target)) {
+        event.preventDefault();
+        event.stopPropagation();
+        onEnter();
+      }
+    };
+    const onFocusIn = (event: FocusEvent) => {
+      if (!isTopLayer(layer)) return;
+      if (event.target instanceof Node && panel.contains(event.target)) return;
+      event.stopPropagation();
+      focusInto(panel);
+    };
+    document.addEventListener("keydown", onKeyDown, true);
+    document.addEventListener("focusin", onFocusIn, true);
+
+    return () => {
+      cancelAnimationFrame(frame);
+      removeLayer(layer);
+      document.removeEventListener("keydown", onKeyDown, true);
+      document.removeEventListener("focusin", onFocusIn, true);
+      if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
+    };
+  }, []);
+
+  const { children, onBackdropClick, backdropClassName, panelClassName, zIndex = 100 } = props;
+  return createPortal(
+    <div
+      data-testid="modal-backdrop"
+      className={`fixed inset-0 flex items-center justify-center bg-[#062640]/70 p-4 backdrop-blur-[12px] dark:bg-black/70 ${backdropClassName ?? ""}`}
+      style={{ zIndex }}
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) event.preventDefault();
+      }}
+      onClick={(event) => {
+        if (event.target === event.currentTarget) onBackdropClick?.();
+      }}
+    >
+      <div
+        ref={panelRef}
+        role={props.role ?? "dialog"}
+        aria-modal="true"
+        aria-labelledby={props.ariaLabelledby}
+        aria-describedby={props.ariaDescribedby}
+        className={`max-h-full ${panelClassName ?? ""}`}
+      >
+        {children}
+      </div>
+    </div>,
+    document.body,
+  );
+}

@@ -1,0 +1,32 @@
+import type { ComponentType, SVGProps } from "react";
+import { InfoIcon, CogIcon } from "../icons/icons";
+import { readLocal, writeLocal } from "../startup/localStore";
+import { AboutTab } from "./AboutTab";
+import { GeneralTab } from "./GeneralTab";
+
+export const SETTINGS_TAB_STORAGE_KEY = "settings_active_tab";
+
+export interface SettingsTab {
+  id: string;
+  labelKey: string;
+  subtitleKey: string;
+  group: "app" | "info";
+  Icon: ComponentType<SVGProps<SVGSVGElement>>;
+  Panel: ComponentType;
+}
+
+// The tabs in menu order. Each further section of the settings adds its row
+// here with its feature.
+export const settingsTabs: SettingsTab[] = [
+  { id: "general", labelKey: "settings.general.title", subtitleKey: "settings.general.subtitle", group: "app", Icon: CogIcon, Panel: GeneralTab },
+  { id: "about", labelKey: "settings.about.title", subtitleKey: "settings.about.subtitle", group: "info", Icon: InfoIcon, Panel: AboutTab },
+];
+
+export function readStoredTab(): string {
+  const stored = readLocal(SETTINGS_TAB_STORAGE_KEY);
+  return settingsTabs.some((tab) => tab.id === stored) ? stored! : "general";
+}
+
+export function storeTab(id: string): void {
+  writeLocal(SETTINGS_TAB_STORAGE_KEY, id);
+}
