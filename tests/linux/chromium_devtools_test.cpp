@@ -158,7 +158,8 @@ TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {
   Served served;
   auto layer = linux_backend::make_chromium_devtools();
   auto options = options_serving(served);
-  options.timeout = std::chrono::seconds(3);
+  // Long enough for a start on a busy machine; the wait below outlasts it.
+  options.timeout = std::chrono::seconds(15);
   Leftovers leftovers;
   {
     auto browser = layer->launch(options);
@@ -168,7 +169,7 @@ TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {
     ASSERT_TRUE(tab.ok()) << tab.error();
     auto never = (*tab)->evaluate("new Promise(() => {})", true);
     ASSERT_FALSE(never.ok());
-    EXPECT_EQ(never.error(), "Browser timed out after 3 s");
+    EXPECT_EQ(never.error(), "Browser timed out after 15 s");
     EXPECT_FALSE((*tab)->evaluate("1", false).ok());
   }
   leftovers.expect_none();
