@@ -1,0 +1,37 @@
+#include "db/default_template_image.h"
+
+#include <span>
+#include <system_error>
+
+#include "db/preset_rules.h"
+#include "util/atomic_file.h"
+#include "util/embedded.h"
+
+namespace tesmora::db::embedded {
+std::span<const tesmora::EmbeddedFile> default_template_files();
+}
+
+namespace tesmora::db {
+
+namespace fs = std::filesystem;
+
+std::string_view default_template_png() { return embedded::default_template_files().front().bytes(); }
+
+Status ensure_default_template_image(const fs::path& storage) {
+  fs::path target = storage;
+  std::string_view rel = kBuiltinTemplatePath;
+  while (!rel.empty()) {
+    auto slash = rel.find('/');
+    target /= std::string(rel.substr(0, slash));
+    rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
+  }
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return err(ec.message());
+  if (fs::is_regular_file(target, ec)) return {};
+  // Written under a temporary name first: a half-written image would
+  // otherwise count as present on every later start.
+  return write_file_atomically(target, default_template_png());
+}
+
+}  // namespace tesmora::db

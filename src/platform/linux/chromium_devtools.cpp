@@ -1,0 +1,261 @@
+#include "platform/linux/chromium_devtools.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <exception>
+
+#include "platform/linux/chromium_process.h"
+#include "platform/linux/devtools_connection.h"
+
+namespace tesmora::platform::linux_backend {
+
+namespace {
+
+using Clock = DevtoolsConnection::Clock;
+
+// How long a closing browser or tab is given before it is killed.
+constexpr auto kCloseGrace = std::chrono::seconds(5);
+
+// Base64 as the protocol carries bodies (standard alphabet, padded).
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64_encode(std::string_view in) {
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+    for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
+  }
+  if (i < in.size()) {
+    unsigned v = (unsigned char)in[i] << 16;
+    if (i + 1 < in.size()) v |= (unsigned char)in[i + 1] << 8;
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view in) {
+  std::array<int, 256> value;
+  value.fill(-1);
+  for (std::size_t k = 0; k < kAlphabet.size(); ++k) value[(unsigned char)kAlphabet[k]] = int(k);
+  std::string out;
+  out.reserve(in.size() / 4 * 3);
+  unsigned acc = 0;
+  int bits = 0;
+  std::size_t padding = 0;
+  for (char c : in) {
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    int v = value[(unsigned char)c];
+    if (v < 0 || padding) return std::nullopt;
+    acc = (acc << 6) | unsigned(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(char((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+std::string exception_text(const Json& details) {
+  if (auto e = details.find("exception"); e != details.end() && e->is_object()) {
+    if (auto v = e->find("value"); v != e->end() && v->is_string()) return v->get<std::string>();
+    if (auto d = e->find("description"); d != e->end() && d->is_string()) return d->get<std::string>();
+    if (auto v = e->find("value"); v != e->end()) return v->dump();
+  }
+  return details.value("text", std::string("Script failed"));
+}
+
+// The process and the pipe, shared by a browser and its tabs.
+struct Session {
+  std::optional<ChromiumProcess> process;
+  std::unique_ptr<DevtoolsConnection> connection;
+  BrowserRequestHandler serve;
+
+  void answer_request(const DevtoolsEvent& event);
+  Result<Json> call(std::string_view method, Json params, std::string_view session = {}) {
+    if (!connection) return err("Browser closed");
+    return connection->call(method, std::move(params), session);
+  }
+};
+
+void Session::answer_request(const DevtoolsEvent& event) {
+  const Json& p = event.params;
+  std::string id = p.value("requestId", std::string());
+  BrowserRequest request;
+  if (auto r = p.find("request"); r != p.end() && r->is_object()) {
+    request.url = r->value("url", std::string());
+    request.method = r->value("method", std::string());
+  }
+  request.resource_type = p.value("resourceType", std::string());
+
+  std::optional<BrowserResponse> response;
+  if (serve) {
+    try {
+      response = serve(request);
+    } catch (const std::exception&) {
+      response.reset();
+    }
+  }
+  if (!response) {
+    connection->send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "BlockedByClient"}}, event.session);
+    return;
+  }
+  Json headers = Json::array();
+  if (!response->content_type.empty()) headers.push_back({{"name", "Content-Type"}, {"value", response->content_type}});
+  for (auto& [name, value] : response->headers) headers.push_back({{"name", name}, {"value", value}});
+  connection->send("Fetch.fulfillRequest",
+                   {{"requestId", id},
+                    {"responseCode", response->status},
+                    {"responseHeaders", std::move(headers)},
+                    {"body", base64_encode(response->body)}},
+                   event.session);
+}
+
+class ChromiumTab final : public BrowserTab {
+ public:
+  ChromiumTab(std::shared_ptr<Session> session, std::string target, std::string session_id)
+      : session_(std::move(session)), target_(std::move(target)), session_id_(std::move(session_id)) {}
+
+  ~ChromiumTab() override {
+    auto& c = session_->connection;
+    if (c && !c->failure()) (void)c->call("Target.closeTarget", {{"targetId", target_}}, {}, Clock::now() + kCloseGrace);
+  }
+
+  Status navigate(std::string_view url) override {
+    if (!session_->connection) return err("Browser closed");
+    auto expectation = session_->connection->expect_event("Page.frameStoppedLoading", session_id_);
+    Json r = TRY(session_->call("Page.navigate", {{"url", url}}, session_id_));
+    if (auto e = r.find("errorText"); e != r.end() && e->is_string() && !e->get<std::string>().empty())
+      return err(e->get<std::string>());
+    pending_ = std::move(expectation);
+    return {};
+  }
+
+  Status wait_until_navigated() override {
+    if (!pending_) return {};
+    auto expectation = std::move(pending_);
+    pending_.reset();
+    TRY(session_->connection->wait(expectation));
+    return {};
+  }
+
+  Result<Json> evaluate(std::string_view expression, bool await_promise) override {
+    Json r = TRY(session_->call(
+        "Runtime.evaluate",
+        {{"expression", expression}, {"awaitPromise", await_promise}, {"returnByValue", true}}, session_id_));
+    if (auto d = r.find("exceptionDetails"); d != r.end()) return err(exception_text(*d));
+    if (auto res = r.find("result"); res != r.end() && res->is_object()) {
+      if (auto v = res->find("value"); v != res->end()) return Json(*v);
+    }
+    return Json();
+  }
+
+  Result<std::string> print_to_pdf(const Json& params) override {
+    Json r = TRY(session_->call("Page.printToPDF", params, session_id_));
+    auto data = r.find("data");
+    if (data == r.end() || !data->is_string()) return err("The browser answered no PDF");
+    auto bytes = base64_decode(data->get<std::string>());
+    if (!bytes) return err("The browser answered no PDF");
+    return std::move(*bytes);
+  }
+
+ private:
+  std::shared_ptr<Session> session_;
+  std::string target_;
+  std::string session_id_;
+  DevtoolsConnection::Expectation pending_;
+};
+
+class ChromiumBrowser final : public Browser {
+ public:
+  explicit ChromiumBrowser(std::shared_ptr<Session> session) : session_(std::move(session)) {}
+
+  ~ChromiumBrowser() override {
+    auto& c = session_->connection;
+    if (c && !c->failure()) (void)c->call("Browser.close", Json::object(), {}, Clock::now() + kCloseGrace);
+    if (c) c->stop();
+    session_->process->terminate(kCloseGrace);
+  }
+
+  Result<std::unique_ptr<BrowserTab>> new_tab() override {
+    Json created = TRY(session_->call("Target.createTarget", {{"url", "about:blank"}}));
+    std::string target = created.value("targetId", std::string());
+    Json attached = TRY(session_->call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}));
+    std::string session_id = attached.value("sessionId", std::string());
+    auto tab = std::make_unique<ChromiumTab>(session_, target, session_id);
+    TRY(session_->call("Page.enable", Json::object(), session_id));
+    return std::unique_ptr<BrowserTab>(std::move(tab));
+  }
+
+  int process_id() const override { return session_->process ? session_->process->pid() : 0; }
+
+ private:
+  std::shared_ptr<Session> session_;
+};
+
+class ChromiumDevtools final : public HeadlessBrowser {
+ public:
+  Result<BrowserLaunchOptions> default_options() const override {
+    BrowserLaunchOptions options;
+    options.executable = kChromiumExecutable;
+    options.headless = true;
+    options.timeout = std::chrono::seconds(120);
+    if (::access(kChromiumExecutable, X_OK) != 0)
+      return err(std::string("Chromium was not found at ") + kChromiumExecutable);
+    return options;
+  }
+
+  Result<std::unique_ptr<Browser>> launch(BrowserLaunchOptions options) override {
+    // Without these the browser waits on the network it does not have.
+    std::vector<std::string> switches{"--disable-gpu",
+                                      "--no-first-run",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      // Nothing resolves, IP literals included: the
+                                      // browser's own speculative connections
+                                      // never pass through request interception.
+                                      "--host-resolver-rules=MAP * ~NOTFOUND"};
+    if (options.headless) switches.insert(switches.begin(), "--headless");
+    // Chromium refuses to run as root inside its sandbox.
+    if (::geteuid() == 0) switches.push_back("--no-sandbox");
+
+    auto session = std::make_shared<Session>();
+    session->serve = std::move(options.serve);
+    auto process = ChromiumProcess::spawn(options.executable, switches);
+    if (!process) return err("Failed to start browser: " + process.error());
+    session->process.emplace(std::move(*process));
+
+    auto deadline = Clock::now() + options.timeout;
+    std::string deadline_text =
+        "Browser timed out after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.timeout).count()) + " s";
+    Session* raw = session.get();
+    session->connection = std::make_unique<DevtoolsConnection>(
+        raw->process->fd(), deadline, deadline_text, [raw] { raw->process->kill_now(); },
+        [raw](const DevtoolsEvent& event) {
+          if (event.method == "Fetch.requestPaused") raw->answer_request(event);
+        });
+    // A browser whose start fails is still closed and reaped by ~ChromiumBrowser.
+    auto browser = std::make_unique<ChromiumBrowser>(session);
+    if (auto enabled = session->call("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
+        !enabled)
+      return err("Failed to start browser: " + enabled.error());
+    return std::unique_ptr<Browser>(std::move(browser));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<HeadlessBrowser> make_chromium_devtools() { return std::make_shared<ChromiumDevtools>(); }
+
+}  // namespace tesmora::platform::linux_backend

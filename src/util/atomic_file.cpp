@@ -1,0 +1,77 @@
+#include "util/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "util/id.h"
+
+namespace tesmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errno_message(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+fs::path temporary_beside(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + "." + new_uuid_v4() + ".tmp");
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err(errno_message(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Creates the temporary file exclusively, fills it, then renames it over
+// the target; the temporary file is removed on every failure.
+template <typename Fill>
+Status replace_with(const fs::path& target, Fill fill) {
+  fs::path temp = temporary_beside(target);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return err(errno_message(errno));
+  Status written = fill(fd);
+  if (written && ::fsync(fd) != 0) written = err(errno_message(errno));
+  if (::close(fd) != 0 && written) written = err(errno_message(errno));
+  std::error_code ec;
+  if (written) {
+    fs::rename(temp, target, ec);
+    if (ec) written = err(ec.message());
+  }
+  if (!written) fs::remove(temp, ec);
+  return written;
+}
+
+}  // namespace
+
+Status write_file_atomically(const fs::path& target, std::string_view bytes) {
+  return replace_with(target, [&](int fd) { return write_all(fd, bytes); });
+}
+
+Status copy_file_atomically(const fs::path& source, const fs::path& target) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return err(errno_message(errno));
+  Status copied = replace_with(target, [&](int out) -> Status {
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return err(errno_message(errno));
+      if (n == 0) return {};
+      TRY(write_all(out, std::string_view(buffer, static_cast<std::size_t>(n))));
+    }
+  });
+  ::close(in);
+  return copied;
+}
+
+}  // namespace tesmora

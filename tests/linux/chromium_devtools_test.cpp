@@ -1,0 +1,188 @@
+#include "platform/linux/chromium_devtools.h"
+
+#include "linux/browser_processes.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <mutex>
+
+namespace tesmora::platform {
+namespace {
+
+// A loopback listener that only counts whether anyone connected.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  bool anyone_connected() const {
+    int c = ::accept(fd_, nullptr, nullptr);
+    if (c >= 0) ::close(c);
+    return c >= 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+struct Served {
+  std::mutex mutex;
+  std::vector<std::string> urls;
+};
+
+BrowserLaunchOptions options_serving(Served& served) {
+  auto browser = linux_backend::make_chromium_devtools();
+  auto options = browser->default_options();
+  EXPECT_TRUE(options.ok()) << (options.ok() ? "" : options.error());
+  BrowserLaunchOptions o = options.value();
+  o.serve = [&served](const BrowserRequest& r) -> std::optional<BrowserResponse> {
+    std::lock_guard lock(served.mutex);
+    served.urls.push_back(r.url);
+    if (r.url == "https://tesmora.invalid/page.html")
+      return BrowserResponse{200, "text/html", "<html><head><title>Served</title></head><body>hi</body></html>", {}};
+    if (r.url == "https://tesmora.invalid/data.txt")
+      return BrowserResponse{200, "text/plain", "payload", {{"Access-Control-Allow-Origin", "*"}}};
+    return std::nullopt;
+  };
+  return o;
+}
+
+TEST(ChromiumDevtools, ServesFromInsideAndBlocksEverythingElse) {
+  Listener listener;
+  Served served;
+  auto layer = linux_backend::make_chromium_devtools();
+  Leftovers leftovers;
+  {
+    auto browser = layer->launch(options_serving(served));
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    leftovers.note(**browser);
+    auto tab = (*browser)->new_tab();
+    ASSERT_TRUE(tab.ok()) << tab.error();
+    BrowserTab& t = **tab;
+
+    ASSERT_TRUE(t.navigate("https://tesmora.invalid/page.html").ok());
+    ASSERT_TRUE(t.wait_until_navigated().ok());
+    auto title = t.evaluate("document.title", false);
+    ASSERT_TRUE(title.ok()) << title.error();
+    EXPECT_EQ(*title, "Served");
+
+    auto fetched = t.evaluate("fetch('https://tesmora.invalid/data.txt').then(r => r.text())", true);
+    ASSERT_TRUE(fetched.ok()) << fetched.error();
+    EXPECT_EQ(*fetched, "payload");
+
+    auto blocked = t.navigate(listener.url());
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_NE(blocked.error().find("ERR_BLOCKED_BY_CLIENT"), std::string::npos) << blocked.error();
+
+    auto refused = t.evaluate("fetch('" + listener.url() + "').then(() => 'reached', e => 'refused')", true);
+    ASSERT_TRUE(refused.ok()) << refused.error();
+    EXPECT_EQ(*refused, "refused");
+    auto unknown = t.evaluate("fetch('https://tesmora.invalid/other').then(() => 'reached', e => 'refused')", true);
+    EXPECT_EQ(unknown.value_or(Json()), "refused");
+  }
+  EXPECT_FALSE(listener.anyone_connected());
+  leftovers.expect_none();
+  std::lock_guard lock(served.mutex);
+  EXPECT_NE(std::find(served.urls.begin(), served.urls.end(), listener.url()), served.urls.end());
+}
+
+TEST(ChromiumDevtools, EvaluateAnswersValuesAndErrors) {
+  Served served;
+  auto layer = linux_backend::make_chromium_devtools();
+  auto browser = layer->launch(options_serving(served));
+  ASSERT_TRUE(browser.ok()) << browser.error();
+  auto tab = (*browser)->new_tab();
+  ASSERT_TRUE(tab.ok()) << tab.error();
+  struct Case {
+    std::string expression;
+    bool ok;
+    Json value;
+    std::string error_part;
+  };
+  std::vector<Case> cases{
+      {"1 + 2", true, 3, ""},
+      {"({a: [1, 'x']})", true, Json::parse(R"({"a":[1,"x"]})"), ""},
+      {"undefined", true, Json(), ""},
+      {"Promise.resolve('later')", true, "later", ""},
+      {"Promise.reject('Failed to load pdf.js')", false, {}, "Failed to load pdf.js"},
+      {"(() => { throw new Error('boom'); })()", false, {}, "boom"},
+      {"this is not script", false, {}, "SyntaxError"},
+  };
+  for (const auto& c : cases) {
+    auto r = (*tab)->evaluate(c.expression, true);
+    ASSERT_EQ(r.ok(), c.ok) << c.expression;
+    if (c.ok) {
+      EXPECT_EQ(*r, c.value) << c.expression;
+    } else {
+      EXPECT_NE(r.error().find(c.error_part), std::string::npos) << c.expression << ": " << r.error();
+    }
+  }
+}
+
+TEST(ChromiumDevtools, PrintsToPdf) {
+  Served served;
+  auto layer = linux_backend::make_chromium_devtools();
+  auto browser = layer->launch(options_serving(served));
+  ASSERT_TRUE(browser.ok()) << browser.error();
+  auto tab = (*browser)->new_tab();
+  ASSERT_TRUE(tab.ok());
+  ASSERT_TRUE((*tab)->navigate("https://tesmora.invalid/page.html").ok());
+  ASSERT_TRUE((*tab)->wait_until_navigated().ok());
+  auto pdf = (*tab)->print_to_pdf({{"paperWidth", 8.27}, {"paperHeight", 11.69}, {"printBackground", true}});
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
+}
+
+TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {
+  Served served;
+  auto layer = linux_backend::make_chromium_devtools();
+  auto options = options_serving(served);
+  // Long enough for a start on a busy machine; the wait below outlasts it.
+  options.timeout = std::chrono::seconds(15);
+  Leftovers leftovers;
+  {
+    auto browser = layer->launch(options);
+    ASSERT_TRUE(browser.ok()) << browser.error();
+    leftovers.note(**browser);
+    auto tab = (*browser)->new_tab();
+    ASSERT_TRUE(tab.ok()) << tab.error();
+    auto never = (*tab)->evaluate("new Promise(() => {})", true);
+    ASSERT_FALSE(never.ok());
+    EXPECT_EQ(never.error(), "Browser timed out after 15 s");
+    EXPECT_FALSE((*tab)->evaluate("1", false).ok());
+  }
+  leftovers.expect_none();
+}
+
+TEST(ChromiumDevtools, AMissingExecutableIsAnError) {
+  auto layer = linux_backend::make_chromium_devtools();
+  BrowserLaunchOptions options;
+  options.executable = "/nonexistent/chromium";
+  auto browser = layer->launch(options);
+  ASSERT_FALSE(browser.ok());
+  EXPECT_NE(browser.error().find("Failed to start"), std::string::npos) << browser.error();
+}
+
+}  // namespace
+}  // namespace tesmora::platform
