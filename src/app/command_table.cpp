@@ -4,7 +4,10 @@
 #include <array>
 
 #include "commands/app_lifecycle.h"
+#include "commands/bulk_export.h"
 #include "commands/export.h"
+#include "commands/export_docx.h"
+#include "commands/export_pdf.h"
 #include "commands/export_presets.h"
 #include "commands/identity.h"
 #include "commands/logo.h"
@@ -24,7 +27,7 @@ constexpr std::array kCommands = {
     CommandEntry{"abandon_edit_lock", T, nullptr},
     CommandEntry{"acquire_edit_lock", T, nullptr},
     CommandEntry{"add_collaboration_library", T, nullptr},
-    CommandEntry{"bulk_export_projects", T, nullptr},
+    CommandEntry{"bulk_export_projects", T, &commands::bulk_export_projects},
     CommandEntry{"capture_manual_step", T, nullptr},
     CommandEntry{"check_team_library_folder", T, nullptr},
     CommandEntry{"create_project", T, nullptr},
@@ -32,10 +35,10 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_step", T, nullptr},
     CommandEntry{"exit_application", M, &commands::exit_application},
     CommandEntry{"export_guide_pack", T, nullptr},
-    CommandEntry{"export_project_to_docx", T, nullptr},
+    CommandEntry{"export_project_to_docx", T, &commands::export_project_to_docx},
     CommandEntry{"export_project_to_html", T, &commands::export_project_to_html},
     CommandEntry{"export_project_to_markdown", T, &commands::export_project_to_markdown},
-    CommandEntry{"export_project_to_pdf", T, nullptr},
+    CommandEntry{"export_project_to_pdf", T, &commands::export_project_to_pdf},
     CommandEntry{"export_tesmora_backup", T, nullptr},
     CommandEntry{"export_tesmora_guide_pack", T, nullptr},
     CommandEntry{"export_tesmora_preset_pack", T, nullptr},

@@ -72,6 +72,10 @@ class BrowserTab {
   // undefined); a thrown error or rejected promise is an error whose text is
   // the thrown value's text.
   virtual Result<Json> evaluate(std::string_view expression, bool await_promise) = 0;
+  // Overrides the colour shown where the page paints no background of its
+  // own (red, green, blue 0..255, alpha 0..1); alpha 0 prints such parts
+  // transparent instead of white.
+  virtual Status set_default_background_color(int red, int green, int blue, double alpha) = 0;
   // Prints the page to PDF. `params` are the printer settings
   // (paperWidth, paperHeight and marginTop..marginRight in inches,
   // printBackground, landscape, preferCSSPageSize, scale, pageRanges,

@@ -34,13 +34,15 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::string percent_encode_component(std::string_view text) {
+namespace {
+
+std::string percent_encode(std::string_view text, bool keep_slash) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (is_unreserved(c)) {
+    if (is_unreserved(c) || (keep_slash && c == '/')) {
       out += ch;
     } else {
       out += '%';
@@ -50,5 +52,11 @@ std::string percent_encode_component(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string percent_encode_component(std::string_view text) { return percent_encode(text, false); }
+
+std::string percent_encode_path(std::string_view path) { return percent_encode(path, true); }
 
 }  // namespace tesmora

@@ -15,5 +15,7 @@ std::string percent_decode(std::string_view text);
 // Encodes every byte except A-Z a-z 0-9 - _ . ! ~ * ' ( ), the way the web's
 // encodeURIComponent does, so "/" and ":" are encoded too.
 std::string percent_encode_component(std::string_view text);
+// The same, but "/" stays: a file path as the path of a file:// URL.
+std::string percent_encode_path(std::string_view path);
 
 }  // namespace tesmora

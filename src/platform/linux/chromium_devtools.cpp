@@ -159,6 +159,12 @@ class ChromiumTab final : public BrowserTab {
     return Json();
   }
 
+  Status set_default_background_color(int red, int green, int blue, double alpha) override {
+    TRY(session_->call("Emulation.setDefaultBackgroundColorOverride",
+                       {{"color", {{"r", red}, {"g", green}, {"b", blue}, {"a", alpha}}}}, session_id_));
+    return {};
+  }
+
   Result<std::string> print_to_pdf(const Json& params) override {
     Json r = TRY(session_->call("Page.printToPDF", params, session_id_));
     auto data = r.find("data");

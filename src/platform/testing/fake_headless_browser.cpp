@@ -27,6 +27,10 @@ class FakeTab final : public BrowserTab {
     if (owner_->on_evaluate) return owner_->on_evaluate(expression);
     return Json();
   }
+  Status set_default_background_color(int, int, int, double) override {
+    owner_->record("set_default_background_color");
+    return {};
+  }
   Result<std::string> print_to_pdf(const Json& params) override {
     owner_->record("print_to_pdf");
     if (owner_->on_print) return owner_->on_print(params);

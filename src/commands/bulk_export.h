@@ -1,0 +1,20 @@
+#pragma once
+
+// Bulk export: several guides into one folder, one file per guide, in one
+// format, with progress across all guides.
+
+#include "app/call.h"
+#include "app/state.h"
+#include "commands/bulk_export_request.h"
+
+namespace tesmora::commands {
+
+// req: a BulkExportProjectsRequest. Null on success, else an error text.
+Result<app::Json> bulk_export_projects(app::Call& call);
+
+// The body after the request's checks: every guide is loaded before any file
+// is written; then the guides are written one after another. Files of guides
+// written before a failure stay.
+Status run_bulk_export(app::App& app, app::AppState& state, const BulkExportProjectsRequest& request);
+
+}  // namespace tesmora::commands

@@ -1,0 +1,31 @@
+#pragma once
+
+// File names of bulk exports: one file per guide, named after its title.
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace tesmora::exporter {
+
+// The first `limit` characters of `text` with the characters file systems
+// refuse (" * / : < > ? \ | and control characters) replaced by "_".
+std::string sanitize_file_name_prefix(std::string_view text, std::size_t limit);
+
+// The title trimmed, mapped and cut to 120 characters; "guide" when nothing
+// is left.
+std::string export_file_stem(std::string_view title);
+
+// Stems made unique within one bulk export: the second guide with the stem
+// "Title" gets "Title (2)", the third "Title (3)", so no guide's file (or
+// images folder) replaces another's.
+class UniqueStems {
+ public:
+  std::string claim(const std::string& stem);
+
+ private:
+  std::set<std::string> used_;
+};
+
+}  // namespace tesmora::exporter

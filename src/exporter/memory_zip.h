@@ -1,0 +1,45 @@
+#pragma once
+
+// Zip archives built and read in memory (libzip over a growable buffer), for
+// packages that reach the disk in one write.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace tesmora::exporter {
+
+// A zip archive being written into memory. Every entry is Deflate-compressed
+// at the default level and dated 1980-01-01 00:00:00, so the same entries
+// give the same bytes.
+class MemoryZipWriter {
+ public:
+  MemoryZipWriter();
+  ~MemoryZipWriter();
+  MemoryZipWriter(const MemoryZipWriter&) = delete;
+  MemoryZipWriter& operator=(const MemoryZipWriter&) = delete;
+
+  // Errors: "zip start_file" when the entry cannot be started, "zip write"
+  // when its bytes cannot be taken. The bytes are copied.
+  Status add(std::string_view name, std::string_view bytes);
+  // Writes the central directory and hands back the archive ("zip finish").
+  Result<std::string> finish();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// Entries by name in ascending byte order; a later entry of the same name
+// replaces an earlier one.
+using ZipEntries = std::map<std::string, std::string>;
+
+// Errors: "read docx zip" (not a readable archive), "zip entry" (an entry
+// cannot be opened), "read zip entry" (its content cannot be read).
+Result<ZipEntries> read_memory_zip(std::string_view bytes);
+
+}  // namespace tesmora::exporter

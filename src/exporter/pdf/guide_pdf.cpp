@@ -1,0 +1,95 @@
+#include "exporter/pdf/guide_pdf.h"
+
+#include <chrono>
+#include <thread>
+
+#include "exporter/docx_outfit_embed.h"
+#include "exporter/file_bytes.h"
+#include "exporter/html/guide_html.h"
+#include "util/percent_encoding.h"
+#include "util/temp_folder.h"
+
+namespace tesmora::exporter {
+namespace {
+
+constexpr std::string_view kWebFontStylesheet = "https://fonts.googleapis.com/css2?";
+constexpr std::string_view kFontUrl = "https://fonts.tesmora.invalid/Outfit-Regular.ttf";
+
+const platform::Json& print_options() {
+  static const platform::Json options = {
+      {"marginTop", 0},          {"marginBottom", 0},        {"marginLeft", 0},
+      {"marginRight", 0},        {"printBackground", true},  {"preferCSSPageSize", true},
+      {"displayHeaderFooter", false}};
+  return options;
+}
+
+std::string font_face_css() {
+  return "@font-face { font-family: 'Outfit'; font-style: normal; font-weight: 100 900; font-display: swap; "
+         "src: url(" + std::string(kFontUrl) + ") format('truetype'); }\n";
+}
+
+}  // namespace
+
+std::string file_url(const std::filesystem::path& absolute_path) {
+  return "file://" + percent_encode_path(absolute_path.string());
+}
+
+std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_url,
+                                                        const std::filesystem::path& page_file,
+                                                        const platform::BrowserRequest& request) {
+  if (request.method != "GET") return std::nullopt;
+  // The browser may write the escapes of the URL differently.
+  if (percent_decode(request.url) == percent_decode(page_url)) {
+    auto page = read_file_bytes(page_file);
+    if (!page) return std::nullopt;
+    return platform::BrowserResponse{.status = 200, .content_type = "text/html; charset=utf-8", .body = *page};
+  }
+  if (request.url.starts_with(kWebFontStylesheet) && request.url.find("family=Outfit") != std::string::npos) {
+    return platform::BrowserResponse{.status = 200, .content_type = "text/css; charset=utf-8",
+                                     .body = font_face_css()};
+  }
+  if (request.url == kFontUrl) {
+    return platform::BrowserResponse{.status = 200,
+                                     .content_type = "font/ttf",
+                                     .body = std::string(outfit_regular_ttf()),
+                                     .headers = {{"Access-Control-Allow-Origin", "*"}}};
+  }
+  return std::nullopt;
+}
+
+Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput input,
+                       const std::filesystem::path& output_path) {
+  input.print_form = true;
+  input.template_background = input.template_path.has_value();
+  const std::string page = render_guide_html(input);
+
+  // Declared first, so it goes last: after the tab and the browser.
+  TempFolder folder = TRY(TempFolder::create("tesmora-pdf-"));
+  const std::filesystem::path page_file = folder.path() / "export.html";
+  TRY(write_file_bytes(page_file, page));
+  const std::string url = file_url(page_file);
+
+  auto options = browsers.default_options();
+  if (!options) return err("Failed to launch headless browser: " + options.error());
+  options->headless = true;
+  options->serve = [url, page_file](const platform::BrowserRequest& request) {
+    return serve_pdf_page(url, page_file, request);
+  };
+  auto browser = TRY(browsers.launch(std::move(*options)));
+  auto tab_result = browser->new_tab();
+  if (!tab_result) return err("Failed to create new tab: " + tab_result.error());
+  std::unique_ptr<platform::BrowserTab> tab = std::move(*tab_result);
+
+  (void)tab->set_default_background_color(0, 0, 0, 0);
+  if (auto s = tab->navigate(url); !s) return err("Failed to navigate to HTML: " + s.error());
+  if (auto s = tab->wait_until_navigated(); !s) return err("Failed to navigate: " + s.error());
+  (void)tab->set_default_background_color(0, 0, 0, 0);
+  // Time for the web font and the images to settle after the load.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto pdf = tab->print_to_pdf(print_options());
+  if (!pdf) return err("Failed to print to PDF: " + pdf.error());
+  TRY(write_file_bytes(output_path, *pdf));
+  return {};
+}
+
+}  // namespace tesmora::exporter

@@ -1,0 +1,27 @@
+#include "util/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace tesmora {
+
+Result<TempFolder> TempFolder::create(std::string_view prefix) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return err(ec.message());
+  std::string templ = (base / (std::string(prefix) + "XXXXXX")).string();
+  if (!::mkdtemp(templ.data())) return err(std::strerror(errno));
+  return TempFolder(std::filesystem::path(templ));
+}
+
+TempFolder::~TempFolder() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace tesmora
