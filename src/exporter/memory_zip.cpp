@@ -95,6 +95,9 @@ Result<std::string> MemoryZipWriter::finish() {
 }
 
 Result<ZipEntries> read_memory_zip(std::string_view bytes) {
+  // libzip takes no bytes at all for an empty archive; a zip has at least its
+  // 22-byte end record.
+  if (bytes.size() < 22) return err("read docx zip");
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
