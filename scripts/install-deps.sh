@@ -19,6 +19,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
   python3 xdotool imagemagick poppler-utils
+  # export checks: LibreOffice reads back DOCX files, python-docx opens them,
+  # pandoc is the benchmarks' DOCX reference
+  libreoffice-writer-nogui python3-docx pandoc
   # the page's build
   nodejs
 )

@@ -1,0 +1,55 @@
+#pragma once
+
+// Guides written straight into the database of a tesmora-cmd run (after a
+// first run has created it), with real PNG screenshots in the storage
+// folder, and the export presets the requests send.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cmd_runner.h"
+#include "exporter/images/rgba_image.h"
+
+namespace tesmora::e2e {
+
+struct SeedStep {
+  std::string action = "click";
+  std::string text = "Click Save";
+  uint32_t width = 0, height = 0;  // 0: no screenshot ("NONE")
+  std::optional<std::string> description;
+};
+
+// "00000000-0000-4000-8000-<n as 12 digits>"
+std::string seed_id(int n);
+
+// Starts the storage once (an empty run) when it does not exist yet.
+void ensure_storage(const CmdEnv& env);
+// Runs SQL on the run's local database.
+void run_sql(const CmdEnv& env, const std::string& sql);
+// A guide with its steps; step ids are derived from the guide id.
+void seed_guide(const CmdEnv& env, const std::string& id, const std::string& title,
+                const std::vector<SeedStep>& steps, const std::optional<std::string>& description = std::nullopt);
+
+// A page template of 1190 x 1683 pixels: a red header band, a blue footer
+// band and white between, saved under the storage folder's branding folder.
+// Returns its path relative to the storage folder.
+std::string write_band_template(const CmdEnv& env);
+// A preset with that template and the built-in band heights (12.5 and 4).
+Json band_preset(const std::string& template_path);
+
+void write_png(const std::filesystem::path& file, const exporter::RgbaImage& image);
+std::string read_file(const std::filesystem::path& file);
+
+// The payloads of `event` in protocol order.
+std::vector<float> event_payloads(const CmdResult& result, const std::string& event);
+
+// Runs a program (argument list, no shell); its exit code, its output in `out`.
+int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,
+                const std::vector<std::string>& extra_env = {});
+
+}  // namespace tesmora::e2e
