@@ -1,0 +1,126 @@
+// export_project_to_pdf through tesmora-cmd with Debian's chromium: A4 pages
+// with the template's bands on every one of them, two exports at once, and
+// nothing left in the temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "exporter/images/decode.h"
+#include "seeded_guides.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLong = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+const std::string kShort = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+class PdfExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<SeedStep> steps;
+    for (int i = 0; i < 6; ++i) steps.push_back({"click", "Step " + std::to_string(i + 1), 1280, 720, "Details"});
+    seed_guide(env, kLong, "Long guide", steps, "Six steps over several pages");
+    seed_guide(env, kShort, "Short guide", {{"click", "Only step", 640, 480, std::nullopt}});
+    template_path = write_band_template(env);
+    fs::create_directories(out());
+    fs::create_directories(tmp());
+    if (const char* old = std::getenv("TMPDIR")) old_tmpdir = old;
+    ::setenv("TMPDIR", tmp().c_str(), 1);  // the driver inherits it
+  }
+  void TearDown() override {
+    if (old_tmpdir) {
+      ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  fs::path out() const { return env.root() / "out"; }
+  fs::path tmp() const { return env.root() / "tmp"; }
+
+  Json args(const std::string& id, const fs::path& target) const {
+    return {{"id", id}, {"targetPath", target.string()}, {"brandingPreset", band_preset(template_path)}};
+  }
+
+  CmdEnv env;
+  std::string template_path;
+  std::optional<std::string> old_tmpdir;
+};
+
+struct Pages {
+  int count = 0;
+  std::string size;
+};
+
+Pages pdf_pages(const fs::path& pdf) {
+  std::string info;
+  EXPECT_EQ(run_program({"pdfinfo", pdf.string()}, &info), 0) << info;
+  Pages p;
+  std::smatch m;
+  if (std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) p.count = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Page size:\\s+(.*)"))) p.size = m[1];
+  return p;
+}
+
+bool near(exporter::Rgba got, exporter::Rgba want) {
+  return std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 && std::abs(got.b - want.b) < 40;
+}
+
+TEST_F(PdfExport, TwoExportsAtOnceGiveA4PagesWithTheBandsOnEveryPage) {
+  const fs::path long_pdf = out() / "long.pdf", short_pdf = out() / "short.pdf";
+  auto r = env.run({call(1, "export_project_to_pdf", args(kLong, long_pdf)),
+                    call(2, "export_project_to_pdf", args(kShort, short_pdf))});
+  EXPECT_EQ(r.ok(1), nullptr);
+  EXPECT_EQ(r.ok(2), nullptr);
+  EXPECT_NE(r.stderr_text.find("Exporting with PDF template: " + template_path + "\n"), std::string::npos)
+      << r.stderr_text;
+  auto progress = event_payloads(r, "export_progress");
+  EXPECT_EQ(progress.size(), 7u);
+  EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), 0.99f);
+  EXPECT_TRUE(fs::is_empty(tmp())) << "page folders and browser profiles are removed";
+
+  const Pages short_pages = pdf_pages(short_pdf);
+  EXPECT_EQ(short_pages.count, 1);
+  EXPECT_EQ(short_pages.size, "594.96 x 841.92 pts (A4)");
+  const Pages pages = pdf_pages(long_pdf);
+  EXPECT_EQ(pages.size, "594.96 x 841.92 pts (A4)");
+  ASSERT_GE(pages.count, 2);
+
+  const fs::path images = env.root() / "pages";
+  fs::create_directories(images);
+  ASSERT_EQ(run_program({"pdftoppm", "-r", "20", "-png", long_pdf.string(), (images / "page").string()}), 0);
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(images)) {
+    auto page = exporter::decode_image_file(entry.path());
+    ASSERT_TRUE(page) << entry.path();
+    ++seen;
+    const uint32_t w = page->width, h = page->height;
+    // The template's red header band and blue footer band, clear of content.
+    for (uint32_t x : {w / 10, w / 2, w - w / 10}) {
+      EXPECT_TRUE(near(page->at(x, h * 6 / 100), {220, 20, 20, 255})) << entry.path() << " x " << x;
+      EXPECT_TRUE(near(page->at(x, h - h / 100 - 1), {20, 20, 220, 255})) << entry.path() << " x " << x;
+    }
+    // The page between the bands is the template's white, not a printed colour.
+    EXPECT_TRUE(near(page->at(2, h / 2), {255, 255, 255, 255})) << entry.path();
+  }
+  EXPECT_EQ(seen, pages.count);
+}
+
+TEST_F(PdfExport, RefusalsBeforeTheBrowserStarts) {
+  auto r = env.run({call(1, "export_project_to_pdf", {{"id", "nope"}, {"targetPath", "x.pdf"}}),
+                    call(2, "export_project_to_pdf", {{"id", kShort}, {"targetPath", " "}}),
+                    call(3, "export_project_to_pdf", {{"id", kShort}, {"targetPath", (out() / "absent/x.pdf").string()}})});
+  EXPECT_EQ(r.error(1), "Invalid identifier format.");
+  EXPECT_EQ(r.error(2), "Path cannot be empty.");
+  EXPECT_EQ(r.error(3), "No such file or directory");
+  EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+}  // namespace
+}  // namespace tesmora::e2e

@@ -1,0 +1,162 @@
+// The PDF writer against a scripted browser: the order of the browser
+// operations, the print settings, every failure's text, and that nothing is
+// left behind (browser, tab, temporary folder, output file) on any way out.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exporter/docx_outfit_embed.h"
+#include "exporter/pdf/guide_pdf.h"
+#include "guide_fixture.h"
+#include "platform/testing/fake_headless_browser.h"
+
+namespace tesmora::exporter::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::FakeHeadlessBrowser;
+
+// Points the system's temporary folder at an empty folder of the test.
+class TmpdirScope {
+ public:
+  explicit TmpdirScope(const fs::path& dir) {
+    fs::create_directories(dir);
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TmpdirScope() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+class PdfWriter : public ::testing::Test {
+ protected:
+  PdfWriter() : tmpdir_(g.dir / "tmp") { g.add_step("click", "Click Save", 320, 200); }
+
+  Status write(const fs::path& output) {
+    HtmlExportInput in{.source = g.source};
+    return write_guide_pdf(*browser, in, output);
+  }
+
+  bool tmp_is_empty() const { return fs::is_empty(g.dir / "tmp"); }
+
+  GuideFixture g;
+  TmpdirScope tmpdir_;
+  std::shared_ptr<FakeHeadlessBrowser> browser = std::make_shared<FakeHeadlessBrowser>();
+};
+
+TEST_F(PdfWriter, PrintsThePageFileAndWritesTheBytes) {
+  platform::Json params;
+  browser->on_print = [&](const platform::Json& p) -> Result<std::string> {
+    params = p;
+    return std::string("%PDF-1.7 fake");
+  };
+  const fs::path output = g.dir / "out.pdf";
+  ASSERT_TRUE(write(output));
+  EXPECT_EQ(*read_bytes(output), "%PDF-1.7 fake");
+  EXPECT_EQ(params, (platform::Json{{"marginTop", 0}, {"marginBottom", 0}, {"marginLeft", 0}, {"marginRight", 0},
+                                    {"printBackground", true}, {"preferCSSPageSize", true},
+                                    {"displayHeaderFooter", false}}));
+  auto calls = browser->calls();
+  ASSERT_EQ(calls.size(), 9u);
+  EXPECT_EQ(calls[0], "launch");
+  EXPECT_EQ(calls[1], "new_tab");
+  EXPECT_EQ(calls[2], "set_default_background_color");
+  EXPECT_EQ(calls[3].rfind("navigate file://" + (g.dir / "tmp").string() + "/tesmora-pdf-", 0), 0u) << calls[3];
+  EXPECT_EQ(calls[3].substr(calls[3].size() - 12), "/export.html");
+  EXPECT_EQ(calls[4], "wait_until_navigated");
+  EXPECT_EQ(calls[5], "set_default_background_color");
+  EXPECT_EQ(calls[6], "print_to_pdf");
+  EXPECT_EQ(calls[7], "close_tab");
+  EXPECT_EQ(calls[8], "close_browser");
+  EXPECT_TRUE(tmp_is_empty());
+}
+
+TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
+  struct Row {
+    std::function<void(FakeHeadlessBrowser&)> arrange;
+    std::string error;
+    bool output_in_missing_folder = false;
+  };
+  const std::vector<Row> rows = {
+      {[](auto& b) { b.fail_options = "no browser found"; }, "Failed to launch headless browser: no browser found"},
+      {[](auto& b) { b.fail_launch = "Failed to start browser: gone"; }, "Failed to start browser: gone"},
+      {[](auto& b) { b.fail_new_tab = "target closed"; }, "Failed to create new tab: target closed"},
+      {[](auto& b) { b.fail_navigate = "net::ERR_FILE_NOT_FOUND"; }, "Failed to navigate to HTML: net::ERR_FILE_NOT_FOUND"},
+      {[](auto& b) { b.fail_wait = "Browser timed out after 120 s"; }, "Failed to navigate: Browser timed out after 120 s"},
+      {[](auto&) {}, "Failed to print to PDF: printing is not scripted"},
+      {[](auto& b) { b.on_print = [](const platform::Json&) -> Result<std::string> { return std::string("%PDF"); }; },
+       "No such file or directory", true},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    browser = std::make_shared<FakeHeadlessBrowser>();
+    rows[i].arrange(*browser);
+    const fs::path output = rows[i].output_in_missing_folder ? g.dir / "missing" / "out.pdf" : g.dir / "out.pdf";
+    auto status = write(output);
+    ASSERT_FALSE(status) << i;
+    EXPECT_EQ(status.error(), rows[i].error) << i;
+    EXPECT_FALSE(fs::exists(output)) << i;
+    EXPECT_EQ(browser->live_browsers(), 0) << i;
+    EXPECT_EQ(browser->live_tabs(), 0) << i;
+    EXPECT_TRUE(tmp_is_empty()) << i;
+  }
+}
+
+TEST(PdfPageUrl, AbsolutePathsPercentEncodedButForSlashes) {
+  struct Row {
+    std::string path, url;
+  };
+  for (const Row& r : std::vector<Row>{{"/tmp/x1/export.html", "file:///tmp/x1/export.html"},
+                                       {"/home/Jane Doe/t/export.html", "file:///home/Jane%20Doe/t/export.html"},
+                                       {"/t/#?%&;/\xC3\xA9.html", "file:///t/%23%3F%25%26%3B/%C3%A9.html"}}) {
+    EXPECT_EQ(file_url(r.path), r.url);
+  }
+}
+
+TEST(PdfPageServer, AnswersThePageAndTheWebFontOnly) {
+  tesmora::test::TempDir dir;
+  const fs::path page = dir / "my page.html";
+  write_bytes(page, "<html>hello</html>");
+  const std::string url = file_url(page);
+  auto get = [&](std::string u, std::string method = "GET") {
+    return serve_pdf_page(url, page, platform::BrowserRequest{std::move(u), std::move(method), "Document"});
+  };
+
+  auto answer = get(url);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "<html>hello</html>");
+  EXPECT_EQ(answer->content_type, "text/html; charset=utf-8");
+  EXPECT_TRUE(get(file_url(dir.path()) + "/my%20page.html"));
+  EXPECT_TRUE(get("file://" + dir.path().string() + "/my page.html")) << "escapes written differently";
+  EXPECT_FALSE(get(url, "POST"));
+  EXPECT_FALSE(get(file_url(dir / "other.html")));
+  EXPECT_FALSE(get("file:///etc/passwd"));
+  EXPECT_FALSE(get("https://example.com/logo.png"));
+
+  auto css = get("https://fonts.googleapis.com/css2?family=Outfit:wght@100..900&display=swap");
+  ASSERT_TRUE(css);
+  EXPECT_EQ(css->content_type, "text/css; charset=utf-8");
+  const auto src = css->body.find("url(");
+  ASSERT_NE(src, std::string::npos) << css->body;
+  const std::string font_url = css->body.substr(src + 4, css->body.find(')', src) - src - 4);
+  auto font = get(font_url);
+  ASSERT_TRUE(font) << font_url;
+  EXPECT_EQ(font->body, outfit_regular_ttf());
+  EXPECT_EQ(font->headers, (std::vector<std::pair<std::string, std::string>>{{"Access-Control-Allow-Origin", "*"}}));
+  EXPECT_FALSE(get("https://fonts.googleapis.com/css2?family=Roboto"));
+}
+
+}  // namespace
+}  // namespace tesmora::exporter::test
