@@ -28,7 +28,7 @@ struct MemoryZipWriter::Impl {
   bool failed = false;
 };
 
-MemoryZipWriter::MemoryZipWriter() : impl_(new Impl) {
+MemoryZipWriter::MemoryZipWriter(Compression compression) : impl_(new Impl), compression_(compression) {
   zip_error_t error;
   zip_error_init(&error);
   impl_->buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -62,7 +62,8 @@ Status MemoryZipWriter::add(std::string_view name, std::string_view bytes) {
     return err("zip start_file");
   }
   const auto i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(impl_->archive, i, ZIP_CM_DEFLATE, 0) != 0 ||
+  const zip_int32_t method = compression_ == Compression::Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+  if (zip_set_file_compression(impl_->archive, i, method, 0) != 0 ||
       zip_file_set_dostime(impl_->archive, i, kDosTime, kDosDate, 0) != 0) {
     return err("zip start_file");
   }

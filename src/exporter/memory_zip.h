@@ -13,12 +13,14 @@
 
 namespace tesmora::exporter {
 
-// A zip archive being written into memory. Every entry is Deflate-compressed
-// at the default level and dated 1980-01-01 00:00:00, so the same entries
-// give the same bytes.
+// A zip archive being written into memory. Every entry is dated 1980-01-01
+// 00:00:00, so the same entries give the same bytes.
 class MemoryZipWriter {
  public:
-  MemoryZipWriter();
+  // Deflate at the default level, or stored as they are (for an archive
+  // that is only read back in memory).
+  enum class Compression { Deflate, Store };
+  explicit MemoryZipWriter(Compression compression = Compression::Deflate);
   ~MemoryZipWriter();
   MemoryZipWriter(const MemoryZipWriter&) = delete;
   MemoryZipWriter& operator=(const MemoryZipWriter&) = delete;
@@ -32,6 +34,7 @@ class MemoryZipWriter {
  private:
   struct Impl;
   Impl* impl_;
+  Compression compression_;
 };
 
 // Entries by name in ascending byte order; a later entry of the same name

@@ -160,7 +160,8 @@ Result<std::string> pack_docx(const Document& document) {
   };
   rels.insert(rels.end(), main.relationships().begin(), main.relationships().end());
 
-  MemoryZipWriter zip;
+  // Stored: the font embedding reads the package back and compresses it.
+  MemoryZipWriter zip(MemoryZipWriter::Compression::Store);
   TRY(zip.add("[Content_Types].xml", content_types(header.has_value(), footer.has_value())));
   TRY(zip.add("_rels/.rels", package_rels()));
   TRY(zip.add("word/document.xml", xml_text(doc)));

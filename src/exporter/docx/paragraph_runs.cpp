@@ -23,9 +23,10 @@ Run add_text_with_line_breaks(Run run, std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = text.find('\n', start);
-    run.content.push_back(Text{std::string(text.substr(start, lf == std::string_view::npos ? lf : lf - start))});
+    const std::string_view piece = lf == std::string_view::npos ? text.substr(start) : text.substr(start, lf - start);
+    run.content.emplace_back(std::in_place_type<Text>, std::string(piece));
     if (lf == std::string_view::npos) break;
-    run.content.push_back(Break{});
+    run.content.emplace_back(std::in_place_type<Break>);
     start = lf + 1;
   }
   return run;
