@@ -5,8 +5,12 @@
 
 #include "commands/app_lifecycle.h"
 #include "commands/export.h"
+#include "commands/export_presets.h"
 #include "commands/identity.h"
+#include "commands/logo.h"
+#include "commands/page_templates.h"
 #include "commands/recording.h"
+#include "commands/settings.h"
 #include "commands/utils.h"
 
 namespace tesmora::app {
@@ -39,12 +43,12 @@ constexpr std::array kCommands = {
     CommandEntry{"get_backup_prefs", T, nullptr},
     CommandEntry{"get_collaboration_settings", T, nullptr},
     CommandEntry{"get_default_backup_zip_filename", M, nullptr},
-    CommandEntry{"get_export_presets_bundle", T, nullptr},
+    CommandEntry{"get_export_presets_bundle", T, &commands::get_export_presets_bundle},
     CommandEntry{"get_machine_id_cmd", T, &commands::get_machine_id_cmd},
     CommandEntry{"get_main_window_unfocused_since_unix", M, &commands::get_main_window_unfocused_since_unix},
     CommandEntry{"get_projects", T, nullptr},
     CommandEntry{"get_recording_status", M, &commands::get_recording_status},
-    CommandEntry{"get_setting", T, nullptr},
+    CommandEntry{"get_setting", T, &commands::get_setting},
     CommandEntry{"get_shared_guide_availability", T, nullptr},
     CommandEntry{"get_steps", T, nullptr},
     CommandEntry{"get_steps_for_project_ids", T, nullptr},
@@ -59,20 +63,20 @@ constexpr std::array kCommands = {
     CommandEntry{"move_to_library", T, nullptr},
     CommandEntry{"move_to_local", T, nullptr},
     CommandEntry{"open_folder", M, &commands::open_folder},
-    CommandEntry{"open_pdf_template", T, nullptr},
+    CommandEntry{"open_pdf_template", T, &commands::open_pdf_template},
     CommandEntry{"release_edit_lock", T, nullptr},
     CommandEntry{"release_edit_locks", T, nullptr},
     CommandEntry{"remove_collaboration_library", T, nullptr},
-    CommandEntry{"remove_logo", T, nullptr},
-    CommandEntry{"remove_pdf_template", T, nullptr},
+    CommandEntry{"remove_logo", T, &commands::remove_logo},
+    CommandEntry{"remove_pdf_template", T, &commands::remove_pdf_template},
     CommandEntry{"reorder_steps", T, nullptr},
-    CommandEntry{"save_export_presets_bundle", T, nullptr},
+    CommandEntry{"save_export_presets_bundle", T, &commands::save_export_presets_bundle},
     CommandEntry{"save_masked_image", T, nullptr},
-    CommandEntry{"select_export_preset", T, nullptr},
+    CommandEntry{"select_export_preset", T, &commands::select_export_preset},
     CommandEntry{"set_collaboration_display_name", T, nullptr},
     CommandEntry{"set_launch_at_login_enabled", T, &commands::set_launch_at_login_enabled},
     CommandEntry{"set_pause_status", M, &commands::set_pause_status},
-    CommandEntry{"set_setting", T, nullptr},
+    CommandEntry{"set_setting", T, &commands::set_setting},
     CommandEntry{"start_recording", T, nullptr},
     CommandEntry{"stop_recording", M, &commands::stop_recording},
     CommandEntry{"update_project", T, nullptr},
@@ -80,8 +84,8 @@ constexpr std::array kCommands = {
     CommandEntry{"update_step_instruction", T, nullptr},
     CommandEntry{"update_step_order", T, nullptr},
     CommandEntry{"update_step_viewport", T, nullptr},
-    CommandEntry{"upload_logo", T, nullptr},
-    CommandEntry{"upload_pdf_template", T, nullptr},
+    CommandEntry{"upload_logo", T, &commands::upload_logo},
+    CommandEntry{"upload_pdf_template", T, &commands::upload_pdf_template},
 };
 
 static_assert(kCommands.size() == 65);
@@ -94,9 +98,9 @@ static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a, co
 
 std::span<const CommandEntry> command_table() { return kCommands; }
 
-const CommandEntry* find_command(std::string_view name) {
-  auto it = std::ranges::lower_bound(kCommands, name, {}, &CommandEntry::name);
-  if (it == kCommands.end() || it->name != name) return nullptr;
+const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
+  auto it = std::ranges::lower_bound(table, name, {}, &CommandEntry::name);
+  if (it == table.end() || it->name != name) return nullptr;
   return &*it;
 }
 

@@ -1,10 +1,14 @@
 #include "app/startup_hooks.h"
 
+#include "db/export_presets.h"
+
 namespace tesmora::app {
 
 Status spawn_input_hook_thread(App&, std::shared_ptr<recorder::RecorderShared>) { return {}; }
 
-Status prepare_export_presets(App&, const db::Pool&, const std::filesystem::path&) { return {}; }
+Status prepare_export_presets(App&, const db::Pool& local_pool, const std::filesystem::path& storage_dir) {
+  return db::initialize_export_presets(local_pool, storage_dir);
+}
 
 OpenedTeamLibraries open_team_libraries(App&, const db::Pool&) { return {}; }
 

@@ -19,6 +19,9 @@ class Opener {
   virtual Status open_folder(const std::filesystem::path& folder) = 0;
   // Opens the folder that holds `file` with the file selected.
   virtual Status reveal_file(const std::filesystem::path& file) = 0;
+  // Opens an image file with the program the desktop associates with it.
+  // Callers hand over only files they have checked to be images.
+  virtual Status open_image(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace tesmora::platform

@@ -8,6 +8,7 @@
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/headless_browser.h"
 #include "platform/identity.h"
 #include "platform/opener.h"
 
@@ -19,6 +20,7 @@ struct Services {
   std::shared_ptr<SystemIdentity> identity;
   std::shared_ptr<Opener> opener;
   std::shared_ptr<Autostart> autostart;
+  std::shared_ptr<HeadlessBrowser> headless_browser;
 };
 
 }  // namespace tesmora::platform

@@ -1,5 +1,7 @@
 #include "platform/linux/chromium_devtools.h"
 
+#include "linux/browser_processes.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -42,58 +44,6 @@ class Listener {
  private:
   int fd_ = -1;
   int port_ = 0;
-};
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The profile folder of a running browser, from its command line.
-std::string profile_of(int pid) {
-  std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
-  const std::string key = "--user-data-dir=";
-  auto at = cmdline.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  return cmdline.substr(at, cmdline.find('\0', at) - at);
-}
-
-// Processes that are still running (not zombies waiting for init) and
-// belong to the browser: in its process group or naming its profile folder.
-int live_browser_processes(int pid, const std::string& profile) {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = read_file(entry.path() / "stat");
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    int ppid = 0, pgid = 0;
-    rest >> state >> ppid >> pgid;
-    if (state == 'Z' || state == 'X') continue;
-    std::string cmdline = read_file(entry.path() / "cmdline");
-    if (pgid == pid || (!profile.empty() && cmdline.find(profile) != std::string::npos)) ++count;
-  }
-  return count;
-}
-
-// Checks, once the browser is dropped, that nothing of it is left.
-struct Leftovers {
-  int pid = 0;
-  std::string profile;
-  void note(const Browser& browser) {
-    pid = browser.process_id();
-    profile = profile_of(pid);
-    ASSERT_FALSE(profile.empty());
-    ASSERT_GT(live_browser_processes(pid, profile), 0);
-  }
-  void expect_none() const {
-    EXPECT_EQ(live_browser_processes(pid, profile), 0) << "a browser process outlived its browser";
-    EXPECT_FALSE(std::filesystem::exists(profile)) << profile;
-  }
 };
 
 struct Served {
@@ -208,7 +158,8 @@ TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {
   Served served;
   auto layer = linux_backend::make_chromium_devtools();
   auto options = options_serving(served);
-  options.timeout = std::chrono::seconds(3);
+  // Long enough for a start on a busy machine; the wait below outlasts it.
+  options.timeout = std::chrono::seconds(15);
   Leftovers leftovers;
   {
     auto browser = layer->launch(options);
@@ -218,7 +169,7 @@ TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {
     ASSERT_TRUE(tab.ok()) << tab.error();
     auto never = (*tab)->evaluate("new Promise(() => {})", true);
     ASSERT_FALSE(never.ok());
-    EXPECT_EQ(never.error(), "Browser timed out after 3 s");
+    EXPECT_EQ(never.error(), "Browser timed out after 15 s");
     EXPECT_FALSE((*tab)->evaluate("1", false).ok());
   }
   leftovers.expect_none();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/run.h"
+#include "platform/linux/chromium_devtools.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_identity.h"
 #include "platform/linux/xdg_autostart.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   services.identity = make_identity(*options);
   services.opener = opener;
   services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
+  services.headless_browser = platform::linux_backend::make_chromium_devtools();
 
   cmd::RequestReader reader(shell, out);
   std::thread input([&reader] { reader.run(std::cin); });

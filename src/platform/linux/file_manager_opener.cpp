@@ -96,6 +96,10 @@ Status FileManagerOpener::reveal_file(const fs::path& file) {
   return start_xdg_open(folder);
 }
 
+// xdg-open with the image as its one argument (the caller checked that it
+// is an image, so the associated program is an image viewer).
+Status FileManagerOpener::open_image(const fs::path& file) { return start_xdg_open(file); }
+
 std::shared_ptr<Opener> make_file_manager_opener() { return std::make_shared<FileManagerOpener>(FileManagerOpener::Options{}); }
 
 }  // namespace tesmora::platform::linux_backend

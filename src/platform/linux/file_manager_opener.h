@@ -25,10 +25,11 @@ class FileManagerOpener final : public Opener {
 
   Status open_folder(const std::filesystem::path& folder) override;
   Status reveal_file(const std::filesystem::path& file) override;
+  Status open_image(const std::filesystem::path& file) override;
 
  private:
   Status ask_file_manager(const char* method, const std::filesystem::path& path);
-  Status start_xdg_open(const std::filesystem::path& folder);
+  Status start_xdg_open(const std::filesystem::path& path);
 
   Options options_;
 };

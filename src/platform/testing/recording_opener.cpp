@@ -6,6 +6,8 @@ Status RecordingOpener::open_folder(const std::filesystem::path& folder) { retur
 
 Status RecordingOpener::reveal_file(const std::filesystem::path& file) { return record({"reveal_file", file}); }
 
+Status RecordingOpener::open_image(const std::filesystem::path& file) { return record({"open_image", file}); }
+
 Status RecordingOpener::record(Request request) {
   std::function<void(const Request&)> listener;
   {

@@ -16,13 +16,14 @@ namespace tesmora::platform::testing {
 class RecordingOpener final : public Opener {
  public:
   struct Request {
-    std::string kind;  // "open_folder" or "reveal_file"
+    std::string kind;  // "open_folder", "reveal_file" or "open_image"
     std::filesystem::path path;
     bool operator==(const Request&) const = default;
   };
 
   Status open_folder(const std::filesystem::path& folder) override;
   Status reveal_file(const std::filesystem::path& file) override;
+  Status open_image(const std::filesystem::path& file) override;
 
   std::vector<Request> requests() const;
   void fail_with(std::optional<std::string> error);

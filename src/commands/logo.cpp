@@ -1,0 +1,31 @@
+#include "commands/logo.h"
+
+#include "app/state.h"
+#include "commands/branding_upload.h"
+#include "db/settings.h"
+#include "db/storage_layout.h"
+#include "util/atomic_file.h"
+
+namespace tesmora::commands {
+
+Result<app::Json> upload_logo(app::Call& call) {
+  auto source = TRY(call.string("sourcePath"));
+  auto state = TRY(call.state());
+  TRY(check_upload_source(source));
+  std::string ext = source_extension(source).value_or("png");
+  auto storage = TRY(db::storage_dir(*call.app().services().folders));
+  TRY(db::ensure_branding_dir(storage));
+  std::string file_name = "logo." + ext;
+  TRY(copy_file_atomically(source, db::branding_dir(storage) / file_name));
+  std::string relative = "branding/" + file_name;
+  TRY(db::write_setting(state->pools.local_pool(), kCustomLogoUrlKey, relative));
+  return app::Json(relative);
+}
+
+Result<app::Json> remove_logo(app::Call& call) {
+  auto state = TRY(call.state());
+  TRY(db::write_setting(state->pools.local_pool(), kCustomLogoUrlKey, ""));
+  return app::Json(nullptr);
+}
+
+}  // namespace tesmora::commands

@@ -1,0 +1,17 @@
+#pragma once
+
+// The logo placed at the top of every export: a file in the branding folder
+// of the storage folder, named by the setting custom_logo_url.
+
+#include "app/call.h"
+
+namespace tesmora::commands {
+
+inline constexpr std::string_view kCustomLogoUrlKey = "custom_logo_url";
+
+// sourcePath: copied to branding/logo.<extension>; the relative path.
+Result<app::Json> upload_logo(app::Call& call);
+// Clears the setting (the file stays); null.
+Result<app::Json> remove_logo(app::Call& call);
+
+}  // namespace tesmora::commands
