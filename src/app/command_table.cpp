@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/app_lifecycle.h"
+#include "commands/export.h"
 #include "commands/export_presets.h"
 #include "commands/identity.h"
 #include "commands/logo.h"
@@ -32,8 +33,8 @@ constexpr std::array kCommands = {
     CommandEntry{"exit_application", M, &commands::exit_application},
     CommandEntry{"export_guide_pack", T, nullptr},
     CommandEntry{"export_project_to_docx", T, nullptr},
-    CommandEntry{"export_project_to_html", T, nullptr},
-    CommandEntry{"export_project_to_markdown", T, nullptr},
+    CommandEntry{"export_project_to_html", T, &commands::export_project_to_html},
+    CommandEntry{"export_project_to_markdown", T, &commands::export_project_to_markdown},
     CommandEntry{"export_project_to_pdf", T, nullptr},
     CommandEntry{"export_tesmora_backup", T, nullptr},
     CommandEntry{"export_tesmora_guide_pack", T, nullptr},

@@ -1,0 +1,39 @@
+#include "commands/export.h"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "commands/export_request.h"
+#include "exporter/file_bytes.h"
+#include "exporter/html/guide_html.h"
+#include "exporter/markdown/guide_markdown.h"
+
+namespace tesmora::commands {
+
+Result<app::Json> export_project_to_html(app::Call& call) {
+  auto request = TRY(read_export_request(call, true));
+  auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
+  const ExportSettings settings = read_export_settings(request, true);
+  if (settings.custom_logo_url) fmt::print(stderr, "Exporting with custom logo: {}\n", *settings.custom_logo_url);
+  const std::string page = exporter::render_guide_html(html_export_input(source, request, settings, call.app()));
+  TRY(exporter::write_file_bytes(request.target_path, page));
+  return nullptr;
+}
+
+Result<app::Json> export_project_to_markdown(app::Call& call) {
+  auto request = TRY(read_export_request(call, false));
+  auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
+  const ExportSettings settings = read_export_settings(request, false);
+  if (settings.custom_logo_url) fmt::print(stderr, "Exporting MD with custom logo: {}\n", *settings.custom_logo_url);
+  exporter::MarkdownExportInput in{.source = source, .output_path = request.target_path};
+  in.instruction_overrides = request.overrides;
+  in.custom_logo_url = settings.custom_logo_url;
+  in.annotation_color = settings.branding.annotation_color;
+  in.send_event = progress_sender(call.app());
+  auto doc = TRY(exporter::write_guide_markdown(in));
+  TRY(exporter::write_file_bytes(request.target_path, doc));
+  return nullptr;
+}
+
+}  // namespace tesmora::commands

@@ -1,0 +1,43 @@
+#include "exporter/file_bytes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+namespace tesmora::exporter {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+Error errno_error(int code) { return err(std::generic_category().message(code)); }
+
+}  // namespace
+
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) return errno_error(errno ? errno : EIO);
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+    return errno_error(errno ? errno : EIO);
+  }
+  std::FILE* raw = f.release();
+  if (std::fclose(raw) != 0) return errno_error(errno ? errno : EIO);
+  return {};
+}
+
+}  // namespace tesmora::exporter

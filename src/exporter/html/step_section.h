@@ -1,0 +1,50 @@
+#pragma once
+
+#include <mutex>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "exporter/export_progress.h"
+#include "exporter/export_text.h"
+#include "exporter/images/rgba_image.h"
+
+namespace tesmora::exporter {
+
+// What every step task of one page shares (read-only but the counter).
+struct StepSectionContext {
+  std::filesystem::path library_root;
+  bool confine_step_images = false;
+  const std::optional<InstructionOverrides>* overrides = nullptr;
+  std::optional<Rgba> ring_color;
+};
+
+// The <section> of one step: number (or "i"), text, description and the
+// rendered screenshot as a PNG data URI.
+std::string render_step_section(const Step& step, std::optional<uint32_t> number, const StepSectionContext& ctx);
+
+// The rendered screenshot of a step as PNG bytes, or none when it has no
+// usable screenshot. Shared by the HTML and Markdown writers.
+std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
+                                           bool confine, std::optional<Rgba> ring_color);
+
+// The finished-step count of one document. Each report counts one more step
+// and sends it; the two happen under one small lock so the page sees the
+// counts in order (the steps themselves still render in parallel).
+class StepProgress {
+ public:
+  StepProgress(uint64_t total, const BulkProgress* bulk, const EventSender& send)
+      : total_(total), bulk_(bulk), send_(send) {}
+  void report();
+
+ private:
+  std::mutex mutex_;
+  uint64_t finished_ = 0;
+  uint64_t total_;
+  const BulkProgress* bulk_;
+  const EventSender& send_;
+};
+std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress);
+
+}  // namespace tesmora::exporter

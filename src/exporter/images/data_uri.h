@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesmora::exporter {
+
+// "data:<mime>;base64,<bytes>" of a file (absolute, or relative to `base`),
+// the path itself when it begins with "http" (web addresses are linked, not
+// embedded), or none for an empty path or a file that cannot be read whole.
+// The MIME type comes from the extension; unknown ones count as PNG.
+std::optional<std::string> image_data_uri(const std::filesystem::path& base, std::string_view path);
+
+// The data URI of a page template: the path must stay inside the storage
+// folder's branding folder (links followed) and the file must really be an image (PNG or JPEG that decodes, or
+// an SVG document), so that a preset from elsewhere cannot embed any
+// readable file into an export. Never a web address.
+std::optional<std::string> template_data_uri(const std::filesystem::path& storage_root, std::string_view path);
+
+std::string mime_type_for(const std::filesystem::path& file);
+
+}  // namespace tesmora::exporter

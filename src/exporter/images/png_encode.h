@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "exporter/images/rgba_image.h"
+
+namespace tesmora::exporter {
+
+// An 8-bit RGBA PNG, fast deflate and adaptive per-row filtering; none when
+// the encoder fails. The bytes are held in a std::string so they go straight
+// into Base64 or a file.
+std::optional<std::string> encode_png(const RgbaImage& image);
+
+}  // namespace tesmora::exporter

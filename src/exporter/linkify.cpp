@@ -1,0 +1,328 @@
+#include "exporter/linkify.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "util/text.h"
+
+namespace tesmora::exporter {
+namespace {
+
+constexpr std::array<std::string_view, 88> kKnownTlds = {
+    "ae",   "agency", "ai",    "ar",   "art",  "at",     "au",    "be",     "bg",   "biz",   "blog",
+    "br",   "ca",     "cc",    "ch",   "cl",   "cloud",  "club",  "cn",     "co",   "com",   "cz",
+    "de",   "design", "dev",   "dk",   "edu",  "es",     "eu",    "fi",     "fm",   "fr",    "gg",
+    "gov",  "gr",     "hk",    "hu",   "ie",   "il",     "in",    "info",   "int",  "io",    "is",
+    "it",   "jp",     "kr",    "life", "link", "live",   "lu",    "ly",     "me",   "media", "mil",
+    "mx",   "net",    "news",  "nl",   "no",   "nz",     "online", "org",   "page", "pl",    "pro",
+    "pt",   "ro",     "ru",    "se",   "sg",   "sh",     "shop",  "site",   "sk",   "software", "store",
+    "tech", "to",     "tr",    "tv",   "tw",   "ua",     "uk",    "us",     "world", "xyz",  "za"};
+
+static_assert(std::is_sorted(kKnownTlds.begin(), kKnownTlds.end()));
+
+bool is_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_url_char(char c) {
+  if (is_alnum(c)) return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case '-': case '.': case '/': case ':': case ';':
+    case '=': case '?': case '@': case '[': case ']': case '_': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_local_part_char(char c) {
+  return is_alnum(c) || c == '%' || c == '+' || c == '-' || c == '.' || c == '_';
+}
+
+bool starts_with_lower(std::string_view text, std::size_t pos, std::string_view prefix) {
+  if (text.size() - pos < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[pos + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool has_unicode_whitespace(std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    auto c = decode_utf8(s, pos);
+    if (c && is_unicode_whitespace(*c)) return true;
+  }
+  return false;
+}
+
+// For every opening character, the position of the closer that ends the
+// level it opens (npos when there is none). One pass with a stack, so that
+// the scanner never rescans the rest of the text for each bracket.
+std::vector<std::size_t> match_pairs(std::string_view text, char open, char close) {
+  std::vector<std::size_t> match(text.size(), std::string_view::npos);
+  std::vector<std::size_t> stack;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == open) {
+      stack.push_back(i);
+    } else if (text[i] == close && !stack.empty()) {
+      match[stack.back()] = i;
+      stack.pop_back();
+    }
+  }
+  return match;
+}
+
+struct FoundLink {
+  std::size_t length;  // of the source span
+  LinkSegment link;
+};
+
+// The href of a Markdown-style link's target, or none when it is no link.
+std::optional<std::string> markdown_target_href(std::string_view target) {
+  auto colon = target.find(':');
+  if (colon != std::string_view::npos && is_valid_scheme(target.substr(0, colon))) {
+    if (!is_allowed_link_scheme(target.substr(0, colon))) return std::nullopt;
+    return std::string(target);
+  }
+  if (starts_with_lower(target, 0, "www.")) return "https://" + std::string(target);
+  std::size_t d = scan_domain(target, 0);
+  if (d > 0 && d + scan_url_tail(target, d) == target.size() && is_known_tld(last_label(target.substr(0, d)))) {
+    return "https://" + std::string(target);
+  }
+  if (target.find('.') == std::string_view::npos) return std::nullopt;
+  return std::string(target);
+}
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text)
+      : text_(text), brackets_(match_pairs(text, '[', ']')), parens_(match_pairs(text, '(', ')')) {}
+
+  std::vector<LinkSegment> run() {
+    std::size_t p = 0;
+    while (p < text_.size()) {
+      if (auto found = try_at(p)) {
+        flush();
+        out_.push_back(std::move(found->link));
+        p += found->length;
+      } else {
+        pending_.push_back(text_[p]);
+        ++p;
+      }
+    }
+    flush();
+    return std::move(out_);
+  }
+
+ private:
+  std::optional<FoundLink> try_at(std::size_t p) const {
+    if (text_[p] == '[') {
+      if (auto f = markdown_link(p)) return f;
+    }
+    if (p > 0 && is_alnum(text_[p - 1])) return std::nullopt;
+    if (auto f = web_address(p)) return f;
+    if (auto f = www_address(p)) return f;
+    if (auto f = email_address(p)) return f;
+    return bare_domain(p);
+  }
+
+  std::optional<FoundLink> markdown_link(std::size_t p) const {
+    std::size_t close = brackets_[p];
+    if (close == std::string_view::npos || close + 1 >= text_.size() || text_[close + 1] != '(') return std::nullopt;
+    std::size_t paren_close = parens_[close + 1];
+    if (paren_close == std::string_view::npos) return std::nullopt;
+    std::string_view label = text_.substr(p + 1, close - p - 1);
+    std::string_view target = trim_unicode_whitespace(text_.substr(close + 2, paren_close - close - 2));
+    if (target.empty() || has_unicode_whitespace(target)) return std::nullopt;
+    auto href = markdown_target_href(target);
+    if (!href) return std::nullopt;
+    std::string display(label.empty() ? target : label);
+    return FoundLink{paren_close - p + 1, LinkSegment::link(std::move(display), std::move(*href))};
+  }
+
+  std::optional<FoundLink> web_address(std::size_t p) const {
+    if (text_.size() - p < 8) return std::nullopt;
+    std::size_t scheme = 0;
+    if (starts_with_lower(text_, p, "https://")) {
+      scheme = 8;
+    } else if (starts_with_lower(text_, p, "http://")) {
+      scheme = 7;
+    } else {
+      return std::nullopt;
+    }
+    std::size_t end = p + scheme;
+    while (end < text_.size() && is_url_char(text_[end])) ++end;
+    std::string_view candidate = trim_link_end(text_.substr(p, end - p));
+    if (candidate.size() <= scheme) return std::nullopt;
+    return FoundLink{candidate.size(), LinkSegment::link(std::string(candidate), std::string(candidate))};
+  }
+
+  std::optional<FoundLink> www_address(std::size_t p) const {
+    if (!starts_with_lower(text_, p, "www.")) return std::nullopt;
+    std::size_t d = scan_domain(text_, p + 4);
+    if (d == 0) return std::nullopt;
+    std::size_t end = p + 4 + d;
+    end += scan_url_tail(text_, end);
+    std::string_view candidate = trim_link_end(text_.substr(p, end - p));
+    if (candidate.empty()) return std::nullopt;
+    return FoundLink{candidate.size(), LinkSegment::link(std::string(candidate), "https://" + std::string(candidate))};
+  }
+
+  std::optional<FoundLink> email_address(std::size_t p) const {
+    std::size_t at = p;
+    while (at < text_.size() && is_local_part_char(text_[at])) ++at;
+    if (at == p || at >= text_.size() || text_[at] != '@') return std::nullopt;
+    std::size_t d = scan_domain(text_, at + 1);
+    if (d == 0 || !is_known_tld(last_label(text_.substr(at + 1, d)))) return std::nullopt;
+    std::string_view candidate = trim_link_end(text_.substr(p, at + 1 + d - p));
+    if (candidate.empty()) return std::nullopt;
+    return FoundLink{candidate.size(), LinkSegment::link(std::string(candidate), "mailto:" + std::string(candidate))};
+  }
+
+  std::optional<FoundLink> bare_domain(std::size_t p) const {
+    std::size_t d = scan_domain(text_, p);
+    if (d == 0 || !is_known_tld(last_label(text_.substr(p, d)))) return std::nullopt;
+    std::size_t end = p + d;
+    end += scan_url_tail(text_, end);
+    std::string_view candidate = trim_link_end(text_.substr(p, end - p));
+    if (candidate.empty()) return std::nullopt;
+    return FoundLink{candidate.size(), LinkSegment::link(std::string(candidate), "https://" + std::string(candidate))};
+  }
+
+  void flush() {
+    if (pending_.empty()) return;
+    out_.push_back(LinkSegment::plain(std::move(pending_)));
+    pending_.clear();
+  }
+
+  std::string_view text_;
+  std::vector<std::size_t> brackets_;
+  std::vector<std::size_t> parens_;
+  std::string pending_;
+  std::vector<LinkSegment> out_;
+};
+
+}  // namespace
+
+bool is_known_tld(std::string_view label) {
+  std::string lower = to_lower_ascii(label);
+  return std::binary_search(kKnownTlds.begin(), kKnownTlds.end(), std::string_view(lower));
+}
+
+std::string_view trim_link_end(std::string_view candidate) {
+  auto count = [&](char c) { return std::count(candidate.begin(), candidate.end(), c); };
+  while (!candidate.empty()) {
+    char last = candidate.back();
+    bool remove = false;
+    switch (last) {
+      case '!': case '"': case '\'': case ',': case '.': case ':': case ';': case '?':
+        remove = true;
+        break;
+      case ')': remove = count('(') < count(')'); break;
+      case ']': remove = count('[') < count(']'); break;
+      case '}': remove = count('{') < count('}'); break;
+      default: break;
+    }
+    if (!remove) break;
+    candidate.remove_suffix(1);
+  }
+  return candidate;
+}
+
+std::size_t scan_domain(std::string_view text, std::size_t start) {
+  std::size_t pos = start, end = start;
+  int labels = 0;
+  while (pos < text.size() && is_alnum(text[pos])) {
+    std::size_t q = pos + 1;
+    while (q < text.size() && (is_alnum(text[q]) || text[q] == '-')) ++q;
+    std::size_t r = q;
+    while (text[r - 1] == '-') --r;
+    ++labels;
+    end = r;
+    if (r < q) break;  // trailing hyphens end the domain before them
+    if (q + 1 < text.size() && text[q] == '.' && is_alnum(text[q + 1])) {
+      pos = q + 1;
+    } else {
+      break;
+    }
+  }
+  return labels >= 2 ? end - start : 0;
+}
+
+std::size_t scan_url_tail(std::string_view text, std::size_t start) {
+  if (start >= text.size()) return 0;
+  char c = text[start];
+  if (c != '/' && c != '?' && c != '#') return 0;
+  std::size_t end = start;
+  while (end < text.size() && is_url_char(text[end])) ++end;
+  return end - start;
+}
+
+std::string_view last_label(std::string_view domain) {
+  auto dot = domain.rfind('.');
+  return dot == std::string_view::npos ? domain : domain.substr(dot + 1);
+}
+
+bool is_valid_scheme(std::string_view text) {
+  if (text.empty() || !is_alpha(text[0])) return false;
+  return std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return is_alnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+bool is_allowed_link_scheme(std::string_view scheme) {
+  std::string lower = to_lower_ascii(scheme);
+  return lower == "http" || lower == "https" || lower == "mailto" || lower == "ftp" || lower == "tel";
+}
+
+std::vector<LinkSegment> scan_links(std::string_view text) { return Scanner(text).run(); }
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string linkify_html(std::string_view text) {
+  std::string out;
+  for (const auto& seg : scan_links(text)) {
+    if (seg.kind == LinkSegment::Kind::Text) {
+      out += html_escape(seg.text);
+    } else {
+      out += "<a href=\"" + html_escape(seg.href) + "\" target=\"_blank\" rel=\"noopener noreferrer\">" +
+             html_escape(seg.text) + "</a>";
+    }
+  }
+  return out;
+}
+
+std::string linkify_markdown(std::string_view text) {
+  std::string out;
+  for (const auto& seg : scan_links(text)) {
+    if (seg.kind == LinkSegment::Kind::Text) {
+      out += seg.text;
+    } else if (seg.text == seg.href) {
+      out += "<" + seg.href + ">";
+    } else {
+      out += "[" + seg.text + "](" + seg.href + ")";
+    }
+  }
+  return out;
+}
+
+}  // namespace tesmora::exporter
