@@ -66,7 +66,8 @@ void remove_screenshot(const fs::path& root, const Step& step) {
   auto file = step_image_file(root, step);
   if (!file.ok()) return;
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(file.value(), ec))) fs::remove(file.value(), ec);
+  const auto status = fs::symlink_status(file.value(), ec);
+  if (fs::exists(status) && !fs::is_directory(status)) fs::remove(file.value(), ec);
 }
 
 }  // namespace
