@@ -1,0 +1,31 @@
+#pragma once
+
+// A private desktop session for one test: the user's folders in a fresh
+// temporary folder and a D-Bus session bus of its own, so single-instance
+// names and stored data never meet another test's.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "e2e/shell/process.h"
+#include "support/temp_dir.h"
+
+namespace tesmora::e2e {
+
+class DesktopSession {
+ public:
+  DesktopSession();
+  ~DesktopSession();
+
+  const Environment& env() const { return env_; }
+  std::filesystem::path home() const { return dir_.path() / "home"; }
+  std::filesystem::path data_home() const { return dir_.path() / "data"; }
+
+ private:
+  test::TempDir dir_;
+  pid_t bus_pid_ = -1;
+  Environment env_;
+};
+
+}  // namespace tesmora::e2e
