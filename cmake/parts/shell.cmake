@@ -12,8 +12,8 @@ if(TESMORA_BUILD_TESTS)
   add_executable(tesmora_shell_fixture ${PROJECT_SOURCE_DIR}/tests/e2e/shell/fixture_app/main.cpp)
   target_link_libraries(tesmora_shell_fixture PRIVATE tesmora_platform_linux tesmora_core tesmora_linux_deps)
 
-  # The real window under Xvfb, driven through WebKitWebDriver (run inside
-  # scripts/with-session.sh, which provides the X server).
+  # The real window driven through WebKitWebDriver; each test starts its own
+  # Xvfb and session bus.
   file(GLOB TESMORA_E2E_SHELL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/shell/*.cpp)
   add_executable(test_e2e_shell ${TESMORA_E2E_SHELL_SOURCES})
   target_link_libraries(test_e2e_shell PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest_main)

@@ -1,5 +1,6 @@
 #include "e2e/shell/desktop_session.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,28 +14,37 @@ extern char** environ;
 namespace tesmora::e2e {
 namespace {
 
-// Starts a session bus and reads the address it prints.
-std::string start_bus(pid_t& pid) {
+// Starts a server that prints one line on descriptor 3 (its address or
+// display number) and returns that line.
+std::string start_server(std::vector<std::string> args, pid_t& pid) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  // The read end may itself be descriptor 3: close it before the write end takes 3.
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args{"dbus-daemon", "--session", "--nofork", "--print-address=1"};
+  posix_spawn_file_actions_adddup2(&actions, out[1], 3);
+  if (out[1] != 3) posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  int rc = posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  if (rc != 0) throw std::runtime_error("cannot start dbus-daemon");
-  std::string address;
+  if (rc != 0) throw std::runtime_error("cannot start " + args.front());
+  std::string line;
   char c = 0;
-  while (read(out[0], &c, 1) == 1 && c != '\n') address += c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
   close(out[0]);
-  if (address.empty()) throw std::runtime_error("dbus-daemon printed no address");
-  return address;
+  if (line.empty()) throw std::runtime_error(args.front() + " did not start");
+  return line;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -43,13 +53,19 @@ DesktopSession::DesktopSession() {
   for (const char* name : {"home", "data", "cache", "state", "config"}) {
     std::filesystem::create_directories(dir_.path() / name);
   }
-  std::string address = start_bus(bus_pid_);
+  display_ = ":" + start_server({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                  "+extension", "RANDR"},
+                                 x_pid_);
+  std::string address = start_server({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, bus_pid_);
   env_ = environment_with({
       {"HOME", home().string()},
       {"XDG_DATA_HOME", data_home().string()},
       {"XDG_CACHE_HOME", (dir_.path() / "cache").string()},
       {"XDG_STATE_HOME", (dir_.path() / "state").string()},
       {"XDG_CONFIG_HOME", (dir_.path() / "config").string()},
+      {"DISPLAY", display_},
+      {"GDK_BACKEND", "x11"},
+      {"WAYLAND_DISPLAY", ""},
       {"DBUS_SESSION_BUS_ADDRESS", address},
       {"GTK_USE_PORTAL", "0"},
       {"NO_AT_BRIDGE", "1"},
@@ -57,10 +73,8 @@ DesktopSession::DesktopSession() {
 }
 
 DesktopSession::~DesktopSession() {
-  if (bus_pid_ > 0) {
-    kill(bus_pid_, SIGTERM);
-    waitpid(bus_pid_, nullptr, 0);
-  }
+  stop(bus_pid_);
+  stop(x_pid_);
 }
 
 }  // namespace tesmora::e2e

@@ -1,8 +1,9 @@
 #pragma once
 
-// A private desktop session for one test: the user's folders in a fresh
-// temporary folder and a D-Bus session bus of its own, so single-instance
-// names and stored data never meet another test's.
+// A private desktop session for one test: an X server (Xvfb, 1920 x 1080),
+// the user's folders in a fresh temporary folder and a D-Bus session bus of
+// its own, so focus, single-instance names and stored data never meet
+// another test's.
 
 #include <filesystem>
 #include <memory>
@@ -19,12 +20,15 @@ class DesktopSession {
   ~DesktopSession();
 
   const Environment& env() const { return env_; }
+  const std::string& display() const { return display_; }
   std::filesystem::path home() const { return dir_.path() / "home"; }
   std::filesystem::path data_home() const { return dir_.path() / "data"; }
 
  private:
   test::TempDir dir_;
   pid_t bus_pid_ = -1;
+  pid_t x_pid_ = -1;
+  std::string display_;
   Environment env_;
 };
 

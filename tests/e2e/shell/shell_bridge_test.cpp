@@ -136,7 +136,7 @@ TEST_F(ShellBridge, WindowsByLabelFromThePageAndFromWorkers) {
             "Command plugin:window|get_all_windows not allowed by ACL");
   EXPECT_EQ(page.call("plugin:window|hide").error_message, "Command plugin:window|hide not allowed by ACL");
 
-  X11Desktop desktop;
+  X11Desktop desktop(page.session().display());
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora Recorder").size() == 1; }));
 
   // Back in "main": hide and destroy the widget from a worker thread.
@@ -152,7 +152,7 @@ TEST_F(ShellBridge, WindowsByLabelFromThePageAndFromWorkers) {
 }
 
 TEST_F(ShellBridge, FocusChangesAndCloseRequestsReachTheHandler) {
-  X11Desktop desktop;
+  X11Desktop desktop(page.session().display());
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora").size() == 1; }));
   auto main_window = desktop.shown_windows("Tesmora").front().id;
   ASSERT_TRUE(page.call("window_op", {{"op", "set_focus"}}).resolved);

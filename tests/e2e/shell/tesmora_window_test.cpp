@@ -41,7 +41,7 @@ TEST(TesmoraWindow, ThePageTalksToTheCore) {
 
 TEST(TesmoraWindow, ASecondStartFocusesTheOneWindow) {
   PageDriver page(TESMORA_PATH);
-  X11Desktop desktop;
+  X11Desktop desktop(page.session().display());
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora").size() == 1; }));
   auto window = desktop.shown_windows("Tesmora").front();
 
@@ -62,7 +62,7 @@ TEST(TesmoraWindow, ASecondStartFocusesTheOneWindow) {
 
 TEST(TesmoraWindow, ClosingTheMainWindowEndsTheProgram) {
   DesktopSession session;
-  X11Desktop desktop;
+  X11Desktop desktop(session.display());
   Process program({TESMORA_PATH}, session.env());
   std::vector<TopLevel> windows;
   ASSERT_TRUE(eventually([&] {
@@ -89,7 +89,7 @@ TEST(TesmoraWindow, AFailedStartEndsWithCode101AndNoWindow) {
   Process program({TESMORA_PATH}, env);
   EXPECT_EQ(program.wait(), 101);
   EXPECT_NE(program.errors().find("Failed to setup app: "), std::string::npos) << program.errors();
-  X11Desktop desktop;
+  X11Desktop desktop(session.display());
   for (const auto& window : desktop.shown_windows("Tesmora")) EXPECT_NE(window.pid, program.pid());
 }
 

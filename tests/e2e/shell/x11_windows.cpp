@@ -54,8 +54,8 @@ std::string window_title(Display* display, ::Window window) {
 
 }  // namespace
 
-X11Desktop::X11Desktop() {
-  display_ = XOpenDisplay(nullptr);
+X11Desktop::X11Desktop(const std::string& display) {
+  display_ = XOpenDisplay(display.c_str());
   if (!display_) throw std::runtime_error("cannot open the X display");
 }
 

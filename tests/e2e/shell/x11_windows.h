@@ -20,7 +20,7 @@ struct TopLevel {
 
 class X11Desktop {
  public:
-  X11Desktop();  // opens $DISPLAY
+  explicit X11Desktop(const std::string& display);
   ~X11Desktop();
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
