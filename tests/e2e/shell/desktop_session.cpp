@@ -53,9 +53,10 @@ DesktopSession::DesktopSession() {
   for (const char* name : {"home", "data", "cache", "state", "config"}) {
     std::filesystem::create_directories(dir_.path() / name);
   }
-  display_ = ":" + start_server({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                                  "+extension", "RANDR"},
-                                 x_pid_);
+  std::string number = start_server(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension", "RANDR"}, x_pid_);
+  display_ = ":";
+  display_ += number;
   std::string address = start_server({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, bus_pid_);
   env_ = environment_with({
       {"HOME", home().string()},
