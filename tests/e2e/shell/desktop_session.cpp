@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 #include <vector>
 
@@ -55,8 +57,7 @@ DesktopSession::DesktopSession() {
   }
   std::string number = start_server(
       {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension", "RANDR"}, x_pid_);
-  display_ = ":";
-  display_ += number;
+  display_ = fmt::format(":{}", number);
   std::string address = start_server({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, bus_pid_);
   env_ = environment_with({
       {"HOME", home().string()},
