@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -27,12 +28,20 @@ std::string start_server(std::vector<std::string> args, pid_t& pid) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_adddup2(&actions, out[1], 3);
   if (out[1] != 3) posix_spawn_file_actions_addclose(&actions, out[1]);
+  // Nothing the server starts may hold on to the test's own output (the test
+  // runner waits for it to close).
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(out[1]);
   if (rc != 0) throw std::runtime_error("cannot start " + args.front());
   std::string line;
@@ -43,10 +52,30 @@ std::string start_server(std::vector<std::string> args, pid_t& pid) {
   return line;
 }
 
+// Ends the server and whatever it started in its process group.
 void stop(pid_t pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   waitpid(pid, nullptr, 0);
+}
+
+// A session bus that starts no services on demand: an accessibility bus or
+// any other helper would outlive the test.
+std::string write_bus_config(const std::filesystem::path& folder) {
+  auto file = folder / "session-bus.conf";
+  std::ofstream(file) << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=)" << folder.string() << R"(</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+  return file.string();
 }
 
 }  // namespace
@@ -58,7 +87,8 @@ DesktopSession::DesktopSession() {
   std::string number = start_server(
       {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension", "RANDR"}, x_pid_);
   display_ = fmt::format(":{}", number);
-  std::string address = start_server({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, bus_pid_);
+  std::string address = start_server(
+      {"dbus-daemon", "--config-file=" + write_bus_config(dir_.path()), "--nofork", "--print-address=3"}, bus_pid_);
   env_ = environment_with({
       {"HOME", home().string()},
       {"XDG_DATA_HOME", data_home().string()},

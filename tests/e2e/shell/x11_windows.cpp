@@ -13,6 +13,10 @@ namespace {
 
 Display* as_display(void* display) { return static_cast<Display*>(display); }
 
+// Windows of the program come and go while the test looks at them; a request
+// about one that is gone fails, and that failure only means "not there".
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 pid_t window_pid(Display* display, ::Window window) {
   Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
   Atom type = None;
@@ -57,6 +61,7 @@ std::string window_title(Display* display, ::Window window) {
 X11Desktop::X11Desktop(const std::string& display) {
   display_ = XOpenDisplay(display.c_str());
   if (!display_) throw std::runtime_error("cannot open the X display");
+  XSetErrorHandler(ignore_error);
 }
 
 X11Desktop::~X11Desktop() {
