@@ -1,5 +1,20 @@
 // English: the reference table. Every other language holds exactly these keys.
+import dashboard from "./en/dashboard";
+import insertStep from "./en/insertStep";
+import recording from "./en/recordingInstructions";
+import sortableList from "./en/sortableList";
+import sortableStep from "./en/sortableStep";
+import stepList from "./en/stepList";
+import timeline from "./en/timeline";
+
 const en = {
+  dashboard,
+  timeline,
+  stepList,
+  insertStep,
+  sortableStep,
+  sortableList,
+  recording,
   common: {
     cancel: "Cancel",
     close: "Close",
@@ -103,6 +118,11 @@ const en = {
       thirdPartyLink: "Third-party licenses",
     },
     collaboration: {
+      sharedBadge: "Shared",
+      sharedWith: "Shared with",
+      locked: "Locked by a teammate",
+      lockedBy: "Locked by {{name}}",
+      bulkActionLockedError: "Cannot perform bulk action: {{count}} selected guide(s) are locked by a teammate.",
       notificationTitle: "Shared guide updated",
       notificationTitleShared: "New shared guide",
       notificationTitleDeleted: "Shared guide removed",

@@ -1,6 +1,20 @@
 import type { TranslationTable } from "./en";
+import dashboard from "./nl/dashboard";
+import insertStep from "./nl/insertStep";
+import recording from "./nl/recordingInstructions";
+import sortableList from "./nl/sortableList";
+import sortableStep from "./nl/sortableStep";
+import stepList from "./nl/stepList";
+import timeline from "./nl/timeline";
 
 const nl: TranslationTable = {
+  dashboard,
+  timeline,
+  stepList,
+  insertStep,
+  sortableStep,
+  sortableList,
+  recording,
   common: {
     cancel: "Annuleren",
     close: "Sluiten",
@@ -105,6 +119,11 @@ const nl: TranslationTable = {
       thirdPartyLink: "Licenties van derden",
     },
     collaboration: {
+      sharedBadge: "Gedeeld",
+      sharedWith: "Gedeeld met",
+      locked: "Vergrendeld door een teamlid",
+      lockedBy: "Vergrendeld door {{name}}",
+      bulkActionLockedError: "Bulkactie niet mogelijk: {{count}} geselecteerde guide(s) zijn vergrendeld door een teamlid.",
       notificationTitle: "Gedeelde guide bijgewerkt",
       notificationTitleShared: "Nieuwe gedeelde guide",
       notificationTitleDeleted: "Gedeelde guide verwijderd",
