@@ -1,4 +1,8 @@
 // English: the reference table. Every other language holds exactly these keys.
+import image from "./en/image";
+import recording from "./en/recording";
+import widget from "./en/widget";
+
 const en = {
   common: {
     cancel: "Cancel",
@@ -113,7 +117,10 @@ const en = {
       updatedBy: "Updated by {{name}}",
       deletedBy: "Deleted by {{name}}",
     },
+    recording,
   },
+  image,
+  widget,
 };
 
 export default en;

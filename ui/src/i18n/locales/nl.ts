@@ -1,4 +1,7 @@
 import type { TranslationTable } from "./en";
+import image from "./nl/image";
+import recording from "./nl/recording";
+import widget from "./nl/widget";
 
 const nl: TranslationTable = {
   common: {
@@ -115,7 +118,10 @@ const nl: TranslationTable = {
       updatedBy: "Bijgewerkt door {{name}}",
       deletedBy: "Verwijderd door {{name}}",
     },
+    recording,
   },
+  image,
+  widget,
 };
 
 export default nl;
