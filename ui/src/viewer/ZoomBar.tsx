@@ -14,8 +14,8 @@ export function ZoomBar({ view, onZoom }: ZoomBarProps) {
   const [text, setText] = useState(String(percent));
   useEffect(() => setText(String(percent)), [percent]);
 
-  const commit = () => {
-    const typed = Number.parseInt(text.trim(), 10);
+  const commit = (typedText: string) => {
+    const typed = Number.parseInt(typedText.trim(), 10);
     if (!Number.isNaN(typed)) onZoom(typed / 100);
     // The field shows the zoom in force, also when the typed value was cut
     // to a limit or was no number.
@@ -47,7 +47,7 @@ export function ZoomBar({ view, onZoom }: ZoomBarProps) {
           title={t("image.customZoom")}
           aria-label={t("image.customZoom")}
           onChange={(event) => setText(event.target.value)}
-          onBlur={commit}
+          onBlur={(event) => commit(event.currentTarget.value)}
           onKeyDown={(event) => {
             if (event.key === "Enter") event.currentTarget.blur();
           }}
