@@ -6,6 +6,9 @@ import sortableList from "./en/sortableList";
 import sortableStep from "./en/sortableStep";
 import stepList from "./en/stepList";
 import timeline from "./en/timeline";
+import image from "./en/image";
+import settingsRecording from "./en/recording";
+import widget from "./en/widget";
 
 const en = {
   dashboard,
@@ -133,7 +136,10 @@ const en = {
       updatedBy: "Updated by {{name}}",
       deletedBy: "Deleted by {{name}}",
     },
+    recording: settingsRecording,
   },
+  image,
+  widget,
 };
 
 export default en;

@@ -6,6 +6,9 @@ import sortableList from "./nl/sortableList";
 import sortableStep from "./nl/sortableStep";
 import stepList from "./nl/stepList";
 import timeline from "./nl/timeline";
+import image from "./nl/image";
+import settingsRecording from "./nl/recording";
+import widget from "./nl/widget";
 
 const nl: TranslationTable = {
   dashboard,
@@ -134,7 +137,10 @@ const nl: TranslationTable = {
       updatedBy: "Bijgewerkt door {{name}}",
       deletedBy: "Verwijderd door {{name}}",
     },
+    recording: settingsRecording,
   },
+  image,
+  widget,
 };
 
 export default nl;
