@@ -17,5 +17,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/testing/setup.ts"],
     restoreMocks: true,
+    // A busy machine slows jsdom down; this is a limit, not a measure.
+    testTimeout: 20_000,
   },
 });

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { SimulatedCore } from "../bridge/testing/simulatedCore";
@@ -165,23 +165,20 @@ describe("GuideEditor steps", () => {
   });
 
   it("inserts New step after the last step and New information before the first, then makes it active", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout"] });
     const { core, guide } = await openGuide(["click", "click"], {}, [3, 10005]);
     fireEvent.click(insertButtons()[2]);
     fireEvent.click(screen.getByRole("menuitem", { name: "Step" }));
-    await act(() => vi.advanceTimersByTimeAsync(100));
+    await waitFor(() => expect(activeCard()).toBe("New step"));
     expect(cardTexts()).toEqual(['Click on: "Button 1"', 'Click on: "Button 2"', "New step"]);
-    expect(activeCard()).toBe("New step");
     fireEvent.click(insertButtons()[0]);
     fireEvent.click(screen.getByRole("menuitem", { name: "Information" }));
-    await act(() => vi.advanceTimersByTimeAsync(100));
+    await waitFor(() => expect(activeCard()).toBe("New information"));
     expect(core.callsOf("insert_empty_step")).toEqual([
       { projectId: guide.id, orderIndex: 10006, actionType: "step", libraryId: "local" },
       { projectId: guide.id, orderIndex: 3, actionType: "information", libraryId: "local" },
     ]);
     expect(cardTexts()).toEqual(["New information", 'Click on: "Button 1"', 'Click on: "Button 2"', "New step"]);
     expect(badges()).toEqual(["i", "1", "2", "3"]);
-    expect(activeCard()).toBe("New information");
   });
 
   it("starts a recording from the insert menu at the place chosen", async () => {
