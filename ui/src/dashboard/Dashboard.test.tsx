@@ -234,11 +234,12 @@ describe("Dashboard dialogs", () => {
     expect(title).toHaveAttribute("placeholder", "e.g., Onboarding New Users");
     await waitFor(() => expect(title).toHaveFocus());
     expect(dialog.getByRole("textbox", { name: "Description (Optional)" })).toHaveAttribute("placeholder", "Short summary of the process...");
-    await user.type(title, "   {Enter}");
+    fireEvent.change(title, { target: { value: "   " } });
+    await user.type(title, "{Enter}");
     expect(toastTexts()).toEqual(["Title is required"]);
     expect(core.callsOf("create_project")).toEqual([]);
-    await user.clear(title);
-    await user.type(title, " Order at www.shop.nl {Enter}");
+    fireEvent.change(title, { target: { value: " Order at www.shop.nl " } });
+    await user.type(title, "{Enter}");
     await settle();
     expect(core.callsOf("create_project")).toEqual([{ title: "Order at [www.shop.nl](www.shop.nl)", description: null, libraryId: "local" }]);
     expect(screen.queryByRole("dialog")).toBeNull();

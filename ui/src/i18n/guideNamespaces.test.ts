@@ -12,7 +12,7 @@ describe("translation namespaces of the guides and the editor", () => {
     ["stepList", 5],
     ["insertStep", 4],
     ["sortableStep", 3],
-    ["sortableList", 5],
+    ["sortableList", 6],
     ["recording", 45],
   ] as const)("hold all %s keys (%i) in both languages", (namespace, count) => {
     expect(keyCount(translationTables.en[namespace])).toBe(count);

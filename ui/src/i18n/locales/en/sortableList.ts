@@ -1,5 +1,6 @@
 // What assistive technology hears while a step is dragged by keyboard.
 const sortableList = {
+  roleDescription: "movable step",
   instructions:
     "To pick up a step, press Space or Enter. Move it with the arrow keys, then press Space or Enter to drop it, or Escape to cancel.",
   pickedUp: "Picked up the step at position {{position}}.",
