@@ -204,7 +204,7 @@ describe("framing", () => {
     expect(viewportCalls()[1]).toMatchObject({ zoom: 1.5 });
     // The stored whole offsets come back into the view.
     const stored = viewportCalls()[1];
-    expect(await panText()).toBe(`Pan: ${stored.x}, ${stored.y}`);
+    await expect.poll(panText).toBe(`Pan: ${stored.x}, ${stored.y}`);
   });
 
   it("pans by dragging at the frame's own scale, never past the image's edges", async () => {
@@ -358,6 +358,7 @@ describe("masking", () => {
     const column = page.getByTestId("step-column");
     const scrollTop = () => column.evaluate((el) => el.scrollTop);
     await startMasking();
+    await page.getByTestId("modal-backdrop").waitFor();
     await page.clock.runFor(50);
     const box = (await column.boundingBox())!;
     await page.mouse.move(box.x + 500, box.y + 300);

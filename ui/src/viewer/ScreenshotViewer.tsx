@@ -53,6 +53,9 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
   const transition = panning.active || masking.active ? "none" : SLIDE;
   const placed = { transform: `translate(${view.x}px, ${view.y}px) scale(${view.z})`, transformOrigin: "0 0", transition };
 
+  // The controls show while the pointer is over the frame; masking's always.
+  const hoverOnly = masking.active ? "" : "opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100";
+
   const onMouseDown = (event: MouseEvent) => {
     if (masking.active) masking.beginDraw(event);
     else panning.begin(event);
@@ -99,7 +102,7 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
         {click && showsClickMarker(step) && <ClickMarker click={click} view={view} color={annotationColor} transition={transition} />}
       </div>
 
-      <div className={`absolute top-3 right-3 ${masking.active ? "" : "opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100"}`}>
+      <div onMouseDown={(event) => event.stopPropagation()} className={`absolute top-3 right-3 ${hoverOnly}`}>
         {masking.active ? (
           <MaskingTools
             tool={masking.tool}
@@ -119,7 +122,7 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
           />
         )}
       </div>
-      <div className={`absolute bottom-3 left-3 ${masking.active ? "" : "opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100"}`}>
+      <div className={`absolute bottom-3 left-3 ${hoverOnly}`}>
         {masking.active ? <MaskingBadge /> : <ZoomBar view={view} onZoom={viewer.zoomTo} />}
       </div>
     </div>

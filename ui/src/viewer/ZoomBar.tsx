@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { View } from "./framing";
 
@@ -11,15 +11,13 @@ interface ZoomBarProps {
 export function ZoomBar({ view, onZoom }: ZoomBarProps) {
   const { t } = useTranslation();
   const percent = Math.round(view.z * 100);
-  const [text, setText] = useState(String(percent));
-  useEffect(() => setText(String(percent)), [percent]);
+  // What the user types, while the field has the focus; else the zoom in force.
+  const [draft, setDraft] = useState<string | null>(null);
 
   const commit = (typedText: string) => {
+    setDraft(null);
     const typed = Number.parseInt(typedText.trim(), 10);
     if (!Number.isNaN(typed)) onZoom(typed / 100);
-    // The field shows the zoom in force, also when the typed value was cut
-    // to a limit or was no number.
-    setText(String(percent));
   };
 
   return (
@@ -43,10 +41,11 @@ export function ZoomBar({ view, onZoom }: ZoomBarProps) {
         <input
           type="text"
           inputMode="numeric"
-          value={text}
+          value={draft ?? String(percent)}
           title={t("image.customZoom")}
           aria-label={t("image.customZoom")}
-          onChange={(event) => setText(event.target.value)}
+          onFocus={() => setDraft(String(percent))}
+          onChange={(event) => setDraft(event.target.value)}
           onBlur={(event) => commit(event.currentTarget.value)}
           onKeyDown={(event) => {
             if (event.key === "Enter") event.currentTarget.blur();

@@ -45,6 +45,7 @@ export class SimulatedCore {
       return null;
     });
     this.on("open_folder", () => null);
+    this.on("get_recording_status", () => ({ is_active: false, is_paused: false, project_id: null }));
   }
 
   on(cmd: string, handler: Handler): this {
