@@ -19,7 +19,5 @@ export default defineConfig({
     // Flows with many user events take seconds on a loaded or small machine.
     testTimeout: 30000,
     restoreMocks: true,
-    // A busy machine slows jsdom down; this is a limit, not a measure.
-    testTimeout: 20_000,
   },
 });
