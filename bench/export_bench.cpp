@@ -1,198 +1,146 @@
-// Export benchmarks: the same 100-step guide (1280 x 720 screenshots) to PDF
-// and to DOCX, each beside a reference tool doing the same job:
-// `chromium --headless --print-to-pdf` of the very page the PDF writer
-// prints, and `pandoc` turning the equivalent Markdown export (same
-// rendered images) into a DOCX.
+// Export speed: a 100-step guide of 1920 x 1080 screenshots to HTML and to
+// Markdown, and the image work of one step (decode, crop, scale, encode)
+// beside ImageMagick's convert doing the same crop, scale and encode.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "exporter/docx/guide_docx.h"
-#include "exporter/docx/package.h"
-#include "exporter/docx_outfit_embed.h"
+#include "exporter/export_source.h"
+#include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
+#include "exporter/images/decode.h"
 #include "exporter/images/png_encode.h"
+#include "exporter/images/step_image.h"
 #include "exporter/markdown/guide_markdown.h"
-#include "exporter/pdf/guide_pdf.h"
-#include "platform/linux/chromium_devtools.h"
-#include "util/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace tesmora;
 using namespace tesmora::exporter;
 
-void must(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s\n", what.c_str());
-    std::abort();
+// Something like a screenshot: flat panels, a gradient title bar and
+// text-like stripes, so PNG coding costs what it costs on real captures.
+RgbaImage screenshot(uint32_t w, uint32_t h, uint32_t seed) {
+  RgbaImage img(w, h, 255);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t v = 240;
+      if (y < 40) v = static_cast<uint8_t>(60 + x * 120 / w);
+      else if (x < 260) v = 225;
+      else if ((y / 18) % 3 == 0 && ((x + seed) / 7) % 5 != 0 && x % 400 < 330) v = 40;
+      img.set(x, y, {v, static_cast<uint8_t>(v - (x + seed) % 16), static_cast<uint8_t>(v / 2 + 100), 255});
+    }
   }
+  return img;
 }
 
-TempFolder new_folder() {
-  auto folder = TempFolder::create("tesmora-export-bench-");
-  must(folder.ok(), "temporary folder");
-  return std::move(*folder);
-}
-
-// The guide, its screenshots and the reference inputs, made once.
-struct Guide {
-  TempFolder dir = new_folder();
+struct Fixture {
+  fs::path dir;
   ExportSource source;
-  fs::path print_page;  // the PDF writer's page, for the chromium reference
-  fs::path markdown;    // the Markdown export with its images, for pandoc
+  fs::path shot_1280;
 
-  Guide() {
+  Fixture() {
+    dir = fs::temp_directory_path() / ("tesmora_export_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "projects/g/images");
     source.project.id = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
-    source.project.title = "Monthly close";
-    source.project.description = "Every step of the monthly close, see https://example.com/close";
-    source.library_root = source.storage_root = dir.path();
+    source.project.title = "Benchmark guide";
+    source.library_root = source.storage_root = dir;
     for (int i = 0; i < 100; ++i) {
-      RgbaImage shot(1280, 720, 255);
-      for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x)
-          shot.set(x, y, {static_cast<uint8_t>(x + i), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
       Step s;
-      s.id = "00000000-0000-4000-8000-" + std::string(9, '0') + std::to_string(100 + i);
-      s.project_id = source.project.id;
-      s.order_index = i + 1;
+      s.id = "00000000-0000-4000-8000-" + std::to_string(100000000000 + i);
       s.action_type = i % 10 == 9 ? "information" : "click";
-      s.instruction_raw = "Click the button number " + std::to_string(i + 1);
-      s.description = "Opens the next form.";
-      s.image_path = "projects/shots/" + std::to_string(i) + ".png";
-      s.click_x = 200 + 9 * i;
-      s.click_y = 100 + 5 * i;
-      fs::create_directories((dir.path() / s.image_path).parent_path());
-      std::ofstream(dir.path() / s.image_path, std::ios::binary) << *encode_png(shot);
+      s.instruction_raw = "Click the button number " + std::to_string(i);
+      s.image_path = "projects/g/images/" + std::to_string(i) + ".png";
+      s.click_x = 200 + (i * 97) % 1600;
+      s.click_y = 100 + (i * 53) % 900;
+      (void)write_file_bytes(dir / s.image_path, *encode_png(screenshot(1920, 1080, static_cast<uint32_t>(i))));
       source.steps.push_back(std::move(s));
     }
-
-    HtmlExportInput html{.source = source};
-    html.print_form = true;
-    print_page = dir.path() / "print" / "export.html";
-    fs::create_directories(print_page.parent_path());
-    std::ofstream(print_page, std::ios::binary) << render_guide_html(html);
-
-    markdown = dir.path() / "md" / "guide.md";
-    fs::create_directories(markdown.parent_path());
-    auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = markdown});
-    must(doc.ok(), "markdown export");
-    std::ofstream(markdown, std::ios::binary) << *doc;
+    shot_1280 = dir / "shot_1280.png";
+    (void)write_file_bytes(shot_1280, *encode_png(screenshot(1280, 720, 7)));
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
   }
 };
 
-Guide& guide() {
-  static Guide g;
-  return g;
+Fixture& fixture() {
+  static Fixture f;
+  return f;
 }
 
-int run(std::vector<std::string> args, const fs::path& cwd) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void BM_DocxExport100Steps(benchmark::State& state) {
-  Guide& g = guide();
-  const fs::path out = g.dir.path() / "bench.docx";
+void BM_GuideToHtml(benchmark::State& state) {
+  Fixture& f = fixture();
   for (auto _ : state) {
-    auto status = write_guide_docx(DocxExportInput{.source = g.source, .output_path = out});
-    must(status.ok(), "docx export");
+    HtmlExportInput in{.source = f.source};
+    benchmark::DoNotOptimize(render_guide_html(in));
   }
-  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+  state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_DocxExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GuideToHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The three stages of the DOCX export: the document with its rendered
-// pictures, the package, the font embedding.
-void BM_DocxStages100Steps(benchmark::State& state) {
-  Guide& g = guide();
-  const DocxExportInput in{.source = g.source, .output_path = g.dir.path() / "stages.docx"};
+void BM_GuideToMarkdown(benchmark::State& state) {
+  Fixture& f = fixture();
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const docx::Document doc = build_guide_document(in, "2024-03-05 14:07");
-    const auto t1 = std::chrono::steady_clock::now();
-    auto package = docx::pack_docx(doc);
-    must(package.ok(), "pack");
-    const auto t2 = std::chrono::steady_clock::now();
-    auto embedded = embed_outfit_font(std::move(*package));
-    must(embedded.ok(), "embed");
-    const auto t3 = std::chrono::steady_clock::now();
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    state.counters["build_ms"] = ms(t0, t1);
-    state.counters["pack_ms"] = ms(t1, t2);
-    state.counters["embed_ms"] = ms(t2, t3);
+    MarkdownExportInput in{.source = f.source, .output_path = f.dir / "out/Report.md"};
+    auto doc = write_guide_markdown(in);
+    if (!doc) state.SkipWithError(doc.error().c_str());
+    benchmark::DoNotOptimize(doc);
   }
+  state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_DocxStages100Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GuideToMarkdown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_PandocDocxOfTheMarkdown100Steps(benchmark::State& state) {
-  Guide& g = guide();
-  const fs::path dir = g.markdown.parent_path();
+// One step on one thread: decode the 1280 x 720 PNG, crop its visible
+// 676 x 374 part, scale it by 1.5 (Catmull-Rom) into the white frame, encode.
+void BM_StepImage_Ours(benchmark::State& state) {
+  Fixture& f = fixture();
   for (auto _ : state) {
-    must(run({"pandoc", "guide.md", "-o", "pandoc.docx", "--resource-path=."}, dir) == 0, "pandoc");
+    auto shot = decode_image_file(f.shot_1280);
+    auto png = encode_png(render_step_image(*shot, StepView{}, kStepFrameWidth, kStepFrameHeight, std::nullopt));
+    (void)write_file_bytes(f.dir / "ours.png", *png);
   }
-  state.counters["bytes"] = static_cast<double>(fs::file_size(dir / "pandoc.docx"));
 }
-BENCHMARK(BM_PandocDocxOfTheMarkdown100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StepImage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PdfExport100Steps(benchmark::State& state) {
-  Guide& g = guide();
-  auto browsers = platform::linux_backend::make_chromium_devtools();
-  const fs::path out = g.dir.path() / "bench.pdf";
+// The same crop, scale, white frame and fast PNG encoding by ImageMagick (one
+// process per step, as a script would run it).
+void BM_StepImage_ImageMagick(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string cmd = "convert '" + f.shot_1280.string() +
+                          "' -crop 676x374+302+172 +repage -filter Catrom -resize 1014x561! -background white "
+                          "-gravity north -extent 1014x562 -define png:compression-level=1 PNG32:'" +
+                          (f.dir / "magick.png").string() + "'";
   for (auto _ : state) {
-    auto status = write_guide_pdf(*browsers, HtmlExportInput{.source = g.source}, out);
-    must(status.ok(), "pdf export: " + (status.ok() ? std::string() : status.error()));
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("convert failed");
   }
-  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
-BENCHMARK(BM_PdfExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StepImage_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
-  Guide& g = guide();
-  const fs::path out = g.dir.path() / "chromium.pdf";
+// The same with one process for ten screenshots (mogrify), so the start of
+// the process is spread out: the per-step figure is the time per item.
+void BM_StepImage_ImageMagickBatch(benchmark::State& state) {
+  Fixture& f = fixture();
+  const fs::path in = f.dir / "batch_in", out = f.dir / "batch_out";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  for (int i = 0; i < 10; ++i) fs::copy_file(f.shot_1280, in / (std::to_string(i) + ".png"), fs::copy_options::overwrite_existing);
+  const std::string cmd = "mogrify -path '" + out.string() +
+                          "' -crop 676x374+302+172 +repage -filter Catrom -resize 1014x561! -background white "
+                          "-gravity north -extent 1014x562 -define png:compression-level=1 -format png '" +
+                          in.string() + "'/*.png";
   for (auto _ : state) {
-    auto profile = TempFolder::create("tesmora-bench-profile-");
-    must(profile.ok(), "profile folder");
-    std::vector<std::string> args = {"chromium", "--headless", "--disable-gpu", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update",
-                                     "--disable-sync", "--host-resolver-rules=MAP * ~NOTFOUND",
-                                     "--user-data-dir=" + profile->path().string(), "--no-pdf-header-footer",
-                                     "--print-to-pdf=" + out.string(), file_url(g.print_page)};
-    if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
-    must(run(args, g.dir.path()) == 0, "chromium --print-to-pdf");
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("mogrify failed");
   }
-  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+  state.SetItemsProcessed(state.iterations() * 10);
 }
-BENCHMARK(BM_ChromiumPrintToPdfOfThePage100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StepImage_ImageMagickBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "platform/linux/chromium_devtools.h"
 #include "platform/linux/file_manager_opener.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/system_clock.h"
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
   services.identity = platform::linux_backend::make_system_identity();
   services.opener = platform::linux_backend::make_file_manager_opener();
   services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
+  services.headless_browser = platform::linux_backend::make_chromium_devtools();
   return app::run(shell, std::move(services));
 }

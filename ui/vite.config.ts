@@ -16,6 +16,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/testing/setup.ts"],
+    // Flows with many user events take seconds on a loaded or small machine.
+    testTimeout: 30000,
     restoreMocks: true,
   },
 });

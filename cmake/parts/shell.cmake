@@ -6,3 +6,22 @@ tesmora_embed(TARGET tesmora_platform_linux NAMESPACE tesmora::platform::linux_b
 
 # The entry builds the GTK shell itself.
 target_link_libraries(tesmora PRIVATE tesmora_linux_deps)
+
+if(TESMORA_BUILD_TESTS)
+  # The real GTK shell with scripted handlers, driven by the tests below.
+  add_executable(tesmora_shell_fixture ${PROJECT_SOURCE_DIR}/tests/e2e/shell/fixture_app/main.cpp)
+  target_link_libraries(tesmora_shell_fixture PRIVATE tesmora_platform_linux tesmora_core tesmora_linux_deps)
+
+  # The real window driven through WebKitWebDriver; each test starts its own
+  # Xvfb and session bus.
+  file(GLOB TESMORA_E2E_SHELL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/shell/*.cpp)
+  add_executable(test_e2e_shell ${TESMORA_E2E_SHELL_SOURCES})
+  target_link_libraries(test_e2e_shell PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest_main)
+  target_compile_definitions(test_e2e_shell PRIVATE
+    TESMORA_PATH="$<TARGET_FILE:tesmora>"
+    TESMORA_SHELL_FIXTURE_PATH="$<TARGET_FILE:tesmora_shell_fixture>"
+    TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TESMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_dependencies(test_e2e_shell tesmora tesmora_shell_fixture)
+  add_test(NAME e2e_shell COMMAND test_e2e_shell)
+  set_tests_properties(e2e_shell PROPERTIES TIMEOUT 900)
+endif()

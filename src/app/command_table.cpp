@@ -12,8 +12,10 @@
 #include "commands/identity.h"
 #include "commands/logo.h"
 #include "commands/page_templates.h"
+#include "commands/project.h"
 #include "commands/recording.h"
 #include "commands/settings.h"
+#include "commands/step.h"
 #include "commands/utils.h"
 
 namespace tesmora::app {
@@ -30,9 +32,9 @@ constexpr std::array kCommands = {
     CommandEntry{"bulk_export_projects", T, &commands::bulk_export_projects},
     CommandEntry{"capture_manual_step", T, nullptr},
     CommandEntry{"check_team_library_folder", T, nullptr},
-    CommandEntry{"create_project", T, nullptr},
-    CommandEntry{"delete_project", T, nullptr},
-    CommandEntry{"delete_step", T, nullptr},
+    CommandEntry{"create_project", T, &commands::create_project},
+    CommandEntry{"delete_project", T, &commands::delete_project},
+    CommandEntry{"delete_step", T, &commands::delete_step},
     CommandEntry{"exit_application", M, &commands::exit_application},
     CommandEntry{"export_guide_pack", T, nullptr},
     CommandEntry{"export_project_to_docx", T, &commands::export_project_to_docx},
@@ -49,18 +51,18 @@ constexpr std::array kCommands = {
     CommandEntry{"get_export_presets_bundle", T, &commands::get_export_presets_bundle},
     CommandEntry{"get_machine_id_cmd", T, &commands::get_machine_id_cmd},
     CommandEntry{"get_main_window_unfocused_since_unix", M, &commands::get_main_window_unfocused_since_unix},
-    CommandEntry{"get_projects", T, nullptr},
+    CommandEntry{"get_projects", T, &commands::get_projects},
     CommandEntry{"get_recording_status", M, &commands::get_recording_status},
     CommandEntry{"get_setting", T, &commands::get_setting},
     CommandEntry{"get_shared_guide_availability", T, nullptr},
-    CommandEntry{"get_steps", T, nullptr},
-    CommandEntry{"get_steps_for_project_ids", T, nullptr},
+    CommandEntry{"get_steps", T, &commands::get_steps},
+    CommandEntry{"get_steps_for_project_ids", T, &commands::get_steps_for_project_ids},
     CommandEntry{"get_storage_path", M, &commands::get_storage_path},
     CommandEntry{"get_storage_path_for_id", T, &commands::get_storage_path_for_id},
     CommandEntry{"import_tesmora_backup", T, nullptr},
     CommandEntry{"import_tesmora_guides_merge", T, nullptr},
     CommandEntry{"import_tesmora_presets_merge", T, nullptr},
-    CommandEntry{"insert_empty_step", T, nullptr},
+    CommandEntry{"insert_empty_step", T, &commands::insert_empty_step},
     CommandEntry{"inspect_backup_archive", T, nullptr},
     CommandEntry{"is_launch_at_login_supported", M, &commands::is_launch_at_login_supported},
     CommandEntry{"move_to_library", T, nullptr},
@@ -72,9 +74,9 @@ constexpr std::array kCommands = {
     CommandEntry{"remove_collaboration_library", T, nullptr},
     CommandEntry{"remove_logo", T, &commands::remove_logo},
     CommandEntry{"remove_pdf_template", T, &commands::remove_pdf_template},
-    CommandEntry{"reorder_steps", T, nullptr},
+    CommandEntry{"reorder_steps", T, &commands::reorder_steps},
     CommandEntry{"save_export_presets_bundle", T, &commands::save_export_presets_bundle},
-    CommandEntry{"save_masked_image", T, nullptr},
+    CommandEntry{"save_masked_image", T, &commands::save_masked_image},
     CommandEntry{"select_export_preset", T, &commands::select_export_preset},
     CommandEntry{"set_collaboration_display_name", T, nullptr},
     CommandEntry{"set_launch_at_login_enabled", T, &commands::set_launch_at_login_enabled},
@@ -82,11 +84,11 @@ constexpr std::array kCommands = {
     CommandEntry{"set_setting", T, &commands::set_setting},
     CommandEntry{"start_recording", T, nullptr},
     CommandEntry{"stop_recording", M, &commands::stop_recording},
-    CommandEntry{"update_project", T, nullptr},
-    CommandEntry{"update_step_description", T, nullptr},
-    CommandEntry{"update_step_instruction", T, nullptr},
-    CommandEntry{"update_step_order", T, nullptr},
-    CommandEntry{"update_step_viewport", T, nullptr},
+    CommandEntry{"update_project", T, &commands::update_project},
+    CommandEntry{"update_step_description", T, &commands::update_step_description},
+    CommandEntry{"update_step_instruction", T, &commands::update_step_instruction},
+    CommandEntry{"update_step_order", T, &commands::update_step_order},
+    CommandEntry{"update_step_viewport", T, &commands::update_step_viewport},
     CommandEntry{"upload_logo", T, &commands::upload_logo},
     CommandEntry{"upload_pdf_template", T, &commands::upload_pdf_template},
 };

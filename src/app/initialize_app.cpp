@@ -45,6 +45,9 @@ bool main_window_focused(App& app) {
 
 Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
   const fs::path storage = TRY(prepare_storage_dir(app));
+  // The page may load local files only from the storage folder (screenshots,
+  // branding); team-library folders join when their libraries open.
+  app.shell().set_asset_roots({storage});
   db::Pool local_pool = TRY(db::open_local_pool(storage / "tesmora.db"));
   TRY(prepare_export_presets(app, local_pool, storage));
   auto display_name = read_display_name(local_pool);

@@ -8,6 +8,9 @@
 // Threads: run() owns the main thread. emit(), run_on_main() and
 // request_exit() may be called from any thread; every Window request made off
 // the main thread is carried out on it (the caller waits for the answer).
+// While ShellHandlers::setup() holds the main thread, only emit(),
+// run_on_main(), request_exit(), window() and Window::is_focused() answer
+// without it; other requests from workers wait until setup has returned.
 //
 // The page's half of the bridge is a global object the shell injects into
 // the main frame of every page of its own scheme (tesmora://localhost/):

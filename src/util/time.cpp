@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <limits>
 
 namespace tesmora {
 namespace {
@@ -98,8 +99,13 @@ Result<Timestamp> parse_timestamp(std::string_view text) {
   if (!c.done()) return bad();
 
   // A leap second (":60") is folded into the next second, as most readers do.
-  Timestamp t = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} + nanoseconds{ns};
-  return Timestamp(t - minutes{offset_minutes});
+  const int64_t secs = int64_t{sys_days{ymd}.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s -
+                       offset_minutes * 60;
+  // Nanoseconds in 64 bits reach the years 1677 to 2262; a date beyond them
+  // is refused rather than wrapped into a different time.
+  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 1;
+  if (secs < -kLimit || secs > kLimit) return bad();
+  return Timestamp(seconds{secs} + nanoseconds{ns});
 }
 
 int64_t unix_seconds(Timestamp t) { return floor<seconds>(t).time_since_epoch().count(); }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "exporter/f32_text.h"
 #include "exporter/html/preset_strips.h"
 #include "exporter/html/step_section.h"
@@ -151,9 +153,10 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
 }
 
 std::string spacer_row(std::string_view part, const std::string& mm) {
-  return "<" + std::string(part) + "><tr><td style=\"padding: 0 !important; border: none !important; height: " + mm +
-         "mm; min-height: " + mm + "mm;\"><div style=\"height: " + mm + "mm; min-height: " + mm +
-         "mm; width: 100%; display: block; overflow: hidden;\">&nbsp;</div></td></tr></" + std::string(part) + ">";
+  return fmt::format("<{0}><tr><td style=\"padding: 0 !important; border: none !important; height: {1}mm; "
+                     "min-height: {1}mm;\"><div style=\"height: {1}mm; min-height: {1}mm; width: 100%; display: "
+                     "block; overflow: hidden;\">&nbsp;</div></td></tr></{0}>",
+                     part, mm);
 }
 
 std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<Rgba> ring) {

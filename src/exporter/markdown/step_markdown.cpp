@@ -34,7 +34,11 @@ Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_
   std::string out;
   if (number) {
     out += "## " + std::to_string(*number) + ". " + text + "\n\n";
-    if (step.description) out += "_" + linkify_markdown(trim_unicode_whitespace(*step.description)) + "_\n\n";
+    if (step.description) {
+      out += '_';
+      out += linkify_markdown(trim_unicode_whitespace(*step.description));
+      out += "_\n\n";
+    }
   } else {
     out += "> **\u2139\uFE0F " + text + "**\n>\n";
     if (!step.description) {

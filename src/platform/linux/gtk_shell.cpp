@@ -120,6 +120,10 @@ void GtkShell::start_primary() {
   if (auto setup = handlers_->setup(*this); !setup) {
     std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().c_str());
     std::fflush(stderr);
+    // The page is never served: its windows go before the loop runs again.
+    for (auto& window : windows()) {
+      if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
+    }
     request_exit(101);
   }
 }

@@ -42,8 +42,10 @@ TEST(Dispatch, NamesMatchExactlyOrAreNotFound) {
       {"stop_recording ", "Command stop_recording  not found"},
       {"get_steps_for_project", "Command get_steps_for_project not found"},
       {"", "Command  not found"},
-      {"get_steps", "Not implemented yet: get_steps"},
-      {"get_steps_for_project_ids", "Not implemented yet: get_steps_for_project_ids"},
+      // Exact names reach their commands, which then read their arguments.
+      {"get_steps", "invalid args `projectId` for command `get_steps`: missing required key"},
+      {"get_steps_for_project_ids",
+       "invalid args `projectIds` for command `get_steps_for_project_ids`: missing required key"},
   };
   CmdEnv env;
   std::vector<std::string> lines;

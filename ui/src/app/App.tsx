@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { applyStoredTheme, followSystemTheme } from "../theme/theme";
+import { CaptureWidget } from "../widget/CaptureWidget";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MainWindow } from "./MainWindow";
 import { readWindowLabel } from "./readWindowLabel";
@@ -21,5 +22,5 @@ export function App() {
     };
   }, []);
 
-  return <ErrorBoundary>{label === "widget" ? null : <MainWindow />}</ErrorBoundary>;
+  return <ErrorBoundary>{label === "widget" ? <CaptureWidget /> : <MainWindow />}</ErrorBoundary>;
 }

@@ -14,7 +14,15 @@ describe("translation tables", () => {
   });
 
   it("have a Dutch text for every key, differing from English where the words differ", () => {
-    const sameInBoth = ["settings.menuSectionApp", "settings.menuSectionInfo", "notifications.idleBackupBody"];
+    const sameInBoth = [
+      "settings.menuSectionApp",
+      "settings.menuSectionInfo",
+      "notifications.idleBackupBody",
+      // Words Dutch takes over as they are.
+      "recording.ct.link",
+      "recording.ct.spinner",
+      "recording.ct.element",
+    ];
     const untranslated = keyPaths(translationTables.nl).filter((k) => {
       const text = i18n.t(k, { lng: "nl" });
       return text.trim() === "" || (text === i18n.t(k, { lng: "en" }) && !sameInBoth.includes(k));

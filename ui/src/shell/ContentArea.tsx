@@ -1,15 +1,35 @@
+import { Dashboard } from "../dashboard/Dashboard";
+import { GuideEditor } from "../editor/GuideEditor";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { mainViewStore } from "./mainViewStore";
 
+// The recording controls' toggle goes here: it starts a recording into the
+// open guide (from the order index when given) or stops the running one.
+function toggleRecording(orderIndex?: number): void {
+  console.warn("Recording is not available yet; order index:", orderIndex ?? null);
+}
+
 // Exactly one screen: the open guide's editor, the settings or the dashboard.
-// The dashboard's and the editor's screens join here with their features.
 export function ContentArea() {
   const view = mainViewStore((s) => s.view);
-  const guideOpen = mainViewStore((s) => s.openGuide !== null);
-  const screen = guideOpen ? "guide" : view;
+  const openGuide = mainViewStore((s) => s.openGuide);
+  const openGuideRecord = mainViewStore((s) => s.openGuideRecord);
+  const replaceOpenGuide = mainViewStore((s) => s.replaceOpenGuide);
+  const closeGuide = mainViewStore((s) => s.closeGuide);
+  const screen = openGuide ? "guide" : view;
   return (
-    <main data-screen={screen} className="min-w-0 flex-1 overflow-auto">
+    <main data-screen={screen} className={`min-w-0 flex-1 ${screen === "guide" ? "overflow-hidden" : "overflow-auto"}`}>
       {screen === "settings" && <SettingsScreen />}
+      {screen === "dashboard" && <Dashboard onSelectProject={openGuideRecord} />}
+      {openGuide && (
+        <GuideEditor
+          key={openGuide.id}
+          project={openGuide}
+          onBack={closeGuide}
+          onUpdateProject={replaceOpenGuide}
+          onToggleRecording={toggleRecording}
+        />
+      )}
     </main>
   );
 }

@@ -1,7 +1,9 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
+import { MachineIdProvider } from "../app/MachineIdProvider";
 import { AppNotificationsProvider } from "../notifications/AppNotificationsProvider";
 import { recordingStore } from "../recording/recordingStore";
+import { ToastProvider } from "../toasts/ToastProvider";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { UpdateContext, type UpdateApi } from "../update/updateContext";
 import { MainEditor } from "./MainEditor";
@@ -9,11 +11,15 @@ import { mainViewStore } from "./mainViewStore";
 
 function renderFrame(update: UpdateApi | null = null) {
   render(
-    <UpdateContext.Provider value={update}>
-      <AppNotificationsProvider>
-        <MainEditor />
-      </AppNotificationsProvider>
-    </UpdateContext.Provider>,
+    <ToastProvider>
+      <MachineIdProvider>
+        <UpdateContext.Provider value={update}>
+          <AppNotificationsProvider>
+            <MainEditor />
+          </AppNotificationsProvider>
+        </UpdateContext.Provider>
+      </MachineIdProvider>
+    </ToastProvider>,
   );
 }
 

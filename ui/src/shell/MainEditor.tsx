@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { MainWindowRecording } from "../recording/MainWindowRecording";
 import { ContentArea } from "./ContentArea";
 import { Header } from "./Header";
 import { loadMainView } from "./mainViewStore";
@@ -20,6 +21,7 @@ export function MainEditor() {
         <Sidebar version={version} />
         <ContentArea />
       </div>
+      <MainWindowRecording />
     </div>
   );
 }

@@ -3,12 +3,10 @@
 // an error text or ConnectionLost for a call that never reached the core.
 // The settings table is kept so the page's reads and writes meet.
 import { CONNECTION_LOST, type TesmoraBridge } from "../bridge";
+import { ConnectionLost, CoreError } from "./coreErrors";
+import { SimulatedGuides } from "./simulatedGuides";
 
-export class CoreError {
-  constructor(readonly text: string) {}
-}
-
-export class ConnectionLost {}
+export { ConnectionLost, CoreError };
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -24,8 +22,11 @@ export class SimulatedCore {
   private handlers = new Map<string, Handler>();
   private listeners = new Map<number, { event: string; handler: (message: unknown) => void }>();
   private nextListenerId = 1;
+  // The guides and steps of the local library, behind their commands.
+  readonly guides: SimulatedGuides;
 
   constructor() {
+    this.guides = new SimulatedGuides(this);
     this.on("get_setting", ({ key }) => {
       if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
       return this.settings.get(key) ?? null;
@@ -44,6 +45,7 @@ export class SimulatedCore {
       return null;
     });
     this.on("open_folder", () => null);
+    this.on("get_recording_status", () => ({ is_active: false, is_paused: false, project_id: null }));
   }
 
   on(cmd: string, handler: Handler): this {

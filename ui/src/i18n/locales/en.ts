@@ -1,5 +1,23 @@
 // English: the reference table. Every other language holds exactly these keys.
+import dashboard from "./en/dashboard";
+import insertStep from "./en/insertStep";
+import recording from "./en/recordingInstructions";
+import sortableList from "./en/sortableList";
+import sortableStep from "./en/sortableStep";
+import stepList from "./en/stepList";
+import timeline from "./en/timeline";
+import image from "./en/image";
+import settingsRecording from "./en/recording";
+import widget from "./en/widget";
+
 const en = {
+  dashboard,
+  timeline,
+  stepList,
+  insertStep,
+  sortableStep,
+  sortableList,
+  recording,
   common: {
     cancel: "Cancel",
     close: "Close",
@@ -103,6 +121,11 @@ const en = {
       thirdPartyLink: "Third-party licenses",
     },
     collaboration: {
+      sharedBadge: "Shared",
+      sharedWith: "Shared with",
+      locked: "Locked by a teammate",
+      lockedBy: "Locked by {{name}}",
+      bulkActionLockedError: "Cannot perform bulk action: {{count}} selected guide(s) are locked by a teammate.",
       notificationTitle: "Shared guide updated",
       notificationTitleShared: "New shared guide",
       notificationTitleDeleted: "Shared guide removed",
@@ -113,7 +136,10 @@ const en = {
       updatedBy: "Updated by {{name}}",
       deletedBy: "Deleted by {{name}}",
     },
+    recording: settingsRecording,
   },
+  image,
+  widget,
 };
 
 export default en;

@@ -1,6 +1,23 @@
 import type { TranslationTable } from "./en";
+import dashboard from "./nl/dashboard";
+import insertStep from "./nl/insertStep";
+import recording from "./nl/recordingInstructions";
+import sortableList from "./nl/sortableList";
+import sortableStep from "./nl/sortableStep";
+import stepList from "./nl/stepList";
+import timeline from "./nl/timeline";
+import image from "./nl/image";
+import settingsRecording from "./nl/recording";
+import widget from "./nl/widget";
 
 const nl: TranslationTable = {
+  dashboard,
+  timeline,
+  stepList,
+  insertStep,
+  sortableStep,
+  sortableList,
+  recording,
   common: {
     cancel: "Annuleren",
     close: "Sluiten",
@@ -105,6 +122,11 @@ const nl: TranslationTable = {
       thirdPartyLink: "Licenties van derden",
     },
     collaboration: {
+      sharedBadge: "Gedeeld",
+      sharedWith: "Gedeeld met",
+      locked: "Vergrendeld door een teamlid",
+      lockedBy: "Vergrendeld door {{name}}",
+      bulkActionLockedError: "Bulkactie niet mogelijk: {{count}} geselecteerde guide(s) zijn vergrendeld door een teamlid.",
       notificationTitle: "Gedeelde guide bijgewerkt",
       notificationTitleShared: "Nieuwe gedeelde guide",
       notificationTitleDeleted: "Gedeelde guide verwijderd",
@@ -115,7 +137,10 @@ const nl: TranslationTable = {
       updatedBy: "Bijgewerkt door {{name}}",
       deletedBy: "Verwijderd door {{name}}",
     },
+    recording: settingsRecording,
   },
+  image,
+  widget,
 };
 
 export default nl;

@@ -1,0 +1,198 @@
+// DOCX and PDF export benchmarks: the same 100-step guide (1280 x 720 screenshots) to PDF
+// and to DOCX, each beside a reference tool doing the same job:
+// `chromium --headless --print-to-pdf` of the very page the PDF writer
+// prints, and `pandoc` turning the equivalent Markdown export (same
+// rendered images) into a DOCX.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exporter/docx/guide_docx.h"
+#include "exporter/docx/package.h"
+#include "exporter/docx_outfit_embed.h"
+#include "exporter/html/guide_html.h"
+#include "exporter/images/png_encode.h"
+#include "exporter/markdown/guide_markdown.h"
+#include "exporter/pdf/guide_pdf.h"
+#include "platform/linux/chromium_devtools.h"
+#include "util/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tesmora;
+using namespace tesmora::exporter;
+
+void must(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench setup failed: %s\n", what.c_str());
+    std::abort();
+  }
+}
+
+TempFolder new_folder() {
+  auto folder = TempFolder::create("tesmora-export-bench-");
+  must(folder.ok(), "temporary folder");
+  return std::move(*folder);
+}
+
+// The guide, its screenshots and the reference inputs, made once.
+struct Guide {
+  TempFolder dir = new_folder();
+  ExportSource source;
+  fs::path print_page;  // the PDF writer's page, for the chromium reference
+  fs::path markdown;    // the Markdown export with its images, for pandoc
+
+  Guide() {
+    source.project.id = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+    source.project.title = "Monthly close";
+    source.project.description = "Every step of the monthly close, see https://example.com/close";
+    source.library_root = source.storage_root = dir.path();
+    for (int i = 0; i < 100; ++i) {
+      RgbaImage shot(1280, 720, 255);
+      for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x)
+          shot.set(x, y, {static_cast<uint8_t>(x + i), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
+      Step s;
+      s.id = "00000000-0000-4000-8000-" + std::string(9, '0') + std::to_string(100 + i);
+      s.project_id = source.project.id;
+      s.order_index = i + 1;
+      s.action_type = i % 10 == 9 ? "information" : "click";
+      s.instruction_raw = "Click the button number " + std::to_string(i + 1);
+      s.description = "Opens the next form.";
+      s.image_path = "projects/shots/" + std::to_string(i) + ".png";
+      s.click_x = 200 + 9 * i;
+      s.click_y = 100 + 5 * i;
+      fs::create_directories((dir.path() / s.image_path).parent_path());
+      std::ofstream(dir.path() / s.image_path, std::ios::binary) << *encode_png(shot);
+      source.steps.push_back(std::move(s));
+    }
+
+    HtmlExportInput html{.source = source};
+    html.print_form = true;
+    print_page = dir.path() / "print" / "export.html";
+    fs::create_directories(print_page.parent_path());
+    std::ofstream(print_page, std::ios::binary) << render_guide_html(html);
+
+    markdown = dir.path() / "md" / "guide.md";
+    fs::create_directories(markdown.parent_path());
+    auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = markdown});
+    must(doc.ok(), "markdown export");
+    std::ofstream(markdown, std::ios::binary) << *doc;
+  }
+};
+
+Guide& guide() {
+  static Guide g;
+  return g;
+}
+
+int run(std::vector<std::string> args, const fs::path& cwd) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_DocxExport100Steps(benchmark::State& state) {
+  Guide& g = guide();
+  const fs::path out = g.dir.path() / "bench.docx";
+  for (auto _ : state) {
+    auto status = write_guide_docx(DocxExportInput{.source = g.source, .output_path = out});
+    must(status.ok(), "docx export");
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_DocxExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The three stages of the DOCX export: the document with its rendered
+// pictures, the package, the font embedding.
+void BM_DocxStages100Steps(benchmark::State& state) {
+  Guide& g = guide();
+  const DocxExportInput in{.source = g.source, .output_path = g.dir.path() / "stages.docx"};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const docx::Document doc = build_guide_document(in, "2024-03-05 14:07");
+    const auto t1 = std::chrono::steady_clock::now();
+    auto package = docx::pack_docx(doc);
+    must(package.ok(), "pack");
+    const auto t2 = std::chrono::steady_clock::now();
+    auto embedded = embed_outfit_font(std::move(*package));
+    must(embedded.ok(), "embed");
+    const auto t3 = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    state.counters["build_ms"] = ms(t0, t1);
+    state.counters["pack_ms"] = ms(t1, t2);
+    state.counters["embed_ms"] = ms(t2, t3);
+  }
+}
+BENCHMARK(BM_DocxStages100Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_PandocDocxOfTheMarkdown100Steps(benchmark::State& state) {
+  Guide& g = guide();
+  const fs::path dir = g.markdown.parent_path();
+  for (auto _ : state) {
+    must(run({"pandoc", "guide.md", "-o", "pandoc.docx", "--resource-path=."}, dir) == 0, "pandoc");
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(dir / "pandoc.docx"));
+}
+BENCHMARK(BM_PandocDocxOfTheMarkdown100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PdfExport100Steps(benchmark::State& state) {
+  Guide& g = guide();
+  auto browsers = platform::linux_backend::make_chromium_devtools();
+  const fs::path out = g.dir.path() / "bench.pdf";
+  for (auto _ : state) {
+    auto status = write_guide_pdf(*browsers, HtmlExportInput{.source = g.source}, out);
+    must(status.ok(), "pdf export: " + (status.ok() ? std::string() : status.error()));
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_PdfExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
+  Guide& g = guide();
+  const fs::path out = g.dir.path() / "chromium.pdf";
+  for (auto _ : state) {
+    auto profile = TempFolder::create("tesmora-bench-profile-");
+    must(profile.ok(), "profile folder");
+    std::vector<std::string> args = {"chromium", "--headless", "--disable-gpu", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--host-resolver-rules=MAP * ~NOTFOUND",
+                                     "--user-data-dir=" + profile->path().string(), "--no-pdf-header-footer",
+                                     "--print-to-pdf=" + out.string(), file_url(g.print_page)};
+    if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+    must(run(args, g.dir.path()) == 0, "chromium --print-to-pdf");
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_ChromiumPrintToPdfOfThePage100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,13 @@
+# End-to-end tests of the guide and step commands through tesmora-cmd.
+if(TESMORA_BUILD_TESTS)
+  file(GLOB TESMORA_E2E_GUIDES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/guides/*.cpp)
+  if(TESMORA_E2E_GUIDES_SOURCES)
+    add_executable(test_e2e_guides ${TESMORA_E2E_GUIDES_SOURCES})
+    target_link_libraries(test_e2e_guides PRIVATE tesmora_test_support GTest::gtest_main)
+    # tesmora-cmd is defined by a later part; both references resolve at generation.
+    target_compile_definitions(test_e2e_guides PRIVATE TESMORA_CMD_PATH="$<TARGET_FILE:tesmora-cmd>")
+    add_dependencies(test_e2e_guides tesmora-cmd)
+    add_test(NAME e2e_guides COMMAND test_e2e_guides)
+    set_tests_properties(e2e_guides PROPERTIES TIMEOUT 600)
+  endif()
+endif()

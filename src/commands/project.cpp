@@ -1,0 +1,167 @@
+#include "commands/project.h"
+
+#include <mutex>
+#include <system_error>
+
+#include "app/library_roots.h"
+#include "app/state.h"
+#include "commands/guide_frame.h"
+#include "commands/team_folder_services.h"
+#include "db/queries/project_edits.h"
+#include "db/queries/project_lock.h"
+#include "db/queries/project_queries.h"
+#include "db/storage_layout.h"
+#include "util/id.h"
+#include "util/text.h"
+
+namespace tesmora::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using db::Project;
+
+bool names_team_library(const std::optional<std::string>& library_id) {
+  return library_id && *library_id != db::kLocalLibraryId;
+}
+
+// The lock a team library's list shows for one guide: another machine's lock
+// in force, or a releasing lock until it expires or this machine has caught
+// up with the version it announced. Never this machine's own lock.
+std::optional<TeamFolderLock> shown_lock(const TeamFolderServices& services, const fs::path& folder,
+                                         const db::Pool& pool, const std::string& guide_id,
+                                         const std::string& machine_id, Timestamp now) {
+  if (services.current_edit_lock) {
+    if (auto lock = services.current_edit_lock(folder, guide_id, machine_id, now)) return lock;
+  }
+  auto lock = services.read_edit_lock ? services.read_edit_lock(folder, guide_id) : std::nullopt;
+  if (!lock) return std::nullopt;
+  if (lock->releasing) {
+    auto latest = services.latest_collaboration_version
+                      ? services.latest_collaboration_version(folder, pool, guide_id)
+                      : std::nullopt;
+    const bool caught_up = lock->content_version && latest && *latest >= *lock->content_version;
+    if (now < lock->expires_at && !caught_up) return lock;
+    return std::nullopt;
+  }
+  if (lock->machine_id == machine_id || !(now < lock->expires_at)) return std::nullopt;
+  return lock;
+}
+
+void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder, const db::Pool& pool,
+                     std::vector<Project>& projects) {
+  // The same lock as the synchronisation of team folders, so the sweep and
+  // the reading of lock files never overlap it.
+  std::unique_lock hold(state.library_refresh_lock);
+  const auto services = team_folder_services();
+  if (services.sweep_release_locks) services.sweep_release_locks(folder, pool);
+  const Timestamp now = app.services().clock->now();
+  const std::string machine_id = editing_machine_id(app);
+  for (Project& project : projects) {
+    auto lock = shown_lock(services, folder, pool, project.id, machine_id, now);
+    project.lock_machine_id = lock ? std::optional(lock->machine_id) : std::nullopt;
+    project.lock_display_name = lock ? std::optional(lock->display_name) : std::nullopt;
+    project.lock_expires_at = lock ? std::optional(lock->expires_at) : std::nullopt;
+  }
+}
+
+app::Json projects_json(const std::vector<Project>& projects) {
+  app::Json list = app::Json::array();
+  for (const Project& project : projects) list.push_back(db::models::project_to_json(project));
+  return list;
+}
+
+// A shared guide leaves its team library: this machine's working copy is
+// closed and published, its lock given up and the copy's file removed.
+Status leave_team_library(app::App& app, app::AppState& state, const std::string& library_id,
+                          const std::string& id, const db::Pool& pool, const std::string& machine_id) {
+  const std::string folder_text = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  const fs::path folder(folder_text);
+  TRY(db::check_project_lock(pool, folder, id, machine_id, *app.services().clock));
+  if (auto working = state.pools.working_pools().remove(db::guide_key(library_id, id))) working->close();
+
+  const auto services = team_folder_services();
+  auto copy = db::working_db_path(*app.services().folders, folder_text, id);
+  std::error_code ec;
+  const bool has_copy = copy.ok() && fs::exists(copy.value(), ec);
+  if (has_copy && services.merge_working_db) (void)services.merge_working_db(folder, id, pool);
+  if (services.release_own_edit_lock) (void)services.release_own_edit_lock(folder, id, machine_id);
+  // Without the team-library code the copy cannot have been published, so
+  // its unpublished edits are kept.
+  if (has_copy && services.merge_working_db && fs::exists(copy.value(), ec)) {
+    (void)db::remove_file_with_retry(copy.value());
+  }
+  return {};
+}
+
+void remove_guide_folder(const fs::path& root, const std::string& id) {
+  // Only an id that is a plain folder name can name the guide's folder.
+  if (!is_safe_path_component(id)) return;
+  const fs::path folder = root / "projects" / id;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder, ec))) fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+Result<app::Json> get_projects(app::Call& call) {
+  auto library_id = TRY(call.optional_string("libraryId"));
+  auto state = TRY(call.state());
+  auto pool = TRY(state->pools.resolve_library_pool(library_id));
+  auto projects = TRY(db::list_projects(pool));
+  if (auto folder = team_folder_of(*state, library_id)) {
+    show_team_locks(call.app(), *state, *folder, pool, projects);
+  }
+  return projects_json(projects);
+}
+
+Result<app::Json> create_project(app::Call& call) {
+  auto title = TRY(call.string("title"));
+  auto description = TRY(call.optional_string("description"));
+  auto library_id = TRY(call.optional_string("libraryId"));
+  auto state = TRY(call.state());
+  if (trim_unicode_whitespace(title).empty()) return err(std::string(kTitleEmpty));
+  auto pool = TRY(state->pools.resolve_library_pool(library_id));
+  const std::string author = TRY(editing_author(call.app(), *state));
+  const std::string machine_id = editing_machine_id(call.app());
+
+  Project project;
+  project.id = new_uuid_v4();
+  project.title = std::move(title);
+  project.description = std::move(description);
+  project.created_at = project.updated_at = call.app().services().clock->now();
+  project.theme_id = "default";
+  project.author_name = project.last_author = author;
+  project.author_machine_id = project.last_machine_id = machine_id;
+  TRY(db::insert_project(pool, project));
+  return db::models::project_to_json(project);
+}
+
+Result<app::Json> update_project(app::Call& call) {
+  auto id = TRY(call.string("id"));
+  auto title = TRY(call.string("title"));
+  auto description = TRY(call.optional_string("description"));
+  auto library_id = TRY(call.optional_string("libraryId"));
+  auto state = TRY(call.state());
+  TRY(check_identifiers({id}));
+  auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, id));
+  TRY(db::update_project_row(edit.pool, id, title, description, edit.editor));
+  return nullptr;
+}
+
+Result<app::Json> delete_project(app::Call& call) {
+  auto id = TRY(call.string("id"));
+  auto library_id = TRY(call.optional_string("libraryId"));
+  auto state = TRY(call.state());
+  TRY(check_identifiers({id}));
+  auto pool = TRY(state->pools.resolve_library_pool(library_id));
+  const std::string machine_id = editing_machine_id(call.app());
+  if (names_team_library(library_id)) {
+    TRY(leave_team_library(call.app(), *state, *library_id, id, pool, machine_id));
+  }
+  TRY(db::delete_project_row(pool, id));
+  auto root = TRY(app::storage_root_for_library(call.app(), library_id, *state));
+  remove_guide_folder(root, id);
+  return nullptr;
+}
+
+}  // namespace tesmora::commands

@@ -1,0 +1,113 @@
+#include "e2e/guides/cmd_session.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace tesmora::e2e {
+namespace {
+
+// The environment with the four XDG folders moved under `root`.
+std::vector<std::string> environment(const std::filesystem::path& root) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "XDG_", 4) == 0) continue;
+    env.emplace_back(*e);
+  }
+  for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}}) {
+    std::filesystem::create_directories(root / sub);
+    env.push_back(std::string(name) + "=" + (root / sub).string());
+  }
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+CmdSession::CmdSession(const std::string& machine_id, const std::string& host_name) {
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> args = {TESMORA_CMD_PATH, "--machine-id", machine_id, "--host-name", host_name};
+  std::vector<std::string> env = environment(dir_.path());
+  auto argv = pointers(args);
+  auto envp = pointers(env);
+  const int rc = posix_spawn(&pid_, TESMORA_CMD_PATH, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (rc != 0) throw std::runtime_error(std::string("cannot start tesmora-cmd: ") + std::strerror(rc));
+  to_driver_ = ::fdopen(in[1], "w");
+  from_driver_ = ::fdopen(out[0], "r");
+}
+
+CmdSession::~CmdSession() {
+  if (!exit_code_) finish();
+  if (from_driver_) std::fclose(from_driver_);
+}
+
+std::string CmdSession::read_line() {
+  std::string line;
+  for (int c; (c = std::fgetc(from_driver_)) != EOF;) {
+    if (c == '\n') return line;
+    line.push_back(static_cast<char>(c));
+  }
+  throw std::runtime_error("tesmora-cmd ended before answering");
+}
+
+Answer CmdSession::call(const std::string& command, const Json& args) {
+  const int id = next_id_++;
+  const std::string request = Json{{"id", id}, {"cmd", command}, {"args", args}}.dump() + "\n";
+  std::fputs(request.c_str(), to_driver_);
+  std::fflush(to_driver_);
+  // The program's own lines share standard output; the answer is the record
+  // that carries this call's id.
+  for (;;) {
+    Json record = Json::parse(read_line(), nullptr, false);
+    if (!record.is_object() || record.value("id", Json()) != Json(id)) continue;
+    if (record.contains("ok")) return {record["ok"], std::nullopt};
+    return {std::nullopt, record.value("err", "")};
+  }
+}
+
+Json CmdSession::ok(const std::string& command, const Json& args) {
+  Answer answer = call(command, args);
+  EXPECT_TRUE(answer.ok) << command << " " << args.dump() << ": " << answer.err.value_or("");
+  return answer.ok.value_or(Json());
+}
+
+std::string CmdSession::error(const std::string& command, const Json& args) {
+  Answer answer = call(command, args);
+  EXPECT_TRUE(answer.err) << command << " " << args.dump() << " answered " << answer.ok.value_or(Json()).dump();
+  return answer.err.value_or("");
+}
+
+int CmdSession::finish() {
+  if (exit_code_) return *exit_code_;
+  if (to_driver_) std::fclose(to_driver_);
+  to_driver_ = nullptr;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return *exit_code_;
+}
+
+}  // namespace tesmora::e2e

@@ -1,0 +1,55 @@
+#pragma once
+
+// One running tesmora-cmd in fresh XDG folders, driven call by call: each
+// call is written as a request line and its answer awaited before the next,
+// so the calls of a test run strictly one after the other.
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
+
+namespace tesmora::e2e {
+
+using Json = nlohmann::ordered_json;
+
+struct Answer {
+  std::optional<Json> ok;
+  std::optional<std::string> err;
+};
+
+class CmdSession {
+ public:
+  CmdSession(const std::string& machine_id, const std::string& host_name);
+  ~CmdSession();
+  CmdSession(const CmdSession&) = delete;
+  CmdSession& operator=(const CmdSession&) = delete;
+
+  Answer call(const std::string& command, const Json& args = Json::object());
+  // The value of a call that must succeed / the text of one that must fail.
+  Json ok(const std::string& command, const Json& args = Json::object());
+  std::string error(const std::string& command, const Json& args = Json::object());
+
+  // Ends the input and waits for the driver: its exit code.
+  int finish();
+
+  std::filesystem::path storage_dir() const { return dir_ / "data" / "com.tesmora.desktop" / "storage"; }
+
+ private:
+  std::string read_line();
+
+  test::TempDir dir_;
+  pid_t pid_ = -1;
+  std::FILE* to_driver_ = nullptr;
+  std::FILE* from_driver_ = nullptr;
+  int next_id_ = 1;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace tesmora::e2e

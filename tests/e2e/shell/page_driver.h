@@ -1,0 +1,43 @@
+#pragma once
+
+// The tests' hand on one program under WebKitWebDriver: its private session,
+// the driver, and calls through the page's own bridge object.
+
+#include <memory>
+#include <string>
+
+#include "e2e/shell/desktop_session.h"
+#include "e2e/shell/webdriver.h"
+
+namespace tesmora::e2e {
+
+// How one page call ended.
+struct CallOutcome {
+  bool resolved = false;
+  Json value;                 // when resolved
+  Json error;                 // when rejected: the rejection as the page saw it
+  bool error_is_text = false;  // rejected with a plain string
+  std::string error_message;   // the text, or the Error's message
+};
+
+class PageDriver {
+ public:
+  // Starts `binary` under the driver in a private session and waits until
+  // its page has drawn into #root.
+  explicit PageDriver(const std::string& binary);
+
+  DesktopSession& session() { return *session_; }
+  WebDriverSession& driver() { return *driver_; }
+
+  CallOutcome call(const std::string& command, const Json& args = Json::object());
+  Json eval(const std::string& body) { return driver_->execute(body); }
+  // Polls a function body until it returns true.
+  bool wait_until(const std::string& body);
+
+ private:
+  std::unique_ptr<DesktopSession> session_;
+  std::unique_ptr<WebDriverService> service_;
+  std::unique_ptr<WebDriverSession> driver_;
+};
+
+}  // namespace tesmora::e2e

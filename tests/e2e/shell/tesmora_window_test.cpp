@@ -1,0 +1,97 @@
+// The program itself on a desktop: its window and page, a command and an
+// event through the core, a second start, closing the window, a failed start.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e/shell/page_driver.h"
+#include "e2e/shell/x11_windows.h"
+
+namespace tesmora::e2e {
+namespace {
+
+TEST(TesmoraWindow, ThePageTalksToTheCore) {
+  PageDriver page(TESMORA_PATH);
+  EXPECT_EQ(page.driver().title(), "Tesmora");
+  EXPECT_EQ(page.eval("return location.href;"), "tesmora://localhost/index.html");
+
+  auto storage = page.call("get_storage_path");
+  ASSERT_TRUE(storage.resolved) << storage.error_message;
+  EXPECT_EQ(storage.value, (page.session().data_home() / "com.tesmora.desktop" / "storage").string());
+
+  auto missing = page.call("get_storage_path_for_id", {{"libraryId", "no-such-library"}});
+  EXPECT_FALSE(missing.resolved);
+  EXPECT_TRUE(missing.error_is_text);
+  EXPECT_EQ(missing.error_message, "Library not found: no-such-library");
+
+  Json status = page.driver().execute_async(R"(
+    const done = arguments[0];
+    window.__TESMORA__.listen('recording_status_changed', (e) => done(e.payload))
+      .then(() => window.__TESMORA__.invoke('set_pause_status', { paused: false }))
+      .catch((e) => done('failed: ' + e));
+  )");
+  EXPECT_EQ(status, Json({{"is_active", false}, {"is_paused", false}, {"project_id", nullptr}}));
+
+  // The document came with its policy: an injected inline script does not run.
+  EXPECT_EQ(page.eval("const s = document.createElement('script'); s.textContent = 'window.__ran = 1;';"
+                      "document.head.appendChild(s); return window.__ran === undefined;"),
+            true);
+}
+
+TEST(TesmoraWindow, ASecondStartFocusesTheOneWindow) {
+  PageDriver page(TESMORA_PATH);
+  X11Desktop desktop(page.session().display());
+  ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora").size() == 1; }));
+  auto window = desktop.shown_windows("Tesmora").front();
+
+  desktop.take_focus();
+  ASSERT_NE(desktop.focused_window(), window.id);
+
+  Process second({TESMORA_PATH, "--ignored-argument"}, page.session().env());
+  EXPECT_EQ(second.wait(), 0) << second.errors();
+  EXPECT_EQ(second.output(), "Main: Starting application...\n");
+
+  EXPECT_TRUE(eventually([&] { return desktop.focused_window() == window.id; }));
+  auto shown = desktop.shown_windows("Tesmora");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front().id, window.id);
+  EXPECT_EQ(page.driver().window_handles().size(), 1u);
+  EXPECT_TRUE(page.call("get_storage_path").resolved);
+}
+
+TEST(TesmoraWindow, ClosingTheMainWindowEndsTheProgram) {
+  DesktopSession session;
+  X11Desktop desktop(session.display());
+  Process program({TESMORA_PATH}, session.env());
+  std::vector<TopLevel> windows;
+  ASSERT_TRUE(eventually([&] {
+    windows.clear();
+    for (const auto& window : desktop.shown_windows("Tesmora")) {
+      if (window.pid == program.pid()) windows.push_back(window);
+    }
+    return windows.size() == 1;
+  })) << program.errors();
+  // The data folder exists once start-up has run.
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(session.data_home() / "com.tesmora.desktop" / "storage"); }));
+
+  desktop.request_close(windows.front().id);
+  EXPECT_EQ(program.wait(), 0) << program.errors();
+  EXPECT_EQ(program.output(), "Main: Starting application...\n");
+}
+
+TEST(TesmoraWindow, AFailedStartEndsWithCode101AndNoWindow) {
+  DesktopSession session;
+  // The data folder cannot be made: its place is taken by a file.
+  std::ofstream(session.home() / "not-a-folder") << "x";
+  auto env = session.env();
+  env["XDG_DATA_HOME"] = (session.home() / "not-a-folder").string();
+  Process program({TESMORA_PATH}, env);
+  EXPECT_EQ(program.wait(), 101);
+  EXPECT_NE(program.errors().find("Failed to setup app: "), std::string::npos) << program.errors();
+  X11Desktop desktop(session.display());
+  for (const auto& window : desktop.shown_windows("Tesmora")) EXPECT_NE(window.pid, program.pid());
+}
+
+}  // namespace
+}  // namespace tesmora::e2e

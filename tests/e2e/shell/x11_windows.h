@@ -1,0 +1,42 @@
+#pragma once
+
+// The test's own view of the X server: which top-level windows a program
+// shows, which one has the keyboard focus, and the window manager's part in
+// closing a window and handing the focus elsewhere.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesmora::e2e {
+
+struct TopLevel {
+  unsigned long id = 0;
+  pid_t pid = 0;
+  std::string title;
+};
+
+class X11Desktop {
+ public:
+  explicit X11Desktop(const std::string& display);
+  ~X11Desktop();
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  // Mapped top-level windows with the given title.
+  std::vector<TopLevel> shown_windows(const std::string& title);
+  // The top-level window that holds the keyboard focus, if any.
+  std::optional<unsigned long> focused_window();
+  // Asks a window to close, as a window manager's close button does.
+  void request_close(unsigned long window);
+  // Maps a window of the test's own and gives it the keyboard focus.
+  unsigned long take_focus();
+
+ private:
+  void* display_ = nullptr;
+  unsigned long own_window_ = 0;
+};
+
+}  // namespace tesmora::e2e

@@ -1,0 +1,46 @@
+import { useTranslation } from "react-i18next";
+import { CloseIcon, TrashIcon } from "../icons/icons";
+
+interface SelectionToolbarProps {
+  count: number;
+  anyRowVisible: boolean;
+  onClear: () => void;
+  onBulkDelete: () => void;
+}
+
+function Badge({ count }: { count: number }) {
+  return <span className="rounded-full bg-white/25 px-1.5 text-xs tabular-nums">{count}</span>;
+}
+
+// The actions on the selection, shown above the table while it is not empty.
+export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete }: SelectionToolbarProps) {
+  const { t } = useTranslation();
+  const label = t("dashboard.selectedCount", { count });
+  return (
+    <div role="toolbar" aria-label={label} className="mb-3 flex flex-wrap items-center gap-2">
+      <span className="inline-flex items-center gap-1 rounded-full bg-accent-100 py-1 pr-1 pl-3 text-sm font-medium text-accent-800 dark:bg-accent-950 dark:text-accent-300">
+        {label}
+        <button
+          type="button"
+          title={t("common.deselectAll")}
+          aria-label={t("common.deselectAllGuides")}
+          onClick={onClear}
+          className="rounded-full p-0.5 hover:bg-accent-200 dark:hover:bg-accent-900"
+        >
+          <CloseIcon width={14} height={14} />
+        </button>
+      </span>
+      <button
+        type="button"
+        title={anyRowVisible ? t("dashboard.bulkDeleteEnabledTitle") : t("dashboard.bulkDeleteDisabledTitle")}
+        disabled={!anyRowVisible}
+        onClick={onBulkDelete}
+        className="inline-flex items-center gap-2 rounded-xl bg-danger-strong px-3 py-1.5 text-sm font-medium text-white hover:bg-danger disabled:opacity-40"
+      >
+        <TrashIcon width={16} height={16} />
+        {t("dashboard.bulkDeleteSelected")}
+        <Badge count={count} />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,231 @@
+import { Fragment, useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { listenWhileMounted } from "../bridge/bridge";
+import { ArrowLeftIcon } from "../icons/guideIcons";
+import { scrollToElement } from "../keys/isTextEntry";
+import { libraryIdOf } from "../records/project";
+import type { Step } from "../records/step";
+import { recordingStore } from "../recording/recordingStore";
+import type { OpenGuide } from "../shell/mainViewStore";
+import { DeleteStepsConfirm, type PendingDeletion } from "./DeleteStepsConfirm";
+import { EmptyGuide } from "./EmptyGuide";
+import { GuideDescription, GuideTitle } from "./GuideHeaderFields";
+import { storedDescription } from "./guideRecord";
+import { InsertStepMenu, type InsertChoice } from "./InsertStepMenu";
+import { RecordButton } from "./RecordButton";
+import { StepCard, stepCardId } from "./StepCard";
+import { CLICK_MARKER_COLOR, STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from "./stepColours";
+import { imageUrlGetter } from "./stepImageUrl";
+import { StepList } from "./StepList";
+import { stepNumbers } from "./stepNumbers";
+import { insertOrderIndex } from "./stepOrder";
+import { keepShown, NO_STEP_SELECTION, toggleStep, toggleStepRange, type StepSelection } from "./stepSelection";
+import { useEditorKeys } from "./useEditorKeys";
+import { useGuideDetailsEditing } from "./useGuideDetailsEditing";
+import { useGuideSteps } from "./useGuideSteps";
+
+export interface GuideEditorProps {
+  project: OpenGuide;
+  onBack: () => void;
+  onUpdateProject: (project: OpenGuide) => void;
+  // Starts a recording into this guide (its steps inserted from the order
+  // index when one is given), or stops the running one.
+  onToggleRecording: (orderIndex?: number) => void;
+  // Shared guides are read-only until their edit lock is held.
+  readOnly?: boolean;
+  // Opens the export dialog; the Export button shows only when it is given.
+  onExport?: () => void;
+}
+
+const REORDER_FOCUS_MS = 50;
+const INSERT_FOCUS_MS = 100;
+
+// The view of one guide: its title and description, the side list of steps
+// and the column of step cards with the insert buttons between them.
+export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecording, readOnly = false, onExport }: GuideEditorProps) {
+  const { t } = useTranslation();
+  const libraryId = libraryIdOf(project);
+  const steps = useGuideSteps(project.id, libraryId);
+  const { loadSteps } = steps;
+  const details = useGuideDetailsEditing({ project, libraryId, readOnly, onUpdateProject });
+  const isRecording = recordingStore((s) => s.isRecording);
+  const [activeStepId, setActiveStepId] = useState<string | null>(null);
+  const [selection, setSelection] = useState<StepSelection>(NO_STEP_SELECTION);
+  const [pending, setPending] = useState<PendingDeletion>(null);
+  const stepIds = steps.steps.map((s) => s.id);
+
+  // The steps of a recording arrive in one load once it has ended; captures
+  // that finish after that reload the list again.
+  useEffect(() => {
+    if (!isRecording) void loadSteps();
+  }, [isRecording, loadSteps]);
+  useEffect(
+    () =>
+      listenWhileMounted("step_captured", () => {
+        if (!recordingStore.getState().isRecording) void loadSteps();
+      }),
+    [loadSteps],
+  );
+
+  // Steps that are gone (deleted, or absent after a reload) leave the
+  // selection and the active step.
+  const shownKey = stepIds.join("\n");
+  useEffect(() => {
+    const shown = shownKey === "" ? [] : shownKey.split("\n");
+    setSelection((s) => keepShown(s, shown));
+    setActiveStepId((id) => (id !== null && shown.includes(id) ? id : null));
+  }, [shownKey]);
+
+  const activate = useCallback((id: string, block: ScrollLogicalPosition = "center") => {
+    setActiveStepId(id);
+    scrollToElement(stepCardId(id), block);
+  }, []);
+
+  const toggleSelection = (id: string, shift: boolean) =>
+    setSelection((s) => (shift && s.anchor !== null ? toggleStepRange(s, stepIds, s.anchor, id) : toggleStep(s, id)));
+
+  const updateStep = (step: Step) => {
+    if (!readOnly) steps.replaceStep(step);
+  };
+
+  const reorder = (movedId: string, targetId: string | null) => {
+    if (readOnly) return;
+    void steps.reorder(movedId, targetId);
+    setTimeout(() => activate(movedId), REORDER_FOCUS_MS);
+  };
+
+  const insert = async (kind: InsertChoice, after: number | null) => {
+    if (readOnly) return;
+    const orderIndex = insertOrderIndex(steps.steps, after);
+    if (kind === "Recording") {
+      onToggleRecording(orderIndex);
+      return;
+    }
+    const id = await steps.insert(kind, orderIndex);
+    if (id !== null) setTimeout(() => activate(id), INSERT_FOCUS_MS);
+  };
+
+  const confirmDeletion = async () => {
+    if (pending === null) return;
+    const ids = pending.kind === "step" ? [pending.id] : [...selection.selected];
+    setPending(null);
+    if ((await steps.deleteSteps(ids)) && pending.kind === "selection") setSelection(NO_STEP_SELECTION);
+  };
+
+  const askDeleteSelection = () => {
+    if (selection.selected.size > 0) setPending({ kind: "selection", count: selection.selected.size });
+  };
+
+  useEditorKeys({
+    readOnly,
+    stepIds,
+    activeStepId,
+    anchor: selection.anchor,
+    hasSelection: selection.selected.size > 0,
+    editingTitle: details.title.editing,
+    editingDescription: details.description.editing,
+    closeTitle: details.title.cancel,
+    closeDescription: details.description.cancel,
+    clearSelection: () => setSelection(NO_STEP_SELECTION),
+    leave: onBack,
+    askDeleteSelection,
+    askDeleteStep: (id) => setPending({ kind: "step", id }),
+    goTo: (target, block, rangeStart) => {
+      if (rangeStart !== null) setSelection((s) => toggleStepRange(s, stepIds, rangeStart, target));
+      activate(target, block);
+    },
+  });
+
+  if (steps.loading) {
+    return (
+      <div className="flex h-full items-center justify-center">
+        <div role="status" aria-busy="true" className="h-10 w-10 animate-spin rounded-full border-4 border-accent-200 border-t-accent-600" />
+      </div>
+    );
+  }
+
+  const numbers = stepNumbers(steps.steps);
+  const getImageUrl = imageUrlGetter(steps.storageRoot);
+  const hasSteps = steps.steps.length > 0;
+
+  return (
+    <div className="mx-auto flex h-full w-full max-w-[1800px] flex-col p-6">
+      <header className="mb-6 flex shrink-0 items-start gap-6">
+        <div className="min-w-0 flex-1">
+          <button
+            type="button"
+            aria-label={t("timeline.backToLibrary")}
+            onClick={onBack}
+            className="mb-3 rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 hover:text-neutral-900 dark:hover:bg-neutral-800 dark:hover:text-neutral-100"
+          >
+            <ArrowLeftIcon />
+          </button>
+          <GuideTitle field={details.title} stored={project.title} />
+          <GuideDescription field={details.description} stored={storedDescription(project)} />
+        </div>
+        <div className="flex shrink-0 items-center gap-3">
+          <RecordButton onClick={() => onToggleRecording()} />
+          {hasSteps && onExport && (
+            <button
+              type="button"
+              onClick={onExport}
+              className="rounded-xl bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-500"
+            >
+              {t("timeline.export")}
+            </button>
+          )}
+        </div>
+      </header>
+      {!hasSteps ? (
+        <EmptyGuide />
+      ) : (
+        <div className="flex min-h-0 flex-1 gap-6">
+          <aside className="hidden w-96 shrink-0 flex-col lg:flex">
+            <StepList
+              steps={steps.steps}
+              activeStepId={activeStepId}
+              selectedStepIds={selection.selected}
+              onStepClick={(id) => activate(id)}
+              onToggleSelection={toggleSelection}
+              onClearSelection={() => setSelection(NO_STEP_SELECTION)}
+              onDeleteStep={(id) => setPending({ kind: "step", id })}
+              onBulkDelete={askDeleteSelection}
+              onReorder={reorder}
+              stepNumberColor={STEP_NUMBER_COLOR}
+              stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}
+            />
+          </aside>
+          <div data-testid="step-cards" className="min-h-0 flex-1 overflow-y-auto scroll-smooth pr-2">
+            <div className="relative">
+              <div aria-hidden="true" className="absolute top-0 bottom-0 left-[38px] w-px" style={{ backgroundColor: `${STEP_NUMBER_COLOR}33` }} />
+              <div className="relative flex h-12 items-center pl-[26px]">
+                <InsertStepMenu placement="below" onInsert={(kind) => void insert(kind, null)} />
+              </div>
+              {steps.steps.map((step, index) => (
+                <Fragment key={step.id}>
+                  <StepCard
+                    step={step}
+                    stepNumber={numbers[index]}
+                    getImageUrl={getImageUrl}
+                    onDelete={(id) => setPending({ kind: "step", id })}
+                    onUpdateStep={updateStep}
+                    isActive={step.id === activeStepId}
+                    onHover={setActiveStepId}
+                    annotationColor={CLICK_MARKER_COLOR}
+                    stepNumberColor={STEP_NUMBER_COLOR}
+                    stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}
+                    libraryId={libraryId}
+                  />
+                  <div className="relative flex h-12 items-center pl-[26px]">
+                    <InsertStepMenu placement="centre" onInsert={(kind) => void insert(kind, index)} />
+                  </div>
+                </Fragment>
+              ))}
+            </div>
+          </div>
+        </div>
+      )}
+      <DeleteStepsConfirm pending={pending} onConfirm={() => void confirmDeletion()} onCancel={() => setPending(null)} />
+    </div>
+  );
+}

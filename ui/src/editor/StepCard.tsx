@@ -1,0 +1,98 @@
+import { useTranslation } from "react-i18next";
+import { invoke } from "../bridge/bridge";
+import { TrashIcon } from "../icons/icons";
+import { invokeWithRetry } from "../ipc/invokeWithRetry";
+import { isInformationStep, type Step } from "../records/step";
+import { StepBadge } from "./StepBadge";
+import { tint } from "./stepColours";
+import { StepDescription } from "./StepDescription";
+import { StepImage } from "./StepImage";
+import type { GetImageUrl } from "./stepImageUrl";
+import { StepInstruction } from "./StepInstruction";
+import { useInstructionText } from "./useInstructionText";
+
+export interface StepCardProps {
+  step: Step;
+  stepNumber: number;
+  getImageUrl: GetImageUrl;
+  onDelete: (id: string) => void;
+  onUpdateStep: (step: Step) => void;
+  isActive: boolean;
+  onHover: (id: string) => void;
+  annotationColor: string;
+  stepNumberColor: string;
+  stepNumberTextColor: string;
+  libraryId: string;
+}
+
+export function stepCardId(stepId: string): string {
+  return `step-card-${stepId}`;
+}
+
+// One step in the main column: number, instruction, description and screenshot.
+export function StepCard(props: StepCardProps) {
+  const { step, stepNumber, isActive, stepNumberColor: colour, libraryId, onUpdateStep } = props;
+  const { t } = useTranslation();
+  const textOf = useInstructionText();
+  const information = isInformationStep(step);
+
+  const storeViewport = async (zoom: number, x: number, y: number) => {
+    const viewport = { viewport_zoom: zoom, viewport_x: Math.round(x), viewport_y: Math.round(y) };
+    try {
+      await invokeWithRetry(() =>
+        invoke("update_step_viewport", { id: step.id, projectId: step.project_id, zoom, x: viewport.viewport_x, y: viewport.viewport_y, libraryId }),
+      );
+      onUpdateStep({ ...step, ...viewport });
+    } catch (error) {
+      console.error("Failed to update step viewport:", error);
+    }
+  };
+
+  // The record follows the core, which now marks the step masked; the new
+  // save time makes the screenshot load again.
+  const maskSaved = () => onUpdateStep({ ...step, is_masked: true, last_updated: Date.now() });
+
+  return (
+    <article
+      id={stepCardId(step.id)}
+      aria-label={textOf(step)}
+      data-active={isActive || undefined}
+      onMouseEnter={() => props.onHover(step.id)}
+      className={`group relative flex gap-4 rounded-2xl border p-5 ${
+        information ? "" : isActive ? "border-accent-300 bg-white shadow-md dark:border-accent-800 dark:bg-neutral-900" : "border-neutral-100 bg-white hover:shadow-sm dark:border-neutral-800 dark:bg-neutral-900"
+      }`}
+      style={information ? { backgroundColor: tint(colour, "0D"), borderColor: tint(colour, "33") } : undefined}
+    >
+      <StepBadge number={stepNumber} active={isActive} size={36} colour={colour} textColour={props.stepNumberTextColor} informationAsIcon />
+      <div className="min-w-0 flex-1 space-y-2">
+        <div className="flex items-start gap-2">
+          <div className="min-w-0 flex-1">
+            <StepInstruction step={step} shownText={textOf(step)} libraryId={libraryId} onUpdateStep={onUpdateStep} />
+          </div>
+          <button
+            type="button"
+            title={t("stepList.deleteStep")}
+            aria-label={t("stepList.deleteStep")}
+            onClick={() => props.onDelete(step.id)}
+            className="shrink-0 rounded-lg p-1.5 text-neutral-400 opacity-0 group-hover:opacity-100 hover:bg-red-50 hover:text-danger-strong focus-visible:opacity-100 dark:hover:bg-red-950"
+          >
+            <TrashIcon width={16} height={16} />
+          </button>
+        </div>
+        <StepDescription step={step} libraryId={libraryId} onUpdateStep={onUpdateStep} />
+        {step.image_path !== "NONE" && (
+          <div className="mx-auto w-full max-w-[75%] pt-2">
+            <StepImage
+              step={step}
+              getImageUrl={props.getImageUrl}
+              onViewportChange={(zoom, x, y) => void storeViewport(zoom, x, y)}
+              onMaskSaved={maskSaved}
+              libraryId={libraryId}
+              annotationColor={props.annotationColor}
+            />
+          </div>
+        )}
+      </div>
+    </article>
+  );
+}

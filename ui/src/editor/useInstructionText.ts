@@ -1,0 +1,9 @@
+import { useTranslation } from "react-i18next";
+import { localizeInstruction } from "../instructions/localizeInstruction";
+import { instructionOf, type Step } from "../records/step";
+
+// A step's instruction as the page shows it, in the current language.
+export function useInstructionText(): (step: Step) => string {
+  const { t } = useTranslation();
+  return (step) => localizeInstruction(instructionOf(step), (key, values) => t(key, values ?? {}));
+}

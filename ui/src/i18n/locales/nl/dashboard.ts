@@ -1,0 +1,86 @@
+const dashboard = {
+  heading: "Mijn Guides",
+  subtitle: "Kies een guide om te bewerken of maak een nieuwe.",
+  searchPlaceholder: "Guides zoeken...",
+  loadingGuides: "Guides laden",
+  selectedCount: "{{count}} geselecteerd",
+  newGuide: "Nieuwe guide",
+  emptyState: 'Nog geen guides. Klik op "Nieuwe guide" om te beginnen!',
+  fetchFailedMessage:
+    "Je guides konden na meerdere pogingen niet worden geladen. Controleer of de Tesmora-engine draait en probeer het daarna opnieuw.",
+  retryLoadGuides: "Opnieuw proberen",
+  noSearchResults: 'Geen guides gevonden voor "{{query}}".',
+  clearSearch: "Zoekopdracht wissen",
+  selectAllTitle: "Alles selecteren · Rij: klik om aan of uit te zetten, Shift+klik voor een reeks",
+  selectVisibleGuides: "Alle zichtbare guides selecteren",
+  guideName: "Naam van de guide",
+  author: "Auteur",
+  lastUpdated: "Laatst bijgewerkt",
+  lastEditedBy: "Laatst bewerkt door {{name}}",
+  noDescription: "Geen beschrijving opgegeven.",
+  stepCount_one: "{{count}} stap",
+  stepCount_other: "{{count}} stappen",
+  shiftClickRange: "Shift+klik om een reeks in deze volgorde te selecteren",
+  selectGuideAria: "{{title}} selecteren",
+  editGuideDetails: "Gegevens van de guide bewerken",
+  deleteGuide: "Guide verwijderen",
+
+  createModalTitle: "Nieuwe guide maken",
+  titlePlaceholder: "bijv. Nieuwe gebruikers wegwijs maken",
+  descriptionOptional: "Beschrijving (optioneel)",
+  descriptionPlaceholder: "Korte samenvatting van het proces...",
+  create: "Maken",
+  editModalTitle: "Guide bewerken",
+  titleRequired: "Geef een titel op",
+
+  deleteModalTitle: "Guide verwijderen",
+  deleteModalMessage:
+    'Weet je zeker dat je "{{title}}" wilt verwijderen? \n\nDit kan niet ongedaan worden gemaakt en alle vastgelegde stappen worden definitief verwijderd.',
+  deleteModalConfirm: "Guide verwijderen",
+  deleteModalCancel: "Guide behouden",
+  bulkDeleteSelected: "Selectie verwijderen",
+  bulkDeleteEnabledTitle: "De geselecteerde guides met al hun stappen definitief verwijderen",
+  bulkDeleteSharedEnabledTitle: "De geselecteerde guides voor alle teamleden definitief uit de gedeelde bibliotheek verwijderen",
+  bulkDeleteModalTitle: "Geselecteerde guides verwijderen?",
+  bulkDeleteSharedModalTitle: "Verwijderen uit de gedeelde bibliotheek?",
+  bulkDeleteModalMessage_one:
+    "Je staat op het punt {{count}} guide te verwijderen.\n\nDit kan niet ongedaan worden gemaakt en alle vastgelegde stappen worden definitief verwijderd.",
+  bulkDeleteModalMessage_other:
+    "Je staat op het punt {{count}} guides te verwijderen.\n\nDit kan niet ongedaan worden gemaakt en alle vastgelegde stappen worden definitief verwijderd.",
+  bulkDeleteSharedModalMessage_one:
+    "Je staat op het punt {{count}} guide definitief uit de gedeelde bibliotheek te verwijderen.\n\nDe guide verdwijnt dan voor ALLE teamleden. Lokale kopieën op je computer blijven bewaard.",
+  bulkDeleteSharedModalMessage_other:
+    "Je staat op het punt {{count}} guides definitief uit de gedeelde bibliotheek te verwijderen.\n\nDe guides verdwijnen dan voor ALLE teamleden. Lokale kopieën op je computer blijven bewaard.",
+  bulkDeleteModalConfirm: "Verwijderen",
+  bulkDeleteFailed: "Niet alle guides konden worden verwijderd. {{message}}\n\nDe lijst is vernieuwd.",
+
+  bulkMoveToLocal: "Naar Mijn Guides verplaatsen",
+  bulkMoveToLocalEnabledTitle: "De geselecteerde gedeelde guides kopiëren naar je lokale bibliotheek Mijn Guides",
+  bulkMoveToLocalSuccess: "{{count}} guide(s) verplaatst naar Mijn Guides.",
+  bulkMoveToLocalPartial: "{{succeeded}} guide(s) verplaatst naar Mijn Guides; {{failed}} konden niet worden verplaatst.",
+  bulkPublish: "Publiceren voor team",
+  bulkPublishEnabledTitle: "De geselecteerde guides publiceren in een gedeelde teammap",
+  bulkPublishAria: "{{count}} geselecteerde guides publiceren in een gedeelde teammap",
+  bulkPublishModalTitle: "Publiceren in gedeelde map",
+  bulkPublishModalSubtitle_one: "Kies een teammap voor {{count}} geselecteerde guide.",
+  bulkPublishModalSubtitle_other: "Kies een teammap voor {{count}} geselecteerde guides.",
+  bulkPublishConfirm_one: "{{count}} guide publiceren in {{libraryName}}",
+  bulkPublishConfirm_other: "{{count}} guides publiceren in {{libraryName}}",
+  bulkPublishSuccess: "{{count}} guide(s) gepubliceerd in {{libraryName}}.",
+  bulkPublishPartial: "{{succeeded}} guide(s) gepubliceerd in {{libraryName}}; {{failed}} konden niet worden gepubliceerd.",
+
+  bulkExport: "Bulkexport",
+  bulkExportEnabledTitle: "De geselecteerde guides exporteren naar een map naar keuze (één bestand per guide, net als bij het exporteren van één guide)",
+  bulkExportModalTitle: "Bulkexport",
+  bulkExportModalSubtitleMany:
+    "{{count}} guide(s) — elk bestand krijgt de titel van de guide als naam (zonder ongeldige tekens). Bestaande bestanden met dezelfde naam worden overschreven.",
+  bulkExportModalSubtitleNone: "Selecteer guides in de tabel en probeer het opnieuw",
+  selectExportFolder: "Kies de map waarnaar je wilt exporteren",
+  bulkExportFailed: "Exporteren is mislukt. {{message}}\n\nOntbreekt er een guide? Vernieuw dan de lijst.",
+
+  titleLabel: "Titel",
+  bulkExportDisabledTitle: "Selecteer minstens één guide om te exporteren",
+  bulkDeleteDisabledTitle: "Selecteer minstens één guide om te verwijderen",
+};
+
+export default dashboard;
