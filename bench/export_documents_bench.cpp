@@ -1,5 +1,6 @@
-// DOCX and PDF export benchmarks: the same 100-step guide (1280 x 720 screenshots) to PDF
-// and to DOCX, each beside a reference tool doing the same job:
+// DOCX and PDF export benchmarks: the same 100-step guide (1280 x 720
+// screenshots) to PDF and to DOCX, each beside a reference tool doing the
+// same job:
 // `chromium --headless --print-to-pdf` of the very page the PDF writer
 // prints, and `pandoc` turning the equivalent Markdown export (same
 // rendered images) into a DOCX.
