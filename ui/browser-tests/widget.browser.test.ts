@@ -18,6 +18,24 @@ let context: BrowserContext;
 let page: Page;
 let core: SimulatedCore;
 let recorder: SimulatedRecorder;
+// Events on their way into the page; the core does not wait for them.
+let inFlight: Promise<void>[] = [];
+
+// Until the page has taken every event sent so far and React has run its
+// effects. React schedules its work through MessageChannel, which the page's
+// fake clock leaves alone, so a few round trips of it let that work finish.
+async function settled(): Promise<void> {
+  await Promise.all(inFlight);
+  await page.evaluate(async () => {
+    for (let i = 0; i < 3; i++) {
+      await new Promise<void>((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(0);
+      });
+    }
+  });
+}
 
 beforeAll(async () => {
   server = await serveFolder(PAGE_DIST);
@@ -35,7 +53,10 @@ beforeEach(async () => {
   page = await context.newPage();
   core = new SimulatedCore();
   core.windowLabel = "widget";
-  recorder = new SimulatedRecorder(core, (event, payload) => void emitToPage(page, event, payload));
+  inFlight = [];
+  recorder = new SimulatedRecorder(core, (event, payload) => {
+    inFlight.push(emitToPage(page, event, payload));
+  });
   recorder.status = { is_active: true, is_paused: false, project_id: GUIDE };
   await attachSimulatedCore(page, core);
 });
@@ -110,6 +131,7 @@ describe("capture widget", () => {
     await page.clock.runFor(200);
     await button("Manual Capture").click();
     await expect.poll(() => recorder.capturedSteps).toBe(2);
+    await settled();
     await page.clock.runFor(499);
     expect(await flash()).toBe("on");
     await page.clock.runFor(1);
