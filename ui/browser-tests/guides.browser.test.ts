@@ -206,9 +206,7 @@ describe("guide editor", () => {
     expect(await stepList().locator("li").allInnerTexts()).toEqual(['1\nClick on: "OK"', "i\nNew information", "2\nNew step"]);
   });
 
-  // The mouse drag lands one row off since the viewer joined the step cards;
-  // kept visible as a skipped case until the drag target is mended.
-  it.skip("reorders by dragging and by keyboard and keeps the order after a reload", async () => {
+  it("reorders by dragging and by keyboard and keeps the order after a reload", async () => {
     guideWithSteps(["First", "Second", "Third"]);
     await open();
     await openEditor();
@@ -225,7 +223,15 @@ describe("guide editor", () => {
     // Pick "Third" up with Space, move it down one place, drop it with Space.
     await handleOf("Third").focus();
     await page.keyboard.press("Space");
+    // The list takes the arrow keys only once it has measured the steps and
+    // announced the starting place.
+    const announced = () => page.locator('[role="status"]').allInnerTexts();
+    await expect.poll(announced).toContain("The step is now at position 1.");
     await page.keyboard.press("ArrowDown");
+    // Drop only once the list has announced the new place.
+    await expect
+      .poll(announced)
+      .toContain("The step is now at position 2.");
     await page.keyboard.press("Space");
     await expect.poll(cardHeadings).toEqual(["First", "Third", "Second"]);
     await expect.poll(() => core.callsOf("update_step_order").length).toBe(2);
