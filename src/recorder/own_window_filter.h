@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "recorder/element_description.h"
+#include "recorder/recorder_app.h"
+
+namespace tesmora::recorder {
+
+// Text only development builds carry in their executable's path.
+inline constexpr std::string_view kDevelopmentBuildMarker = "/build/test/";
+
+// Whether an action at the point belongs to this program. By windows: the
+// point lies in one of its visible windows. Otherwise: the foreground
+// window's title or executable path names the program.
+bool is_click_on_own_app(const RecorderApp& app, Point point, bool by_windows);
+
+}  // namespace tesmora::recorder
