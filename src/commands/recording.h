@@ -1,24 +1,16 @@
 #pragma once
 
-// The recording commands. start_recording and capture_manual_step run as
-// tasks on the runtime; stop_recording, set_pause_status and
-// get_recording_status on the main thread.
+// The recording commands answered on the main thread.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
-#include "recorder/recorder_app.h"
-#include "recorder/recording_status.h"
-#include "util/result.h"
+#include "app/call.h"
 
 namespace tesmora::commands {
 
-Status start_recording(const recorder::RecorderApp& app, recorder::RecorderState& state, const std::string& project_id,
-                       const std::optional<std::string>& library_id, std::optional<int32_t> insert_at_index);
-Status stop_recording(const recorder::RecorderApp& app, recorder::RecorderState& state);
-Status set_pause_status(const recorder::RecorderApp& app, recorder::RecorderState& state, bool paused);
-recorder::RecordingStatus get_recording_status(recorder::RecorderState& state);
-Status capture_manual_step(const recorder::RecorderApp& app, recorder::RecorderState& state);
+// paused (boolean), then the application handle and the state.
+Result<app::Json> set_pause_status(app::Call& call);
+// The state; answers {"is_active":…,"is_paused":…,"project_id":…}.
+Result<app::Json> get_recording_status(app::Call& call);
+// The application handle, then the state. Blocks the main thread for the stop.
+Result<app::Json> stop_recording(app::Call& call);
 
 }  // namespace tesmora::commands

@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/identity.h"
+#include "platform/opener.h"
 
 namespace tesmora::platform {
 
@@ -15,6 +17,8 @@ struct Services {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<Folders> folders;
   std::shared_ptr<SystemIdentity> identity;
+  std::shared_ptr<Opener> opener;
+  std::shared_ptr<Autostart> autostart;
 };
 
 }  // namespace tesmora::platform

@@ -3,11 +3,11 @@
 namespace tesmora::recorder {
 
 nlohmann::ordered_json to_json(const RecordingStatus& status) {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["is_active"] = status.is_active;
-  json["is_paused"] = status.is_paused;
-  json["project_id"] = status.project_id ? nlohmann::ordered_json(*status.project_id) : nullptr;
-  return json;
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["is_active"] = status.is_active;
+  out["is_paused"] = status.is_paused;
+  out["project_id"] = status.project_id ? nlohmann::ordered_json(*status.project_id) : nullptr;
+  return out;
 }
 
 }  // namespace tesmora::recorder

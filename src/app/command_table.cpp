@@ -1,0 +1,102 @@
+#include "app/command_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "commands/app_lifecycle.h"
+#include "commands/identity.h"
+#include "commands/recording.h"
+#include "commands/utils.h"
+
+namespace tesmora::app {
+namespace {
+
+constexpr Runs M = Runs::MainThread;
+constexpr Runs T = Runs::Task;
+
+// To give a command its body, replace its nullptr by the handler.
+constexpr std::array kCommands = {
+    CommandEntry{"abandon_edit_lock", T, nullptr},
+    CommandEntry{"acquire_edit_lock", T, nullptr},
+    CommandEntry{"add_collaboration_library", T, nullptr},
+    CommandEntry{"bulk_export_projects", T, nullptr},
+    CommandEntry{"capture_manual_step", T, nullptr},
+    CommandEntry{"check_team_library_folder", T, nullptr},
+    CommandEntry{"create_project", T, nullptr},
+    CommandEntry{"delete_project", T, nullptr},
+    CommandEntry{"delete_step", T, nullptr},
+    CommandEntry{"exit_application", M, &commands::exit_application},
+    CommandEntry{"export_guide_pack", T, nullptr},
+    CommandEntry{"export_project_to_docx", T, nullptr},
+    CommandEntry{"export_project_to_html", T, nullptr},
+    CommandEntry{"export_project_to_markdown", T, nullptr},
+    CommandEntry{"export_project_to_pdf", T, nullptr},
+    CommandEntry{"export_tesmora_backup", T, nullptr},
+    CommandEntry{"export_tesmora_guide_pack", T, nullptr},
+    CommandEntry{"export_tesmora_preset_pack", T, nullptr},
+    CommandEntry{"fetch_updater_manifest", T, &commands::fetch_updater_manifest},
+    CommandEntry{"get_backup_prefs", T, nullptr},
+    CommandEntry{"get_collaboration_settings", T, nullptr},
+    CommandEntry{"get_default_backup_zip_filename", M, nullptr},
+    CommandEntry{"get_export_presets_bundle", T, nullptr},
+    CommandEntry{"get_machine_id_cmd", T, &commands::get_machine_id_cmd},
+    CommandEntry{"get_main_window_unfocused_since_unix", M, &commands::get_main_window_unfocused_since_unix},
+    CommandEntry{"get_projects", T, nullptr},
+    CommandEntry{"get_recording_status", M, &commands::get_recording_status},
+    CommandEntry{"get_setting", T, nullptr},
+    CommandEntry{"get_shared_guide_availability", T, nullptr},
+    CommandEntry{"get_steps", T, nullptr},
+    CommandEntry{"get_steps_for_project_ids", T, nullptr},
+    CommandEntry{"get_storage_path", M, &commands::get_storage_path},
+    CommandEntry{"get_storage_path_for_id", T, &commands::get_storage_path_for_id},
+    CommandEntry{"import_tesmora_backup", T, nullptr},
+    CommandEntry{"import_tesmora_guides_merge", T, nullptr},
+    CommandEntry{"import_tesmora_presets_merge", T, nullptr},
+    CommandEntry{"insert_empty_step", T, nullptr},
+    CommandEntry{"inspect_backup_archive", T, nullptr},
+    CommandEntry{"is_launch_at_login_supported", M, &commands::is_launch_at_login_supported},
+    CommandEntry{"move_to_library", T, nullptr},
+    CommandEntry{"move_to_local", T, nullptr},
+    CommandEntry{"open_folder", M, &commands::open_folder},
+    CommandEntry{"open_pdf_template", T, nullptr},
+    CommandEntry{"release_edit_lock", T, nullptr},
+    CommandEntry{"release_edit_locks", T, nullptr},
+    CommandEntry{"remove_collaboration_library", T, nullptr},
+    CommandEntry{"remove_logo", T, nullptr},
+    CommandEntry{"remove_pdf_template", T, nullptr},
+    CommandEntry{"reorder_steps", T, nullptr},
+    CommandEntry{"save_export_presets_bundle", T, nullptr},
+    CommandEntry{"save_masked_image", T, nullptr},
+    CommandEntry{"select_export_preset", T, nullptr},
+    CommandEntry{"set_collaboration_display_name", T, nullptr},
+    CommandEntry{"set_launch_at_login_enabled", T, &commands::set_launch_at_login_enabled},
+    CommandEntry{"set_pause_status", M, &commands::set_pause_status},
+    CommandEntry{"set_setting", T, nullptr},
+    CommandEntry{"start_recording", T, nullptr},
+    CommandEntry{"stop_recording", M, &commands::stop_recording},
+    CommandEntry{"update_project", T, nullptr},
+    CommandEntry{"update_step_description", T, nullptr},
+    CommandEntry{"update_step_instruction", T, nullptr},
+    CommandEntry{"update_step_order", T, nullptr},
+    CommandEntry{"update_step_viewport", T, nullptr},
+    CommandEntry{"upload_logo", T, nullptr},
+    CommandEntry{"upload_pdf_template", T, nullptr},
+};
+
+static_assert(kCommands.size() == 65);
+static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a, const CommandEntry& b) {
+                return a.name >= b.name;
+              }) == kCommands.end(),
+              "the command table must stay sorted by name, without duplicates");
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) {
+  auto it = std::ranges::lower_bound(kCommands, name, {}, &CommandEntry::name);
+  if (it == kCommands.end() || it->name != name) return nullptr;
+  return &*it;
+}
+
+}  // namespace tesmora::app

@@ -1,0 +1,63 @@
+#include "app/dispatcher.h"
+
+#include <exception>
+#include <string>
+
+#include "app/command_table.h"
+
+namespace tesmora::app {
+namespace {
+
+Result<Json> run_body(App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
+  if (!entry.handler) return err(std::string(kNotImplementedPrefix) + std::string(entry.name));
+  Call call(app, entry.name, invocation.args, invocation.window_label);
+  try {
+    return entry.handler(call);
+  } catch (const std::exception& e) {
+    return err(e.what());
+  } catch (...) {
+    return err("unknown error");
+  }
+}
+
+// A value that cannot be written as JSON (text that is not UTF-8) fails the
+// call with the writer's message instead of reaching the bridge.
+void answer(platform::Reply& reply, Result<Json> result) {
+  if (!result.ok()) {
+    reply.reject(std::move(result).error());
+    return;
+  }
+  try {
+    (void)result.value().dump();
+  } catch (const std::exception& e) {
+    reply.reject(e.what());
+    return;
+  }
+  reply.resolve(std::move(result).value());
+}
+
+void run_and_answer(App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
+  auto result = run_body(app, entry, invocation);
+  if (invocation.reply) answer(*invocation.reply, std::move(result));
+}
+
+}  // namespace
+
+bool dispatch_command(App& app, platform::Invocation invocation) {
+  const CommandEntry* entry = find_command(invocation.command);
+  if (!entry) return false;
+  if (entry->runs == Runs::MainThread) {
+    run_and_answer(app, *entry, invocation);
+    return true;
+  }
+  app.runtime().spawn(std::string(entry->name), [&app, entry, invocation = std::move(invocation)]() {
+    run_and_answer(app, *entry, invocation);
+  });
+  return true;
+}
+
+void answer_not_found(const platform::Invocation& invocation) {
+  if (invocation.reply) invocation.reply->reject(command_not_found_text(invocation.command));
+}
+
+}  // namespace tesmora::app

@@ -1,0 +1,72 @@
+#include "app/initialize_app.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/launch_at_login.h"
+#include "app/startup_hooks.h"
+#include "app/state.h"
+#include "db/settings.h"
+
+namespace tesmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
+
+Result<fs::path> prepare_storage_dir(App& app) {
+  auto data_dir = app.services().folders->app_data_dir();
+  if (!data_dir.ok()) return err("failed to get app data dir: " + data_dir.error());
+  fs::path storage = data_dir.value() / "storage";
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(storage, ec))) {
+    fs::create_directories(storage, ec);
+    if (ec) return err(ec.message());
+  }
+  return storage;
+}
+
+std::optional<std::string> read_display_name(const db::Pool& local_pool) {
+  auto name = db::read_setting(local_pool, kDisplayNameKey);
+  return name.ok() ? name.value() : std::nullopt;
+}
+
+// A main window that is missing or cannot tell counts as focused.
+bool main_window_focused(App& app) {
+  auto main = app.window("main");
+  if (!main) return true;
+  auto focused = main->is_focused();
+  return !focused.ok() || focused.value();
+}
+
+}  // namespace
+
+Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
+  const fs::path storage = TRY(prepare_storage_dir(app));
+  db::Pool local_pool = TRY(db::open_local_pool(storage));
+  TRY(prepare_export_presets(app, local_pool, storage));
+  auto display_name = read_display_name(local_pool);
+  OpenedTeamLibraries libraries = open_team_libraries(app, local_pool);
+  auto monitors = list_monitors(app);
+
+  AppStateInit init;
+  init.local_pool = local_pool;
+  init.library_pools = std::move(libraries.pools);
+  init.library_watchers = std::move(libraries.watchers);
+  init.recorder = std::move(recorder);
+  init.displays = std::move(monitors);
+  init.current_display_name = std::move(display_name);
+  auto state = std::make_shared<AppState>(std::move(init));
+  app.manage(state);
+
+  start_team_libraries(app, libraries.due);
+  record_main_window_focus(*state, *app.services().clock, main_window_focused(app));
+  spawn_idle_backup_loop(app);
+  app.runtime().spawn("launch_at_login", [&app, local_pool] {
+    sync_launch_at_login(*app.services().autostart, local_pool);
+  });
+  return {};
+}
+
+}  // namespace tesmora::app

@@ -1,0 +1,72 @@
+#include "app/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/core_handlers.h"
+#include "app/shell_config.h"
+
+namespace tesmora::app {
+namespace {
+
+constexpr size_t kContextStackBytes = 8 * 1024 * 1024;
+
+struct ContextJob {
+  std::optional<platform::AppConfig> config;
+  std::string error;
+};
+
+void* build_context(void* arg) {
+  auto& job = *static_cast<ContextJob*>(arg);
+  try {
+    job.config = build_app_context();
+  } catch (const std::exception& e) {
+    job.error = e.what();
+  } catch (...) {
+    job.error = "unknown error";
+  }
+  return nullptr;
+}
+
+// The shell configuration is built on a thread of its own with a large stack
+// and waited for; any failure there is fatal.
+std::optional<platform::AppConfig> build_context_on_large_stack() {
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStackBytes);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, &build_context, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    return std::nullopt;
+  }
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!job.config) {
+    std::fprintf(stderr, "error while creating the application context: %s\n", job.error.c_str());
+    return std::nullopt;
+  }
+  return job.config;
+}
+
+constexpr int kFatalExit = 101;
+
+}  // namespace
+
+int run(platform::Shell& shell, platform::Services services) {
+  App app(shell, std::move(services));
+  CoreHandlers handlers(app);
+  auto config = build_context_on_large_stack();
+  if (!config) return kFatalExit;
+  return shell.run(*config, handlers);
+}
+
+}  // namespace tesmora::app

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/app.h"
+#include "util/result.h"
+
+namespace tesmora::app {
+
+// The shell's setup hook, on the main thread before any command: makes the
+// one recorder state, starts the input hook thread, then runs initialize_app
+// on the runtime and waits for it. Its error is the start-up's error.
+Status setup_app(App& app);
+
+}  // namespace tesmora::app

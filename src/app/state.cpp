@@ -1,0 +1,27 @@
+#include "app/state.h"
+
+namespace tesmora::app {
+
+void record_main_window_focus(AppState& state, const platform::Clock& clock, bool focused) {
+  const int64_t now = unix_seconds(clock.now());
+  auto guard = lock_state(state.main_unfocused_since);
+  if (!guard.ok()) return;
+  auto& since = **guard;
+  if (focused) {
+    since.reset();
+  } else if (!since) {
+    since = now;
+  }
+}
+
+uint64_t main_window_unfocused_secs(AppState& state, const platform::Clock& clock) {
+  const int64_t now = unix_seconds(clock.now());
+  auto guard = lock_state(state.main_unfocused_since);
+  if (!guard.ok()) return 0;
+  const auto& since = **guard;
+  if (!since || now < *since) return 0;
+  // Unsigned arithmetic cannot overflow where the signed difference could.
+  return static_cast<uint64_t>(now) - static_cast<uint64_t>(*since);
+}
+
+}  // namespace tesmora::app

@@ -1,0 +1,83 @@
+#include "db/connection.h"
+
+#include <string>
+
+#include "db/database_error.h"
+
+namespace tesmora::db {
+
+Connection::Connection(sqlite3* db, std::size_t cache_capacity)
+    : db_(db), cache_(cache_capacity), opened_at_(std::chrono::steady_clock::now()) {}
+
+Connection::~Connection() {
+  cache_.clear();
+  // close_v2 defers the close should a statement still be open.
+  sqlite3_close_v2(db_);
+}
+
+Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& options) {
+  int flags = SQLITE_OPEN_NOMUTEX;  // a connection is used by one lease holder at a time
+  if (options.read_only) {
+    flags |= SQLITE_OPEN_READONLY;
+  } else {
+    flags |= SQLITE_OPEN_READWRITE;
+    if (options.create) flags |= SQLITE_OPEN_CREATE;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(options.file.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = database_error(db, rc);
+    sqlite3_close_v2(db);
+    return error;
+  }
+  std::unique_ptr<Connection> conn(new Connection(db, options.statement_cache_capacity));
+  TRY(conn->configure(options));
+  return conn;
+}
+
+Status Connection::configure(const ConnectionOptions& options) {
+  sqlite3_extended_result_codes(db_, 1);
+  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  if (rc != SQLITE_OK) return database_error(db_, rc);
+  rc = sqlite3_busy_timeout(db_, static_cast<int>(options.busy_timeout.count()));
+  if (rc != SQLITE_OK) return database_error(db_, rc);
+  TRY(exec("PRAGMA trusted_schema = OFF;"));
+  TRY(exec(options.foreign_keys ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;"));
+  if (options.journal_mode) {
+    // Setting the journal mode reads the file header, so a file that is not a
+    // database is refused here rather than at its first query.
+    TRY(exec(*options.journal_mode == JournalMode::Memory ? "PRAGMA journal_mode = MEMORY;"
+                                                          : "PRAGMA journal_mode = DELETE;"));
+  }
+  if (options.synchronous) TRY(exec("PRAGMA synchronous = NORMAL;"));
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  if (sqlite3_stmt* cached = cache_.take(sql)) return Statement(cached, std::string(sql), &cache_);
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return database_error(db_, rc);
+  }
+  if (!stmt) return err(database_error_text(SQLITE_MISUSE, "empty statement"));
+  return Statement(stmt, std::string(sql), &cache_);
+}
+
+Status Connection::exec(std::string_view sql) {
+  std::string text(sql);  // sqlite3_exec needs a terminated string
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return {};
+  std::string msg = message ? message : sqlite3_errstr(rc);
+  sqlite3_free(message);
+  return err(database_error_text(sqlite3_extended_errcode(db_), msg));
+}
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+}  // namespace tesmora::db

@@ -1,0 +1,67 @@
+#pragma once
+
+// One SQLite connection. Every connection is opened in SQLite's defensive
+// mode with trusted_schema off, so a database file made by someone else cannot
+// run functions with side effects through its schema, and with the journal,
+// sync and foreign-key settings of the pool that owns it.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "db/statement.h"
+#include "db/statement_cache.h"
+#include "util/result.h"
+
+namespace tesmora::db {
+
+enum class JournalMode { Delete, Memory };
+enum class Synchronous { Normal };
+
+struct ConnectionOptions {
+  std::filesystem::path file;
+  bool create = false;     // create the file when it is missing
+  bool read_only = false;
+  std::optional<JournalMode> journal_mode;  // none: SQLite's default
+  std::optional<Synchronous> synchronous;   // none: SQLite's default
+  std::chrono::milliseconds busy_timeout{5000};
+  bool foreign_keys = true;
+  std::size_t statement_cache_capacity = 100;
+};
+
+class Connection {
+ public:
+  static Result<std::unique_ptr<Connection>> open(const ConnectionOptions& options);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A prepared statement for a fixed SQL text, from the cache when it ran
+  // before. Values go in through bind, never into `sql`.
+  Result<Statement> prepare(std::string_view sql);
+  // Runs fixed SQL text that may hold several statements and binds nothing
+  // (transaction control, migration texts).
+  Status exec(std::string_view sql);
+
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  int64_t changes() const;
+  bool in_transaction() const;
+  std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
+  sqlite3* raw() const { return db_; }
+
+ private:
+  Connection(sqlite3* db, std::size_t cache_capacity);
+  Status configure(const ConnectionOptions& options);
+
+  sqlite3* db_;
+  StatementCache cache_;
+  std::chrono::steady_clock::time_point opened_at_;
+};
+
+}  // namespace tesmora::db

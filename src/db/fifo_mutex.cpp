@@ -1,0 +1,26 @@
+#include "db/fifo_mutex.h"
+
+namespace tesmora::db {
+
+void FifoMutex::lock() {
+  std::unique_lock guard(mutex_);
+  uint64_t ticket = next_ticket_++;
+  turn_.wait(guard, [&] { return serving_ == ticket; });
+}
+
+bool FifoMutex::try_lock() {
+  std::lock_guard guard(mutex_);
+  if (serving_ != next_ticket_) return false;
+  ++next_ticket_;
+  return true;
+}
+
+void FifoMutex::unlock() {
+  {
+    std::lock_guard guard(mutex_);
+    ++serving_;
+  }
+  turn_.notify_all();
+}
+
+}  // namespace tesmora::db

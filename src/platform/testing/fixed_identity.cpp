@@ -1,0 +1,1 @@
+#include "platform/testing/fixed_identity.h"

@@ -1,0 +1,20 @@
+#pragma once
+
+// Standard Base64 (RFC 4648: "+" and "/", "=" padding). The decoder is strict:
+// padding is required, the last symbol must be canonical, and blanks or line
+// breaks are refused. Its error texts reach the user unchanged.
+
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace tesmora {
+
+std::string base64_encode(std::string_view bytes);
+
+// Errors: "Invalid symbol {byte}, offset {index}.", "Invalid input length: {n}",
+// "Invalid last symbol {byte}, offset {index}." and "Invalid padding".
+Result<std::string> base64_decode(std::string_view text);
+
+}  // namespace tesmora
