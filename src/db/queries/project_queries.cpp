@@ -1,0 +1,86 @@
+#include "db/queries/project_queries.h"
+
+#include <unordered_map>
+
+namespace tesmora::db {
+namespace {
+
+constexpr std::string_view kSelectOne =
+    "SELECT p.*, (SELECT COUNT(*) FROM steps s WHERE s.project_id = p.id) as step_count "
+    "FROM projects p WHERE p.id = ?";
+constexpr std::string_view kSelectAll =
+    "SELECT p.*, (SELECT COUNT(*) FROM steps s WHERE s.project_id = p.id) as step_count "
+    "FROM projects p ORDER BY p.updated_at DESC";
+
+Result<std::vector<std::string>> library_ids_of(Connection& conn, std::string_view project_id) {
+  auto stmt = TRY(conn.prepare("SELECT library_id FROM project_libraries WHERE project_id = ?"));
+  TRY(stmt.bind(1, project_id));
+  std::vector<std::string> ids;
+  while (TRY(stmt.step())) ids.emplace_back(stmt.column_text(0));
+  return ids;
+}
+
+// All library rows at once, in the order the per-guide statement gives them
+// (the primary key's), so listing costs one statement instead of one per guide.
+Result<std::unordered_map<std::string, std::vector<std::string>>> all_library_ids(Connection& conn) {
+  auto stmt = TRY(conn.prepare("SELECT project_id, library_id FROM project_libraries ORDER BY project_id, library_id"));
+  std::unordered_map<std::string, std::vector<std::string>> ids;
+  while (TRY(stmt.step())) ids[std::string(stmt.column_text(0))].emplace_back(stmt.column_text(1));
+  return ids;
+}
+
+}  // namespace
+
+Result<std::optional<Project>> load_project(Connection& conn, std::string_view project_id) {
+  Project project;
+  {
+    auto stmt = TRY(conn.prepare(kSelectOne));
+    TRY(stmt.bind(1, project_id));
+    if (!TRY(stmt.step())) return std::optional<Project>();
+    project = TRY(models::project_from_row(stmt));
+  }
+  project.library_ids = TRY(library_ids_of(conn, project.id));
+  return std::optional<Project>(std::move(project));
+}
+
+Result<std::optional<Project>> load_project(const Pool& pool, std::string_view project_id) {
+  auto lease = TRY(pool.acquire());
+  return load_project(*lease, project_id);
+}
+
+Result<std::vector<Project>> list_projects(Connection& conn) {
+  std::vector<Project> projects;
+  {
+    auto stmt = TRY(conn.prepare(kSelectAll));
+    while (TRY(stmt.step())) projects.push_back(TRY(models::project_from_row(stmt)));
+  }
+  auto ids = TRY(all_library_ids(conn));
+  for (Project& project : projects) {
+    auto found = ids.find(project.id);
+    if (found != ids.end()) project.library_ids = found->second;
+  }
+  return projects;
+}
+
+Result<std::vector<Project>> list_projects(const Pool& pool) {
+  auto lease = TRY(pool.acquire());
+  return list_projects(*lease);
+}
+
+Status delete_project_row(const Pool& pool, std::string_view project_id) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY(lease->prepare("DELETE FROM projects WHERE id = ?"));
+  TRY(stmt.bind(1, project_id));
+  return stmt.run();
+}
+
+Status touch_project(Connection& conn, std::string_view project_id, const std::optional<std::string>& author,
+                     const std::optional<std::string>& machine_id, Timestamp now) {
+  auto stmt = TRY(conn.prepare(
+      "UPDATE projects SET updated_at = ?, last_author = ?, last_machine_id = ?, "
+      "collaboration_version = collaboration_version + 1 WHERE id = ?"));
+  TRY(stmt.bind_all(now, author, machine_id, project_id));
+  return stmt.run();
+}
+
+}  // namespace tesmora::db
