@@ -6,6 +6,7 @@
 #include "app/launch_at_login.h"
 #include "app/startup_hooks.h"
 #include "app/state.h"
+#include "db/pool_open.h"
 #include "db/settings.h"
 
 namespace tesmora::app {
@@ -44,7 +45,7 @@ bool main_window_focused(App& app) {
 
 Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
   const fs::path storage = TRY(prepare_storage_dir(app));
-  db::Pool local_pool = TRY(db::open_local_pool(storage));
+  db::Pool local_pool = TRY(db::open_local_pool(storage / "tesmora.db"));
   TRY(prepare_export_presets(app, local_pool, storage));
   auto display_name = read_display_name(local_pool);
   OpenedTeamLibraries libraries = open_team_libraries(app, local_pool);

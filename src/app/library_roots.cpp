@@ -10,6 +10,8 @@
 namespace tesmora::app {
 namespace {
 
+using Json = platform::Json;
+
 struct RegisteredLibrary {
   std::string id;
   std::string path;

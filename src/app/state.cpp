@@ -2,6 +2,15 @@
 
 namespace tesmora::app {
 
+AppState::AppState(AppStateInit init)
+    : pools(std::move(init.local_pool)),
+      recorder(std::move(init.recorder)),
+      displays(std::move(init.displays)),
+      library_watchers(std::move(init.library_watchers)),
+      current_display_name(std::move(init.current_display_name)) {
+  for (auto& [id, pool] : init.library_pools) pools.library_pools().insert(id, std::move(pool));
+}
+
 void record_main_window_focus(AppState& state, const platform::Clock& clock, bool focused) {
   const int64_t now = unix_seconds(clock.now());
   auto guard = lock_state(state.main_unfocused_since);

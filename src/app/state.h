@@ -16,12 +16,12 @@
 #include "app/library_watcher.h"
 #include "app/lock_state.h"
 #include "db/pool.h"
+#include "db/fifo_mutex.h"
 #include "db/pool_registry.h"
 #include "platform/clock.h"
 #include "platform/shell.h"
 #include "recorder/recorder_shared.h"
 #include "util/concurrent_set.h"
-#include "util/fifo_mutex.h"
 
 namespace tesmora::app {
 
@@ -53,7 +53,7 @@ struct AppState {
   Guarded<std::map<std::string, std::unique_ptr<LibraryWatcher>>> library_watchers;
   Guarded<std::optional<std::string>> current_display_name;
   // Serialises refresh work on team libraries; may be held across waits.
-  FifoMutex library_refresh_lock;
+  db::FifoMutex library_refresh_lock;
   // One backup, restore, pack export or pack import at a time.
   std::atomic<bool> backup_in_progress{false};
 };

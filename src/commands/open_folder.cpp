@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kPathDoesNotExist = "Path does not exist";
 constexpr std::string_view kNoParent = "Could not get parent directory";
 
-bool exists(const fs::path& p) {
+bool path_exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::status(p, ec));
 }
@@ -38,9 +38,9 @@ std::optional<fs::path> parent_of(fs::path p) {
 
 Status show_path_in_file_manager(platform::Opener& opener, std::string_view path) {
   const fs::path p(std::string(trim_unicode_whitespace(path)));
-  if (!exists(p)) {
+  if (!path_exists(p)) {
     auto parent = parent_of(p);
-    if (!parent || !exists(*parent)) return err(std::string(kPathDoesNotExist));
+    if (!parent || !path_exists(*parent)) return err(std::string(kPathDoesNotExist));
     return opener.open_folder(*parent);
   }
   if (is_file(p) && !parent_of(p)) return err(std::string(kNoParent));

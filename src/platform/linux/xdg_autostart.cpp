@@ -1,6 +1,7 @@
 #include "platform/linux/xdg_autostart.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 

@@ -1,0 +1,110 @@
+// tesmora-cmd: the core and its start-up behind the headless shell, driven by
+// JSON lines on standard input (see request_reader.h). Protocol lines go to
+// --protocol-out (default: standard output); the program's own output stays
+// as the program writes it.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/run.h"
+#include "platform/linux/system_clock.h"
+#include "platform/linux/system_identity.h"
+#include "platform/linux/xdg_autostart.h"
+#include "platform/linux/xdg_folders.h"
+#include "platform/testing/fixed_identity.h"
+#include "platform/testing/headless_shell.h"
+#include "platform/testing/recording_opener.h"
+#include "protocol_writer.h"
+#include "request_reader.h"
+
+namespace {
+
+using namespace tesmora;
+
+struct Options {
+  std::string protocol_out;
+  std::optional<std::string> machine_id;
+  std::optional<std::string> host_name;
+};
+
+constexpr const char* kUsage =
+    "usage: tesmora-cmd [--protocol-out PATH] [--machine-id ID] [--host-name NAME] < requests\n";
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string value = argv[++i];
+    if (flag == "--protocol-out") {
+      options.protocol_out = value;
+    } else if (flag == "--machine-id") {
+      options.machine_id = value;
+    } else if (flag == "--host-name") {
+      options.host_name = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+// The options replace what the system would say; what they leave out is read
+// from the system.
+std::shared_ptr<platform::SystemIdentity> make_identity(const Options& options) {
+  auto system = platform::linux_backend::make_system_identity();
+  if (!options.machine_id && !options.host_name) return system;
+  return std::make_shared<platform::testing::FixedIdentity>(
+      options.machine_id ? options.machine_id : system->machine_guid(),
+      options.host_name ? options.host_name : system->host_name());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parse_options(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::puts("Main: Starting application...");
+  std::fflush(stdout);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  cmd::ProtocolWriter out(options->protocol_out);
+  if (!out.ok()) {
+    std::fprintf(stderr, "tesmora-cmd: cannot write %s: %s\n", options->protocol_out.c_str(), std::strerror(errno));
+    return 2;
+  }
+  platform::testing::HeadlessShell shell([&out](const platform::Json& record) { out.write(record); });
+  auto opener = std::make_shared<platform::testing::RecordingOpener>();
+  opener->on_request([&out](const platform::testing::RecordingOpener::Request& request) {
+    out.write({{"opener", request.kind}, {"path", request.path.native()}});
+  });
+
+  platform::Services services;
+  services.clock = platform::linux_backend::make_system_clock();
+  services.folders = platform::linux_backend::make_xdg_folders();
+  services.identity = make_identity(*options);
+  services.opener = opener;
+  services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
+
+  cmd::RequestReader reader(shell, out);
+  std::thread input([&reader] { reader.run(std::cin); });
+  input.detach();
+
+  const int code = app::run(shell, std::move(services));
+  out.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The input thread may still wait for a line that never comes.
+  std::_Exit(code);
+}
