@@ -1,8 +1,12 @@
 #include "app/startup_hooks.h"
 
+#include "recorder/input_hook.h"
+
 namespace tesmora::app {
 
-Status spawn_input_hook_thread(App&, std::shared_ptr<recorder::RecorderShared>) { return {}; }
+Status spawn_input_hook_thread(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
+  return recorder::spawn_input_hook_thread(app, std::move(recorder));
+}
 
 Status prepare_export_presets(App&, const db::Pool&, const std::filesystem::path&) { return {}; }
 
@@ -10,7 +14,11 @@ OpenedTeamLibraries open_team_libraries(App&, const db::Pool&) { return {}; }
 
 void start_team_libraries(App&, const std::vector<TeamLibraryRef>&) {}
 
-std::vector<platform::MonitorInfo> list_monitors(App&) { return {}; }
+std::vector<platform::MonitorInfo> list_monitors(App& app) {
+  if (!app.services().screen) return {};
+  auto monitors = app.services().screen->list_monitors();
+  return monitors.ok() ? std::move(monitors).value() : std::vector<platform::MonitorInfo>{};
+}
 
 void spawn_idle_backup_loop(App&) {}
 

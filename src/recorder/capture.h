@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "recorder/element_description.h"
-#include "recorder/recorder_app.h"
+#include "app/app.h"
+#include "app/state.h"
+#include "recorder/point.h"
+#include "recorder/recorder_shared.h"
+#include "recorder/recording_selection.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::recorder {
@@ -35,25 +38,28 @@ class PendingCaptureGuard {
   std::shared_ptr<RecorderShared> shared_;
 };
 
+// The selection at the moment an action is handed over; nullopt while no
+// state is registered or no guide is selected yet.
+std::optional<GuideTarget> selection_at_handover(app::App& app);
+
 // The guide the action carries, else the recording selection polled until
 // it is set or the wait is over (nullopt: the action is dropped).
-std::optional<GuideTarget> wait_for_guide(const RecorderApp& app, RecorderState& state,
+std::optional<GuideTarget> wait_for_guide(RecorderShared& shared, app::AppState& state,
                                           const std::optional<GuideTarget>& carried, Ticker::Clock::time_point start);
 
 // The order the action carries, else the next one once the recording
 // numbers steps (0 when it never does within the wait).
-int32_t order_or_wait(const RecorderApp& app, RecorderShared& shared, std::optional<int32_t> order,
-                      Ticker::Clock::time_point start);
+int32_t order_or_wait(RecorderShared& shared, std::optional<int32_t> order, Ticker::Clock::time_point start);
 
-// The foreground window's process name: the last component of its
-// executable's path.
+// The last component of the executable's path ("Unknown" when the path is
+// not known).
 std::string process_name_of(const std::string& executable_path);
 
 // Screenshot of the monitor, with the foreground window; nullopt when the
 // capture fails.
-std::optional<Capture> capture_monitor(const RecorderApp& app, const platform::MonitorInfo& monitor);
+std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor);
 
 // The monitor under the point and its screenshot.
-std::optional<Capture> capture_at(const RecorderApp& app, RecorderState& state, Point point);
+std::optional<Capture> capture_at(app::App& app, app::AppState& state, Point point);
 
 }  // namespace tesmora::recorder

@@ -3,55 +3,57 @@
 #include <fmt/format.h>
 
 #include "recorder/capture.h"
+#include "recorder/element_description.h"
+#include "recorder/monitor_list.h"
 #include "recorder/own_window_filter.h"
 #include "recorder/step_persistence.h"
 
 namespace tesmora::recorder {
 namespace {
 
-void hand_over(const RecorderApp& app, const std::shared_ptr<RecorderShared>& shared, CaptureRequest request) {
+void hand_over(app::App& app, const std::shared_ptr<RecorderShared>& shared, CaptureRequest request) {
   request.shared = shared;
   request.order = take_order_at_handover(*shared);
   request.target = selection_at_handover(app);
   shared->pending_captures.fetch_add(1);
-  app.env->spawn([app, request = std::move(request)]() mutable { run_capture_task(app, std::move(request)); });
+  app.runtime().spawn("run_capture_task", [&app, request = std::move(request)]() mutable {
+    run_capture_task(app, std::move(request));
+  });
 }
 
-bool uses_window_filter(std::string_view kind) { return kind != "manual"; }
 bool filter_by_windows(std::string_view kind) {
   return kind == "click" || kind == "right_click" || kind == "double_click";
 }
 
-std::string key_instruction(const RecorderApp& app, const CaptureRequest& request, Point& point) {
+std::string key_instruction(app::App& app, const CaptureRequest& request, Point& point) {
   std::string_view verb = request.kind == "keypress" ? "Press" : "Shortcut";
   const std::string k = request.text.value_or("");
-  auto focused = focused_element_description(*app.env->accessibility);
+  auto focused = focused_element_description(*app.services().accessibility);
   std::string description = focused ? focused->description : "";
   if (focused && focused->point) point = *focused->point;
   if (description.empty()) return fmt::format("{}: {}", verb, k);
   return fmt::format("{}: \"{}\" in \"{}\"", verb, k, description);
 }
 
-std::string typing_instruction(const RecorderApp& app, const CaptureRequest& request, Point& point) {
+std::string typing_instruction(app::App& app, const CaptureRequest& request, Point& point) {
   const std::string k = request.text.value_or("");
   if (request.typing_point) point = *request.typing_point;
   if (request.typing_window) return fmt::format("Type: \"{}\" in \"{}\"", k, *request.typing_window);
-  if (auto pressed = focused_type_instruction(*app.env->accessibility, k)) return *pressed;
+  if (auto typed = focused_type_instruction(*app.services().accessibility, k)) return *typed;
   return fmt::format("Type: \"{}\"", k);
 }
 
-std::string instruction_for(const RecorderApp& app, const CaptureRequest& request, Point& point) {
+std::string instruction_for(app::App& app, const CaptureRequest& request, Point& point) {
   if (request.kind == "keypress" || request.kind == "shortcut") return key_instruction(app, request, point);
   if (request.kind == "manual") return "Manual Step";
   if (request.kind == "typing") return typing_instruction(app, request, point);
-  auto at_point = click_instruction_at_point(*app.env->accessibility, request.kind, point.x, point.y);
+  auto at_point = click_instruction_at_point(*app.services().accessibility, request.kind, point.x, point.y);
   return click_instruction_or_fallback(at_point, request.kind);
 }
 
-std::optional<Capture> capture_for(const RecorderApp& app, RecorderState& state, const std::string& kind,
-                                   Point& point) {
+std::optional<Capture> capture_for(app::App& app, app::AppState& state, const std::string& kind, Point& point) {
   if (kind == "typing") return std::nullopt;
-  auto monitor = monitor_for_point(state.displays, *app.env->screen, point);
+  auto monitor = monitor_for_point(state.displays, *app.services().screen, point);
   if (!monitor) return std::nullopt;
   // A manual step points at the middle of its monitor.
   if (kind == "manual") point = Point{monitor->x + monitor->width / 2, monitor->y + monitor->height / 2};
@@ -60,14 +62,8 @@ std::optional<Capture> capture_for(const RecorderApp& app, RecorderState& state,
 
 }  // namespace
 
-std::optional<GuideTarget> selection_at_handover(const RecorderApp& app) {
-  auto state = app.lookup_state();
-  if (!state) return std::nullopt;
-  return copy_selection(state->selection);
-}
-
-void submit_capture(const RecorderApp& app, const std::shared_ptr<RecorderShared>& shared, Point point,
-                    std::string kind, std::optional<std::string> text) {
+void submit_capture(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, std::string kind,
+                    std::optional<std::string> text) {
   CaptureRequest request;
   request.kind = std::move(kind);
   request.point = point;
@@ -75,7 +71,7 @@ void submit_capture(const RecorderApp& app, const std::shared_ptr<RecorderShared
   hand_over(app, shared, std::move(request));
 }
 
-void submit_typing(const RecorderApp& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run) {
+void submit_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run) {
   CaptureRequest request;
   request.kind = "typing";
   request.point = point;
@@ -85,18 +81,19 @@ void submit_typing(const RecorderApp& app, const std::shared_ptr<RecorderShared>
   hand_over(app, shared, std::move(request));
 }
 
-void run_capture_task(const RecorderApp& app, CaptureRequest request) {
-  const auto start = app.env->ticker->now();
-  PendingCaptureGuard pending(request.shared);
-  auto state = app.lookup_state();
-  if (!state) return;
+void run_capture_task(app::App& app, CaptureRequest request) {
   RecorderShared& shared = *request.shared;
+  const auto start = shared.tuning.ticker->now();
+  PendingCaptureGuard pending(request.shared);
+  auto state = app.try_state();
+  if (!state) return;
 
-  auto target = wait_for_guide(app, *state, request.target, start);
+  auto target = wait_for_guide(shared, *state, request.target, start);
   if (!target) return;
-  if (uses_window_filter(request.kind) && is_click_on_own_app(app, request.point, filter_by_windows(request.kind)))
+  if (request.kind != "manual" &&
+      is_click_on_own_app(*app.services().window_info, request.point, filter_by_windows(request.kind)))
     return;
-  const int32_t order = order_or_wait(app, shared, request.order, start);
+  const int32_t order = order_or_wait(shared, request.order, start);
   Point point = request.point;
   std::string instruction = instruction_for(app, request, point);
   if (request.kind != "manual") {
@@ -105,9 +102,9 @@ void run_capture_task(const RecorderApp& app, CaptureRequest request) {
     shared.click_captured.store(true);
   }
   auto capture = capture_for(app, *state, request.kind, point);
-  auto saved = save_captured_step(
-      app, *state, CapturedAction{std::move(*target), request.kind, std::move(instruction), point, order, std::move(capture)});
-  if (!saved) app.env->lines.err(fmt::format("Capture error: {}", saved.error()));
+  CapturedAction action{std::move(*target), request.kind, std::move(instruction), point, order, std::move(capture)};
+  if (auto saved = save_captured_step(app, *state, shared, std::move(action)); !saved)
+    shared.tuning.lines.err(fmt::format("Capture error: {}", saved.error()));
 }
 
 }  // namespace tesmora::recorder

@@ -1,15 +1,18 @@
 #pragma once
 
-// Every action except the single left click: numbered and counted at
-// hand-over, then captured and stored by its own task.
+// Every action except the single left click: numbered, counted and given
+// its guide at hand-over, then described, captured and stored by its own
+// task on the runtime.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "recorder/element_description.h"
-#include "recorder/recorder_app.h"
+#include "app/app.h"
+#include "recorder/point.h"
+#include "recorder/recorder_shared.h"
+#include "recorder/recording_selection.h"
 #include "recorder/typing_run.h"
 
 namespace tesmora::recorder {
@@ -19,7 +22,7 @@ struct CaptureRequest {
   std::string kind;  // "double_click", "right_click", "typing", "keypress", "shortcut", "manual"
   Point point;
   std::optional<int32_t> order;
-  std::optional<std::string> text;  // key or combination; the typed text
+  std::optional<std::string> text;    // the key or combination; the typed text
   std::optional<GuideTarget> target;  // the selection at hand-over
   std::optional<std::string> typing_window;  // "typing": the focused element when the run began
   std::optional<Point> typing_point;
@@ -27,14 +30,10 @@ struct CaptureRequest {
 
 // Takes the next order and the selection, raises pending_captures and starts
 // the task; returns at once.
-void submit_capture(const RecorderApp& app, const std::shared_ptr<RecorderShared>& shared, Point point,
-                    std::string kind, std::optional<std::string> text);
-void submit_typing(const RecorderApp& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run);
+void submit_capture(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, std::string kind,
+                    std::optional<std::string> text);
+void submit_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run);
 
-void run_capture_task(const RecorderApp& app, CaptureRequest request);
-
-// The selection at the moment of hand-over; nullopt when no state is
-// registered or no guide is selected yet.
-std::optional<GuideTarget> selection_at_handover(const RecorderApp& app);
+void run_capture_task(app::App& app, CaptureRequest request);
 
 }  // namespace tesmora::recorder

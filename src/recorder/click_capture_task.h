@@ -1,14 +1,16 @@
 #pragma once
 
 // A single left click: described, captured, then held back while a second
-// press may turn it into a double click.
+// press may still turn it into a double click.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-#include "recorder/element_description.h"
-#include "recorder/recorder_app.h"
+#include "app/app.h"
+#include "recorder/point.h"
+#include "recorder/recorder_shared.h"
+#include "recorder/recording_selection.h"
 
 namespace tesmora::recorder {
 
@@ -20,6 +22,6 @@ struct ClickRequest {
   std::optional<GuideTarget> target;  // the selection at hand-over
 };
 
-void run_click_capture_task(const RecorderApp& app, ClickRequest request);
+void run_click_capture_task(app::App& app, ClickRequest request);
 
 }  // namespace tesmora::recorder

@@ -11,17 +11,12 @@
 #include <utility>
 
 #include "platform/accessibility.h"
+#include "recorder/point.h"
 #include "util/result.h"
 
 namespace tesmora::recorder {
 
 using platform::AutomationElement;
-
-struct Point {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const Point&) const = default;
-};
 
 // The pure rules, on any element.
 bool is_placeholder_text(std::string_view text);

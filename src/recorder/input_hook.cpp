@@ -9,9 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "recorder/capture.h"
 #include "recorder/capture_task.h"
 #include "recorder/click_capture_task.h"
 #include "recorder/key_display_name.h"
+#include "recorder/element_description.h"
 #include "recorder/typing_run.h"
 #include "util/text.h"
 
@@ -74,8 +76,7 @@ uint64_t wall_ms(const platform::Clock& clock) {
 
 }  // namespace
 
-InputHook::InputHook(RecorderApp app, std::shared_ptr<RecorderShared> shared)
-    : app_(std::move(app)), shared_(std::move(shared)) {}
+InputHook::InputHook(app::App& app, std::shared_ptr<RecorderShared> shared) : app_(app), shared_(std::move(shared)) {}
 
 void InputHook::on_input_event(const platform::InputEvent& event) {
   switch (event.kind) {
@@ -111,7 +112,7 @@ void InputHook::on_button_press(MouseButton button) {
 
 void InputHook::on_left_press(Point point) {
   RecorderShared& s = *shared_;
-  const uint64_t now = wall_ms(*app_.env->clock);
+  const uint64_t now = wall_ms(*app_.services().clock);
   const uint64_t last = s.last_click_ms.load();
   const uint64_t elapsed = now >= last ? now - last : 0;
   const int64_t dx = int64_t{point.x} - s.last_click_x.load();
@@ -129,7 +130,9 @@ void InputHook::on_left_press(Point point) {
   s.last_single_click_generation.store(generation);
   ClickRequest request{shared_, point, take_order_at_handover(s), generation, selection_at_handover(app_)};
   s.pending_captures.fetch_add(1);
-  app_.env->spawn([app = app_, request = std::move(request)]() mutable { run_click_capture_task(app, std::move(request)); });
+  app_.runtime().spawn("run_click_capture_task", [&app = app_, request = std::move(request)]() mutable {
+    run_click_capture_task(app, std::move(request));
+  });
 }
 
 void InputHook::on_key_press(const platform::InputEvent& event) {
@@ -169,28 +172,24 @@ void InputHook::on_shortcut(const InputKey& key) {
 }
 
 void InputHook::backspace() {
-  std::lock_guard lock(shared_->typing_buffer_mutex);
-  pop_last_character(shared_->typing_buffer);
+  if (auto buffer = app::lock_state(shared_->typing_buffer); buffer.ok()) pop_last_character(**buffer);
 }
 
 void InputHook::append_text(const std::string& text) {
   RecorderShared& s = *shared_;
-  std::lock_guard lock(s.typing_buffer_mutex);
-  if (s.typing_buffer.empty()) {
+  auto buffer = app::lock_state(s.typing_buffer);
+  if (!buffer.ok()) return;
+  if ((*buffer)->empty()) {
     // The one slow call on this thread: the run's field is asked for once.
-    if (auto focused = focused_element_description(*app_.env->accessibility)) {
-      if (!focused->description.empty()) {
-        std::lock_guard window_lock(s.typing_window_mutex);
-        s.typing_window = focused->description;
-      }
-      if (focused->point) {
-        std::lock_guard point_lock(s.typing_point_mutex);
-        s.typing_point = focused->point;
-      }
+    if (auto focused = focused_element_description(*app_.services().accessibility)) {
+      if (!focused->description.empty())
+        if (auto window = app::lock_state(s.typing_window); window.ok()) **window = focused->description;
+      if (focused->point)
+        if (auto point = app::lock_state(s.typing_point); point.ok()) **point = focused->point;
       s.typing_secret.store(focused->is_password);
     }
   }
-  s.typing_buffer += text;
+  **buffer += text;
 }
 
 void InputHook::on_key_release(const InputKey& key) {
@@ -208,13 +207,15 @@ void InputHook::on_key_release(const InputKey& key) {
     s.win_combo_used.store(false);
 }
 
-Status spawn_input_hook_thread(RecorderApp app, std::shared_ptr<RecorderShared> shared,
-                               std::shared_ptr<platform::InputSource> input) {
+Status spawn_input_hook_thread(app::App& app, std::shared_ptr<RecorderShared> shared) {
   try {
-    std::thread([app = std::move(app), shared = std::move(shared), input = std::move(input)]() mutable {
+    std::thread([&app, shared = std::move(shared)]() mutable {
+      const RecorderLines lines = shared->tuning.lines;
+      auto input = app.services().input;
+      if (!input) return lines.err("Error listening for events: no input service");
       InputHook hook(app, std::move(shared));
       auto listened = input->listen([&hook](const platform::InputEvent& event) { hook.on_input_event(event); });
-      if (!listened) app.env->lines.err(fmt::format("Error listening for events: {}", listened.error()));
+      if (!listened) lines.err(fmt::format("Error listening for events: {}", listened.error()));
     }).detach();
   } catch (const std::system_error&) {
     return err("failed to spawn thread");

@@ -9,13 +9,15 @@
 #include <memory>
 
 #include "platform/input.h"
-#include "recorder/recorder_app.h"
+#include "app/app.h"
+#include "recorder/point.h"
+#include "recorder/recorder_shared.h"
 
 namespace tesmora::recorder {
 
 class InputHook {
  public:
-  InputHook(RecorderApp app, std::shared_ptr<RecorderShared> shared);
+  InputHook(app::App& app, std::shared_ptr<RecorderShared> shared);
   // Runs on the hook thread only, one event at a time.
   void on_input_event(const platform::InputEvent& event);
 
@@ -33,15 +35,14 @@ class InputHook {
   bool recording() const;
   Point pointer() const;
 
-  RecorderApp app_;
+  app::App& app_;
   std::shared_ptr<RecorderShared> shared_;
 };
 
-// Starts the hook thread for the life of the process (detached). When the
-// input cannot be watched the thread writes "Error listening for events: "
+// Starts the hook thread on the input service for the life of the process
+// (detached). When the input cannot be watched the thread writes "Error listening for events: "
 // and the reason, and ends; recordings then yield manual steps only. Fails
 // with "failed to spawn thread" when no thread can be created.
-Status spawn_input_hook_thread(RecorderApp app, std::shared_ptr<RecorderShared> shared,
-                               std::shared_ptr<platform::InputSource> input);
+Status spawn_input_hook_thread(app::App& app, std::shared_ptr<RecorderShared> shared);
 
 }  // namespace tesmora::recorder

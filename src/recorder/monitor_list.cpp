@@ -19,15 +19,14 @@ bool monitor_holds(const platform::MonitorInfo& m, Point p) {
 }
 
 std::optional<platform::MonitorInfo> monitor_for_point(MonitorList& list, platform::Screen& screen, Point point) {
-  {
-    std::lock_guard lock(list.mutex);
-    if (auto hit = first_holding(list.monitors, point)) return hit;
-  }
+  if (auto guard = app::lock_state(list); guard.ok())
+    if (auto hit = first_holding(**guard, point)) return hit;
   auto fresh = screen.list_monitors();
   if (!fresh) return std::nullopt;
   {
-    std::lock_guard lock(list.mutex);
-    list.monitors = *fresh;
+    auto guard = app::lock_state(list);
+    if (!guard.ok()) return std::nullopt;
+    **guard = *fresh;
   }
   if (auto hit = first_holding(*fresh, point)) return hit;
   if (fresh->empty()) return std::nullopt;

@@ -31,8 +31,7 @@ bool foreground_is_own(platform::WindowInfo& windows) {
 
 }  // namespace
 
-bool is_click_on_own_app(const RecorderApp& app, Point point, bool by_windows) {
-  auto& windows = *app.env->windows;
+bool is_click_on_own_app(platform::WindowInfo& windows, Point point, bool by_windows) {
   return by_windows ? point_in_own_window(windows, point) : foreground_is_own(windows);
 }
 

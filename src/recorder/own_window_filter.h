@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "recorder/element_description.h"
-#include "recorder/recorder_app.h"
+#include "platform/window_info.h"
+#include "recorder/point.h"
 
 namespace tesmora::recorder {
 
@@ -13,6 +13,6 @@ inline constexpr std::string_view kDevelopmentBuildMarker = "/build/test/";
 // Whether an action at the point belongs to this program. By windows: the
 // point lies in one of its visible windows. Otherwise: the foreground
 // window's title or executable path names the program.
-bool is_click_on_own_app(const RecorderApp& app, Point point, bool by_windows);
+bool is_click_on_own_app(platform::WindowInfo& windows, Point point, bool by_windows);
 
 }  // namespace tesmora::recorder

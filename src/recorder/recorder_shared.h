@@ -3,34 +3,37 @@
 // The state shared by the input hook thread, the capture tasks and the
 // recording commands. One instance lives for the whole process; it is never
 // reset as a whole, the commands reset single fields. Scalars are atomics
-// (sequentially consistent); the typing context sits behind mutexes, taken
-// in the order typing_buffer, typing_window, typing_point.
+// (sequentially consistent); the typing context sits behind mutexes, always
+// locked through lock_state in the order typing_buffer, typing_window,
+// typing_point.
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "recorder/element_description.h"
+#include "app/lock_state.h"
+#include "recorder/point.h"
+#include "recorder/recorder_tuning.h"
 
 namespace tesmora::recorder {
 
 struct RecorderShared {
-  std::mutex typing_buffer_mutex;
-  std::string typing_buffer;  // the current typing run
-  std::mutex typing_window_mutex;
-  std::optional<std::string> typing_window;  // focused element when the run began
-  std::mutex typing_point_mutex;
-  std::optional<Point> typing_point;  // its centre
+  explicit RecorderShared(RecorderTuning tuning = {}) : tuning(std::move(tuning)) {}
+
+  const RecorderTuning tuning;
+
+  app::Guarded<std::string> typing_buffer;                 // the current typing run
+  app::Guarded<std::optional<std::string>> typing_window;  // focused element when the run began
+  app::Guarded<std::optional<Point>> typing_point;         // its centre
   // The focused element was a password field when the run began: the run is
   // stored masked.
   std::atomic<bool> typing_secret{false};
 
-  std::atomic<uint64_t> last_click_ms{0};  // wall clock of the last single left click; 0: none
+  std::atomic<uint64_t> last_click_ms{0};     // wall clock of the last single left click; 0: none
   std::atomic<uint64_t> click_generation{0};  // raised for every left click
   // The generation of the last single left click, and of the single click
-  // that a double click completed (which drops that click's task).
+  // that a double click completed (whose task then drops itself).
   std::atomic<uint64_t> last_single_click_generation{0};
   std::atomic<uint64_t> superseded_click_generation{0};
   std::atomic<uint64_t> pending_captures{0};
@@ -41,6 +44,7 @@ struct RecorderShared {
   std::atomic<int32_t> next_order_index{-1};  // last order handed out; -1: none
   std::atomic<int32_t> captured_click_x{0};
   std::atomic<int32_t> captured_click_y{0};
+  // True from the start of a recording until it is stopped; pausing leaves it.
   std::atomic<bool> is_active{false};
   std::atomic<bool> is_paused{false};
   std::atomic<bool> ctrl_down{false};

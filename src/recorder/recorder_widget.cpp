@@ -20,24 +20,26 @@ platform::WindowConfig recorder_widget_config() {
   return config;
 }
 
-Status create_recorder_widget(const RecorderApp& app) {
-  destroy_recorder_widget(app);
-  auto window = app.env->shell->create_window(recorder_widget_config());
+Status create_recorder_widget(app::App& app, const RecorderLines& lines) {
+  destroy_recorder_widget(app, lines);
+  auto window = app.shell().create_window(recorder_widget_config());
   if (!window) return err(std::move(window).error());
   return {};
 }
 
-void widget_exclude_from_capture(const RecorderApp& app) {
-  auto fail = [&](std::string_view text) { app.env->lines.err(fmt::format("widget_exclude_from_capture: {}", text)); };
-  if (!app.env->shell->window(kWidgetLabel)) return fail("webview window \"widget\" not found");
-  if (auto excluded = app.env->screen->exclude_from_capture(kWidgetTitle); !excluded) fail(excluded.error());
+void widget_exclude_from_capture(app::App& app, const RecorderLines& lines) {
+  auto fail = [&](std::string_view text) { lines.err(fmt::format("widget_exclude_from_capture: {}", text)); };
+  if (!app.window(kWidgetLabel)) return fail("webview window \"widget\" not found");
+  // X11 has no per-window capture exclusion; the screen service keeps the
+  // widget out of its own captures instead.
+  if (auto excluded = app.services().screen->exclude_from_capture(kWidgetTitle); !excluded) fail(excluded.error());
 }
 
-void destroy_recorder_widget(const RecorderApp& app) {
-  auto window = app.env->shell->window(kWidgetLabel);
+void destroy_recorder_widget(app::App& app, const RecorderLines& lines) {
+  auto window = app.window(kWidgetLabel);
   if (!window) return;
   if (auto destroyed = window->destroy(); !destroyed)
-    app.env->lines.err(fmt::format("recorder_widget_window: destroy failed: {}", destroyed.error()));
+    lines.err(fmt::format("recorder_widget_window: destroy failed: {}", destroyed.error()));
 }
 
 }  // namespace tesmora::recorder

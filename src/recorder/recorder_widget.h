@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "platform/shell.h"
-#include "recorder/recorder_app.h"
+#include "app/app.h"
+#include "recorder/recorder_tuning.h"
 
 namespace tesmora::recorder {
 
@@ -19,12 +20,12 @@ inline constexpr std::string_view kWidgetTitle = "Tesmora Recorder";
 platform::WindowConfig recorder_widget_config();
 
 // Replaces any existing widget by a new one; fails with the builder's text.
-Status create_recorder_widget(const RecorderApp& app);
+Status create_recorder_widget(app::App& app, const RecorderLines& lines);
 // Keeps the widget out of screenshots; a failure is only written to standard
 // error.
-void widget_exclude_from_capture(const RecorderApp& app);
+void widget_exclude_from_capture(app::App& app, const RecorderLines& lines);
 // Destroys the widget if there is one; a failure is only written to standard
 // error.
-void destroy_recorder_widget(const RecorderApp& app);
+void destroy_recorder_widget(app::App& app, const RecorderLines& lines);
 
 }  // namespace tesmora::recorder

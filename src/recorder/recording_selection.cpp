@@ -2,17 +2,11 @@
 
 namespace tesmora::recorder {
 
-std::optional<GuideTarget> copy_selection(RecordingSelection& selection) {
+std::optional<GuideTarget> copy_selection(app::AppState& state) {
   std::optional<std::string> project;
-  {
-    std::lock_guard lock(selection.project_mutex);
-    project = selection.project_id;
-  }
+  if (auto guard = app::lock_state(state.recording_project_id); guard.ok()) project = **guard;
   std::optional<std::string> library;
-  {
-    std::lock_guard lock(selection.library_mutex);
-    library = selection.library_id;
-  }
+  if (auto guard = app::lock_state(state.recording_library_id); guard.ok()) library = **guard;
   if (!project) return std::nullopt;
   return GuideTarget{std::move(*project), std::move(library)};
 }

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 
-namespace tesmora::recorder {
+#include "app/state.h"
 
-// The guide being recorded into and the library id the start received, each
-// behind its own mutex; the guide's lock is always taken first.
-struct RecordingSelection {
-  std::mutex project_mutex;
-  std::optional<std::string> project_id;
-  std::mutex library_mutex;
-  std::optional<std::string> library_id;
-};
+namespace tesmora::recorder {
 
 // Where an action is stored: copied once and kept for the action's life.
 struct GuideTarget {
@@ -21,7 +13,8 @@ struct GuideTarget {
   std::optional<std::string> library_id;
 };
 
-// A copy of the selection, one lock at a time; nullopt while no guide is set.
-std::optional<GuideTarget> copy_selection(RecordingSelection& selection);
+// A copy of the recording selection, one lock at a time (a poisoned one
+// counts as no value); nullopt while no guide is selected.
+std::optional<GuideTarget> copy_selection(app::AppState& state);
 
 }  // namespace tesmora::recorder

@@ -1,6 +1,6 @@
 #include "recorder/typing_run.h"
 
-#include <mutex>
+#include <utility>
 
 #include "util/text.h"
 
@@ -13,17 +13,16 @@ std::string mask_secret(std::string_view text) {
 }
 
 std::optional<TypingRun> take_typing_run(RecorderShared& shared) {
-  std::lock_guard buffer_lock(shared.typing_buffer_mutex);
+  auto buffer = app::lock_state(shared.typing_buffer);
+  if (!buffer.ok()) return std::nullopt;
   TypingRun run;
-  run.text = shared.typing_buffer;
+  run.text = **buffer;
   // clear() keeps the buffer's storage for the next run.
-  shared.typing_buffer.clear();
+  (*buffer)->clear();
   if (run.text.empty()) return std::nullopt;
-  {
-    std::lock_guard window_lock(shared.typing_window_mutex);
-    run.window = std::exchange(shared.typing_window, std::nullopt);
-    std::lock_guard point_lock(shared.typing_point_mutex);
-    run.point = std::exchange(shared.typing_point, std::nullopt);
+  if (auto window = app::lock_state(shared.typing_window); window.ok()) {
+    run.window = std::exchange(**window, std::nullopt);
+    if (auto point = app::lock_state(shared.typing_point); point.ok()) run.point = std::exchange(**point, std::nullopt);
   }
   if (shared.typing_secret.exchange(false)) run.text = mask_secret(run.text);
   return run;

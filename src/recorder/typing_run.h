@@ -2,8 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "recorder/element_description.h"
+#include "recorder/point.h"
 #include "recorder/recorder_shared.h"
 
 namespace tesmora::recorder {
@@ -18,10 +19,10 @@ struct TypingRun {
 };
 
 // Takes the run out of the shared state, leaving it empty; nullopt when
-// nothing was typed.
+// nothing was typed or the buffer cannot be locked.
 std::optional<TypingRun> take_typing_run(RecorderShared& shared);
 
-// One "•" per character, so a password's length is all that is kept.
+// One "•" per character: a secret's length is all that is kept of it.
 std::string mask_secret(std::string_view text);
 
 }  // namespace tesmora::recorder

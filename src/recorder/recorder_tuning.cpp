@@ -1,4 +1,4 @@
-#include "recorder/recorder_app.h"
+#include "recorder/recorder_tuning.h"
 
 #include <cstdio>
 #include <mutex>
@@ -7,7 +7,7 @@ namespace tesmora::recorder {
 namespace {
 
 void write_line(std::FILE* stream, std::string_view line) {
-  // One write per line keeps lines of concurrent tasks apart.
+  // One locked write per line keeps the lines of concurrent tasks apart.
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stream);
