@@ -1,4 +1,5 @@
 #include "app/startup_hooks.h"
+#include "recorder/recorder_services.h"
 
 #include "recorder/input_hook.h"
 
@@ -16,7 +17,7 @@ void start_team_libraries(App&, const std::vector<TeamLibraryRef>&) {}
 
 std::vector<platform::MonitorInfo> list_monitors(App& app) {
   if (!app.services().screen) return {};
-  auto monitors = app.services().screen->list_monitors();
+  auto monitors = recorder::screen_of(app).list_monitors();
   return monitors.ok() ? std::move(monitors).value() : std::vector<platform::MonitorInfo>{};
 }
 

@@ -1,4 +1,5 @@
 #include "recorder/capture.h"
+#include "recorder/recorder_services.h"
 
 #include <filesystem>
 
@@ -43,13 +44,13 @@ std::string process_name_of(const std::string& executable_path) {
 }
 
 std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor) {
-  auto image = app.services().screen->capture_monitor(monitor);
+  auto image = screen_of(app).capture_monitor(monitor);
   if (!image) return std::nullopt;
   Capture capture;
   capture.image = std::move(*image);
   capture.monitor_x = monitor.x;
   capture.monitor_y = monitor.y;
-  if (auto fg = app.services().window_info->foreground_window()) {
+  if (auto fg = window_info_of(app).foreground_window()) {
     capture.window_title = fg->title;
     capture.process_name = process_name_of(fg->executable_path);
   } else {
@@ -60,7 +61,7 @@ std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInf
 }
 
 std::optional<Capture> capture_at(app::App& app, app::AppState& state, Point point) {
-  auto monitor = monitor_for_point(state.displays, *app.services().screen, point);
+  auto monitor = monitor_for_point(state.displays, screen_of(app), point);
   if (!monitor) return std::nullopt;
   return capture_monitor(app, *monitor);
 }

@@ -1,4 +1,5 @@
 #include "recorder/capture_task.h"
+#include "recorder/recorder_services.h"
 
 #include <fmt/format.h>
 
@@ -28,7 +29,7 @@ bool filter_by_windows(std::string_view kind) {
 std::string key_instruction(app::App& app, const CaptureRequest& request, Point& point) {
   std::string_view verb = request.kind == "keypress" ? "Press" : "Shortcut";
   const std::string k = request.text.value_or("");
-  auto focused = focused_element_description(*app.services().accessibility);
+  auto focused = focused_element_description(accessibility_of(app));
   std::string description = focused ? focused->description : "";
   if (focused && focused->point) point = *focused->point;
   if (description.empty()) return fmt::format("{}: {}", verb, k);
@@ -39,7 +40,7 @@ std::string typing_instruction(app::App& app, const CaptureRequest& request, Poi
   const std::string k = request.text.value_or("");
   if (request.typing_point) point = *request.typing_point;
   if (request.typing_window) return fmt::format("Type: \"{}\" in \"{}\"", k, *request.typing_window);
-  if (auto typed = focused_type_instruction(*app.services().accessibility, k)) return *typed;
+  if (auto typed = focused_type_instruction(accessibility_of(app), k)) return *typed;
   return fmt::format("Type: \"{}\"", k);
 }
 
@@ -47,13 +48,13 @@ std::string instruction_for(app::App& app, const CaptureRequest& request, Point&
   if (request.kind == "keypress" || request.kind == "shortcut") return key_instruction(app, request, point);
   if (request.kind == "manual") return "Manual Step";
   if (request.kind == "typing") return typing_instruction(app, request, point);
-  auto at_point = click_instruction_at_point(*app.services().accessibility, request.kind, point.x, point.y);
+  auto at_point = click_instruction_at_point(accessibility_of(app), request.kind, point.x, point.y);
   return click_instruction_or_fallback(at_point, request.kind);
 }
 
 std::optional<Capture> capture_for(app::App& app, app::AppState& state, const std::string& kind, Point& point) {
   if (kind == "typing") return std::nullopt;
-  auto monitor = monitor_for_point(state.displays, *app.services().screen, point);
+  auto monitor = monitor_for_point(state.displays, screen_of(app), point);
   if (!monitor) return std::nullopt;
   // A manual step points at the middle of its monitor.
   if (kind == "manual") point = Point{monitor->x + monitor->width / 2, monitor->y + monitor->height / 2};
@@ -91,7 +92,7 @@ void run_capture_task(app::App& app, CaptureRequest request) {
   auto target = wait_for_guide(shared, *state, request.target, start);
   if (!target) return;
   if (request.kind != "manual" &&
-      is_click_on_own_app(*app.services().window_info, request.point, filter_by_windows(request.kind)))
+      is_click_on_own_app(window_info_of(app), request.point, filter_by_windows(request.kind)))
     return;
   const int32_t order = order_or_wait(shared, request.order, start);
   Point point = request.point;

@@ -1,4 +1,5 @@
 #include "recorder/click_capture_task.h"
+#include "recorder/recorder_services.h"
 
 #include <fmt/format.h>
 
@@ -18,18 +19,18 @@ void run_click_capture_task(app::App& app, ClickRequest request) {
 
   auto target = wait_for_guide(shared, *state, request.target, start);
   if (!target) return;
-  if (is_click_on_own_app(*app.services().window_info, request.point, true)) return;
+  if (is_click_on_own_app(window_info_of(app), request.point, true)) return;
   shared.captured_click_x.store(request.point.x);
   shared.captured_click_y.store(request.point.y);
   shared.click_captured.store(true);
   const int32_t order = order_or_wait(shared, request.order, start);
 
   auto described =
-      click_instruction_at_point(*app.services().accessibility, "click", request.point.x, request.point.y);
+      click_instruction_at_point(accessibility_of(app), "click", request.point.x, request.point.y);
   std::string instruction = described ? *described : "Click here:";
   auto capture = capture_at(app, *state, request.point);
 
-  shared.tuning.ticker->sleep(shared.tuning.timings.double_click_wait);
+  shared.tuning.ticker->double_click_wait(shared.tuning.timings.double_click_wait);
   // Only the second press of a double click supersedes the click it
   // completes; a new single click elsewhere leaves this one standing.
   if (shared.superseded_click_generation.load() == request.generation) return;

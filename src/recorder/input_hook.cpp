@@ -1,4 +1,5 @@
 #include "recorder/input_hook.h"
+#include "recorder/recorder_services.h"
 
 #include <chrono>
 #include <cmath>
@@ -181,7 +182,7 @@ void InputHook::append_text(const std::string& text) {
   if (!buffer.ok()) return;
   if ((*buffer)->empty()) {
     // The one slow call on this thread: the run's field is asked for once.
-    if (auto focused = focused_element_description(*app_.services().accessibility)) {
+    if (auto focused = focused_element_description(accessibility_of(app_))) {
       if (!focused->description.empty())
         if (auto window = app::lock_state(s.typing_window); window.ok()) **window = focused->description;
       if (focused->point)

@@ -1,4 +1,5 @@
 #include "recorder/recorder_widget.h"
+#include "recorder/recorder_services.h"
 
 #include <fmt/format.h>
 
@@ -32,7 +33,7 @@ void widget_exclude_from_capture(app::App& app, const RecorderLines& lines) {
   if (!app.window(kWidgetLabel)) return fail("webview window \"widget\" not found");
   // X11 has no per-window capture exclusion; the screen service keeps the
   // widget out of its own captures instead.
-  if (auto excluded = app.services().screen->exclude_from_capture(kWidgetTitle); !excluded) fail(excluded.error());
+  if (auto excluded = screen_of(app).exclude_from_capture(kWidgetTitle); !excluded) fail(excluded.error());
 }
 
 void destroy_recorder_widget(app::App& app, const RecorderLines& lines) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// Elapsed time and sleeps of the recorder's waits, so tests can run them
-// without waiting.
+// Elapsed time and the sleeps of the recorder's waits, so tests can hold a
+// click in its wait for a second press, or watch the waits.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace tesmora::recorder {
@@ -14,6 +15,9 @@ class Ticker {
   virtual ~Ticker() = default;
   virtual Clock::time_point now() = 0;
   virtual void sleep(std::chrono::milliseconds duration) = 0;
+  // The wait of a single click for a second press that would make it a
+  // double click.
+  virtual void double_click_wait(std::chrono::milliseconds duration) { sleep(duration); }
 
   // Whole milliseconds since `start`.
   int64_t elapsed_ms(Clock::time_point start) {
