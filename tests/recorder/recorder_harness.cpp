@@ -163,6 +163,27 @@ std::vector<db::Step> RecorderHarness::steps(const std::string& guide_id) {
   return loaded.ok() ? *loaded : std::vector<db::Step>{};
 }
 
+std::string RecorderHarness::scalar(const std::string& sql) {
+  auto lease = state->pools.local_pool().acquire();
+  EXPECT_TRUE(lease.ok());
+  if (!lease.ok()) return "";
+  auto stmt = (*lease)->prepare(sql);
+  EXPECT_TRUE(stmt.ok()) << stmt.error();
+  if (!stmt.ok()) return "";
+  auto row = stmt->step();
+  if (!row.ok() || !*row) return "";
+  return stmt->is_null(0) ? "NULL" : std::string(stmt->column_text(0));
+}
+
+std::vector<std::filesystem::path> RecorderHarness::images(const std::string& guide_id) const {
+  std::vector<std::filesystem::path> out;
+  const auto folder = storage_ / "projects" / guide_id / "images";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".png") out.push_back(entry.path());
+  return out;
+}
+
 void RecorderHarness::start(const std::string& guide_id, std::optional<int32_t> insert_at) {
   auto started = start_recording(*app, *state, guide_id, std::string("local"), insert_at);
   ASSERT_TRUE(started.ok()) << started.error();

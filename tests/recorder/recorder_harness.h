@@ -26,6 +26,18 @@
 
 namespace tesmora::recorder::test {
 
+// A copy of a guarded value, and a replacement of it.
+template <typename T>
+T get(app::Guarded<T>& guarded) {
+  auto guard = app::lock_state(guarded);
+  return **guard;
+}
+template <typename T, typename U>
+void put(app::Guarded<T>& guarded, U&& value) {
+  auto guard = app::lock_state(guarded);
+  **guard = std::forward<U>(value);
+}
+
 // Real time, except that a click's wait for a second press can be held
 // until the test lets it go.
 class GateTicker final : public Ticker {
@@ -104,6 +116,11 @@ class RecorderHarness {
   void add_step(const std::string& guide_id, int32_t order_index);
   void exec(const std::string& sql);
   std::vector<db::Step> steps(const std::string& guide_id);
+  // The first column of the first row of a query without values, as text
+  // ("NULL" for null; empty when there is no row).
+  std::string scalar(const std::string& sql);
+  // The PNG files under the guide's images folder.
+  std::vector<std::filesystem::path> images(const std::string& guide_id) const;
   // Starts recording into the guide and shows the widget, as the page does.
   void start(const std::string& guide_id, std::optional<int32_t> insert_at = std::nullopt);
   // Waits (at most 20 s) until no capture is pending.
