@@ -8,7 +8,7 @@
 namespace tesmora::recorder {
 
 // Text only development builds carry in their executable's path.
-inline constexpr std::string_view kDevelopmentBuildMarker = "/build/test/";
+inline constexpr std::string_view kDevelopmentBuildMarker = "tesmora-dev";
 
 // Whether an action at the point belongs to this program. By windows: the
 // point lies in one of its visible windows. Otherwise: the foreground

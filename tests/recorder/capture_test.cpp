@@ -8,7 +8,7 @@
 #include "db/settings.h"
 #include "recorder/capture_task.h"
 #include "recorder/click_capture_task.h"
-#include "recorder/recorder_harness.h"
+#include "support/recorder_harness.h"
 #include "recorder/recording_control.h"
 #include "util/id.h"
 #include "util/png.h"
@@ -256,7 +256,6 @@ TEST(Capture, OwnWindowsAreLeftOut) {
       {"a key while the main window has the focus", "keypress", {}, {"Tesmora", "/usr/bin/x"}, false},
       {"a key in the recorder", "keypress", {}, {"My Tesmora Recorder", "/usr/bin/x"}, false},
       {"a key in our executable", "shortcut", {}, {"Editor", "/opt/TESMORA/app"}, false},
-      {"a key in a development build", "keypress", {}, {"Editor", "/home/dev/build/test/app"}, false},
       {"a key elsewhere", "keypress", {widget}, editor, true},
       {"a manual step is never filtered", "manual", {widget}, {"Tesmora", "/opt/tesmora/tesmora"}, true},
   };

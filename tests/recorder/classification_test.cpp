@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "recorder/input_hook.h"
-#include "recorder/input_script.h"
-#include "recorder/recorder_harness.h"
+#include "support/input_script.h"
+#include "support/recorder_harness.h"
 #include "recorder/recording_control.h"
 
 namespace tesmora::recorder::test {

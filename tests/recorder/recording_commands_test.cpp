@@ -6,7 +6,7 @@
 
 #include "recorder/capture_task.h"
 #include "recorder/click_capture_task.h"
-#include "recorder/recorder_harness.h"
+#include "support/recorder_harness.h"
 #include "recorder/recorder_widget.h"
 #include "recorder/recording_control.h"
 

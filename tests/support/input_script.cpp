@@ -1,4 +1,4 @@
-#include "recorder/input_script.h"
+#include "support/input_script.h"
 
 #include "util/text.h"
 

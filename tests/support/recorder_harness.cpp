@@ -1,4 +1,4 @@
-#include "recorder/recorder_harness.h"
+#include "support/recorder_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +121,7 @@ RecorderHarness::RecorderHarness(HarnessOptions options)
   services.screen = screen;
   services.accessibility = a11y;
   services.window_info = windows;
+  if (options.services) options.services(services);
   app = std::make_unique<app::App>(shell, services, 4);
 
   storage_ = folders->app_data_dir().value() / "storage";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/testing/scripted_input.h"
-#include "recorder/recorder_harness.h"
+#include "support/recorder_harness.h"
 
 namespace tesmora::recorder::test {
 

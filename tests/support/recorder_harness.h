@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,8 @@ class Lines {
 struct HarnessOptions {
   std::vector<platform::MonitorInfo> monitors = {{"fake-0", 0, 0, 1920, 1080, 1.0}};
   RecorderTimings timings;
+  // Replaces doubles by real services (the Linux backends' tests).
+  std::function<void(platform::Services&)> services;
 };
 
 class RecorderHarness {
