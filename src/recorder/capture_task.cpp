@@ -40,6 +40,7 @@ std::string typing_instruction(app::App& app, const CaptureRequest& request, Poi
   const std::string k = request.text.value_or("");
   if (request.typing_point) point = *request.typing_point;
   if (request.typing_window) return fmt::format("Type: \"{}\" in \"{}\"", k, *request.typing_window);
+  if (request.typing_noun) return fmt::format("Type: \"{}\" in the {}", k, *request.typing_noun);
   if (auto typed = focused_type_instruction(accessibility_of(app), k)) return *typed;
   return fmt::format("Type: \"{}\"", k);
 }
@@ -79,6 +80,7 @@ void submit_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared,
   request.text = std::move(run.text);
   request.typing_window = std::move(run.window);
   request.typing_point = run.point;
+  request.typing_noun = std::move(run.noun);
   hand_over(app, shared, std::move(request));
 }
 

@@ -26,6 +26,7 @@ struct CaptureRequest {
   std::optional<GuideTarget> target;  // the selection at hand-over
   std::optional<std::string> typing_window;  // "typing": the focused element when the run began
   std::optional<Point> typing_point;
+  std::optional<std::string> typing_noun;
 };
 
 // Takes the next order and the selection, raises pending_captures and starts

@@ -202,6 +202,7 @@ std::optional<FocusedDescription> focused_element_description(platform::Accessib
     found.point = centre_of(*element);
     auto password = element->is_password();
     found.is_password = password && *password;
+    found.noun = control_type_noun(*element);
   });
   if (!status) return std::nullopt;
   return found;

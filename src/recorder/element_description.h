@@ -41,6 +41,8 @@ struct FocusedDescription {
   std::string description;  // possibly empty
   std::optional<Point> point;  // centre of the element's rectangle
   bool is_password = false;
+  // The element's kind ("text field"); empty when no element has the focus.
+  std::string noun;
 };
 // nullopt when the service cannot be reached; an empty description and no
 // point when no element has the focus.

@@ -187,6 +187,8 @@ void InputHook::append_text(const std::string& text) {
         if (auto window = app::lock_state(s.typing_window); window.ok()) **window = focused->description;
       if (focused->point)
         if (auto point = app::lock_state(s.typing_point); point.ok()) **point = focused->point;
+      if (!focused->noun.empty())
+        if (auto noun = app::lock_state(s.typing_noun); noun.ok()) **noun = focused->noun;
       s.typing_secret.store(focused->is_password);
     }
   }

@@ -5,7 +5,7 @@
 // reset as a whole, the commands reset single fields. Scalars are atomics
 // (sequentially consistent); the typing context sits behind mutexes, always
 // locked through lock_state in the order typing_buffer, typing_window,
-// typing_point.
+// typing_point, typing_noun.
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +26,11 @@ struct RecorderShared {
   app::Guarded<std::string> typing_buffer;                 // the current typing run
   app::Guarded<std::optional<std::string>> typing_window;  // focused element when the run began
   app::Guarded<std::optional<Point>> typing_point;         // its centre
+  // Its kind, for a field without a usable description: the run is told by
+  // the field it was typed into, not by whatever has the focus when the run
+  // is stored (often the field whose click ended it). Taken after
+  // typing_point.
+  app::Guarded<std::optional<std::string>> typing_noun;
   // The focused element was a password field when the run began: the run is
   // stored masked.
   std::atomic<bool> typing_secret{false};

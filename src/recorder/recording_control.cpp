@@ -42,6 +42,7 @@ void wait_for_pending_captures(const RecorderShared& shared) {
 void clear_typing_context(RecorderShared& shared) {
   if (auto window = app::lock_state(shared.typing_window); window.ok()) (*window)->reset();
   if (auto point = app::lock_state(shared.typing_point); point.ok()) (*point)->reset();
+  if (auto noun = app::lock_state(shared.typing_noun); noun.ok()) (*noun)->reset();
 }
 
 void bring_back_main(app::App& app) {

@@ -22,7 +22,10 @@ std::optional<TypingRun> take_typing_run(RecorderShared& shared) {
   if (run.text.empty()) return std::nullopt;
   if (auto window = app::lock_state(shared.typing_window); window.ok()) {
     run.window = std::exchange(**window, std::nullopt);
-    if (auto point = app::lock_state(shared.typing_point); point.ok()) run.point = std::exchange(**point, std::nullopt);
+    if (auto point = app::lock_state(shared.typing_point); point.ok()) {
+      run.point = std::exchange(**point, std::nullopt);
+      if (auto noun = app::lock_state(shared.typing_noun); noun.ok()) run.noun = std::exchange(**noun, std::nullopt);
+    }
   }
   if (shared.typing_secret.exchange(false)) run.text = mask_secret(run.text);
   return run;

@@ -16,6 +16,7 @@ struct TypingRun {
   std::string text;
   std::optional<std::string> window;
   std::optional<Point> point;
+  std::optional<std::string> noun;  // the field's kind, when it had no description
 };
 
 // Takes the run out of the shared state, leaving it empty; nullopt when

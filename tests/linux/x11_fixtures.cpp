@@ -45,9 +45,12 @@ std::map<std::string, Rect> parse_ready(const std::string& line) {
 
 }  // namespace
 
-std::string SampleForm::executable() const { return (dir_.path() / "sample_form").string(); }
+std::string SampleForm::executable() const { return (dir_ / "sample_form").string(); }
 
 SampleForm::SampleForm() {
+  char pattern[] = "/tmp/sample-form-XXXXXX";
+  if (!mkdtemp(pattern)) return;
+  dir_ = pattern;
   std::filesystem::copy_file(SAMPLE_FORM_PATH, executable());
   std::filesystem::permissions(executable(), std::filesystem::perms::owner_all);
   int in[2], out[2];
@@ -91,6 +94,8 @@ SampleForm::~SampleForm() {
     waitpid(pid_, nullptr, 0);
   }
   if (stdout_ >= 0) close(stdout_);
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
 void XTestDriver::move(int x, int y) {

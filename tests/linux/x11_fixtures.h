@@ -6,13 +6,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "platform/linux/x11_headers.h"
 #include "platform/linux/x11_windows.h"
-#include "support/temp_dir.h"
 
 namespace tesmora::platform::linux_backend::test {
 
@@ -25,8 +25,8 @@ struct Rect {
 // Polls `done` every 10 ms until it holds or `limit` has passed.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// The sample window, run from a copy in a temporary folder (so that its
-// path names nothing of this program).
+// The sample window, run from a copy in a temporary folder of its own, so
+// that its path names nothing of this program.
 class SampleForm {
  public:
   SampleForm();
@@ -36,7 +36,7 @@ class SampleForm {
   std::string executable() const;
 
  private:
-  ::tesmora::test::TempDir dir_;
+  std::filesystem::path dir_;
   pid_t pid_ = -1;
   int stdin_ = -1;
   int stdout_ = -1;

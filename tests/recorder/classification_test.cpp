@@ -203,6 +203,21 @@ TEST(Classification, PasswordRunsAreStoredMasked) {
   for (const auto& s : recording.h.steps(kGuide)) EXPECT_EQ(s.instruction_raw->find("hunter"), std::string::npos);
 }
 
+TEST(Classification, ARunIsToldByTheFieldItWasTypedInto) {
+  // A field without a usable name; the click that ends the run moves the
+  // focus to a password field before the run's step is stored.
+  Recording recording;
+  auto plain = platform::testing::fake_node(ControlType::Edit, "");
+  recording.h.a11y->set_focused(plain);
+  InputScript().type("abc").play(recording.h);
+  auto pin = platform::testing::fake_node(ControlType::Edit, "PIN code");
+  pin->password = true;
+  recording.h.a11y->set_focused(pin);
+  auto steps = recording.record(InputScript().click(10, 10));
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0], (Step{"typing", "Type: \"abc\" in the text field"}));
+}
+
 TEST(Classification, HookFailureIsOneLine) {
   RecorderHarness h;
   h.input->fail_with("XRecord extension missing");
