@@ -1,12 +1,15 @@
-# tesmora_embed(TARGET tgt NAMESPACE ns FUNCTION fn [BROTLI] FILES key=path...)
+# tesmora_embed(TARGET tgt NAMESPACE ns FUNCTION fn [BROTLI] [FILES key=path...]
+#               [DIRS prefix=folder...] [DEPENDS ...])
 # Adds a generated source to `tgt` whose ns::fn() returns the files' bytes.
+# A folder of DIRS is listed when the source is generated (give DEPENDS on
+# whatever fills it); its files are keyed prefix + relative path.
 add_executable(tesmora_embed_tool ${PROJECT_SOURCE_DIR}/tools/embed/embed.cpp)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESMORA_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 target_link_libraries(tesmora_embed_tool PRIVATE PkgConfig::TESMORA_BROTLIENC)
 
 function(tesmora_embed)
-  cmake_parse_arguments(E "BROTLI" "TARGET;NAMESPACE;FUNCTION" "FILES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(E "BROTLI" "TARGET;NAMESPACE;FUNCTION" "FILES;DIRS;DEPENDS" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${E_FUNCTION}.cpp)
   set(paths)
   foreach(entry IN LISTS E_FILES)
@@ -19,6 +22,9 @@ function(tesmora_embed)
   if(E_BROTLI)
     set(flags --brotli)
   endif()
+  foreach(dir IN LISTS E_DIRS)
+    list(APPEND flags --dir=${dir})
+  endforeach()
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/embedded

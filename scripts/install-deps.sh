@@ -13,6 +13,8 @@ packages=(
   # desktop shell and X11 backends
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev libxcomposite-dev
+  # opening folders where no file manager answers on D-Bus
+  xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium

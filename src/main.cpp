@@ -1,7 +1,26 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
+#include "app/run.h"
+#include "platform/linux/file_manager_opener.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/system_clock.h"
+#include "platform/linux/system_identity.h"
+#include "platform/linux/xdg_autostart.h"
+#include "platform/linux/xdg_folders.h"
+
+int main(int argc, char** argv) {
   std::puts("Main: Starting application...");
   std::fflush(stdout);
-  return 0;
+
+  using namespace tesmora;
+  platform::linux_backend::GtkShell shell({std::vector<std::string>(argv, argv + argc), nullptr, nullptr});
+  platform::Services services;
+  services.clock = platform::linux_backend::make_system_clock();
+  services.folders = platform::linux_backend::make_xdg_folders();
+  services.identity = platform::linux_backend::make_system_identity();
+  services.opener = platform::linux_backend::make_file_manager_opener();
+  services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
+  return app::run(shell, std::move(services));
 }

@@ -93,9 +93,9 @@ static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a, co
 
 std::span<const CommandEntry> command_table() { return kCommands; }
 
-const CommandEntry* find_command(std::string_view name) {
-  auto it = std::ranges::lower_bound(kCommands, name, {}, &CommandEntry::name);
-  if (it == kCommands.end() || it->name != name) return nullptr;
+const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
+  auto it = std::ranges::lower_bound(table, name, {}, &CommandEntry::name);
+  if (it == table.end() || it->name != name) return nullptr;
   return &*it;
 }
 

@@ -26,7 +26,9 @@ struct CommandEntry {
 std::span<const CommandEntry> command_table();
 
 // Exact, case-sensitive match over the whole name; nullptr for no command.
-const CommandEntry* find_command(std::string_view name);
+// `table` must be sorted by name.
+const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name);
+inline const CommandEntry* find_command(std::string_view name) { return find_command(command_table(), name); }
 
 inline constexpr std::string_view kNotImplementedPrefix = "Not implemented yet: ";
 

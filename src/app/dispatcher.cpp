@@ -43,8 +43,8 @@ void run_and_answer(App& app, const CommandEntry& entry, const platform::Invocat
 
 }  // namespace
 
-bool dispatch_command(App& app, platform::Invocation invocation) {
-  const CommandEntry* entry = find_command(invocation.command);
+bool dispatch_command(App& app, platform::Invocation invocation, std::span<const CommandEntry> table) {
+  const CommandEntry* entry = find_command(table, invocation.command);
   if (!entry) return false;
   if (entry->runs == Runs::MainThread) {
     run_and_answer(app, *entry, invocation);

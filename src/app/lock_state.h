@@ -40,8 +40,9 @@ class Guarded {
       }
     }
 
-    T& operator*() { return owner_->value_; }
-    T* operator->() { return &owner_->value_; }
+    // Like a smart pointer: a const guard still reaches the value it holds.
+    T& operator*() const { return owner_->value_; }
+    T* operator->() const { return &owner_->value_; }
 
    private:
     friend class Guarded;

@@ -1,5 +1,7 @@
 #include "app/shell_config.h"
 
+#include "app/page_files.h"
+
 namespace tesmora::app {
 
 platform::AppConfig build_app_context() {
@@ -16,6 +18,7 @@ platform::AppConfig build_app_context() {
   main.height = 800;
   main.maximized = true;
   config.windows.push_back(main);
+  config.page_files = page_files();
   return config;
 }
 

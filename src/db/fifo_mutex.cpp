@@ -15,6 +15,12 @@ bool FifoMutex::try_lock() {
   return true;
 }
 
+uint64_t FifoMutex::waiting() {
+  std::lock_guard guard(mutex_);
+  uint64_t queued = next_ticket_ - serving_;
+  return queued == 0 ? 0 : queued - 1;
+}
+
 void FifoMutex::unlock() {
   {
     std::lock_guard guard(mutex_);

@@ -16,6 +16,8 @@ class FifoMutex {
   void lock();
   bool try_lock();
   void unlock();
+  // Lockers queued behind the holder right now.
+  uint64_t waiting();
 
  private:
   std::mutex mutex_;

@@ -136,6 +136,10 @@ class PoolState {
     std::lock_guard lock(mutex_);
     return idle_.size();
   }
+  std::size_t waiting_count() const {
+    std::lock_guard lock(mutex_);
+    return waiters_.size();
+  }
 
  private:
   struct Idle {
@@ -274,6 +278,7 @@ void Pool::close() const {
 bool Pool::is_closed() const { return !state_ || state_->is_closed(); }
 std::size_t Pool::size() const { return state_ ? state_->size() : 0; }
 std::size_t Pool::idle_count() const { return state_ ? state_->idle_count() : 0; }
+std::size_t Pool::waiting_count() const { return state_ ? state_->waiting_count() : 0; }
 
 const PoolOptions& Pool::options() const {
   static const PoolOptions none;

@@ -75,6 +75,8 @@ class Pool {
   // Open connections (leased and idle), and idle ones alone.
   std::size_t size() const;
   std::size_t idle_count() const;
+  // Callers queued for a connection right now.
+  std::size_t waiting_count() const;
   const PoolOptions& options() const;
 
   explicit operator bool() const { return state_ != nullptr; }

@@ -10,27 +10,53 @@
 // the main thread is carried out on it (the caller waits for the answer).
 //
 // The page's half of the bridge is a global object the shell injects into
-// every page of its own scheme:
-//   window.__TESMORA__.invoke(cmd, args, options?) -> Promise
+// the main frame of every page of its own scheme (tesmora://localhost/):
+//   window.__TESMORA__.invoke(cmd, args = {}, options?) -> Promise
 //       resolves with the command's JSON value; rejects with the core's error
 //       text (a string). Rejects with an Error whose message is
 //       "ipc_connection_lost" only when the call provably never reached the
-//       core, so that retrying it is safe.
+//       core, so that retrying it is safe. args must be a JSON object;
+//       options is accepted and ignored.
 //   window.__TESMORA__.listen(event, handler) -> Promise<number>
-//   window.__TESMORA__.unlisten(event, id)
-//   window.__TESMORA__.convertFileSrc(path) -> asset URL of a local file
+//       handler({event, id, payload}) for every event of that name sent to
+//       this window; the number is the listener's id.
+//   window.__TESMORA__.unlisten(event, id) -> Promise
+//   window.__TESMORA__.convertFileSrc(path) -> asset URL of a local file:
+//       "asset://localhost/" + encodeURIComponent(path)
+//   window.__TESMORA__.windowLabel -> the label of the page's own window
 // Service operations of the shell itself use invoke() with names of the form
-// "plugin:<plugin>|<operation>" and are checked against the window's grants.
+// "plugin:<plugin>|<operation>" and are checked against the window's grants
+// (app/page_permissions.h); their arguments and answers (a left-out label
+// means the caller's own window):
+//   plugin:window|get_all_windows {} -> [label, ...]
+//   plugin:window|show / hide / start_dragging {label?} -> null
+//   plugin:window|set_always_on_top {label?, value: bool} -> null
+//   plugin:window|set_position {label?, x, y} (logical pixels) -> null
+//   plugin:window|primary_monitor {} -> null | {name, x, y, width, height,
+//       scaleFactor} (physical pixels)
+//   plugin:event|listen {event, handler: id} -> id;  plugin:event|unlisten
+//       {event, eventId: id} -> null
+//   plugin:app|version {} -> "1.0.0";  plugin:app|name {} -> "Tesmora"
+//   plugin:dialog|open {options: {title?, defaultPath?, filters?: [{name,
+//       extensions}], multiple?, directory?}} -> null | path | [path, ...]
+//   plugin:dialog|save {options: {title?, defaultPath?, filters?}} -> null | path
+//   plugin:opener|open_url {url, with?} -> null
+// The page's files come from the page scheme, local files from the asset
+// scheme "asset://localhost/<encoded path>", limited to the folders set with
+// Shell::set_asset_roots().
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "util/embedded.h"
 #include "util/result.h"
 
 namespace tesmora::platform {
@@ -76,6 +102,8 @@ struct AppConfig {
   std::string identifier = "com.tesmora.desktop";
   std::string version;
   std::vector<WindowConfig> windows;
+  // The page's files, served by the page scheme (keys "/index.html", ...).
+  std::span<const EmbeddedFile> page_files;
 };
 
 class Window {
@@ -151,6 +179,10 @@ class Shell {
   virtual void run_on_main(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;
   virtual void request_exit(int code) = 0;
+
+  // The folders whose files the page may load through the asset scheme
+  // (storage, team-library and branding folders); none until set. Any thread.
+  virtual void set_asset_roots(std::vector<std::filesystem::path> roots) { (void)roots; }
 };
 
 }  // namespace tesmora::platform

@@ -1,13 +1,17 @@
 // Build-time tool: turns files into a C++ source holding their bytes, so the
 // program carries its migrations, page and fonts inside the executable.
 //
-//   embed OUT.cpp NAMESPACE FUNCTION [--brotli] KEY=PATH...
+//   embed OUT.cpp NAMESPACE FUNCTION [--brotli] [--dir=PREFIX=FOLDER]... KEY=PATH...
 //
 // The generated FUNCTION() returns a span of tesmora::EmbeddedFile in the
 // order the files were given. With --brotli every file is stored compressed.
+// --dir adds every file under FOLDER, in sorted order, keyed PREFIX followed
+// by its path relative to FOLDER with "/" separators.
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -48,11 +52,29 @@ std::string escape_key(const std::string& key) {
   return out;
 }
 
+// Every regular file under the folder, keyed by prefix + relative path.
+std::vector<std::pair<std::string, std::string>> files_under(const std::string& prefix, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string rel = fs::relative(it->path(), folder).generic_string();
+    out.emplace_back(prefix + rel, it->path().string());
+  }
+  if (ec) {
+    std::cerr << "embed: cannot list " << folder << ": " << ec.message() << "\n";
+    std::exit(1);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::cerr << "usage: embed OUT.cpp NAMESPACE FUNCTION [--brotli] KEY=PATH...\n";
+    std::cerr << "usage: embed OUT.cpp NAMESPACE FUNCTION [--brotli] [--dir=PREFIX=FOLDER]... KEY=PATH...\n";
     return 2;
   }
   std::string out_path = argv[1], ns = argv[2], fn = argv[3];
@@ -62,6 +84,17 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--brotli") {
       compress = true;
+      continue;
+    }
+    if (arg.rfind("--dir=", 0) == 0) {
+      std::string spec = arg.substr(6);
+      auto eq = spec.find('=');
+      if (eq == std::string::npos) {
+        std::cerr << "embed: expected --dir=PREFIX=FOLDER, got " << arg << "\n";
+        return 2;
+      }
+      auto found = files_under(spec.substr(0, eq), spec.substr(eq + 1));
+      files.insert(files.end(), found.begin(), found.end());
       continue;
     }
     auto eq = arg.find('=');

@@ -258,7 +258,9 @@ Status JsonReader::read_object(std::string_view expected, const std::function<St
     return {};
   }
   while (true) {
-    if (peek() != Kind::String) return error("key must be a string");
+    Kind next = peek();
+    if (next == Kind::End) return error("EOF while parsing an object");
+    if (next != Kind::String) return error("key must be a string");
     std::string key = TRY(read_string());
     skip_ws();
     if (pos_ >= text_.size() || text_[pos_] != ':') return error("expected `:`");

@@ -8,9 +8,13 @@ namespace {
 constexpr std::string_view kSelectOne =
     "SELECT p.*, (SELECT COUNT(*) FROM steps s WHERE s.project_id = p.id) as step_count "
     "FROM projects p WHERE p.id = ?";
+// The same rows as the correlated count of kSelectOne for every guide, but
+// steps has no index on project_id, so a count per guide would scan the whole
+// table once per guide; counting all guides in one grouped pass scans it once.
 constexpr std::string_view kSelectAll =
-    "SELECT p.*, (SELECT COUNT(*) FROM steps s WHERE s.project_id = p.id) as step_count "
-    "FROM projects p ORDER BY p.updated_at DESC";
+    "SELECT p.*, COALESCE(c.step_count, 0) as step_count FROM projects p "
+    "LEFT JOIN (SELECT project_id, COUNT(*) AS step_count FROM steps GROUP BY project_id) c "
+    "ON c.project_id = p.id ORDER BY p.updated_at DESC";
 
 Result<std::vector<std::string>> library_ids_of(Connection& conn, std::string_view project_id) {
   auto stmt = TRY(conn.prepare("SELECT library_id FROM project_libraries WHERE project_id = ?"));

@@ -1,0 +1,238 @@
+#include "platform/linux/gtk_shell.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/page_permissions.h"
+#include "platform/linux/command_bridge.h"
+#include "platform/linux/gio_link_opener.h"
+#include "platform/linux/gtk_file_dialogs.h"
+#include "platform/linux/monitors.h"
+#include "platform/linux/service_operations.h"
+#include "platform/linux/shell_window.h"
+#include "platform/linux/web_context.h"
+#include "platform/linux/window_icon.h"
+
+namespace tesmora::platform::linux_backend {
+
+GtkShell::GtkShell(GtkShellOptions options) : options_(std::move(options)) {
+  automation_ = std::find(options_.args.begin(), options_.args.end(), "--automation") != options_.args.end();
+  if (!options_.opener) options_.opener = std::make_shared<GioLinkOpener>();
+  if (!options_.dialogs) {
+    options_.dialogs = std::make_shared<GtkFileDialogs>([this](const std::string& label) -> GtkWindow* {
+      auto window = find_window(label);
+      return window && window->alive() ? window->gtk_window() : nullptr;
+    });
+  }
+}
+
+GtkShell::~GtkShell() = default;
+
+int GtkShell::run(const AppConfig& config, ShellHandlers& handlers) {
+  config_ = config;
+  handlers_ = &handlers;
+  main_.adopt();
+
+  if (!g_application_id_is_valid(config_.identifier.c_str())) {
+    std::fprintf(stderr, "Failed to start the single-instance service: invalid identifier %s\n",
+                 config_.identifier.c_str());
+    return 101;
+  }
+  app_ = gtk_application_new(config_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(app_, "startup", G_CALLBACK(startup_cb), this);
+  g_signal_connect(app_, "command-line", G_CALLBACK(command_line_cb), this);
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+    std::fprintf(stderr, "Failed to start the single-instance service: %s\n", error->message);
+    g_error_free(error);
+    g_object_unref(app_);
+    app_ = nullptr;
+    return 101;
+  }
+
+  std::vector<char*> argv;
+  for (auto& arg : options_.args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // In a second start this hands the command line to the running instance
+  // and returns at once; in the first it runs the event loop.
+  int status = g_application_run(G_APPLICATION(app_), static_cast<int>(argv.size()) - 1, argv.data());
+  shut_down();
+  std::lock_guard lock(exit_mutex_);
+  return exit_code_.value_or(status);
+}
+
+void GtkShell::shut_down() {
+  main_.set_running(false);
+  for (auto& window : windows()) {
+    if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
+  }
+  // Run what is still queued, so no waiting caller and no reply is left behind.
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  services_.reset();
+  if (icon_) g_object_unref(icon_);
+  icon_ = nullptr;
+  if (context_) g_object_unref(context_);
+  context_ = nullptr;
+  if (app_) g_object_unref(app_);
+  app_ = nullptr;
+}
+
+void GtkShell::startup_cb(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->on_startup(); }
+
+int GtkShell::command_line_cb(GApplication*, GApplicationCommandLine* command_line, gpointer self) {
+  return static_cast<GtkShell*>(self)->on_command_line(command_line);
+}
+
+void GtkShell::on_startup() {
+  // Runs in the first instance only, with GTK initialised: the application
+  // lives until an exit request, not until its last window closes.
+  g_application_hold(G_APPLICATION(app_));
+  context_ = create_web_context(*this, config_.identifier, automation_);
+  icon_ = load_window_icon(config_.page_files);
+  services_ = std::make_unique<ServiceOperations>(*this, options_.dialogs, options_.opener);
+}
+
+int GtkShell::on_command_line(GApplicationCommandLine* command_line) {
+  if (!g_application_command_line_get_is_remote(command_line)) {
+    start_primary();
+    return 0;
+  }
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> args(argv, argv + argc);
+  g_strfreev(argv);
+  const gchar* cwd = g_application_command_line_get_cwd(command_line);
+  handlers_->on_second_instance(args, cwd ? cwd : "");
+  return 0;
+}
+
+void GtkShell::start_primary() {
+  if (started_.exchange(true)) return;
+  main_.set_running(true);
+  for (const auto& window : config_.windows) {
+    auto created = create_window_on_main(window);
+    if (!created) std::fprintf(stderr, "Failed to create window %s: %s\n", window.label.c_str(), created.error().c_str());
+  }
+  if (auto setup = handlers_->setup(*this); !setup) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().c_str());
+    std::fflush(stderr);
+    request_exit(101);
+  }
+}
+
+std::shared_ptr<Window> GtkShell::window(std::string_view label) { return find_window(label); }
+
+std::shared_ptr<ShellWindow> GtkShell::find_window(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  for (auto& window : windows_) {
+    if (window->label() == label) return window;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<ShellWindow>> GtkShell::windows() {
+  std::lock_guard lock(windows_mutex_);
+  return windows_;
+}
+
+Result<std::shared_ptr<Window>> GtkShell::create_window(const WindowConfig& config) {
+  return main_.call<Result<std::shared_ptr<Window>>>([&] { return create_window_on_main(config); },
+                                                     err("The shell is not running"));
+}
+
+Result<std::shared_ptr<Window>> GtkShell::create_window_on_main(const WindowConfig& config) {
+  if (!context_) return err("The shell is not running");
+  if (config.label.empty()) return err("A window needs a label");
+  if (find_window(config.label)) return err(fmt::format("A window with the label {} already exists", config.label));
+  auto window = std::make_shared<ShellWindow>(*this, config);
+  window->build(context_, automation_, icon_);
+  gtk_application_add_window(app_, window->gtk_window());
+  std::lock_guard lock(windows_mutex_);
+  windows_.push_back(window);
+  return std::shared_ptr<Window>(window);
+}
+
+void GtkShell::forget_window(const std::string& label) {
+  std::lock_guard lock(windows_mutex_);
+  std::erase_if(windows_, [&](const auto& window) { return window->label() == label; });
+}
+
+std::optional<MonitorInfo> GtkShell::primary_monitor() {
+  return main_.call<std::optional<MonitorInfo>>([] { return primary_monitor_info(); }, std::nullopt);
+}
+
+Status GtkShell::emit(std::string_view event, const Json& payload) {
+  if (!is_valid_event_name(event)) return err(fmt::format("Invalid event name: {}", event));
+  std::string name(event);
+  std::string script = event_script(event, payload);
+  MainThread::post([this, name = std::move(name), script = std::move(script)] {
+    for (auto& window : windows()) {
+      if (window->alive() && window->listens_to(name)) window->run_bridge_script(script);
+    }
+  });
+  return {};
+}
+
+void GtkShell::run_on_main(std::function<void()> task) { MainThread::post(std::move(task)); }
+
+bool GtkShell::is_main_thread() const { return main_.is_current(); }
+
+void GtkShell::request_exit(int code) {
+  {
+    std::lock_guard lock(exit_mutex_);
+    if (!exit_code_) exit_code_ = code;
+  }
+  if (!started_.load()) {
+    // No event loop to hand the request to: end now.
+    std::exit(code);
+  }
+  if (quitting_.exchange(true)) return;
+  MainThread::post([this] {
+    if (app_) g_application_quit(G_APPLICATION(app_));
+  });
+}
+
+void GtkShell::set_asset_roots(std::vector<std::filesystem::path> roots) { asset_roots_.set(std::move(roots)); }
+
+void GtkShell::handle_call(ShellWindow& from, std::string command, Json args, std::shared_ptr<Reply> reply) {
+  bool own_page = from.shows_own_page();
+  if (auto allowed = app::authorize_service_call(app::page_permissions(), command, from.label(), own_page); !allowed) {
+    reply->reject(allowed.error());
+    return;
+  }
+  if (app::is_service_operation(command)) {
+    services_->run(from, command, args, std::move(reply));
+    return;
+  }
+  if (!own_page) {
+    reply->reject(fmt::format("Command {} not allowed from this page", command));
+    return;
+  }
+  handlers_->dispatch_command(Invocation{std::move(command), std::move(args), from.label(), std::move(reply)});
+}
+
+void GtkShell::deliver_window_event(ShellWindow& window, WindowEvent& event) {
+  if (handlers_) handlers_->on_window_event(window, event);
+}
+
+void GtkShell::open_link(const std::string& url) {
+  if (!app::check_opener_url(app::page_permissions(), url, std::nullopt)) return;
+  if (auto opened = options_.opener->open_url(url); !opened) {
+    std::fprintf(stderr, "Opening a link: %s\n", opened.error().c_str());
+  }
+}
+
+WebKitWebView* GtkShell::automation_view() {
+  auto main = find_window("main");
+  if (main && main->alive()) return main->web_view();
+  for (auto& window : windows()) {
+    if (window->alive()) return window->web_view();
+  }
+  return nullptr;
+}
+
+}  // namespace tesmora::platform::linux_backend

@@ -1,0 +1,296 @@
+#include "platform/linux/shell_window.h"
+
+#include <fmt/format.h>
+
+#include "app/page_scheme.h"
+#include "platform/linux/command_bridge.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/monitors.h"
+#include "platform/linux/navigation_policy.h"
+
+#include "platform/linux/server_time.h"
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+Error window_gone(const std::string& label) { return err(fmt::format("Window not found: {}", label)); }
+
+std::string page_url(const std::string& path) {
+  std::string_view rest = path;
+  while (rest.starts_with('/')) rest.remove_prefix(1);
+  return fmt::format("{}/{}", app::kPageOrigin, rest);
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(GtkShell& shell, WindowConfig config) : shell_(shell), config_(std::move(config)) {}
+
+ShellWindow::~ShellWindow() = default;
+
+void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* icon) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, config_.title.c_str());
+  gtk_window_set_default_size(window_, config_.width, config_.height);
+  gtk_window_set_resizable(window_, config_.resizable);
+  gtk_window_set_decorated(window_, config_.decorations);
+  gtk_window_set_keep_above(window_, config_.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, config_.skip_taskbar);
+  gtk_window_set_focus_on_map(window_, config_.focus);
+  if (config_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (config_.x && config_.y) gtk_window_move(window_, *config_.x, *config_.y);
+  if (config_.min_width || config_.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = config_.min_width.value_or(0);
+    geometry.min_height = config_.min_height.value_or(0);
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (config_.maximized) gtk_window_maximize(window_);
+  if (icon) gtk_window_set_icon(window_, icon);
+  if (config_.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  }
+
+  content_ = create_bridge_content(config_.label);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
+                                       "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content_);  // the view holds it
+  if (config_.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, config_.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  alive_ = true;
+  connect_signals();
+  webkit_web_view_load_uri(view_, page_url(config_.url).c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (config_.visible) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+void ShellWindow::connect_signals() {
+  g_signal_connect(window_, "delete-event", G_CALLBACK(delete_event_cb), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(destroy_cb), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(active_cb), this);
+  g_signal_connect(view_, "close", G_CALLBACK(web_view_close_cb), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), &shell_);
+  std::string signal = fmt::format("script-message-with-reply-received::{}", kBridgeHandler);
+  g_signal_connect(content_, signal.c_str(), G_CALLBACK(script_message_cb), this);
+}
+
+gboolean ShellWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
+  return static_cast<ShellWindow*>(self)->on_close_request() ? TRUE : FALSE;
+}
+
+void ShellWindow::web_view_close_cb(WebKitWebView*, gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  if (!window->on_close_request()) gtk_widget_destroy(GTK_WIDGET(window->window_));
+}
+
+void ShellWindow::destroy_cb(GtkWidget*, gpointer self) { static_cast<ShellWindow*>(self)->on_destroyed(); }
+
+void ShellWindow::active_cb(GObject*, GParamSpec*, gpointer self) { static_cast<ShellWindow*>(self)->on_active_changed(); }
+
+void ShellWindow::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->on_load_committed();
+}
+
+gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                        gpointer self) {
+  static_cast<ShellWindow*>(self)->on_script_message(value, reply);
+  return TRUE;
+}
+
+// True when the close is refused.
+bool ShellWindow::on_close_request() {
+  auto keep = shared_from_this();  // the handler may drop the shell's reference
+  WindowEvent event;
+  event.kind = WindowEventKind::CloseRequested;
+  shell_.deliver_window_event(*this, event);
+  return event.close_prevented;
+}
+
+void ShellWindow::on_destroyed() {
+  auto keep = shared_from_this();
+  alive_ = false;
+  focused_ = false;
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(view_, &shell_);
+  window_ = nullptr;
+  view_ = nullptr;
+  content_ = nullptr;
+  listeners_.clear();
+  shell_.forget_window(config_.label);
+}
+
+void ShellWindow::on_active_changed() {
+  bool active = gtk_window_is_active(window_);
+  if (active == focused_.load()) return;
+  focused_ = active;
+  auto keep = shared_from_this();
+  WindowEvent event;
+  event.kind = WindowEventKind::Focus;
+  event.focused = active;
+  shell_.deliver_window_event(*this, event);
+}
+
+void ShellWindow::on_load_committed() {
+  // A new document has none of the old one's listeners.
+  listeners_.clear();
+}
+
+void ShellWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(value);
+  if (!jsc_value_is_string(value)) {
+    BridgeReply(reply, context, "").reject("Invalid call from the page");
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  auto call = parse_bridge_call(text);
+  g_free(text);
+  if (!call) {
+    BridgeReply(reply, context, "").reject(call.error());
+    return;
+  }
+  auto answer = std::make_shared<BridgeReply>(reply, context, call->command);
+  shell_.handle_call(*this, std::move(call->command), std::move(call->args), std::move(answer));
+}
+
+bool ShellWindow::shows_own_page() const {
+  if (!alive() || !view_) return false;
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return uri && std::string_view(uri).starts_with(fmt::format("{}/", app::kPageOrigin));
+}
+
+void ShellWindow::remove_listener(const std::string& event, long long id) {
+  auto it = listeners_.find(event);
+  if (it == listeners_.end()) return;
+  it->second.erase(id);
+  if (it->second.empty()) listeners_.erase(it);
+}
+
+bool ShellWindow::listens_to(const std::string& event) const { return listeners_.count(event) > 0; }
+
+void ShellWindow::run_bridge_script(const std::string& script) {
+  if (!alive()) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+Status ShellWindow::on_main(std::function<Status()> fn) {
+  auto keep = shared_from_this();
+  return shell_.main_thread().call<Status>(
+      [this, keep, fn = std::move(fn)]() -> Status {
+        if (!alive()) return window_gone(config_.label);
+        return fn();
+      },
+      err("The shell is not running"));
+}
+
+Status ShellWindow::show() {
+  return on_main([this] {
+    gtk_widget_show(GTK_WIDGET(window_));
+    return Status{};
+  });
+}
+
+Status ShellWindow::hide() {
+  return on_main([this] {
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return Status{};
+  });
+}
+
+Status ShellWindow::unminimize() {
+  return on_main([this] {
+    gtk_window_deiconify(window_);
+    return Status{};
+  });
+}
+
+Status ShellWindow::set_focus() {
+  return on_main([this] {
+    // Focusing never shows a hidden window.
+    if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present_with_time(window_, server_time(window_));
+    return Status{};
+  });
+}
+
+Status ShellWindow::destroy() {
+  return on_main([this] {
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    return Status{};
+  });
+}
+
+Status ShellWindow::set_always_on_top(bool on) {
+  return on_main([this, on] {
+    gtk_window_set_keep_above(window_, on);
+    return Status{};
+  });
+}
+
+Status ShellWindow::set_position(int x, int y) {
+  return on_main([this, x, y] {
+    gtk_window_move(window_, x, y);
+    return Status{};
+  });
+}
+
+Status ShellWindow::set_size(int width, int height) {
+  return on_main([this, width, height] {
+    if (width <= 0 || height <= 0) return Status(err("Invalid window size"));
+    gtk_window_resize(window_, width, height);
+    return Status{};
+  });
+}
+
+Status ShellWindow::start_dragging() {
+  if (!alive()) return window_gone(config_.label);
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  if (!pointer) return err("No pointer to drag with");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, 1, x, y, gtk_get_current_event_time());
+  return {};
+}
+
+// Answered from the state the main thread keeps, so a worker never waits
+// for a main thread that may be waiting for it.
+Result<bool> ShellWindow::is_focused() {
+  if (!alive()) return window_gone(config_.label);
+  return focused_.load();
+}
+
+Result<bool> ShellWindow::is_visible() {
+  auto keep = shared_from_this();
+  return shell_.main_thread().call<Result<bool>>(
+      [this, keep]() -> Result<bool> {
+        if (!alive()) return window_gone(config_.label);
+        return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+      },
+      err("The shell is not running"));
+}
+
+Result<MonitorInfo> ShellWindow::current_monitor() {
+  auto keep = shared_from_this();
+  return shell_.main_thread().call<Result<MonitorInfo>>(
+      [this, keep]() -> Result<MonitorInfo> {
+        if (!alive()) return window_gone(config_.label);
+        auto info = window_monitor_info(window_);
+        if (!info) return err("The window is on no monitor");
+        return *info;
+      },
+      err("The shell is not running"));
+}
+
+}  // namespace tesmora::platform::linux_backend

@@ -1,0 +1,84 @@
+#pragma once
+
+// One window of the GTK shell: a GTK toplevel holding a WebKit web view that
+// shows a page of the page scheme. Its Window methods may be called from any
+// thread; they run on the main thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/shell.h"
+
+namespace tesmora::platform::linux_backend {
+
+class GtkShell;
+
+class ShellWindow : public Window, public std::enable_shared_from_this<ShellWindow> {
+ public:
+  ShellWindow(GtkShell& shell, WindowConfig config);
+  ~ShellWindow() override;
+
+  // Main thread: creates the toplevel and its web view and loads the page.
+  void build(WebKitWebContext* context, bool automation, GdkPixbuf* icon);
+
+  std::string label() const override { return config_.label; }
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status destroy() override;
+  Status set_always_on_top(bool on) override;
+  Status set_position(int x, int y) override;
+  Status set_size(int width, int height) override;
+  Result<bool> is_focused() override;
+  Result<bool> is_visible() override;
+  Result<MonitorInfo> current_monitor() override;
+
+  // Main thread only from here on.
+  bool alive() const { return alive_.load(); }
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  Status start_dragging();
+  // Whether the main frame shows a page of our own scheme.
+  bool shows_own_page() const;
+
+  // The events the page listens to, by listener id.
+  void add_listener(const std::string& event, long long id) { listeners_[event].insert(id); }
+  void remove_listener(const std::string& event, long long id);
+  bool listens_to(const std::string& event) const;
+  // Runs a script in the bridge's own script world of the main frame.
+  void run_bridge_script(const std::string& script);
+
+ private:
+  Status on_main(std::function<Status()> fn);
+  void connect_signals();
+  bool on_close_request();
+  void on_destroyed();
+  void on_active_changed();
+  void on_load_committed();
+  void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+
+  static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
+  static void destroy_cb(GtkWidget*, gpointer self);
+  static void web_view_close_cb(WebKitWebView*, gpointer self);
+  static void active_cb(GObject*, GParamSpec*, gpointer self);
+  static void load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean script_message_cb(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+  GtkShell& shell_;
+  WindowConfig config_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::atomic<bool> alive_{false};
+  std::atomic<bool> focused_{false};
+  std::map<std::string, std::set<long long>> listeners_;
+};
+
+}  // namespace tesmora::platform::linux_backend

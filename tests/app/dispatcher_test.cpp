@@ -1,0 +1,92 @@
+#include "app/dispatcher.h"
+
+#include <array>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/core_harness.h"
+
+namespace tesmora::app {
+namespace {
+
+using test::Json;
+
+Result<Json> throws(Call&) { throw std::runtime_error("body blew up"); }
+Result<Json> throws_other(Call&) { throw 42; }
+Result<Json> not_utf8(Call&) { return Json(std::string("\xff\xfe")); }
+Result<Json> fails(Call&) { return err("plain failure text"); }
+Result<Json> needs_state(Call& call) {
+  auto id = TRY(call.string("id"));
+  auto state = TRY(call.state());
+  return Json(id);
+}
+std::mutex thread_mutex;
+std::thread::id last_body_thread;
+std::thread::id body_thread() {
+  std::lock_guard lock(thread_mutex);
+  return last_body_thread;
+}
+Result<Json> which_thread(Call&) {
+  std::lock_guard lock(thread_mutex);
+  last_body_thread = std::this_thread::get_id();
+  return nullptr;
+}
+
+// Sorted by name, as the real table.
+constexpr std::array kTable = {
+    CommandEntry{"fails", Runs::Task, &fails},
+    CommandEntry{"main_thread", Runs::MainThread, &which_thread},
+    CommandEntry{"needs_state", Runs::Task, &needs_state},
+    CommandEntry{"not_built", Runs::Task, nullptr},
+    CommandEntry{"not_utf8", Runs::MainThread, &not_utf8},
+    CommandEntry{"task", Runs::Task, &which_thread},
+    CommandEntry{"throws", Runs::Task, &throws},
+    CommandEntry{"throws_other", Runs::MainThread, &throws_other},
+};
+
+TEST(Dispatcher, EveryCallOfAKnownCommandIsAnsweredOnce) {
+  test::CoreHarness core;
+  struct Case {
+    std::string command;
+    Json args;
+    std::string answer;  // dump of the value, or "error: " + text
+  };
+  const std::vector<Case> cases = {
+      {"fails", {}, "error: plain failure text"},
+      {"throws", {}, "error: body blew up"},
+      {"throws_other", {}, "error: unknown error"},
+      {"not_built", {}, "error: Not implemented yet: not_built"},
+      {"needs_state", {}, "error: invalid args `id` for command `needs_state`: missing required key"},
+      {"needs_state", {{"id", "x"}}, "error: state not managed for field `state` on command `needs_state`"},
+      {"nothing", {}, "error: Command nothing not found"},
+      {"Fails", {}, "error: Command Fails not found"},
+  };
+  for (const auto& c : cases) {
+    auto r = core.call(kTable, c.command, c.args);
+    EXPECT_EQ(r.ok() ? r.value().dump() : "error: " + r.error(), c.answer) << c.command;
+  }
+  auto bad_text = core.call(kTable, "not_utf8");
+  ASSERT_FALSE(bad_text.ok());
+  EXPECT_NE(bad_text.error().find("UTF-8"), std::string::npos) << bad_text.error();
+}
+
+TEST(Dispatcher, MainThreadCommandsRunOnTheCallerAndTasksOnWorkers) {
+  test::CoreHarness core;
+  ASSERT_TRUE(core.call(kTable, "main_thread").ok());
+  EXPECT_EQ(body_thread(), std::this_thread::get_id());
+  ASSERT_TRUE(core.call(kTable, "task").ok());
+  EXPECT_NE(body_thread(), std::this_thread::get_id());
+}
+
+TEST(Dispatcher, TheUnknownNameIsLeftToTheCaller) {
+  test::CoreHarness core;
+  platform::Invocation call{"no_such_command", Json::object(), "main", nullptr};
+  EXPECT_FALSE(dispatch_command(*core.app, call));
+  call.command = "get_storage_path";
+  EXPECT_TRUE(dispatch_command(*core.app, call)) << "a call without an answer channel is still handled";
+}
+
+}  // namespace
+}  // namespace tesmora::app

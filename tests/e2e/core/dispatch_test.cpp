@@ -1,0 +1,125 @@
+// The command dispatcher as the page meets it, through tesmora-cmd.
+
+#include <condition_variable>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "cmd_runner.h"
+#include "support/loopback_http_server.h"
+
+namespace tesmora::e2e {
+namespace {
+
+// Opens once and stays open; waiting on an open gate returns at once.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+TEST(Dispatch, NamesMatchExactlyOrAreNotFound) {
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"Get_steps", "Command Get_steps not found"},
+      {"stop_recording ", "Command stop_recording  not found"},
+      {"get_steps_for_project", "Command get_steps_for_project not found"},
+      {"", "Command  not found"},
+      {"get_steps", "Not implemented yet: get_steps"},
+      {"get_steps_for_project_ids", "Not implemented yet: get_steps_for_project_ids"},
+  };
+  CmdEnv env;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < cases.size(); ++i) lines.push_back(call(static_cast<int>(i), cases[i].name));
+  auto run = env.run(lines);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(run.error(static_cast<int>(i)), cases[i].error) << cases[i].name;
+}
+
+TEST(Dispatch, BadPausedArgumentLeavesTheRecordingStateAlone) {
+  CmdEnv env;
+  auto run = env.run({
+      call(1, "set_pause_status", Json::object()),
+      call(2, "set_pause_status", {{"paused", "yes"}}),
+      call(3, "set_pause_status", {{"paused", nullptr}}),
+      call(4, "get_recording_status"),
+  });
+  EXPECT_EQ(run.error(1), "invalid args `paused` for command `set_pause_status`: missing required key");
+  EXPECT_EQ(run.error(2), "invalid args `paused` for command `set_pause_status`: expected a boolean, got a string");
+  EXPECT_EQ(run.error(3), "invalid args `paused` for command `set_pause_status`: expected a boolean, got null");
+  EXPECT_EQ(run.ok(4).dump(), R"({"is_active":false,"is_paused":false,"project_id":null})");
+  EXPECT_TRUE(run.records_with("event").empty());
+}
+
+TEST(Dispatch, PauseStoresTheFlagAndTellsThePage) {
+  CmdEnv env;
+  auto run = env.run({call(1, "set_pause_status", {{"paused", true}}), call(2, "get_recording_status")});
+  EXPECT_EQ(run.ok(1), nullptr);
+  EXPECT_EQ(run.ok(2).dump(), R"({"is_active":false,"is_paused":true,"project_id":null})");
+  auto events = run.records_with("event");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].dump(),
+            R"({"event":"recording_status_changed","payload":{"is_active":false,"is_paused":true,"project_id":null}})");
+}
+
+TEST(Dispatch, StopRecordingTellsThePageAndBringsMainForward) {
+  CmdEnv env;
+  auto run = env.run({call(1, "stop_recording")});
+  EXPECT_EQ(run.ok(1), nullptr);
+  auto events = run.records_with("event");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "recording_status_changed");
+  EXPECT_EQ(events[0]["payload"]["is_active"], false);
+  std::vector<Json> requests;
+  for (const auto& r : run.records_with("window")) {
+    if (r["request"] != "create") requests.push_back(r);
+  }
+  EXPECT_EQ(requests, (std::vector<Json>{{{"window", "main"}, {"request", "show"}},
+                                         {{"window", "main"}, {"request", "set_focus"}}}));
+}
+
+TEST(Dispatch, SmallMainThreadCommands) {
+  CmdEnv env;
+  auto run = env.run({call(1, "is_launch_at_login_supported"), call(2, "is_launch_at_login_supported")});
+  EXPECT_EQ(run.ok(1), true);
+  EXPECT_EQ(run.ok(2), true);
+}
+
+// The first request is held by the server until the second one arrives, so
+// both are answered only when the two calls run at the same time.
+TEST(Dispatch, TwoTaskCommandsSentTogetherAreBothAnswered) {
+  Gate second_arrived;
+  test::LoopbackHttpServer server([&](const test::HttpRequest& request) {
+    if (request.target == "/second") {
+      second_arrived.open();
+    } else {
+      second_arrived.wait();
+    }
+    return test::HttpResponse{200, "OK", {}, "\"" + request.target + "\""};
+  });
+  CmdEnv env;
+  auto run = env.run({call(1, "fetch_updater_manifest", {{"url", server.url("/first")}}),
+                      call(2, "fetch_updater_manifest", {{"url", server.url("/second")}})});
+  second_arrived.open();  // never leave a handler waiting, whatever happened
+  EXPECT_EQ(run.ok(1), "/first");
+  EXPECT_EQ(run.ok(2), "/second");
+}
+
+}  // namespace
+}  // namespace tesmora::e2e
