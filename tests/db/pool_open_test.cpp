@@ -9,6 +9,8 @@
 #include "db/migrations.h"
 #include "db/pool_open.h"
 #include "db/sql_helpers.h"
+#include "db/storage_layout.h"
+#include "platform/testing/fake_folders.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::db {
@@ -58,6 +60,17 @@ TEST(OpenLibraryCachePool, NewCacheIsCreatedAndMigratedThenReused) {
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(query(*again, "SELECT id FROM projects"), (Rows{{"kept"}}));
   EXPECT_EQ(migration_count(*again), kElevenMigrations);
+}
+
+TEST(OpenLibraryCachePool, TeamFolderCacheLiesInItsHashNamedFolder) {
+  TempDir dir;
+  platform::testing::FakeFolders folders(dir.path());
+  auto pool = open_library_cache_pool(folders, "C:\\Team");
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  auto cache = folders.cache_dir();
+  ASSERT_TRUE(cache.ok());
+  EXPECT_TRUE(fs::is_regular_file(*cache / "tesmora_library_cache_13124499201589208814" / "library.db"));
+  EXPECT_EQ(migration_count(*pool), kElevenMigrations);
 }
 
 TEST(OpenLibraryCachePool, OlderCacheIsBroughtUpToDate) {

@@ -206,22 +206,22 @@ Result<std::string_view> JsonReader::number_literal() {
 }
 
 Result<int32_t> JsonReader::read_i32() {
-  if (peek() != Kind::Number) return type_error("i32");
+  if (peek() != Kind::Number) return type_error("a 32-bit integer");
   std::size_t start = pos_;
   std::string_view literal = TRY(number_literal());
   if (literal.find_first_of(".eE") != std::string_view::npos) {
     pos_ = start;
-    return type_error("i32");
+    return type_error("a 32-bit integer");
   }
   int64_t value = 0;
   auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
   if (ec != std::errc() || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    return error_at(start, fmt::format("invalid value: integer `{}`, expected i32", literal));
+    return error_at(start, fmt::format("invalid value: integer `{}`, expected a 32-bit integer", literal));
   return static_cast<int32_t>(value);
 }
 
 Result<double> JsonReader::read_f64() {
-  if (peek() != Kind::Number) return type_error("f64");
+  if (peek() != Kind::Number) return type_error("a number");
   std::size_t start = pos_;
   std::string_view literal = TRY(number_literal());
   double value = 0;
