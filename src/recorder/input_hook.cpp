@@ -211,11 +211,13 @@ void InputHook::on_key_release(const InputKey& key) {
 }
 
 Status spawn_input_hook_thread(app::App& app, std::shared_ptr<RecorderShared> shared) {
+  // A program without desktop input (the headless driver) has nothing to
+  // listen to.
+  if (!app.services().input) return {};
   try {
     std::thread([&app, shared = std::move(shared)]() mutable {
       const RecorderLines lines = shared->tuning.lines;
       auto input = app.services().input;
-      if (!input) return lines.err("Error listening for events: no input service");
       InputHook hook(app, std::move(shared));
       auto listened = input->listen([&hook](const platform::InputEvent& event) { hook.on_input_event(event); });
       if (!listened) lines.err(fmt::format("Error listening for events: {}", listened.error()));

@@ -42,7 +42,8 @@ class InputHook {
 // Starts the hook thread on the input service for the life of the process
 // (detached). When the input cannot be watched the thread writes "Error listening for events: "
 // and the reason, and ends; recordings then yield manual steps only. Fails
-// with "failed to spawn thread" when no thread can be created.
+// with "failed to spawn thread" when no thread can be created. Without an
+// input service (the headless driver) no thread is started.
 Status spawn_input_hook_thread(app::App& app, std::shared_ptr<RecorderShared> shared);
 
 }  // namespace tesmora::recorder
