@@ -28,10 +28,11 @@ Status configure_encoder(spng_ctx* ctx, const RgbaImage& image, PngSpeed speed) 
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int rc = spng_set_ihdr(ctx, &ihdr)) return spng_error("PNG header", rc);
   if (speed == PngSpeed::Fast) {
-    // Level 1 with the Up filter: desktop screenshots are mostly flat areas
-    // and text, where Up compresses nearly as well as the adaptive choice.
+    // zlib level 1 with the Sub filter alone: desktop screenshots are flat
+    // areas and text in rows, where Sub packs about as well as trying every
+    // filter per row, at a fifth of the default encoder's time (bench/).
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
-    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
   }
   return {};
 }
