@@ -1,7 +1,7 @@
 #include "app/startup_hooks.h"
-#include "recorder/recorder_services.h"
 
 #include "recorder/input_hook.h"
+#include "recorder/recorder_services.h"
 
 namespace tesmora::app {
 

@@ -1,9 +1,9 @@
 #include "recorder/capture.h"
-#include "recorder/recorder_services.h"
 
 #include <filesystem>
 
 #include "recorder/monitor_list.h"
+#include "recorder/recorder_services.h"
 #include "util/text.h"
 
 namespace tesmora::recorder {

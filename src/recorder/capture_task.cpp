@@ -1,5 +1,4 @@
 #include "recorder/capture_task.h"
-#include "recorder/recorder_services.h"
 
 #include <fmt/format.h>
 
@@ -7,6 +6,7 @@
 #include "recorder/element_description.h"
 #include "recorder/monitor_list.h"
 #include "recorder/own_window_filter.h"
+#include "recorder/recorder_services.h"
 #include "recorder/step_persistence.h"
 
 namespace tesmora::recorder {

@@ -1,11 +1,11 @@
 #include "recorder/click_capture_task.h"
-#include "recorder/recorder_services.h"
 
 #include <fmt/format.h>
 
 #include "recorder/capture.h"
 #include "recorder/element_description.h"
 #include "recorder/own_window_filter.h"
+#include "recorder/recorder_services.h"
 #include "recorder/step_persistence.h"
 
 namespace tesmora::recorder {

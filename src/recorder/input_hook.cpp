@@ -1,5 +1,4 @@
 #include "recorder/input_hook.h"
-#include "recorder/recorder_services.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,8 +12,9 @@
 #include "recorder/capture.h"
 #include "recorder/capture_task.h"
 #include "recorder/click_capture_task.h"
-#include "recorder/key_display_name.h"
 #include "recorder/element_description.h"
+#include "recorder/key_display_name.h"
+#include "recorder/recorder_services.h"
 #include "recorder/typing_run.h"
 #include "util/text.h"
 

@@ -1,7 +1,8 @@
 #include "recorder/recorder_widget.h"
-#include "recorder/recorder_services.h"
 
 #include <fmt/format.h>
+
+#include "recorder/recorder_services.h"
 
 namespace tesmora::recorder {
 
