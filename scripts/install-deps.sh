@@ -12,7 +12,7 @@ packages=(
   libstb-dev libpugixml-dev libbrotli-dev zlib1g-dev
   # desktop shell and X11 backends
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
-  libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev libxcomposite-dev
   # opening folders where no file manager answers on D-Bus
   xdg-utils
   # tests and benchmarks

@@ -10,7 +10,7 @@ for n in $(seq 90 140); do
 done
 if [ -z "$display_num" ]; then echo "with-session: no free X display" >&2; exit 1; fi
 
-Xvfb ":$display_num" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR >/dev/null 2>&1 &
+Xvfb ":$display_num" -screen 0 "${TESMORA_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset +extension RANDR >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

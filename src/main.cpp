@@ -4,10 +4,14 @@
 
 #include "app/run.h"
 #include "platform/linux/chromium_devtools.h"
+#include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/file_manager_opener.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_identity.h"
+#include "platform/linux/x11_input.h"
+#include "platform/linux/x11_screen.h"
+#include "platform/linux/x11_window_info.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
 
@@ -24,5 +28,9 @@ int main(int argc, char** argv) {
   services.opener = platform::linux_backend::make_file_manager_opener();
   services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
   services.headless_browser = platform::linux_backend::make_chromium_devtools();
+  services.input = platform::linux_backend::make_x11_input();
+  services.screen = platform::linux_backend::make_x11_screen();
+  services.accessibility = platform::linux_backend::make_atspi_accessibility();
+  services.window_info = platform::linux_backend::make_x11_window_info();
   return app::run(shell, std::move(services));
 }

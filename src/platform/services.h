@@ -5,12 +5,16 @@
 
 #include <memory>
 
+#include "platform/accessibility.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/headless_browser.h"
 #include "platform/identity.h"
+#include "platform/input.h"
 #include "platform/opener.h"
+#include "platform/screen.h"
+#include "platform/window_info.h"
 
 namespace tesmora::platform {
 
@@ -21,6 +25,12 @@ struct Services {
   std::shared_ptr<Opener> opener;
   std::shared_ptr<Autostart> autostart;
   std::shared_ptr<HeadlessBrowser> headless_browser;
+  // The recorder's: global input, monitors and capture, the accessibility
+  // tree, and what it learns of top-level windows.
+  std::shared_ptr<InputSource> input;
+  std::shared_ptr<Screen> screen;
+  std::shared_ptr<Accessibility> accessibility;
+  std::shared_ptr<WindowInfo> window_info;
 };
 
 }  // namespace tesmora::platform

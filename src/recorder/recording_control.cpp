@@ -1,86 +1,128 @@
 #include "recorder/recording_control.h"
 
-#include <chrono>
-#include <cstdio>
-#include <thread>
+#include "recorder/capture_task.h"
+#include "recorder/recorder_widget.h"
+#include "recorder/recording_guide.h"
+#include "recorder/typing_run.h"
+#include "util/id.h"
 
 namespace tesmora::recorder {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kStopSettle = 100ms;
-constexpr auto kPendingPoll = 10ms;
-constexpr auto kPendingWait = 2s;
-
-Result<std::optional<std::string>> recording_project(app::AppState& state) {
-  auto guard = TRY(app::lock_state(state.recording_project_id));
-  return *guard;
+Status emit_status(app::App& app, const RecordingStatus& status) {
+  return app.emit("recording_status_changed", to_json(status));
 }
 
-// Typing not yet turned into a step; the input hook keeps none so far.
-Status flush_pending_typing(app::App&, app::AppState&) { return {}; }
+Point pointer_of(const RecorderShared& s) { return Point{s.pointer_x.load(), s.pointer_y.load()}; }
 
-void wait_for_pending_captures(const RecorderShared& recorder) {
-  const auto deadline = std::chrono::steady_clock::now() + kPendingWait;
-  while (recorder.pending_captures.load() > 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      std::fputs("Warning: stop_recording timed out waiting for pending captures\n", stderr);
-      return;
-    }
-    std::this_thread::sleep_for(kPendingPoll);
-  }
+void flush_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared) {
+  if (auto run = take_typing_run(*shared)) submit_typing(app, shared, pointer_of(*shared), std::move(*run));
 }
 
-Status clear_selection(app::AppState& state) {
-  {
-    auto project = TRY(app::lock_state(state.recording_project_id));
-    project->reset();
-  }
+Status select_guide(app::AppState& state, const std::string& project_id, const std::optional<std::string>& library_id) {
+  auto project = TRY(app::lock_state(state.recording_project_id));
+  *project = project_id;
   auto library = TRY(app::lock_state(state.recording_library_id));
-  library->reset();
+  *library = library_id;
   return {};
 }
 
-Status show_main_and_close_widget(app::App& app) {
-  if (auto main = app.window("main")) {
-    TRY(main->show());
-    TRY(main->set_focus());
+void wait_for_pending_captures(const RecorderShared& shared) {
+  auto& ticker = *shared.tuning.ticker;
+  const auto start = ticker.now();
+  while (shared.pending_captures.load() != 0) {
+    if (ticker.elapsed_ms(start) >= shared.tuning.timings.stop_timeout.count()) {
+      shared.tuning.lines.err("Warning: stop_recording timed out waiting for pending captures");
+      return;
+    }
+    ticker.sleep(shared.tuning.timings.stop_poll);
   }
-  if (auto widget = app.window("widget")) TRY(widget->destroy());
+}
+
+void clear_typing_context(RecorderShared& shared) {
+  if (auto window = app::lock_state(shared.typing_window); window.ok()) (*window)->reset();
+  if (auto point = app::lock_state(shared.typing_point); point.ok()) (*point)->reset();
+  if (auto noun = app::lock_state(shared.typing_noun); noun.ok()) (*noun)->reset();
+}
+
+void bring_back_main(app::App& app) {
+  if (auto main = app.window("main")) {
+    (void)main->show();
+    (void)main->set_focus();
+  }
+}
+
+Status forget_guide_after_failed_widget(app::AppState& state) {
+  auto project = TRY(app::lock_state(state.recording_project_id));
+  project->reset();
   return {};
 }
 
 }  // namespace
 
-Result<RecordingStatus> get_recording_status(app::AppState& state) {
-  RecordingStatus status;
-  status.is_active = state.recorder->is_active.load();
-  status.is_paused = state.recorder->is_paused.load();
-  status.project_id = TRY(recording_project(state));
-  return status;
+Status start_recording(app::App& app, app::AppState& state, const std::string& project_id,
+                       const std::optional<std::string>& library_id, std::optional<int32_t> insert_at_index) {
+  TRY(check_identifier(project_id));
+  RecorderShared& shared = *state.recorder;
+  // A start while a recording runs switches guides without a stop; what was
+  // typed so far belongs to the old guide.
+  if (shared.is_active.load()) flush_typing(app, state.recorder);
+  TRY(select_guide(state, project_id, library_id));
+  const int32_t first_index = TRY(prepare_recording_guide(app, state, project_id, library_id, insert_at_index));
+  shared.next_order_index.store(first_index - 1);
+  if (auto created = create_recorder_widget(app, shared.tuning.lines); !created) {
+    shared.next_order_index.store(-1);
+    TRY(forget_guide_after_failed_widget(state));
+    return created;
+  }
+  shared.is_active.store(true);
+  shared.is_paused.store(false);
+  shared.click_captured.store(false);
+  TRY(emit_status(app, RecordingStatus{true, false, project_id}));
+  widget_exclude_from_capture(app, shared.tuning.lines);
+  return {};
+}
+
+Status stop_recording(app::App& app, app::AppState& state) {
+  RecorderShared& shared = *state.recorder;
+  shared.tuning.ticker->sleep(shared.tuning.timings.stop_delay);
+  flush_typing(app, state.recorder);
+  shared.is_active.store(false);
+  wait_for_pending_captures(shared);
+  clear_typing_context(shared);
+  shared.is_paused.store(false);
+  // Both selection locks stay held to the end of the stop.
+  auto project = TRY(app::lock_state(state.recording_project_id));
+  project->reset();
+  auto library = TRY(app::lock_state(state.recording_library_id));
+  library->reset();
+  shared.next_order_index.store(-1);
+  auto emitted = emit_status(app, RecordingStatus{false, false, std::nullopt});
+  // The user gets the main window back even when the pages could not be
+  // told; the emission's error is answered afterwards.
+  bring_back_main(app);
+  destroy_recorder_widget(app, shared.tuning.lines);
+  return emitted;
 }
 
 Status set_pause_status(bool paused, app::App& app, app::AppState& state) {
   state.recorder->is_paused.store(paused);
-  RecordingStatus status;
-  status.is_active = state.recorder->is_active.load();
-  status.is_paused = paused;
-  status.project_id = TRY(recording_project(state));
-  return app.emit("recording_status_changed", to_json(status));
+  std::optional<std::string> project = *TRY(app::lock_state(state.recording_project_id));
+  return emit_status(app, RecordingStatus{state.recorder->is_active.load(), paused, std::move(project)});
 }
 
-Status stop_recording(app::App& app, app::AppState& state) {
-  std::this_thread::sleep_for(kStopSettle);
-  TRY(flush_pending_typing(app, state));
-  state.recorder->is_active.store(false);
-  wait_for_pending_captures(*state.recorder);
-  TRY(clear_selection(state));
+Result<RecordingStatus> get_recording_status(app::AppState& state) {
   RecordingStatus status;
-  status.is_active = false;
+  status.is_active = state.recorder->is_active.load();
   status.is_paused = state.recorder->is_paused.load();
-  TRY(app.emit("recording_status_changed", to_json(status)));
-  return show_main_and_close_widget(app);
+  status.project_id = *TRY(app::lock_state(state.recording_project_id));
+  return status;
+}
+
+void capture_manual_step(app::App& app, app::AppState& state) {
+  RecorderShared& s = *state.recorder;
+  Point point = s.click_captured.load() ? Point{s.captured_click_x.load(), s.captured_click_y.load()} : pointer_of(s);
+  submit_capture(app, state.recorder, point, "manual", std::nullopt);
 }
 
 }  // namespace tesmora::recorder

@@ -1,7 +1,11 @@
 #pragma once
 
-// Reading, pausing and stopping a recording, as the main-thread commands and
-// the recorder widget's close use them.
+// The recording commands' bodies: starting, stopping, pausing, reading the
+// state and capturing a manual step.
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/app.h"
 #include "app/state.h"
@@ -10,20 +14,25 @@
 
 namespace tesmora::recorder {
 
-// The flags of the shared recorder state and the guide being recorded into.
-// Fails with "Mutex is poisoned".
-Result<RecordingStatus> get_recording_status(app::AppState& state);
+// Selects the guide, prepares it, creates the widget and marks the recorder
+// active. A start while a recording runs first hands the old guide its
+// pending typing.
+Status start_recording(app::App& app, app::AppState& state, const std::string& project_id,
+                       const std::optional<std::string>& library_id, std::optional<int32_t> insert_at_index);
 
-// Stores the flag at once, then emits recording_status_changed. Fails with
-// "Mutex is poisoned" (the flag stays stored, nothing is emitted) or the
-// emission's error.
+// On the calling thread: a 100 ms pause, pending typing becomes a last step,
+// the active flag is cleared, pending captures are awaited (every 10 ms, at
+// most 2 s), the selection is cleared, recording_status_changed is emitted,
+// "main" is shown and focused and the widget destroyed. A failed emission is
+// answered after "main" is back and the widget gone.
+Status stop_recording(app::App& app, app::AppState& state);
+
+// Stores the flag at once, then emits recording_status_changed.
 Status set_pause_status(bool paused, app::App& app, app::AppState& state);
 
-// Stops the running recording on the calling thread: a 100 ms pause, pending
-// typing becomes a last step, the active flag is cleared, pending captures
-// are awaited (polling every 10 ms, at most 2 s), the recording selection is
-// cleared, recording_status_changed is emitted, "main" is shown and focused
-// and the recorder widget is destroyed.
-Status stop_recording(app::App& app, app::AppState& state);
+Result<RecordingStatus> get_recording_status(app::AppState& state);
+
+// A "manual" step at the last accepted action's point, or at the pointer.
+void capture_manual_step(app::App& app, app::AppState& state);
 
 }  // namespace tesmora::recorder

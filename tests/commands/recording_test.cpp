@@ -37,8 +37,12 @@ TEST(RecordingCommands, APoisonedSelectionFailsEveryRecordingCommand) {
     auto r = core.call(command, args);
     ASSERT_FALSE(r.ok()) << command;
     EXPECT_EQ(r.error(), "Mutex is poisoned") << command;
+    // set_pause_status stores the flag before it reads the selection; the
+    // stop clears it again before it locks the selection.
+    if (command == "set_pause_status") {
+      EXPECT_TRUE(core.state()->recorder->is_paused) << "the flag is stored before the selection is read";
+    }
   }
-  EXPECT_TRUE(core.state()->recorder->is_paused) << "the flag is stored before the selection is read";
   EXPECT_TRUE(core.shell_requests().empty()) << "nothing emitted";
 }
 

@@ -1,0 +1,299 @@
+#include "platform/linux/atspi_accessibility.h"
+
+#include <atspi/atspi.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/atspi_element.h"
+#include "platform/linux/x11_headers.h"
+#include "platform/linux/x11_windows.h"
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+// A reference held for a scope.
+class Ref {
+ public:
+  explicit Ref(AtspiAccessible* a = nullptr) : a_(a) {}
+  ~Ref() {
+    if (a_) g_object_unref(a_);
+  }
+  Ref(Ref&& o) noexcept : a_(std::exchange(o.a_, nullptr)) {}
+  Ref& operator=(Ref&& o) noexcept {
+    std::swap(a_, o.a_);
+    return *this;
+  }
+  AtspiAccessible* get() const { return a_; }
+  AtspiAccessible* release() { return std::exchange(a_, nullptr); }
+  explicit operator bool() const { return a_ != nullptr; }
+
+ private:
+  AtspiAccessible* a_;
+};
+
+bool has_state(AtspiAccessible* a, AtspiStateType state) {
+  AtspiStateSet* set = atspi_accessible_get_state_set(a);
+  if (!set) return false;
+  bool yes = atspi_state_set_contains(set, state);
+  g_object_unref(set);
+  return yes;
+}
+
+bool holds_point(AtspiAccessible* a, int x, int y) {
+  AtspiComponent* component = atspi_accessible_get_component_iface(a);
+  if (!component) return false;
+  bool yes = atspi_component_contains(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+  g_object_unref(component);
+  return yes;
+}
+
+std::string name_of(AtspiAccessible* a) {
+  gchar* name = atspi_accessible_get_name(a, nullptr);
+  std::string out = name ? name : "";
+  g_free(name);
+  return out;
+}
+
+std::vector<Ref> children_of(AtspiAccessible* a) {
+  std::vector<Ref> out;
+  gint count = atspi_accessible_get_child_count(a, nullptr);
+  for (gint i = 0; i < count; ++i)
+    if (AtspiAccessible* child = atspi_accessible_get_child_at_index(a, i, nullptr)) out.emplace_back(child);
+  return out;
+}
+
+// The X window a query is about: its process and title, to pick the
+// application and its window in the accessibility tree.
+struct WindowHint {
+  std::optional<long> pid;
+  std::string title;
+};
+
+// Of the applications (those of the hinted process when it has any), the
+// showing window that best fits: the hinted title first, then the active
+// one, then any that passes `fits`.
+Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::function<bool(AtspiAccessible*)>& fits) {
+  std::vector<Ref> apps = children_of(desktop);
+  std::vector<AtspiAccessible*> chosen_apps;
+  for (auto& app : apps)
+    if (hint.pid && atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(*hint.pid))
+      chosen_apps.push_back(app.get());
+  if (chosen_apps.empty())
+    for (auto& app : apps) chosen_apps.push_back(app.get());
+  Ref best;
+  int best_score = -1;
+  for (AtspiAccessible* app : chosen_apps) {
+    for (auto& window : children_of(app)) {
+      if (!has_state(window.get(), ATSPI_STATE_SHOWING) || !fits(window.get())) continue;
+      int score = (!hint.title.empty() && name_of(window.get()) == hint.title ? 2 : 0) +
+                  (has_state(window.get(), ATSPI_STATE_ACTIVE) ? 1 : 0);
+      if (score > best_score) {
+        best_score = score;
+        best = std::move(window);
+      }
+    }
+  }
+  return best;
+}
+
+// From the window down to the innermost element at the point.
+Ref descend_to_point(Ref element, int x, int y) {
+  for (int depth = 0; depth < 64; ++depth) {
+    AtspiComponent* component = atspi_accessible_get_component_iface(element.get());
+    if (!component) break;
+    AtspiAccessible* child = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    g_object_unref(component);
+    if (!child) break;
+    if (child == element.get()) {
+      g_object_unref(child);
+      break;
+    }
+    element = Ref(child);
+  }
+  return element;
+}
+
+Ref focused_by_collection(AtspiAccessible* window) {
+  AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
+  if (!collection) return Ref();
+  AtspiStateSet* states = atspi_state_set_new(nullptr);
+  atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
+  AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
+                                              nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+                                              ATSPI_Collection_MATCH_ALL, FALSE);
+  GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, nullptr);
+  Ref found;
+  if (matches) {
+    if (matches->len > 0) found = Ref(g_array_index(matches, AtspiAccessible*, 0));
+    for (guint i = 1; i < matches->len; ++i) g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+    g_array_free(matches, TRUE);
+  }
+  g_object_unref(rule);
+  g_object_unref(states);
+  g_object_unref(collection);
+  return found;
+}
+
+// Where the toolkit offers no collection: a bounded walk of what is showing.
+Ref focused_by_walk(AtspiAccessible* element, int& budget) {
+  if (budget-- <= 0) return Ref();
+  if (has_state(element, ATSPI_STATE_FOCUSED)) return Ref(static_cast<AtspiAccessible*>(g_object_ref(element)));
+  for (auto& child : children_of(element)) {
+    if (!has_state(child.get(), ATSPI_STATE_SHOWING)) continue;
+    if (Ref hit = focused_by_walk(child.get(), budget)) return hit;
+  }
+  return Ref();
+}
+
+class AtspiAccessibility final : public Accessibility {
+ public:
+  explicit AtspiAccessibility(std::chrono::milliseconds timeout) : timeout_(timeout) {
+    thread_ = std::thread([this] { loop(); });
+  }
+
+  ~AtspiAccessibility() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  Status element_at_point(int32_t x, int32_t y, const Visitor& visit) override {
+    return run([&]() -> Status {
+      AtspiAccessible* desktop = TRY(reach_desktop());
+      WindowHint hint = hint_at(x, y);
+      Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
+      if (!window) {
+        visit(nullptr);
+        return {};
+      }
+      AtspiElement element(descend_to_point(std::move(window), x, y).release());
+      visit(&element);
+      return {};
+    });
+  }
+
+  Status focused_element(const Visitor& visit) override {
+    return run([&]() -> Status {
+      AtspiAccessible* desktop = TRY(reach_desktop());
+      WindowHint hint = focused_hint();
+      Ref window = pick_window(desktop, hint, [](AtspiAccessible*) { return true; });
+      Ref focused = window ? focused_by_collection(window.get()) : Ref();
+      if (window && !focused) {
+        int budget = 2000;
+        focused = focused_by_walk(window.get(), budget);
+      }
+      if (!focused) {
+        visit(nullptr);
+        return {};
+      }
+      AtspiElement element(focused.release());
+      visit(&element);
+      return {};
+    });
+  }
+
+ private:
+  // Runs the job on the accessibility thread and waits for it.
+  Status run(std::function<Status()> job) {
+    std::packaged_task<Status()> task(std::move(job));
+    auto answer = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+    return answer.get();
+  }
+
+  void loop() {
+    context_ = g_main_context_new();
+    g_main_context_push_thread_default(context_);
+    initialised_ = atspi_init() >= 0;
+    if (initialised_) {
+      // Our own main context, so that nothing of libatspi runs on the
+      // program's main loop, and short time-outs for every call.
+      atspi_set_main_context(context_);
+      atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count() * 4));
+    }
+    for (;;) {
+      std::packaged_task<Status()> task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_ && queue_.empty()) break;
+        if (!queue_.empty()) {
+          task = std::move(queue_.front());
+          queue_.pop_front();
+        }
+      }
+      // Signals that arrived meanwhile (changes of the trees) first.
+      while (g_main_context_iteration(context_, FALSE)) {
+      }
+      if (task.valid()) task();
+    }
+    if (desktop_) g_object_unref(desktop_);
+    x11_.reset();
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+
+  Result<AtspiAccessible*> reach_desktop() {
+    if (!initialised_) return err("the accessibility bus cannot be reached");
+    if (!desktop_) desktop_ = atspi_get_desktop(0);
+    GError* error = nullptr;
+    atspi_accessible_get_child_count(desktop_, &error);
+    if (error) {
+      std::string message = error->message ? error->message : "accessibility registry unavailable";
+      g_error_free(error);
+      return err(message);
+    }
+    // Cached values may be stale; each query reads the tree afresh.
+    atspi_accessible_clear_cache(desktop_);
+    return desktop_;
+  }
+
+  Display* display() {
+    if (!x11_) x11_ = std::make_unique<X11Connection>();
+    return *x11_ ? x11_->get() : nullptr;
+  }
+
+  WindowHint hint_of(const std::optional<TopLevel>& top) {
+    WindowHint hint;
+    if (!top) return hint;
+    hint.pid = window_pid(display(), top->client);
+    hint.title = window_title(display(), top->client);
+    return hint;
+  }
+
+  WindowHint hint_at(int x, int y) { return display() ? hint_of(top_level_at(display(), x, y)) : WindowHint{}; }
+  WindowHint focused_hint() { return display() ? hint_of(focused_top_level(display())) : WindowHint{}; }
+
+  const std::chrono::milliseconds timeout_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<Status()>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+  // The accessibility thread's own.
+  GMainContext* context_ = nullptr;
+  bool initialised_ = false;
+  AtspiAccessible* desktop_ = nullptr;
+  std::unique_ptr<X11Connection> x11_;
+};
+
+}  // namespace
+
+std::shared_ptr<Accessibility> make_atspi_accessibility(std::chrono::milliseconds call_timeout) {
+  return std::make_shared<AtspiAccessibility>(call_timeout);
+}
+
+}  // namespace tesmora::platform::linux_backend

@@ -1,0 +1,38 @@
+#pragma once
+
+// One AT-SPI accessible as an automation element. Used only on the
+// accessibility thread.
+
+#include <atspi/atspi.h>
+
+#include "platform/accessibility.h"
+
+namespace tesmora::platform::linux_backend {
+
+ControlType control_type_of_role(AtspiRole role);
+
+class AtspiElement final : public AutomationElement {
+ public:
+  // Takes over one reference of `accessible`.
+  explicit AtspiElement(AtspiAccessible* accessible) : accessible_(accessible) {}
+  ~AtspiElement() override;
+  AtspiElement(const AtspiElement&) = delete;
+  AtspiElement& operator=(const AtspiElement&) = delete;
+
+  Result<std::string> name() override;
+  Result<std::string> help_text() override;
+  Result<ControlType> control_type() override;
+  Result<std::string> automation_id() override;
+  Result<ElementRect> bounding_rectangle() override;
+  Result<bool> is_password() override;
+  Result<Ptr> parent() override;
+  Result<Ptr> first_child() override;
+  Result<Ptr> next_sibling() override;
+  Result<Ptr> previous_sibling() override;
+
+ private:
+  Result<Ptr> sibling(int step);
+  AtspiAccessible* accessible_;
+};
+
+}  // namespace tesmora::platform::linux_backend

@@ -1,0 +1,61 @@
+#include "platform/linux/x11_window_info.h"
+#include "platform/linux/x11_headers.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/linux/x11_windows.h"
+#include "util/text.h"
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+class X11WindowInfo final : public WindowInfo {
+ public:
+  Result<ForegroundWindow> foreground_window() override {
+    std::lock_guard lock(mutex_);
+    Display* d = TRY(display());
+    auto top = focused_top_level(d);
+    if (!top) return err("no window has the focus");
+    ForegroundWindow fg;
+    // Titles are the client's bytes; what is stored stays valid UTF-8.
+    fg.title = to_utf8(to_u32(window_title(d, top->client)));
+    if (auto pid = window_pid(d, top->client)) fg.executable_path = executable_of(*pid);
+    return fg;
+  }
+
+  Result<std::vector<OwnWindow>> own_windows() override {
+    std::lock_guard lock(mutex_);
+    Display* d = TRY(display());
+    const long self = static_cast<long>(getpid());
+    std::vector<OwnWindow> out;
+    for (const auto& top : top_levels(d)) {
+      if (window_pid(d, top.client) != self) continue;
+      XWindowAttributes attrs;
+      if (!XGetWindowAttributes(d, top.frame, &attrs)) continue;
+      out.push_back(OwnWindow{attrs.map_state == IsViewable, attrs.x, attrs.y, attrs.width + 2 * attrs.border_width,
+                              attrs.height + 2 * attrs.border_width});
+    }
+    return out;
+  }
+
+ private:
+  Result<Display*> display() {
+    if (!connection_) connection_ = std::make_unique<X11Connection>();
+    if (!*connection_) {
+      connection_.reset();
+      return err("cannot open the X display");
+    }
+    return connection_->get();
+  }
+
+  std::mutex mutex_;
+  std::unique_ptr<X11Connection> connection_;
+};
+
+}  // namespace
+
+std::shared_ptr<WindowInfo> make_x11_window_info() { return std::make_shared<X11WindowInfo>(); }
+
+}  // namespace tesmora::platform::linux_backend

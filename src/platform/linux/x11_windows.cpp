@@ -1,0 +1,185 @@
+#include "platform/linux/x11_windows.h"
+#include "platform/linux/x11_headers.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+// One property of a window as raw bytes; nullopt when it is not set.
+struct Property {
+  Atom type = None;
+  int format = 0;
+  std::string bytes;
+  unsigned long items = 0;
+};
+
+std::optional<Property> read_property(Display* d, XWindow w, const char* name, Atom type) {
+  Atom atom = XInternAtom(d, name, True);
+  if (atom == None) return std::nullopt;
+  Atom actual = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, atom, 0, 1 << 16, False, type, &actual, &format, &items, &after, &data) != Success)
+    return std::nullopt;
+  if (actual == None || !data) {
+    if (data) XFree(data);
+    return std::nullopt;
+  }
+  Property p;
+  p.type = actual;
+  p.format = format;
+  p.items = items;
+  // Xlib hands 32-bit items over as longs.
+  const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+  p.bytes.assign(reinterpret_cast<const char*>(data), items * unit);
+  XFree(data);
+  return p;
+}
+
+std::optional<long> first_long(Display* d, XWindow w, const char* name, Atom type) {
+  auto p = read_property(d, w, name, type);
+  if (!p || p->format != 32 || p->items == 0) return std::nullopt;
+  return *reinterpret_cast<const long*>(p->bytes.data());
+}
+
+bool has_wm_state(Display* d, XWindow w) { return read_property(d, w, "WM_STATE", AnyPropertyType).has_value(); }
+
+std::optional<XWindow> find_with_wm_state(Display* d, XWindow w, int depth) {
+  if (has_wm_state(d, w)) return w;
+  if (depth == 0) return std::nullopt;
+  XWindow root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<XWindow> found;
+  for (unsigned int i = count; i-- > 0 && !found;) found = find_with_wm_state(d, children[i], depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+// The child of the root window that holds `w`.
+XWindow root_child_of(Display* d, XWindow w) {
+  XWindow root = DefaultRootWindow(d);
+  for (int guard = 0; guard < 64 && w != root && w != 0; ++guard) {
+    XWindow r = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+std::optional<TopLevel> top_level_of(Display* d, XWindow w) {
+  XWindow frame = root_child_of(d, w);
+  if (!frame) return std::nullopt;
+  return TopLevel{frame, client_window(d, frame)};
+}
+
+}  // namespace
+
+namespace {
+
+std::mutex g_displays_mutex;
+// A multiset: a closed connection's address may be reused by a new one
+// before the old one is forgotten.
+std::multiset<Display*> g_displays;
+XErrorHandler g_previous_handler = nullptr;
+
+int ignore_own_errors(Display* display, XErrorEvent* error) {
+  {
+    std::lock_guard lock(g_displays_mutex);
+    if (g_displays.count(display)) return 0;
+  }
+  return g_previous_handler ? g_previous_handler(display, error) : 0;
+}
+
+void track(Display* display) {
+  std::lock_guard lock(g_displays_mutex);
+  static bool installed = false;
+  if (!installed) {
+    g_previous_handler = XSetErrorHandler(ignore_own_errors);
+    installed = true;
+  }
+  g_displays.insert(display);
+}
+
+void untrack(Display* display) {
+  std::lock_guard lock(g_displays_mutex);
+  if (auto it = g_displays.find(display); it != g_displays.end()) g_displays.erase(it);
+}
+
+}  // namespace
+
+X11Connection::X11Connection() : display_(XOpenDisplay(nullptr)) {
+  if (display_) track(display_);
+}
+
+X11Connection::~X11Connection() {
+  if (!display_) return;
+  XCloseDisplay(display_);
+  untrack(display_);
+}
+
+XWindow client_window(Display* d, XWindow frame) { return find_with_wm_state(d, frame, 4).value_or(frame); }
+
+std::optional<TopLevel> top_level_at(Display* d, int x, int y) {
+  XWindow root = DefaultRootWindow(d);
+  int rx = 0, ry = 0;
+  XWindow child = 0;
+  // The topmost mapped child of the root window at the point.
+  if (!XTranslateCoordinates(d, root, root, x, y, &rx, &ry, &child) || child == None) return std::nullopt;
+  return TopLevel{child, client_window(d, child)};
+}
+
+std::optional<TopLevel> focused_top_level(Display* d) {
+  XWindow root = DefaultRootWindow(d);
+  if (auto active = first_long(d, root, "_NET_ACTIVE_WINDOW", XA_WINDOW); active && *active != 0)
+    if (auto top = top_level_of(d, static_cast<XWindow>(*active))) return top;
+  XWindow focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus != None && focus != PointerRoot && focus != root)
+    if (auto top = top_level_of(d, focus)) return top;
+  XWindow r = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(d, root, &r, &child, &rx, &ry, &wx, &wy, &mask) || child == None) return std::nullopt;
+  return TopLevel{child, client_window(d, child)};
+}
+
+std::vector<TopLevel> top_levels(Display* d) {
+  XWindow root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<TopLevel> out;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) out.push_back(TopLevel{children[i], client_window(d, children[i])});
+  if (children) XFree(children);
+  return out;
+}
+
+std::string window_title(Display* d, XWindow w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  if (auto name = read_property(d, w, "_NET_WM_NAME", utf8); name && name->format == 8) return name->bytes;
+  if (auto name = read_property(d, w, "WM_NAME", AnyPropertyType); name && name->format == 8) return name->bytes;
+  return "";
+}
+
+std::optional<long> window_pid(Display* d, XWindow w) { return first_long(d, w, "_NET_WM_PID", XA_CARDINAL); }
+
+std::string executable_of(long pid) {
+  char buffer[PATH_MAX];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  ssize_t n = readlink(link.c_str(), buffer, sizeof(buffer));
+  if (n <= 0) return "";
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+}  // namespace tesmora::platform::linux_backend

@@ -1,0 +1,65 @@
+#pragma once
+
+// The pieces both capture tasks share: waiting for the guide and the order,
+// and the screenshot of the monitor under an action with the foreground
+// window's title and process.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "recorder/point.h"
+#include "recorder/recorder_shared.h"
+#include "recorder/recording_selection.h"
+#include "util/rgba_image.h"
+
+namespace tesmora::recorder {
+
+struct Capture {
+  RgbaImage image;
+  std::string window_title;
+  std::string process_name;
+  int32_t monitor_x = 0;
+  int32_t monitor_y = 0;
+};
+
+// Lowers pending_captures exactly once, however the task ends.
+class PendingCaptureGuard {
+ public:
+  explicit PendingCaptureGuard(std::shared_ptr<RecorderShared> shared) : shared_(std::move(shared)) {}
+  ~PendingCaptureGuard() { shared_->pending_captures.fetch_sub(1); }
+  PendingCaptureGuard(const PendingCaptureGuard&) = delete;
+  PendingCaptureGuard& operator=(const PendingCaptureGuard&) = delete;
+
+ private:
+  std::shared_ptr<RecorderShared> shared_;
+};
+
+// The selection at the moment an action is handed over; nullopt while no
+// state is registered or no guide is selected yet.
+std::optional<GuideTarget> selection_at_handover(app::App& app);
+
+// The guide the action carries, else the recording selection polled until
+// it is set or the wait is over (nullopt: the action is dropped).
+std::optional<GuideTarget> wait_for_guide(RecorderShared& shared, app::AppState& state,
+                                          const std::optional<GuideTarget>& carried, Ticker::Clock::time_point start);
+
+// The order the action carries, else the next one once the recording
+// numbers steps (0 when it never does within the wait).
+int32_t order_or_wait(RecorderShared& shared, std::optional<int32_t> order, Ticker::Clock::time_point start);
+
+// The last component of the executable's path ("Unknown" when the path is
+// not known).
+std::string process_name_of(const std::string& executable_path);
+
+// Screenshot of the monitor, with the foreground window; nullopt when the
+// capture fails.
+std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor);
+
+// The monitor under the point and its screenshot.
+std::optional<Capture> capture_at(app::App& app, app::AppState& state, Point point);
+
+}  // namespace tesmora::recorder

@@ -1,0 +1,115 @@
+#include "recorder/step_persistence.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/identity.h"
+#include "app/library_roots.h"
+#include "db/models/step.h"
+#include "db/queries/step_queries.h"
+#include "db/settings.h"
+#include "db/storage_layout.h"
+#include "util/id.h"
+#include "util/png.h"
+
+namespace tesmora::recorder {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
+constexpr std::array<std::string_view, 6> kKindsWithPoint = {"click",    "manual",      "shortcut",
+                                                             "keypress", "right_click", "double_click"};
+
+int32_t non_negative_offset(int32_t value, int32_t origin) {
+  int64_t offset = int64_t{value} - origin;
+  return static_cast<int32_t>(std::clamp<int64_t>(offset, 0, std::numeric_limits<int32_t>::max()));
+}
+
+db::Step base_row(const CapturedAction& action) {
+  db::Step step;
+  step.id = new_uuid_v4();
+  step.project_id = action.target.project_id;
+  step.order_index = action.order;
+  step.action_type = action.kind;
+  step.instruction_raw = action.instruction;
+  step.window_title = "System";
+  step.process_name = "System";
+  step.image_path = std::string(db::models::kNoImage);
+  return step;
+}
+
+// Writes the PNG and fills the step's capture columns; answers the file.
+Result<fs::path> write_screenshot(app::App& app, app::AppState& state, const RecorderShared& shared,
+                                  const CapturedAction& action, db::Step& step) {
+  const Capture& capture = *action.capture;
+  fs::path root = TRY(app::storage_root_for_library(app, action.target.library_id, state));
+  std::string relative = step_image_path(action.target.project_id, new_uuid_v4() + ".png");
+  fs::path file = root / fs::path(relative);
+  TRY(db::ensure_project_images_dir(root, action.target.project_id));
+  if (auto rel = relative_click_point(action.kind, action.point, capture.monitor_x, capture.monitor_y)) {
+    step.click_x = rel->x;
+    step.click_y = rel->y;
+  }
+  if (auto written = write_png_file(file, capture.image); !written) {
+    shared.tuning.lines.err(fmt::format("Failed to save image to {}: {}", file.string(), written.error()));
+    return err(fmt::format("Failed to save image: {}", written.error()));
+  }
+  shared.tuning.lines.out(fmt::format("Successfully saved image to {}", file.string()));
+  step.image_path = relative;
+  step.window_title = capture.window_title;
+  step.process_name = capture.process_name;
+  return file;
+}
+
+std::string author_of(app::App& app, app::AppState& state) {
+  auto stored = db::read_setting(state.pools.local_pool(), kDisplayNameKey);
+  if (stored.ok() && *stored) return **stored;
+  return app::get_host_name(*app.services().identity);
+}
+
+}  // namespace
+
+std::string step_image_path(std::string_view project_id, std::string_view file_name) {
+  return fmt::format("projects/{}/images/{}", project_id, file_name);
+}
+
+std::optional<Point> relative_click_point(std::string_view kind, Point point, int32_t monitor_x, int32_t monitor_y) {
+  if (std::find(kKindsWithPoint.begin(), kKindsWithPoint.end(), kind) == kKindsWithPoint.end()) return std::nullopt;
+  return Point{non_negative_offset(point.x, monitor_x), non_negative_offset(point.y, monitor_y)};
+}
+
+std::optional<fs::path> edit_guard_library(app::AppState& state, const std::optional<std::string>& library_id) {
+  if (!library_id || *library_id == db::kLocalLibraryId) return std::nullopt;
+  auto folder = app::find_collaborative_library(state.pools.local_pool(), *library_id);
+  if (!folder.ok()) return std::nullopt;
+  return fs::path(*folder);
+}
+
+Status save_captured_step(app::App& app, app::AppState& state, const RecorderShared& shared, CapturedAction action) {
+  db::Pool pool = TRY(state.pools.resolve_guide_pool(action.target.library_id, action.target.project_id));
+  db::Step step = base_row(action);
+  std::optional<fs::path> written;
+  if (action.capture) written = TRY(write_screenshot(app, state, shared, action, step));
+  const std::string author = author_of(app, state);
+  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  auto team_folder = edit_guard_library(state, action.target.library_id);
+  auto inserted = db::insert_step(pool, step, author, machine_id, team_folder, *app.services().clock);
+  if (!inserted.ok()) {
+    // No step refers to the screenshot: it would only be left behind.
+    if (written) {
+      std::error_code ignored;
+      fs::remove(*written, ignored);
+    }
+    return inserted.release_error();
+  }
+  TRY(app.emit("step_captured", nullptr));
+  return {};
+}
+
+}  // namespace tesmora::recorder
