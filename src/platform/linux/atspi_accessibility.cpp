@@ -217,7 +217,11 @@ class AtspiAccessibility final : public Accessibility {
   void loop() {
     context_ = g_main_context_new();
     g_main_context_push_thread_default(context_);
-    initialised_ = atspi_init() >= 0;
+    // atspi_init answers 0 (started) or 1 (already running); any other value,
+    // e.g. 2 when the accessibility bus cannot be reached, is a failure, and
+    // then no libatspi call may follow: they abort inside libdbus.
+    const int started = atspi_init();
+    initialised_ = (started == 0 || started == 1) && atspi_get_a11y_bus() != nullptr;
     if (initialised_) {
       // Our own main context, so that nothing of libatspi runs on the
       // program's main loop, and short time-outs for every call.
