@@ -1,13 +1,8 @@
 import { Dashboard } from "../dashboard/Dashboard";
 import { GuideEditor } from "../editor/GuideEditor";
 import { SettingsScreen } from "../settings/SettingsScreen";
+import { useRecordingActions } from "../recording";
 import { mainViewStore } from "./mainViewStore";
-
-// The recording controls' toggle goes here: it starts a recording into the
-// open guide (from the order index when given) or stops the running one.
-function toggleRecording(orderIndex?: number): void {
-  console.warn("Recording is not available yet; order index:", orderIndex ?? null);
-}
 
 // Exactly one screen: the open guide's editor, the settings or the dashboard.
 export function ContentArea() {
@@ -16,6 +11,9 @@ export function ContentArea() {
   const openGuideRecord = mainViewStore((s) => s.openGuideRecord);
   const replaceOpenGuide = mainViewStore((s) => s.replaceOpenGuide);
   const closeGuide = mainViewStore((s) => s.closeGuide);
+  // Starts a recording into the open guide (from the order index when given)
+  // or stops the running one.
+  const { onToggleRecording } = useRecordingActions();
   const screen = openGuide ? "guide" : view;
   return (
     <main data-screen={screen} className={`min-w-0 flex-1 ${screen === "guide" ? "overflow-hidden" : "overflow-auto"}`}>
@@ -27,7 +25,7 @@ export function ContentArea() {
           project={openGuide}
           onBack={closeGuide}
           onUpdateProject={replaceOpenGuide}
-          onToggleRecording={toggleRecording}
+          onToggleRecording={(orderIndex) => void onToggleRecording(orderIndex)}
         />
       )}
     </main>

@@ -139,4 +139,15 @@ describe("MainEditor", () => {
     await screen.findByText("v1.0.0");
     expect(screen.queryByText("New version available")).toBeNull();
   });
+
+  it("starts a recording into the open guide from the editor's Start Capture", async () => {
+    const core = startSimulatedCore();
+    renderFrame();
+    await settle();
+    openGuide();
+    fireEvent.click(await screen.findByRole("button", { name: "Start Capture" }));
+    await waitFor(() =>
+      expect(core.callsOf("start_recording")).toEqual([{ projectId: "g1", insertAtIndex: null, libraryId: "local" }]),
+    );
+  });
 });
