@@ -7,7 +7,6 @@
 #include "app/state.h"
 #include "commands/guide_frame.h"
 #include "commands/masked_image.h"
-#include "commands/replace_file.h"
 #include "commands/step_image_file.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
@@ -15,6 +14,7 @@
 #include "db/queries/step_order.h"
 #include "db/queries/step_queries.h"
 #include "db/transaction.h"
+#include "util/atomic_file.h"
 #include "util/id.h"
 
 namespace tesmora::commands {
@@ -227,7 +227,7 @@ Result<app::Json> save_masked_image(app::Call& call) {
   // The screenshot is the only copy: the owner guide's lock decides before
   // it is replaced, not after.
   TRY(edit.check_lock(step->project_id));
-  TRY(replace_file(file, bytes));
+  TRY(write_file_atomically(file, bytes));
   TRY(db::set_step_masked(edit.pool, id, true, edit.editor));
   return nullptr;
 }

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "util/atomic_file.h"
+
 namespace tesmora::platform::linux_backend {
 namespace fs = std::filesystem;
 namespace {
@@ -52,30 +54,9 @@ Result<std::string> read_file(const fs::path& file) {
 
 // Written beside the entry and renamed over it, so a reader never sees half
 // an entry.
-Status write_file_atomically(const fs::path& file, const std::string& text) {
-  std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return err(fmt::format("Could not write {}: {}", file.string(), std::strerror(errno)));
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      return err(fmt::format("Could not write {}: {}", file.string(), std::strerror(e)));
-    }
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0 || ::rename(tmpl.c_str(), file.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmpl.c_str());
-    return err(fmt::format("Could not write {}: {}", file.string(), std::strerror(e)));
-  }
+Status write_entry(const fs::path& file, const std::string& text) {
+  Status written = write_file_atomically(file, text);
+  if (!written) return err(fmt::format("Could not write {}: {}", file.string(), written.error()));
   return {};
 }
 
@@ -160,7 +141,7 @@ Status XdgAutostart::enable() {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) return err(fmt::format("Could not create {}: {}", file.parent_path().string(), ec.message()));
-  return write_file_atomically(file, autostart_entry_text(options_.app_name, options_.executable));
+  return write_entry(file, autostart_entry_text(options_.app_name, options_.executable));
 }
 
 Status XdgAutostart::disable() {
