@@ -17,7 +17,9 @@ namespace {
 constexpr const char* kCardHeadings = "[...document.querySelectorAll('main article h3')].map((h) => h.innerText)";
 constexpr const char* kCardBadges =
     "[...document.querySelectorAll('main article [data-testid=\"step-badge\"]')].map((b) => b.innerText)";
-constexpr const char* kStepRows = "[...named('section', 'Steps').querySelectorAll('li')].map((li) => li.innerText)";
+constexpr const char* kStepRows =
+    "[...named('section', 'Steps').querySelectorAll('li')]"
+    ".map((li) => li.innerText.split('\\n').map((line) => line.trim()).filter(Boolean).join('\\n'))";
 constexpr const char* kAnnounced = "[...document.querySelectorAll('[role=\"status\"]')].map((s) => s.innerText)";
 
 std::string step_handle(const std::string& text) {
@@ -94,9 +96,10 @@ TEST(GuidesFlow, CreatesAGuideAndEditsItsStepsThroughThePage) {
   EXPECT_EQ(ui.value(kStepRows), Json(Texts{"1\n" + recorded, "i\nNew information", "2\nNew step"}));
   EXPECT_EQ(stored_instructions(page, guide), Texts({recorded, "New information", "New step"}));
 
-  // Pick "New step" up with Space, move it up one place, drop it.
+  // Pick "New step" up with Space, move it up one place, drop it; the list
+  // takes each key once it has announced the step's place.
   ASSERT_TRUE(ui.type(step_handle("New step"), kSpace)) << ui.failure();
-  ASSERT_TRUE(ui.wait_for(std::string(kAnnounced) + ".includes('Picked up the step at position 3.')"));
+  ASSERT_TRUE(ui.wait_for(std::string(kAnnounced) + ".includes('The step is now at position 3.')"));
   ASSERT_TRUE(ui.type(step_handle("New step"), kArrowUp)) << ui.failure();
   ASSERT_TRUE(ui.wait_for(std::string(kAnnounced) + ".includes('The step is now at position 2.')"));
   ASSERT_TRUE(ui.type(step_handle("New step"), kSpace)) << ui.failure();
@@ -108,7 +111,7 @@ TEST(GuidesFlow, CreatesAGuideAndEditsItsStepsThroughThePage) {
   page.driver().refresh();
   ASSERT_TRUE(ui.wait_for("!!document.querySelector('main')"));
   if (ui.value("document.querySelector('main').dataset.screen") != "guide") {
-    ASSERT_TRUE(ui.click("[...document.querySelectorAll('main tbody tr')].find((r) => r.innerText.includes('Expense claims'))")) << ui.failure();
+    ASSERT_TRUE(ui.click("[...document.querySelectorAll('main tbody tr td span')].find((t) => t.innerText === 'Expense claims')")) << ui.failure();
   }
   ASSERT_TRUE(ui.wait_for(cards_are({recorded, "New step", "New information"})));
 
