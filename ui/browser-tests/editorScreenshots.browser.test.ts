@@ -221,6 +221,24 @@ describe("screenshots in the guide editor", () => {
     expect(await pixels(manual, [[1201, 700]])).toEqual([[255, 255, 255]]);
   });
 
+  it("takes Escape while masking as a cancel, not as leaving the editor", async () => {
+    await openEditor();
+    await frame(clicked).hover();
+    await frame(clicked).getByRole("button", { name: "PII Masking Tool" }).click();
+    // The layer takes the focus on the next frame.
+    await page.getByTestId("modal-backdrop").waitFor();
+    await page.clock.runFor(50);
+    await drag(clicked, { z: 1, x: -906, y: -518 }, [1100, 650], [1300, 750]);
+    await page.keyboard.press("Escape");
+    await frame(clicked).getByTestId("masking-surface").waitFor({ state: "detached" });
+    expect(await page.getByTestId("modal-backdrop").count()).toBe(0);
+    expect(await page.getByRole("main").getAttribute("data-screen")).toBe("guide");
+    expect(core.callsOf("save_masked_image")).toEqual([]);
+    // With masking over, Escape is the editor's again.
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.getByRole("main").getAttribute("data-screen")).toBe("dashboard");
+  });
+
   it.each([
     ["en", "Zoom In", "PII Masking Tool", "Step Capture", "Pan: -906, -518", "Masking Mode"],
     ["nl", "Inzoomen", "Persoonsgegevens maskeren", "Schermafbeelding van de stap", "Verschuiving: -906, -518", "Maskeermodus"],
