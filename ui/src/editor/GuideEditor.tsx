@@ -3,6 +3,7 @@ import { useTranslation } from "react-i18next";
 import { listenWhileMounted } from "../bridge/bridge";
 import { ArrowLeftIcon } from "../icons/guideIcons";
 import { scrollToElement } from "../keys/isTextEntry";
+import { MaskingDimLayer, maskingStore } from "../masking";
 import { libraryIdOf } from "../records/project";
 import type { Step } from "../records/step";
 import { recordingStore } from "../recording/recordingStore";
@@ -49,6 +50,7 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
   const { loadSteps } = steps;
   const details = useGuideDetailsEditing({ project, libraryId, readOnly, onUpdateProject });
   const isRecording = recordingStore((s) => s.isRecording);
+  const masking = maskingStore((s) => s.activeMaskingId !== null);
   const [activeStepId, setActiveStepId] = useState<string | null>(null);
   const [selection, setSelection] = useState<StepSelection>(NO_STEP_SELECTION);
   const [pending, setPending] = useState<PendingDeletion>(null);
@@ -195,7 +197,8 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
               stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}
             />
           </aside>
-          <div data-testid="step-cards" className="min-h-0 flex-1 overflow-y-auto scroll-smooth pr-2">
+          {/* The column holds still while a screenshot is masked. */}
+          <div data-testid="step-cards" className={`min-h-0 flex-1 scroll-smooth pr-2 ${masking ? "overflow-hidden" : "overflow-y-auto"}`}>
             <div className="relative">
               <div aria-hidden="true" className="absolute top-0 bottom-0 left-[38px] w-px" style={{ backgroundColor: `${STEP_NUMBER_COLOR}33` }} />
               <div className="relative flex h-12 items-center pl-[26px]">
@@ -226,6 +229,7 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
         </div>
       )}
       <DeleteStepsConfirm pending={pending} onConfirm={() => void confirmDeletion()} onCancel={() => setPending(null)} />
+      <MaskingDimLayer />
     </div>
   );
 }
