@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { SimulatedCore } from "../../src/bridge/testing/simulatedCore";
 
-function installBridge(windowLabel: string) {
+function installBridge({ windowLabel, filesOrigin }: { windowLabel: string; filesOrigin: string }) {
   type Answer = { value: unknown } | { error: string } | { lost: true };
   const w = window as unknown as {
     __tesmoraTestInvoke: (cmd: string, args: unknown) => Promise<Answer>;
@@ -29,15 +29,16 @@ function installBridge(windowLabel: string) {
       return Promise.resolve(id);
     },
     unlisten: (_event: string, id: number) => void listeners.delete(id),
-    convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+    // Local files come from the test's file server when it has one.
+    convertFileSrc: (path: string) => `${filesOrigin || "asset://localhost"}/${encodeURIComponent(path)}`,
   };
 }
 
-export async function attachSimulatedCore(page: Page, core = new SimulatedCore()): Promise<SimulatedCore> {
+export async function attachSimulatedCore(page: Page, core = new SimulatedCore(), filesOrigin = ""): Promise<SimulatedCore> {
   await page.exposeBinding("__tesmoraTestInvoke", (_source, cmd: string, args: Record<string, unknown>) =>
     core.answer(cmd, args ?? {}),
   );
-  await page.addInitScript(installBridge, core.windowLabel);
+  await page.addInitScript(installBridge, { windowLabel: core.windowLabel, filesOrigin });
   return core;
 }
 

@@ -36,9 +36,9 @@ async function showExportTab(arrange: (core: SimulatedCore) => void = () => {}):
 }
 
 const cards = () => screen.queryAllByTestId("preset-card");
-const cardNames = () => cards().map((card) => card.querySelector("span.truncate")?.textContent);
-const cardOf = (name: string) => cards().find((card) => card.querySelector("span.truncate")?.textContent === name)!;
-const activeName = () => cards().find((card) => card.querySelector('[aria-pressed="true"]'))?.querySelector("span.truncate")?.textContent;
+const cardNames = () => cards().map((card) => card.querySelector('[data-testid="preset-name"]')?.textContent);
+const cardOf = (name: string) => cards().find((card) => card.querySelector('[data-testid="preset-name"]')?.textContent === name)!;
+const activeName = () => cards().find((card) => card.querySelector('[aria-pressed="true"]'))?.querySelector('[data-testid="preset-name"]')?.textContent;
 const editor = () => screen.queryByRole("dialog", { name: /export preset|exportpreset/i });
 const savedBundles = (core: SimulatedCore) => core.callsOf("save_export_presets_bundle").map((args) => args.bundle as { presets: ExportPreset[]; activePresetId: string });
 

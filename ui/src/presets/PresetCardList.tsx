@@ -63,7 +63,7 @@ export function PresetCardList(props: PresetCardListProps) {
             />
             <div className="pointer-events-none relative flex flex-col gap-3 p-4">
               <div className="flex items-center gap-2">
-                <span className="min-w-0 flex-1 truncate font-semibold">{name}</span>
+                <span data-testid="preset-name" className="min-w-0 flex-1 truncate font-semibold">{name}</span>
                 {active && (
                   <span className="rounded-full bg-accent-100 px-2 py-0.5 text-xs font-medium text-accent-800 dark:bg-accent-950 dark:text-accent-300">
                     {t("settings.export.presets.cardActiveBadge")}
