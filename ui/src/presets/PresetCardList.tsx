@@ -22,7 +22,7 @@ function Thumbnail({ preset, url, name }: { preset: ExportPreset; url: string; n
   const { t } = useTranslation();
   const [failedUrl, setFailedUrl] = useState<string | null>(null);
   useEffect(() => setFailedUrl(null), [url]);
-  const frame = "flex min-h-[13rem] flex-[1.2] items-center justify-center rounded-xl bg-neutral-50 p-2 text-center text-xs text-neutral-500 dark:bg-neutral-800 dark:text-neutral-400";
+  const frame = "flex min-h-[13rem] min-w-0 flex-[1.2] items-center justify-center rounded-xl bg-neutral-50 p-2 text-center text-xs text-neutral-500 dark:bg-neutral-800 dark:text-neutral-400";
   if (isRemoteTemplate(preset.pdfTemplatePath)) return <div className={frame}>{t("settings.export.presets.cardPreviewLoadFailed")}</div>;
   if (preset.pdfTemplatePath.trim() === "" || url === "") {
     return (
@@ -94,13 +94,13 @@ export function PresetCardList(props: PresetCardListProps) {
               </div>
               <div className="flex gap-3">
                 <Thumbnail preset={preset} url={url} name={name} />
-                <ul className="flex flex-1 flex-col justify-center gap-2">
+                <ul className="flex min-w-0 flex-1 flex-col justify-center gap-2">
                   {colourRows.map(({ field, labelKey }) => (
                     <li key={field} className="flex items-center gap-2 text-xs">
                       <ColourSwatch field={field} colours={preset} />
                       <span className="min-w-0">
                         <span className="block truncate text-neutral-600 dark:text-neutral-300">{t(labelKey)}</span>
-                        <span className="block font-mono text-neutral-500">{preset[field]}</span>
+                        <span className="block truncate font-mono text-neutral-500">{preset[field]}</span>
                       </span>
                     </li>
                   ))}
