@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "util/json_type_error.h"
+
 #include <array>
 #include <cmath>
 #include <list>
@@ -86,24 +88,7 @@ class DuplicateMarkingBuilder {
   std::list<Json> scratch_;  // values of repeated keys, built and dropped
 };
 
-// How a refused value is described in the reader's messages.
-std::string describe(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case Json::value_t::string: return fmt::format("string {}", v.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-Error invalid_type(const Json& v, std::string_view expected) {
-  return err(fmt::format("invalid type: {}, expected {}", describe(v), expected));
-}
+Error invalid_type(const Json& v, std::string_view expected) { return json_type_error(v, expected); }
 
 Result<std::string> read_text(const Json& v) {
   if (!v.is_string()) return invalid_type(v, "a string");

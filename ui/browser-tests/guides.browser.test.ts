@@ -227,6 +227,10 @@ describe("guide editor", () => {
     // announced the starting place.
     const announced = () => page.locator('[role="status"]').allInnerTexts();
     await expect.poll(announced).toContain("The step is now at position 1.");
+    // The sensor starts listening for keys one task after the pick-up.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    const activeRow = () => stepList().locator("li[data-active]").evaluateAll((rows) => rows.map((row) => row.id));
+    const activeBefore = await activeRow();
     await page.keyboard.press("ArrowDown");
     // Drop only once the list has announced the new place.
     await expect
@@ -235,6 +239,8 @@ describe("guide editor", () => {
     await page.keyboard.press("Space");
     await expect.poll(cardHeadings).toEqual(["First", "Third", "Second"]);
     await expect.poll(() => core.callsOf("update_step_order").length).toBe(2);
+    // The arrow moved the dragged row only, not the editor's active step.
+    expect(await activeRow()).toEqual(activeBefore);
 
     await page.reload();
     await openEditor();

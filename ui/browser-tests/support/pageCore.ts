@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { SimulatedCore } from "../../src/bridge/testing/simulatedCore";
 
-function installBridge(windowLabel: string) {
+function installBridge({ windowLabel, assetOrigin }: { windowLabel: string; assetOrigin: string | null }) {
   type Answer = { value: unknown } | { error: string } | { lost: true };
   const w = window as unknown as {
     __tesmoraTestInvoke: (cmd: string, args: unknown) => Promise<Answer>;
@@ -29,15 +29,17 @@ function installBridge(windowLabel: string) {
       return Promise.resolve(id);
     },
     unlisten: (_event: string, id: number) => void listeners.delete(id),
-    convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+    convertFileSrc: (path: string) => `${assetOrigin ?? "asset://localhost"}/${encodeURIComponent(path)}`,
   };
 }
 
-export async function attachSimulatedCore(page: Page, core = new SimulatedCore()): Promise<SimulatedCore> {
+// assetOrigin: a test file server that stands in for the shell's asset
+// scheme, which Chromium cannot load.
+export async function attachSimulatedCore(page: Page, core = new SimulatedCore(), { assetOrigin = null as string | null } = {}): Promise<SimulatedCore> {
   await page.exposeBinding("__tesmoraTestInvoke", (_source, cmd: string, args: Record<string, unknown>) =>
     core.answer(cmd, args ?? {}),
   );
-  await page.addInitScript(installBridge, core.windowLabel);
+  await page.addInitScript(installBridge, { windowLabel: core.windowLabel, assetOrigin });
   return core;
 }
 

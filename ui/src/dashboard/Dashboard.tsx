@@ -2,6 +2,8 @@ import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useMachineId } from "../app/MachineIdProvider";
 import { listenWhileMounted } from "../bridge/bridge";
+import { ExportModal } from "../export/ExportModal";
+import { ExportProgressOverlay } from "../export/ExportProgressOverlay";
 import { ConfirmModal } from "../modal/ConfirmModal";
 import type { Project } from "../records/project";
 import { DashboardBody } from "./DashboardBody";
@@ -12,6 +14,7 @@ import { LoadingRows } from "./LoadingRows";
 import { EMPTY_SELECTION, allVisibleSelected, selectRange, toggleAllVisible, toggleKey, type GuideSelection } from "./guideSelection";
 import { selectionKeyOf, type DashboardTab } from "./selectionKeys";
 import { useTeamLibraries } from "./teamLibraries";
+import { useBulkExport } from "./useBulkExport";
 import { useDashboardKeys } from "./useDashboardKeys";
 import { useGuideActions } from "./useGuideActions";
 import { useLocalGuides } from "./useLocalGuides";
@@ -69,6 +72,8 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
     onSelectProject,
   });
 
+  const bulkExport = useBulkExport({ tab, selectedKeys: selection.selected, lockOf });
+
   const openGuide = (guide: Project) => {
     if (!actions.refusedByLock(guide)) onSelectProject(guide);
   };
@@ -120,6 +125,7 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
         }}
         onClearSelection={() => setSelection((s) => ({ ...s, selected: new Set(), anchor: null }))}
         onBulkDelete={actions.bulkRemove.ask}
+        onBulkExport={bulkExport.openDialog}
       />
       {actions.create.open && (
         <GuideDetailsDialog
@@ -158,6 +164,28 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
         cancelLabel={t("common.cancel")}
         onConfirm={() => void actions.bulkRemove.confirm()}
         onCancel={actions.bulkRemove.cancel}
+      />
+      <ExportModal
+        isOpen={bulkExport.dialogOpen}
+        onClose={bulkExport.closeDialog}
+        onSelect={(format) => void bulkExport.runBulkExport(format)}
+        projectTitle=""
+        headerTitle={t("dashboard.bulkExportModalTitle")}
+        headerSubtitle={
+          selection.selected.size > 0
+            ? t("dashboard.bulkExportModalSubtitleMany", { count: selection.selected.size })
+            : t("dashboard.bulkExportModalSubtitleNone")
+        }
+        {...bulkExport.presets.modalProps}
+      />
+      <ExportProgressOverlay
+        exportProgress={bulkExport.exportProgress}
+        lastExportPath={bulkExport.lastExportPath}
+        onClose={bulkExport.closeOverlay}
+        titleExporting={t("exportProgress.exportingGuides")}
+        titleComplete={t("exportProgress.exportCompleteGuides")}
+        subtextFinishing={t("exportProgress.finalizingFolder")}
+        subtextComplete={t("exportProgress.readyFolder")}
       />
     </div>
   );

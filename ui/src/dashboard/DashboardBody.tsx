@@ -11,11 +11,12 @@ interface DashboardBodyProps {
   table: ComponentProps<typeof GuideTable>;
   onClearSelection: () => void;
   onBulkDelete: () => void;
+  onBulkExport: () => void;
 }
 
 // Under the heading, the first that applies: the load failure, the empty
 // list or the empty search, else the toolbar and the table.
-export function DashboardBody({ fetchFailed, search, onClearSearch, onRetry, table, onClearSelection, onBulkDelete }: DashboardBodyProps) {
+export function DashboardBody({ fetchFailed, search, onClearSearch, onRetry, table, onClearSelection, onBulkDelete, onBulkExport }: DashboardBodyProps) {
   const { t } = useTranslation();
   if (fetchFailed) {
     return (
@@ -43,7 +44,7 @@ export function DashboardBody({ fetchFailed, search, onClearSearch, onRetry, tab
   const count = table.selection.selected.size;
   return (
     <>
-      {count > 0 && <SelectionToolbar count={count} anyRowVisible={table.rows.length > 0} onClear={onClearSelection} onBulkDelete={onBulkDelete} />}
+      {count > 0 && <SelectionToolbar count={count} anyRowVisible={table.rows.length > 0} onClear={onClearSelection} onBulkDelete={onBulkDelete} onBulkExport={onBulkExport} />}
       <GuideTable {...table} />
     </>
   );

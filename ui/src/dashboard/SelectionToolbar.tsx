@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { DownloadIcon } from "../icons/exportIcons";
 import { CloseIcon, TrashIcon } from "../icons/icons";
 
 interface SelectionToolbarProps {
@@ -6,6 +7,7 @@ interface SelectionToolbarProps {
   anyRowVisible: boolean;
   onClear: () => void;
   onBulkDelete: () => void;
+  onBulkExport: () => void;
 }
 
 function Badge({ count }: { count: number }) {
@@ -13,7 +15,7 @@ function Badge({ count }: { count: number }) {
 }
 
 // The actions on the selection, shown above the table while it is not empty.
-export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete }: SelectionToolbarProps) {
+export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete, onBulkExport }: SelectionToolbarProps) {
   const { t } = useTranslation();
   const label = t("dashboard.selectedCount", { count });
   return (
@@ -30,6 +32,16 @@ export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete }
           <CloseIcon width={14} height={14} />
         </button>
       </span>
+      <button
+        type="button"
+        title={t("dashboard.bulkExportEnabledTitle")}
+        disabled={!anyRowVisible}
+        onClick={onBulkExport}
+        className="inline-flex items-center gap-2 rounded-xl bg-accent-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-accent-500 disabled:opacity-40"
+      >
+        <DownloadIcon width={16} height={16} />
+        {t("dashboard.bulkExport")}
+      </button>
       <button
         type="button"
         title={anyRowVisible ? t("dashboard.bulkDeleteEnabledTitle") : t("dashboard.bulkDeleteDisabledTitle")}

@@ -56,6 +56,18 @@ const cardTexts = () => cards().map((card) => card.querySelector("h3")?.textCont
 const badges = () => cards().map((card) => within(card).getAllByTestId("step-badge")[0].textContent || "i");
 const rowTexts = () => within(screen.getByRole("region", { name: /^(Steps|Stappen)$/ })).getAllByRole("listitem").map((row) => row.textContent);
 const activeCard = () => cards().find((card) => card.hasAttribute("data-active"))?.querySelector("h3")?.textContent ?? null;
+// The editor's open text field; the zoom fields of the screenshots are not one.
+const textFields = () => screen.queryAllByRole("textbox").filter((field) => !field.closest('[data-testid="screenshot-frame"]'));
+const queryTextField = () => {
+  const fields = textFields();
+  if (fields.length > 1) throw new Error(`${fields.length} text fields are open`);
+  return fields[0] ?? null;
+};
+const textField = () => {
+  const field = queryTextField();
+  if (!field) throw new Error("No text field is open");
+  return field;
+};
 const press = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(document.body, { key, ...init });
 const toastTexts = () => (screen.queryByTestId("toast-viewport") ? within(screen.getByTestId("toast-viewport")).getAllByRole("status").map((toast) => toast.textContent) : []);
 const insertButtons = () => screen.queryAllByRole("button", { name: "Insert Step" });
@@ -77,7 +89,7 @@ describe("GuideEditor header", () => {
   it("stores a retitled guide with its web address as a link and sends nothing for a blank or unchanged title", async () => {
     const { core, guide, onUpdateProject } = await openGuide();
     fireEvent.click(screen.getByRole("heading", { name: "Expenses" }));
-    const field = screen.getByRole("textbox");
+    const field = textField();
     expect(field).toHaveFocus();
     expect([(field as HTMLInputElement).selectionStart, (field as HTMLInputElement).selectionEnd]).toEqual([0, 8]);
     fireEvent.change(field, { target: { value: "   " } });
@@ -85,8 +97,8 @@ describe("GuideEditor header", () => {
     await settle();
     expect(screen.getByRole("heading", { name: "Expenses" })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("heading", { name: "Expenses" }));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: " Expenses, see www.example.com " } });
-    fireEvent.blur(screen.getByRole("textbox"));
+    fireEvent.change(textField(), { target: { value: " Expenses, see www.example.com " } });
+    fireEvent.blur(textField());
     await settle();
     const title = "Expenses, see [www.example.com](www.example.com)";
     expect(core.callsOf("update_project")).toEqual([{ id: guide.id, title, description: null, libraryId: "local" }]);
@@ -97,24 +109,24 @@ describe("GuideEditor header", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const { core } = await openGuide();
     fireEvent.click(screen.getByRole("heading", { name: "Expenses" }));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Payroll" } });
+    fireEvent.change(textField(), { target: { value: "Payroll" } });
     press("Escape");
     expect(screen.getByRole("heading", { name: "Expenses" })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("heading", { name: "Expenses" }));
-    expect(screen.getByRole("textbox")).toHaveValue("Expenses");
+    expect(textField()).toHaveValue("Expenses");
     core.guides.failOn("update_project", "Project is locked by another user.");
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Payroll" } });
-    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" });
+    fireEvent.change(textField(), { target: { value: "Payroll" } });
+    fireEvent.keyDown(textField(), { key: "Enter" });
     await settle();
     expect(error).toHaveBeenCalledWith("Failed to update project title:", "Project is locked by another user.");
-    expect(screen.getByRole("textbox")).toHaveValue("Payroll");
+    expect(textField()).toHaveValue("Payroll");
     expect(toastTexts()).toEqual([]);
   });
 
   it("stores the description with its line breaks on Ctrl+Enter and a cleared one as null", async () => {
     const { core, guide, onUpdateProject } = await openGuide([], { description: "Old text" });
     fireEvent.click(screen.getByText("Old text"));
-    const area = screen.getByRole("textbox");
+    const area = textField();
     expect(area).toHaveAttribute("placeholder", "Add a process description...");
     expect(screen.getByText("Ctrl+Enter to save")).toBeInTheDocument();
     fireEvent.change(area, { target: { value: "Line one\nLine two\n" } });
@@ -123,12 +135,12 @@ describe("GuideEditor header", () => {
     press("Escape");
     expect(screen.getByText("Old text")).toBeInTheDocument();
     fireEvent.click(screen.getByText("Old text"));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Line one\nLine two\n" } });
-    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter", ctrlKey: true });
+    fireEvent.change(textField(), { target: { value: "Line one\nLine two\n" } });
+    fireEvent.keyDown(textField(), { key: "Enter", ctrlKey: true });
     await settle();
     fireEvent.click(screen.getByText(/Line one/));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "  " } });
-    fireEvent.blur(screen.getByRole("textbox"));
+    fireEvent.change(textField(), { target: { value: "  " } });
+    fireEvent.blur(textField());
     await settle();
     expect(core.callsOf("update_project")).toEqual([
       { id: guide.id, title: "Expenses", description: "Line one\nLine two", libraryId: "local" },
@@ -142,7 +154,7 @@ describe("GuideEditor header", () => {
     const { core } = await openGuide([], { title: "Read [the manual](www.example.com)" });
     fireEvent.click(screen.getByRole("link", { name: "the manual" }));
     await settle();
-    expect(screen.queryByRole("textbox")).toBeNull();
+    expect(queryTextField()).toBeNull();
     expect(core.callsOf("plugin:opener|open_url")).toEqual([{ url: "https://www.example.com" }]);
   });
 });
@@ -207,13 +219,13 @@ describe("GuideEditor steps", () => {
     const { core, guide } = await openGuide(["click"]);
     await i18n.changeLanguage("nl");
     fireEvent.click(screen.getByRole("heading", { name: 'Klik op: "Button 1"' }));
-    expect(screen.getByRole("textbox")).toHaveValue('Click on: "Button 1"');
-    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" });
+    expect(textField()).toHaveValue('Click on: "Button 1"');
+    fireEvent.keyDown(textField(), { key: "Enter" });
     await settle();
     expect(core.callsOf("update_step_instruction")).toEqual([]);
     fireEvent.click(screen.getByRole("heading", { name: 'Klik op: "Button 1"' }));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Open the form" } });
-    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" });
+    fireEvent.change(textField(), { target: { value: "Open the form" } });
+    fireEvent.keyDown(textField(), { key: "Enter" });
     await settle();
     const [step] = core.guides.stepsOf(guide.id);
     expect(core.callsOf("update_step_instruction")).toEqual([{ id: step.id, projectId: guide.id, instruction: "Open the form", libraryId: "local" }]);
@@ -225,14 +237,14 @@ describe("GuideEditor steps", () => {
     const { core, guide } = await openGuide(["click"]);
     const [step] = core.guides.stepsOf(guide.id);
     fireEvent.click(screen.getByText("Click to add description..."));
-    expect(screen.getByRole("textbox")).toHaveAttribute("placeholder", "Add a detailed description for this step...");
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Mail ann@example.nl" } });
-    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter", metaKey: true });
+    expect(textField()).toHaveAttribute("placeholder", "Add a detailed description for this step...");
+    fireEvent.change(textField(), { target: { value: "Mail ann@example.nl" } });
+    fireEvent.keyDown(textField(), { key: "Enter", metaKey: true });
     await settle();
     expect(screen.getByRole("link", { name: "ann@example.nl" })).toHaveAttribute("href", "mailto:ann@example.nl");
     fireEvent.click(screen.getByText("Mail"));
-    fireEvent.change(screen.getByRole("textbox"), { target: { value: "   " } });
-    fireEvent.blur(screen.getByRole("textbox"));
+    fireEvent.change(textField(), { target: { value: "   " } });
+    fireEvent.blur(textField());
     await settle();
     expect(core.callsOf("update_step_description")).toEqual([
       { id: step.id, projectId: guide.id, description: "Mail [ann@example.nl](ann@example.nl)", libraryId: "local" },
@@ -315,10 +327,10 @@ describe("GuideEditor keys", () => {
     expect(screen.queryByText("1 Selected")).toBeNull();
     expect(onBack).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole("heading", { name: "Expenses" }));
-    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Backspace" });
+    fireEvent.keyDown(textField(), { key: "Backspace" });
     expect(onBack).not.toHaveBeenCalled();
     press("Escape");
-    expect(screen.queryByRole("textbox")).toBeNull();
+    expect(queryTextField()).toBeNull();
     press("Escape");
     expect(onBack).toHaveBeenCalledTimes(1);
     press("Backspace");

@@ -1,8 +1,12 @@
 import { Fragment, useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { listenWhileMounted } from "../bridge/bridge";
+import { ExportModal } from "../export/ExportModal";
+import { ExportProgressOverlay } from "../export/ExportProgressOverlay";
+import { useGuideExport } from "../export/useGuideExport";
 import { ArrowLeftIcon } from "../icons/guideIcons";
 import { scrollToElement } from "../keys/isTextEntry";
+import { MaskingDimLayer, maskingStore } from "../masking";
 import { libraryIdOf } from "../records/project";
 import type { Step } from "../records/step";
 import { recordingStore } from "../recording/recordingStore";
@@ -33,8 +37,6 @@ export interface GuideEditorProps {
   onToggleRecording: (orderIndex?: number) => void;
   // Shared guides are read-only until their edit lock is held.
   readOnly?: boolean;
-  // Opens the export dialog; the Export button shows only when it is given.
-  onExport?: () => void;
 }
 
 const REORDER_FOCUS_MS = 50;
@@ -42,17 +44,19 @@ const INSERT_FOCUS_MS = 100;
 
 // The view of one guide: its title and description, the side list of steps
 // and the column of step cards with the insert buttons between them.
-export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecording, readOnly = false, onExport }: GuideEditorProps) {
+export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecording, readOnly = false }: GuideEditorProps) {
   const { t } = useTranslation();
   const libraryId = libraryIdOf(project);
   const steps = useGuideSteps(project.id, libraryId);
   const { loadSteps } = steps;
   const details = useGuideDetailsEditing({ project, libraryId, readOnly, onUpdateProject });
   const isRecording = recordingStore((s) => s.isRecording);
+  const masking = maskingStore((s) => s.activeMaskingId !== null);
   const [activeStepId, setActiveStepId] = useState<string | null>(null);
   const [selection, setSelection] = useState<StepSelection>(NO_STEP_SELECTION);
   const [pending, setPending] = useState<PendingDeletion>(null);
   const stepIds = steps.steps.map((s) => s.id);
+  const guideExport = useGuideExport(project, libraryId, steps.steps);
 
   // The steps of a recording arrive in one load once it has ended; captures
   // that finish after that reload the list again.
@@ -165,10 +169,10 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
         </div>
         <div className="flex shrink-0 items-center gap-3">
           <RecordButton onClick={() => onToggleRecording()} />
-          {hasSteps && onExport && (
+          {hasSteps && (
             <button
               type="button"
-              onClick={onExport}
+              onClick={guideExport.openDialog}
               className="rounded-xl bg-accent-600 px-4 py-2 text-sm font-semibold text-white hover:bg-accent-500"
             >
               {t("timeline.export")}
@@ -195,7 +199,8 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
               stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}
             />
           </aside>
-          <div data-testid="step-cards" className="min-h-0 flex-1 overflow-y-auto scroll-smooth pr-2">
+          {/* The column holds still while a screenshot is masked. */}
+          <div data-testid="step-cards" className={`min-h-0 flex-1 scroll-smooth pr-2 ${masking ? "overflow-hidden" : "overflow-y-auto"}`}>
             <div className="relative">
               <div aria-hidden="true" className="absolute top-0 bottom-0 left-[38px] w-px" style={{ backgroundColor: `${STEP_NUMBER_COLOR}33` }} />
               <div className="relative flex h-12 items-center pl-[26px]">
@@ -226,6 +231,15 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
         </div>
       )}
       <DeleteStepsConfirm pending={pending} onConfirm={() => void confirmDeletion()} onCancel={() => setPending(null)} />
+      <MaskingDimLayer />
+      <ExportModal
+        isOpen={guideExport.dialogOpen}
+        onClose={guideExport.closeDialog}
+        onSelect={(format) => void guideExport.runGuideExport(format)}
+        projectTitle={project.title}
+        {...guideExport.presets.modalProps}
+      />
+      <ExportProgressOverlay exportProgress={guideExport.exportProgress} lastExportPath={guideExport.lastExportPath} onClose={guideExport.closeOverlay} />
     </div>
   );
 }

@@ -1,8 +1,8 @@
 import { useTranslation } from "react-i18next";
-import { invoke } from "../bridge/bridge";
 import { TrashIcon } from "../icons/icons";
-import { invokeWithRetry } from "../ipc/invokeWithRetry";
+import { MASKED_CARD_Z_INDEX, maskingStore } from "../masking";
 import { isInformationStep, type Step } from "../records/step";
+import { storeStepViewport, withMaskSaved } from "../viewer";
 import { StepBadge } from "./StepBadge";
 import { tint } from "./stepColours";
 import { StepDescription } from "./StepDescription";
@@ -36,21 +36,13 @@ export function StepCard(props: StepCardProps) {
   const textOf = useInstructionText();
   const information = isInformationStep(step);
 
-  const storeViewport = async (zoom: number, x: number, y: number) => {
-    const viewport = { viewport_zoom: zoom, viewport_x: Math.round(x), viewport_y: Math.round(y) };
-    try {
-      await invokeWithRetry(() =>
-        invoke("update_step_viewport", { id: step.id, projectId: step.project_id, zoom, x: viewport.viewport_x, y: viewport.viewport_y, libraryId }),
-      );
-      onUpdateStep({ ...step, ...viewport });
-    } catch (error) {
-      console.error("Failed to update step viewport:", error);
-    }
-  };
+  // Above the masking layer while its screenshot is masked: the one card in reach.
+  const masked = maskingStore((state) => state.activeMaskingId === step.id);
 
-  // The record follows the core, which now marks the step masked; the new
-  // save time makes the screenshot load again.
-  const maskSaved = () => onUpdateStep({ ...step, is_masked: true, last_updated: Date.now() });
+  const storeViewport = async (zoom: number, x: number, y: number) => {
+    const stored = await storeStepViewport(step, zoom, x, y, libraryId);
+    if (stored) onUpdateStep(stored);
+  };
 
   return (
     <article
@@ -61,7 +53,10 @@ export function StepCard(props: StepCardProps) {
       className={`group relative flex gap-4 rounded-2xl border p-5 ${
         information ? "" : isActive ? "border-accent-300 bg-white shadow-md dark:border-accent-800 dark:bg-neutral-900" : "border-neutral-100 bg-white hover:shadow-sm dark:border-neutral-800 dark:bg-neutral-900"
       }`}
-      style={information ? { backgroundColor: tint(colour, "0D"), borderColor: tint(colour, "33") } : undefined}
+      style={{
+        ...(information ? { backgroundColor: tint(colour, "0D"), borderColor: tint(colour, "33") } : {}),
+        ...(masked ? { zIndex: MASKED_CARD_Z_INDEX } : {}),
+      }}
     >
       <StepBadge number={stepNumber} active={isActive} size={36} colour={colour} textColour={props.stepNumberTextColor} informationAsIcon />
       <div className="min-w-0 flex-1 space-y-2">
@@ -86,7 +81,7 @@ export function StepCard(props: StepCardProps) {
               step={step}
               getImageUrl={props.getImageUrl}
               onViewportChange={(zoom, x, y) => void storeViewport(zoom, x, y)}
-              onMaskSaved={maskSaved}
+              onMaskSaved={() => onUpdateStep(withMaskSaved(step))}
               libraryId={libraryId}
               annotationColor={props.annotationColor}
             />

@@ -1,7 +1,7 @@
-// The place of a step's screenshot in its card. The screenshot viewer (zoom,
-// framing, click marker, masking) takes these same props and replaces this
-// plain picture; the card already stores what it reports.
+// The place of a step's screenshot in its card: the screenshot viewer, with
+// zoom, framing, the click marker and masking.
 import type { Step } from "../records/step";
+import { ScreenshotViewer } from "../viewer";
 import type { GetImageUrl } from "./stepImageUrl";
 
 export interface StepImageProps {
@@ -15,11 +15,6 @@ export interface StepImageProps {
   annotationColor: string;
 }
 
-export function StepImage({ step, getImageUrl }: StepImageProps) {
-  const url = getImageUrl(step.image_path, step.last_updated);
-  return (
-    <div className="aspect-[1014/562] w-full overflow-hidden rounded-xl border border-neutral-200 bg-neutral-50 dark:border-neutral-800 dark:bg-neutral-900">
-      {url && <img src={url} alt="" crossOrigin="anonymous" draggable={false} className="h-full w-full object-contain" />}
-    </div>
-  );
+export function StepImage(props: StepImageProps) {
+  return <ScreenshotViewer {...props} />;
 }

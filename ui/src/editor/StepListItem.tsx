@@ -36,6 +36,7 @@ export function StepListItem({ step, number, text, active, selected, colour, tex
       ref={setNodeRef}
       id={stepRowId(step.id)}
       data-active={active || undefined}
+      data-dragging={isDragging || undefined}
       className="group relative flex items-center gap-2 rounded-lg border px-2 py-1.5"
       style={{
         transform: CSS.Translate.toString(transform),

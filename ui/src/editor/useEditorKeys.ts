@@ -79,14 +79,20 @@ function onKey(event: KeyboardEvent, s: EditorKeyTarget): void {
   }
 }
 
+// While a row of the step list is being dragged the arrows and Escape move
+// or cancel that drag; the editor must not also walk the cards.
+function isStepBeingDragged(): boolean {
+  return document.querySelector('li[data-dragging="true"]') !== null;
+}
+
 // The guide editor's keys, on the window while it is shown; none act while a
-// dialog is open or the guide is read-only.
+// dialog is open, a step row is being dragged or the guide is read-only.
 export function useEditorKeys(target: EditorKeyTarget): void {
   const latest = useRef(target);
   latest.current = target;
   useEffect(() => {
     const handler = (event: KeyboardEvent) => {
-      if (isAnyModalOpen() || latest.current.readOnly) return;
+      if (isAnyModalOpen() || latest.current.readOnly || isStepBeingDragged()) return;
       onKey(event, latest.current);
     };
     window.addEventListener("keydown", handler);

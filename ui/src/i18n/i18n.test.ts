@@ -22,6 +22,12 @@ describe("translation tables", () => {
       "recording.ct.link",
       "recording.ct.spinner",
       "recording.ct.element",
+      // Format names and the dash shown for a guide without a title.
+      "exportModal.emDash",
+      "exportModal.pdfName",
+      "exportModal.markdownName",
+      "exportModal.htmlName",
+      "exportModal.wordName",
     ];
     const untranslated = keyPaths(translationTables.nl).filter((k) => {
       const text = i18n.t(k, { lng: "nl" });
@@ -35,6 +41,8 @@ describe("translation tables", () => {
     ["mainEditor", 7],
     ["notifications", 18],
     ["errorBoundary", 3],
+    ["exportModal", 12],
+    ["exportProgress", 9],
   ] as const)("hold all %s keys (%i)", (namespace, count) => {
     expect(keyPaths(translationTables.en[namespace])).toHaveLength(count);
   });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { ExportSettingsContext, useExportSettingsData } from "./exportSettingsData";
 import { SettingsMenu } from "./SettingsMenu";
 import { readStoredTab, settingsTabs, storeTab } from "./settingsTabs";
 
@@ -8,6 +9,7 @@ import { readStoredTab, settingsTabs, storeTab } from "./settingsTabs";
 export function SettingsScreen() {
   const { t } = useTranslation();
   const [activeTab, setActiveTab] = useState(readStoredTab);
+  const exportSettings = useExportSettingsData();
   useEffect(() => storeTab(activeTab), [activeTab]);
   const tab = settingsTabs.find((candidate) => candidate.id === activeTab) ?? settingsTabs[0];
 
@@ -31,7 +33,9 @@ export function SettingsScreen() {
             </div>
           </div>
           <div className="pt-6">
-            <tab.Panel />
+            <ExportSettingsContext.Provider value={exportSettings}>
+              <tab.Panel />
+            </ExportSettingsContext.Provider>
           </div>
         </section>
       </div>

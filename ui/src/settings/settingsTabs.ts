@@ -1,7 +1,9 @@
 import type { ComponentType, SVGProps } from "react";
+import { DownloadIcon } from "../icons/exportIcons";
 import { InfoIcon, CogIcon } from "../icons/icons";
 import { readLocal, writeLocal } from "../startup/localStore";
 import { AboutTab } from "./AboutTab";
+import { ExportTab } from "./ExportTab";
 import { GeneralTab } from "./GeneralTab";
 
 export const SETTINGS_TAB_STORAGE_KEY = "settings_active_tab";
@@ -19,6 +21,7 @@ export interface SettingsTab {
 // here with its feature.
 export const settingsTabs: SettingsTab[] = [
   { id: "general", labelKey: "settings.general.title", subtitleKey: "settings.general.subtitle", group: "app", Icon: CogIcon, Panel: GeneralTab },
+  { id: "export", labelKey: "settings.export.title", subtitleKey: "settings.export.subtitle", group: "app", Icon: DownloadIcon, Panel: ExportTab },
   { id: "about", labelKey: "settings.about.title", subtitleKey: "settings.about.subtitle", group: "info", Icon: InfoIcon, Panel: AboutTab },
 ];
 

@@ -32,7 +32,7 @@ describe("storeStepViewport", () => {
 });
 
 describe("withMaskSaved", () => {
-  it("stamps the save time and keeps the rest", () => {
-    expect(withMaskSaved(step, 1767225600123)).toEqual({ ...step, last_updated: 1767225600123 });
+  it("marks the step masked, stamps the save time and keeps the rest", () => {
+    expect(withMaskSaved(step, 1767225600123)).toEqual({ ...step, is_masked: true, last_updated: 1767225600123 });
   });
 });

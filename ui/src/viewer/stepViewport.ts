@@ -20,7 +20,8 @@ export async function storeStepViewport<T extends ViewerStep>(step: T, zoom: num
   }
 }
 
-// The new save time changes the screenshot's URL, so the new file is loaded.
+// The record follows the core, which has marked the step masked; the new
+// save time changes the screenshot's URL, so the new file is loaded.
 export function withMaskSaved<T extends ViewerStep>(step: T, now = Date.now()): T {
-  return { ...step, last_updated: now };
+  return { ...step, is_masked: true, last_updated: now };
 }

@@ -1,5 +1,6 @@
-// The fields of a step record the screenshot viewer reads. last_updated is
-// the page's own: the time a masked image was saved, used as cache-buster.
+// The fields of a step record the screenshot viewer reads (is_masked it only
+// sets). last_updated is the page's own: the time a masked image was saved,
+// used as cache-buster.
 export interface ViewerStep {
   id: string;
   project_id: string;
@@ -10,6 +11,7 @@ export interface ViewerStep {
   viewport_zoom?: number | null;
   viewport_x?: number | null;
   viewport_y?: number | null;
+  is_masked?: boolean;
   last_updated?: number | null;
 }
 

@@ -4,15 +4,24 @@
 // The settings table is kept so the page's reads and writes meet.
 import { CONNECTION_LOST, type TesmoraBridge } from "../bridge";
 import { ConnectionLost, CoreError } from "./coreErrors";
+import { SimulatedExports } from "./simulatedExports";
 import { SimulatedGuides } from "./simulatedGuides";
 
 export { ConnectionLost, CoreError };
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 
+export type Answer = { value: unknown } | { error: string } | { lost: true };
+
 export interface Call {
   cmd: string;
   args: Record<string, unknown>;
+}
+
+function answerOfThrown(thrown: unknown): Answer {
+  if (thrown instanceof ConnectionLost) return { lost: true };
+  if (thrown instanceof CoreError) return { error: thrown.text };
+  throw thrown;
 }
 
 export class SimulatedCore {
@@ -24,9 +33,12 @@ export class SimulatedCore {
   private nextListenerId = 1;
   // The guides and steps of the local library, behind their commands.
   readonly guides: SimulatedGuides;
+  // The export presets, the export commands and the shell's file dialogs.
+  readonly exports: SimulatedExports;
 
   constructor() {
     this.guides = new SimulatedGuides(this);
+    this.exports = new SimulatedExports(this, this.guides);
     this.on("get_setting", ({ key }) => {
       if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
       return this.settings.get(key) ?? null;
@@ -68,17 +80,18 @@ export class SimulatedCore {
     return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   }
 
-  // Runs one call: {ok, value} or {error: text} or {lost: true}.
-  answer(cmd: string, args: Record<string, unknown>): { value: unknown } | { error: string } | { lost: true } {
+  // Runs one call: {value} or {error: text} or {lost: true}. A handler that
+  // answers with a promise keeps the call outstanding until it settles.
+  answer(cmd: string, args: Record<string, unknown>): Answer | Promise<Answer> {
     this.calls.push({ cmd, args });
     const handler = this.handlers.get(cmd);
     if (!handler) return { error: `Command ${cmd} not found` };
     try {
-      return { value: handler(args) };
+      const value = handler(args);
+      if (value instanceof Promise) return value.then((settled) => ({ value: settled }), answerOfThrown);
+      return { value };
     } catch (thrown) {
-      if (thrown instanceof ConnectionLost) return { lost: true };
-      if (thrown instanceof CoreError) return { error: thrown.text };
-      throw thrown;
+      return answerOfThrown(thrown);
     }
   }
 
@@ -100,14 +113,16 @@ export class SimulatedCore {
         return core.windowLabel;
       },
       invoke(cmd, args = {}) {
-        const result = core.answer(cmd, args);
+        const answered = core.answer(cmd, args);
         return new Promise((resolve, reject) => {
           // Answer on a later turn, as a real bridge does.
-          queueMicrotask(() => {
+          const deliver = (result: Answer) => {
             if ("lost" in result) reject(new Error(CONNECTION_LOST));
             else if ("error" in result) reject(result.error);
             else resolve(result.value);
-          });
+          };
+          if (answered instanceof Promise) answered.then(deliver, reject);
+          else queueMicrotask(() => deliver(answered));
         });
       },
       listen(event, handler) {

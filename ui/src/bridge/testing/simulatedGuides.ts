@@ -1,7 +1,8 @@
 // The local library of the simulated core: guides and steps kept in memory
 // behind the guide and step commands, answering as the core does (argument
 // keys, error texts, listing order, the touch of a guide on every change).
-// Tests fill it with addGuide/addStep and read it back with guides/stepsOf.
+// Tests fill it with addGuide/addStep and read it back with guides/stepsOf;
+// screenshot files written by the core (masked images) land in `files`.
 import type { Project } from "../../records/project";
 import type { Step } from "../../records/step";
 import { CoreError } from "./coreErrors";
@@ -67,6 +68,8 @@ export class SimulatedGuides {
   storageRoot = "/home/ann/.local/share/com.tesmora.desktop/storage";
   machineId = "machine-1";
   displayName = "Ann";
+  // Files by absolute path, as the core writes them under the storage root.
+  readonly files = new Map<string, Uint8Array>();
   private projects: Project[] = [];
   private steps: Step[] = [];
   private clock = Date.parse("2025-03-01T09:00:00Z");
@@ -89,7 +92,7 @@ export class SimulatedGuides {
     this.register("update_step_instruction", (args) => this.updateStep(args, { instruction_edited: text(args, "instruction") }));
     this.register("update_step_description", (args) => this.updateStep(args, { description: optionalText(args, "description") }));
     this.register("update_step_viewport", (args) => this.updateViewport(args));
-    this.register("save_masked_image", (args) => this.updateStep(args, { is_masked: true }));
+    this.register("save_masked_image", (args) => this.saveMaskedImage(args));
     this.register("delete_step", (args) => this.deleteStep(args));
   }
 
@@ -304,6 +307,24 @@ export class SimulatedGuides {
       throw new CoreError("invalid args: zoom must be a number, x and y whole numbers");
     }
     return this.updateStep(args, { viewport_zoom: zoom, viewport_x: x as number, viewport_y: y as number });
+  }
+
+  // The file is replaced before the step is marked masked.
+  private saveMaskedImage(args: Record<string, unknown>): null {
+    checkLocalLibrary(args);
+    checkId(args.id);
+    this.checkNotLocked(checkId(args.projectId));
+    const encoded = text(args, "base64Image");
+    const row = this.steps.find((s) => s.id === (args.id as string).trim());
+    if (!row) throw new CoreError("Step not found");
+    let bytes: Uint8Array;
+    try {
+      bytes = Uint8Array.from(atob(encoded.slice(encoded.indexOf(",") + 1)), (c) => c.charCodeAt(0));
+    } catch {
+      throw new CoreError("Invalid symbol or padding in the Base64 text");
+    }
+    this.files.set(`${this.storageRoot.replace(/\/+$/, "")}/${row.image_path.replace(/^\/+/, "")}`, bytes);
+    return this.updateStep(args, { is_masked: true });
   }
 
   private deleteStep(args: Record<string, unknown>): null {

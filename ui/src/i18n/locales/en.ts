@@ -9,6 +9,8 @@ import timeline from "./en/timeline";
 import image from "./en/image";
 import settingsRecording from "./en/recording";
 import widget from "./en/widget";
+import { exportModal, exportProgress } from "./en/exportDialog";
+import exportSettings from "./en/exportSettings";
 
 const en = {
   dashboard,
@@ -137,7 +139,10 @@ const en = {
       deletedBy: "Deleted by {{name}}",
     },
     recording: settingsRecording,
+    export: exportSettings,
   },
+  exportModal,
+  exportProgress,
   image,
   widget,
 };

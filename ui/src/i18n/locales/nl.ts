@@ -9,6 +9,8 @@ import timeline from "./nl/timeline";
 import image from "./nl/image";
 import settingsRecording from "./nl/recording";
 import widget from "./nl/widget";
+import { exportModal, exportProgress } from "./nl/exportDialog";
+import exportSettings from "./nl/exportSettings";
 
 const nl: TranslationTable = {
   dashboard,
@@ -138,7 +140,10 @@ const nl: TranslationTable = {
       deletedBy: "Verwijderd door {{name}}",
     },
     recording: settingsRecording,
+    export: exportSettings,
   },
+  exportModal,
+  exportProgress,
   image,
   widget,
 };

@@ -19,7 +19,7 @@ const timeline = {
   deleteStepsMessage: "Are you sure you want to delete all {{count}} selected steps?\nThis action cannot be undone.",
 
   exportError: "An error occurred during {{format}} export.",
-  htmlFilter: "HTML Document",
+  htmlFilter: "HTML File",
   pdfFilter: "PDF Document",
   wordFilter: "Word Document",
   markdownFilter: "Markdown File",

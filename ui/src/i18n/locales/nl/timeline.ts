@@ -18,7 +18,7 @@ const timeline = {
   deleteStepsMessage: "Weet je zeker dat je alle {{count}} geselecteerde stappen wilt verwijderen?\nDit kan niet ongedaan worden gemaakt.",
 
   exportError: "Er is een fout opgetreden bij het exporteren naar {{format}}.",
-  htmlFilter: "HTML-document",
+  htmlFilter: "HTML-bestand",
   pdfFilter: "PDF-document",
   wordFilter: "Word-document",
   markdownFilter: "Markdown-bestand",

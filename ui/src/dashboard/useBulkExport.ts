@@ -1,0 +1,134 @@
+// The dashboard's bulk export: the dialog, the lock check, the folder picker,
+// the steps of every guide for their texts, and the core's bulk export with
+// its progress in the overlay.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { invoke, listen } from "../bridge/bridge";
+import { pickFolderDialog } from "../bridge/shellOps";
+import type { ExportFormat } from "../export/exportFormats";
+import { heldBelowOne } from "../export/overlayState";
+import { useDialogPresets, type DialogPresets } from "../export/useDialogPresets";
+import { resolvedLanguage } from "../i18n/i18n";
+import { buildInstructionOverrides } from "../instructions/buildInstructionOverrides";
+import type { Translate } from "../instructions/localizeInstruction";
+import { errorText } from "../ipc/errorText";
+import { invokeWithRetry } from "../ipc/invokeWithRetry";
+import type { Step } from "../records/step";
+import { useToast } from "../toasts/ToastProvider";
+import { bulkExportBatches, type BulkBatch } from "./bulkExportBatches";
+import type { ForeignLockOf } from "./foreignLock";
+import { decodeSelectionKey, type DashboardTab } from "./selectionKeys";
+
+export interface BulkExport {
+  dialogOpen: boolean;
+  openDialog: () => void;
+  closeDialog: () => void;
+  presets: DialogPresets;
+  runBulkExport: (format: ExportFormat) => Promise<void>;
+  exportProgress: number | null;
+  lastExportPath: string | null;
+  closeOverlay: () => void;
+}
+
+interface BulkExportInput {
+  tab: DashboardTab;
+  selectedKeys: ReadonlySet<string>;
+  lockOf: ForeignLockOf;
+}
+
+export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): BulkExport {
+  const { t } = useTranslation();
+  const { showToast } = useToast();
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [exportProgress, setExportProgress] = useState<number | null>(null);
+  const [lastExportPath, setLastExportPath] = useState<string | null>(null);
+  const presets = useDialogPresets(dialogOpen);
+
+  // One request of the export; its progress fills its share of the overlay.
+  const exportBatch = async (batch: BulkBatch, format: ExportFormat, outputDir: string, brandingPreset: unknown) => {
+    const stepsArgs: Record<string, unknown> = { projectIds: batch.projectIds };
+    if (batch.libraryIdsByProject) stepsArgs.libraryIdsByProject = batch.libraryIdsByProject;
+    const stepsById = await invokeWithRetry(() => invoke<Record<string, Step[]>>("get_steps_for_project_ids", stepsArgs));
+    const instructionOverridesByProject: Record<string, Record<string, string>> = {};
+    for (const id of batch.projectIds) {
+      const steps = stepsById?.[id];
+      instructionOverridesByProject[id] = buildInstructionOverrides(Array.isArray(steps) ? steps : [], t as Translate);
+    }
+    const req: Record<string, unknown> = {
+      projectIds: batch.projectIds,
+      format,
+      outputDir,
+      instructionOverridesByProject,
+      exportLocale: resolvedLanguage(),
+      brandingPreset,
+    };
+    if (batch.libraryIdsByProject) req.libraryIdsByProject = batch.libraryIdsByProject;
+    await invokeWithRetry(() => invoke("bulk_export_projects", { req }));
+  };
+
+  const runBulkExport = async (format: ExportFormat) => {
+    const brandingPreset = presets.chosenPreset();
+    if (selectedKeys.size === 0) {
+      setDialogOpen(false);
+      return;
+    }
+    const entries = [...selectedKeys].map((key) => decodeSelectionKey(tab, key));
+    const locked = entries.filter((entry) => lockOf(entry.projectId) !== null).length;
+    if (locked > 0) {
+      showToast(t("settings.collaboration.bulkActionLockedError", { count: locked }), "warning");
+      return;
+    }
+    setDialogOpen(false);
+    let outputDir: string | null;
+    try {
+      outputDir = await pickFolderDialog({ title: t("dashboard.selectExportFolder") });
+    } catch (error) {
+      console.error("Bulk export folder picker failed:", error);
+      return;
+    }
+    if (outputDir === null || outputDir === undefined) return;
+
+    const batches = bulkExportBatches(entries);
+    let done = 0;
+    let shown = 0;
+    // The overlay only rises, over all requests together.
+    const show = (fraction: number) => {
+      shown = Math.max(shown, heldBelowOne(fraction));
+      setExportProgress(shown);
+    };
+    let stopListening: (() => void) | null = null;
+    try {
+      setLastExportPath(null);
+      stopListening = await listen("bulk_export_progress", (payload) => show((done + heldBelowOne(payload)) / batches.length));
+      setExportProgress(0);
+      for (const batch of batches) {
+        await exportBatch(batch, format, outputDir, brandingPreset);
+        done += 1;
+      }
+      stopListening();
+      stopListening = null;
+      setLastExportPath(outputDir);
+      setExportProgress(1);
+    } catch (error) {
+      stopListening?.();
+      console.error("Bulk export failed:", error);
+      setExportProgress(null);
+      setLastExportPath(null);
+      showToast(t("dashboard.bulkExportFailed", { message: errorText(error) }), "error");
+    }
+  };
+
+  return {
+    dialogOpen,
+    openDialog: () => setDialogOpen(true),
+    closeDialog: () => setDialogOpen(false),
+    presets,
+    runBulkExport,
+    exportProgress,
+    lastExportPath,
+    closeOverlay: () => {
+      setExportProgress(null);
+      setLastExportPath(null);
+    },
+  };
+}
