@@ -31,6 +31,9 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);
+  // A window that cannot be resized takes the size its content asks for, not
+  // its default size: ask for exactly the configured size.
+  if (!config_.resizable) gtk_widget_set_size_request(GTK_WIDGET(window_), config_.width, config_.height);
   gtk_window_set_resizable(window_, config_.resizable);
   gtk_window_set_decorated(window_, config_.decorations);
   gtk_window_set_keep_above(window_, config_.always_on_top);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -78,6 +79,14 @@ std::string write_bus_config(const std::filesystem::path& folder) {
   return file.string();
 }
 
+// The sanitizer options of the test, with the known false reports of
+// WebKit's libraries left out.
+std::string sanitizer_options() {
+  const char* own = std::getenv("UBSAN_OPTIONS");
+  std::string options = own && *own ? std::string(own) + ":" : "";
+  return options + "suppressions=" TESMORA_SOURCE_DIR "/tests/e2e/shell/ubsan_suppressions.txt";
+}
+
 }  // namespace
 
 DesktopSession::DesktopSession() {
@@ -101,6 +110,7 @@ DesktopSession::DesktopSession() {
       {"DBUS_SESSION_BUS_ADDRESS", address},
       {"GTK_USE_PORTAL", "0"},
       {"NO_AT_BRIDGE", "1"},
+      {"UBSAN_OPTIONS", sanitizer_options()},
   });
 }
 

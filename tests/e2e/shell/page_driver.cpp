@@ -1,11 +1,27 @@
 #include "e2e/shell/page_driver.h"
 
+#include <fstream>
 #include <stdexcept>
 
-namespace tesmora::e2e {
+#include "e2e/shell/x11_windows.h"
 
-PageDriver::PageDriver(const std::string& binary) {
-  session_ = std::make_unique<DesktopSession>();
+namespace tesmora::e2e {
+namespace {
+
+// Gone, or only waiting to be reaped.
+bool has_ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_field, name, state;
+  if (!(stat >> pid_field >> name >> state)) return true;
+  return state == "Z" || state == "X";
+}
+
+}  // namespace
+
+PageDriver::PageDriver(const std::string& binary) : PageDriver(binary, std::make_shared<DesktopSession>()) {}
+
+PageDriver::PageDriver(const std::string& binary, std::shared_ptr<DesktopSession> session)
+    : session_(std::move(session)) {
   service_ = std::make_unique<WebDriverService>(session_->env());
   driver_ = std::make_unique<WebDriverSession>(*service_, binary);
   if (!wait_until("const root = document.getElementById('root'); return !!root && root.childElementCount > 0;")) {
@@ -39,6 +55,22 @@ CallOutcome PageDriver::call(const std::string& command, const Json& args) {
 
 bool PageDriver::wait_until(const std::string& body) {
   return eventually([&] { return driver_->execute(body) == Json(true); });
+}
+
+bool PageDriver::quit() {
+  std::vector<pid_t> programs;
+  {
+    X11Desktop desktop(session_->display());
+    for (const auto& window : desktop.shown_windows("Tesmora")) programs.push_back(window.pid);
+  }
+  driver_.reset();
+  service_.reset();
+  return eventually([&] {
+    for (pid_t pid : programs) {
+      if (!has_ended(pid)) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace tesmora::e2e

@@ -138,6 +138,10 @@ TEST_F(ShellBridge, WindowsByLabelFromThePageAndFromWorkers) {
 
   X11Desktop desktop(page.session().display());
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora Recorder").size() == 1; }));
+  // A window that cannot be resized keeps the size it was made with.
+  auto widget = desktop.shown_windows("Tesmora Recorder").front();
+  EXPECT_TRUE(eventually([&] { return desktop.geometry(widget.id) == Geometry{1640, 980, 240, 60}; }))
+      << desktop.geometry(widget.id).value_or(Geometry{});
 
   // Back in "main": hide and destroy the widget from a worker thread.
   for (const auto& handle : handles) {

@@ -118,6 +118,11 @@ std::vector<std::string> WebDriverSession::window_handles() {
   return value.is_array() ? value.get<std::vector<std::string>>() : std::vector<std::string>{};
 }
 
+std::string WebDriverSession::window_handle() {
+  Json value = command("GET", "/window");
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
 void WebDriverSession::switch_to_window(const std::string& handle) { command("POST", "/window", {{"handle", handle}}); }
 
 std::string WebDriverSession::find_element(const std::string& css) {
@@ -127,5 +132,20 @@ std::string WebDriverSession::find_element(const std::string& css) {
 }
 
 void WebDriverSession::click(const std::string& element) { command("POST", "/element/" + element + "/click"); }
+
+void WebDriverSession::send_keys(const std::string& element, const std::string& text) {
+  command("POST", "/element/" + element + "/value", {{"text", text}});
+}
+
+void WebDriverSession::hover(const std::string& element) {
+  Json origin = {{kWebElementKey, element}};
+  Json pointer = {{"type", "pointer"},
+                  {"id", "mouse"},
+                  {"parameters", {{"pointerType", "mouse"}}},
+                  {"actions", Json::array({{{"type", "pointerMove"}, {"duration", 0}, {"origin", origin}, {"x", 0}, {"y", 0}}})}};
+  command("POST", "/actions", {{"actions", Json::array({pointer})}});
+}
+
+void WebDriverSession::refresh() { command("POST", "/refresh"); }
 
 }  // namespace tesmora::e2e

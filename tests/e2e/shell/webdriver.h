@@ -17,12 +17,18 @@ namespace tesmora::e2e {
 // Order-blind: the driver does not keep the key order of page objects.
 using Json = nlohmann::json;
 
+// The key under which WebDriver names an element reference, in answers and
+// in script arguments.
+inline constexpr const char* kWebElementKey = "element-6066-11e4-a52e-4f735466cecf";
+
 // WebKitWebDriver on a free local port, with the given environment (which
 // the browser it starts inherits).
 class WebDriverService {
  public:
   explicit WebDriverService(const Environment& env);
   const std::string& url() const { return url_; }
+  // What the driver, and the program it started, wrote to standard error.
+  std::string errors() const { return driver_->errors(); }
 
  private:
   std::string url_;
@@ -50,8 +56,16 @@ class WebDriverSession {
   std::string title();
   std::vector<std::string> window_handles();
   void switch_to_window(const std::string& handle);
+  std::string window_handle();
   std::string find_element(const std::string& css);
   void click(const std::string& element);
+  // Types `text` into the element (WebDriver key codes, e.g. "\uE007" for
+  // Enter, stand for special keys).
+  void send_keys(const std::string& element, const std::string& text);
+  // Moves the pointer onto the middle of the element, as a user's hover.
+  void hover(const std::string& element);
+  // Reloads the current window's page.
+  void refresh();
   void end();
 
   // The last command's WebDriver error, when it failed.

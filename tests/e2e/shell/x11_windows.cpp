@@ -85,6 +85,16 @@ std::vector<TopLevel> X11Desktop::shown_windows(const std::string& title) {
   return out;
 }
 
+std::optional<Geometry> X11Desktop::geometry(unsigned long window) {
+  Display* display = as_display(display_);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return std::nullopt;
+  return Geometry{x, y, attributes.width, attributes.height};
+}
+
 std::optional<unsigned long> X11Desktop::focused_window() {
   Display* display = as_display(display_);
   ::Window focus = 0;

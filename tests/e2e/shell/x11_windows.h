@@ -7,10 +7,20 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace tesmora::e2e {
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
 
 struct TopLevel {
   unsigned long id = 0;
@@ -27,6 +37,8 @@ class X11Desktop {
 
   // Mapped top-level windows with the given title.
   std::vector<TopLevel> shown_windows(const std::string& title);
+  // Where a window is on the screen and its size; nullopt when it is gone.
+  std::optional<Geometry> geometry(unsigned long window);
   // The top-level window that holds the keyboard focus, if any.
   std::optional<unsigned long> focused_window();
   // Asks a window to close, as a window manager's close button does.

@@ -12,6 +12,7 @@
 
 #include "app/shell_config.h"
 #include "platform/linux/gtk_shell.h"
+#include "recorder/recorder_widget.h"
 
 namespace {
 
@@ -151,15 +152,7 @@ class ScriptedHandlers : public platform::ShellHandlers {
       return sent ? reply.resolve(nullptr) : reply.reject(sent.error());
     }
     if (cmd == "open_widget") {
-      platform::WindowConfig config;
-      config.label = "widget";
-      config.title = "Tesmora Recorder";
-      config.width = 240;
-      config.height = 60;
-      config.decorations = false;
-      config.skip_taskbar = true;
-      config.visible = false;
-      auto made = shell.create_window(config);
+      auto made = shell.create_window(recorder::recorder_widget_config());
       return made ? reply.resolve(made.value()->label()) : reply.reject(made.error());
     }
     auto window = shell.window(args.value("label", "main"));
