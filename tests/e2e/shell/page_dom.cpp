@@ -28,24 +28,29 @@ const char* match_name(Match match) {
 }  // namespace
 
 bool PageDom::click(const std::string& css, const std::string& text, Match match) {
-  const std::string mark = std::to_string(++marks_);
-  const Json arguments = Json::array({css, text, match_name(match), mark});
-  failure_.clear();
-  if (!eventually([&] { return page_.driver().execute(kMarkScript, arguments) == Json(true); })) {
-    failure_ = "no " + css + " shows \"" + text + "\"";
-    return false;
-  }
-  const std::string element = page_.driver().find_element("[data-test-target=\"" + mark + "\"]");
-  if (element.empty()) {
-    failure_ = "the driver found no marked " + css;
-    return false;
-  }
-  page_.driver().click(element);
-  if (const auto& error = page_.driver().last_error()) {
-    failure_ = "clicking " + css + " \"" + text + "\": " + error->error + " " + error->message;
-    return false;
-  }
-  return true;
+  failure_ = "no " + css + " shows \"" + text + "\"";
+  bool clicked = false;
+  // The page may draw the element again between marking and clicking (a list
+  // refreshed as it loads): then the mark is gone and the search starts over.
+  eventually([&] {
+    const std::string mark = std::to_string(++marks_);
+    if (page_.driver().execute(kMarkScript, Json::array({css, text, match_name(match), mark})) != Json(true)) {
+      return false;
+    }
+    const std::string element = page_.driver().find_element("[data-test-target=\"" + mark + "\"]");
+    if (element.empty()) return false;
+    page_.driver().click(element);
+    const auto& error = page_.driver().last_error();
+    if (error && error->error == "stale element reference") return false;
+    if (error) {
+      failure_ = "clicking " + css + " \"" + text + "\": " + error->error + " " + error->message;
+    } else {
+      failure_.clear();
+      clicked = true;
+    }
+    return true;
+  });
+  return clicked;
 }
 
 bool PageDom::shows(const std::string& css, const std::string& text) {
