@@ -112,12 +112,14 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   EXPECT_TRUE(dom.shows("[data-testid=export-progress] p", "Your guide is ready for use"));
   EXPECT_EQ(dom.texts("[data-testid=export-progress] button"), (std::vector<std::string>{"Open Folder", "Close"}));
   EXPECT_EQ(page.eval("return document.querySelector('[data-testid=export-progress]').dataset.state;"), "complete");
+  ASSERT_TRUE(dom.click("[data-testid=export-progress] button", "Close")) << dom.failure();
+  EXPECT_TRUE(dom.until("return document.querySelector('[data-testid=export-progress]') === null;"));
 
   // The written file is a real HTML document of this guide.
   const fs::path file = page.session().home() / (title + ".html");
   ASSERT_TRUE(fs::is_regular_file(file)) << file;
   const std::string html = read_all(file);
-  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << html.substr(0, 200);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0u) << html.substr(0, 200);
   EXPECT_NE(html.find("<title>" + title + " - Tesmora</title>"), std::string::npos);
   EXPECT_NE(html.find("<h1>" + title + "</h1>"), std::string::npos);
   EXPECT_NE(html.find(">Open the expense report</h2>"), std::string::npos);
