@@ -1,0 +1,191 @@
+// The guide export in the real window: the export dialog, the native GTK
+// save dialog driven by keyboard, the progress overlay, and the written file
+// opened and read back; and a new export preset made in Settings.
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <spng.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+
+#include "e2e/shell/guide_seed.h"
+#include "e2e/shell/gtk_dialog_driver.h"
+#include "e2e/shell/page_dom.h"
+#include "e2e/shell/page_driver.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGuideId = "00000000-0000-4000-8000-000000000014";
+
+fs::path storage_of(PageDriver& page) { return page.session().data_home() / "com.tesmora.desktop" / "storage"; }
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::optional<std::string> base64_decode(const std::string& text) {
+  std::string bytes(text.size(), '\0');
+  size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                        nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+// Decoded with libspng itself, apart from the program's own image code.
+std::optional<exporter::RgbaImage> decode_png(const std::string& bytes) {
+  spng_ctx* ctx = spng_ctx_new(0);
+  std::optional<exporter::RgbaImage> image;
+  spng_ihdr header{};
+  size_t size = 0;
+  if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 && spng_get_ihdr(ctx, &header) == 0 &&
+      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+    exporter::RgbaImage decoded(header.width, header.height);
+    if (size == decoded.pixels.size() &&
+        spng_decode_image(ctx, decoded.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
+      image = std::move(decoded);
+    }
+  }
+  spng_ctx_free(ctx);
+  return image;
+}
+
+// The page reads the guides as it starts: load it again after seeding and
+// wait until the dashboard lists the guide.
+void reload_with_guide(PageDriver& page, const std::string& title) {
+  page.eval("setTimeout(() => location.reload(), 0); return null;");
+  ASSERT_TRUE(eventually([&] {
+    return page.driver().execute(
+               "return [...document.querySelectorAll('main tbody tr')].some((r) => r.textContent.includes(arguments[0]));",
+               Json::array({title})) == Json(true);
+  })) << "the dashboard never listed the seeded guide";
+}
+
+TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
+  PageDriver page(TESMORA_PATH);
+  PageDom dom(page);
+  const std::string title = "Q3 Expenses";
+  const std::vector<SeededStep> steps = {
+      {"Open the expense report", 320, 200},
+      {"Type <total> & press Enter", 0, 0},
+      {"Click Submit", 300, 280},
+  };
+  seed_guide(storage_of(page), kGuideId, title, steps);
+  reload_with_guide(page, title);
+
+  ASSERT_TRUE(dom.click("main tbody tr td", title, Match::Contains)) << dom.failure();
+  ASSERT_TRUE(dom.shows("main h1", title));
+  ASSERT_TRUE(dom.click("main button", "Export")) << dom.failure();
+
+  // "Export Guide" with the four formats and the preset drop-down at "Default".
+  ASSERT_TRUE(dom.shows("#export-modal-title", "Export Guide"));
+  EXPECT_EQ(dom.texts("[role=dialog] [data-format] > span:last-child > span:first-child"),
+            (std::vector<std::string>{"PDF", "Markdown", "HTML", "Word (DOCX)"}));
+  EXPECT_TRUE(dom.until("const s = document.getElementById('export-modal-preset');"
+                        "return !!s && s.selectedOptions[0]?.textContent === 'Default';"));
+  ASSERT_TRUE(dom.click("[data-format=html]")) << dom.failure();
+
+  // The native save dialog, found by its title; no window manager hands it
+  // the focus on bare Xvfb.
+  GtkDialogDriver dialogs(page.session().display());
+  std::optional<unsigned long> save;
+  ASSERT_TRUE(eventually([&] { return (save = dialogs.shown_window("Export to HTML")).has_value(); }))
+      << "no save dialog titled \"Export to HTML\"";
+  ASSERT_TRUE(eventually([&] { return dialogs.focus(*save); }));
+  // The name field holds the suggested "<title>.html": put the home folder
+  // in front of it, so the file lands there under the suggested name.
+  dialogs.press("Home");
+  dialogs.type(page.session().home().string() + "/");
+  dialogs.press("Return");
+  EXPECT_TRUE(eventually([&] { return !dialogs.shown_window("Export to HTML").has_value(); }));
+
+  ASSERT_TRUE(dom.shows("[data-testid=export-progress] h2", "Export Complete!"));
+  EXPECT_TRUE(dom.shows("[data-testid=export-progress] p", "Your guide is ready for use"));
+  EXPECT_EQ(dom.texts("[data-testid=export-progress] button"), (std::vector<std::string>{"Open Folder", "Close"}));
+  EXPECT_EQ(page.eval("return document.querySelector('[data-testid=export-progress]').dataset.state;"), "complete");
+  ASSERT_TRUE(dom.click("[data-testid=export-progress] button", "Close")) << dom.failure();
+  EXPECT_TRUE(dom.until("return document.querySelector('[data-testid=export-progress]') === null;"));
+
+  // The written file is a real HTML document of this guide.
+  const fs::path file = page.session().home() / (title + ".html");
+  ASSERT_TRUE(fs::is_regular_file(file)) << file;
+  const std::string html = read_all(file);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0u) << html.substr(0, 200);
+  EXPECT_NE(html.find("<title>" + title + " - Tesmora</title>"), std::string::npos);
+  EXPECT_NE(html.find("<h1>" + title + "</h1>"), std::string::npos);
+  EXPECT_NE(html.find(">Open the expense report</h2>"), std::string::npos);
+  EXPECT_NE(html.find(">Type &lt;total&gt; &amp; press Enter</h2>"), std::string::npos);
+  EXPECT_NE(html.find(">Click Submit</h2>"), std::string::npos);
+  EXPECT_EQ(html.find("<total>"), std::string::npos);
+  EXPECT_LT(html.find("Open the expense report"), html.find("Click Submit"));
+
+  // Every embedded image is a PNG; the preset's header and footer strips
+  // come with the steps' screenshots.
+  const std::regex embedded("<img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"( class=\"step-image\" alt=\"Step (\\d+)\")?");
+  std::vector<std::pair<std::string, exporter::RgbaImage>> step_images;
+  int strips = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), embedded); it != std::sregex_iterator(); ++it) {
+    auto bytes = base64_decode((*it)[1].str());
+    ASSERT_TRUE(bytes.has_value());
+    auto image = decode_png(*bytes);
+    ASSERT_TRUE(image.has_value()) << "an embedded image is not a PNG";
+    if ((*it)[2].matched) {
+      step_images.emplace_back((*it)[3].str(), std::move(*image));
+    } else {
+      ++strips;
+    }
+  }
+  EXPECT_EQ(strips, 2);
+  // One screenshot per step that has one, in step order, each drawn into
+  // the page's 507 x 281 frame at twice its size: its middle shows the
+  // seeded screenshot (blue 120), not an empty white frame.
+  ASSERT_EQ(step_images.size(), 2u);
+  const std::vector<std::string> numbers = {"1", "3"};
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const exporter::RgbaImage& image = step_images[i].second;
+    EXPECT_EQ(step_images[i].first, numbers[i]);
+    EXPECT_EQ(image.width, 1014u);
+    EXPECT_EQ(image.height, 562u);
+    if (image.width == 0 || image.height == 0) continue;
+    const auto middle = image.at(image.width / 2, image.height / 2);
+    EXPECT_NEAR(middle.b, 120, 4) << "step " << numbers[i];
+    EXPECT_EQ(middle.a, 255) << "step " << numbers[i];
+    EXPECT_LT(middle.r, 250) << "step " << numbers[i];
+  }
+}
+
+TEST(ExportFlow, ANewPresetBecomesTheActiveOne) {
+  PageDriver page(TESMORA_PATH);
+  PageDom dom(page);
+  ASSERT_TRUE(dom.click("aside button", "Settings")) << dom.failure();
+  ASSERT_TRUE(dom.click("main nav button", "Export Settings")) << dom.failure();
+  ASSERT_TRUE(dom.shows("[data-testid=preset-card] [data-testid=preset-name]", "Default"));
+  ASSERT_TRUE(dom.click("main button", "Create new preset")) << dom.failure();
+  ASSERT_TRUE(dom.shows("[role=dialog] h2", "New export preset"));
+  ASSERT_TRUE(dom.click("[role=dialog] button", "Save preset")) << dom.failure();
+  EXPECT_TRUE(dom.until("return ![...document.querySelectorAll('[role=dialog] h2')]"
+                        ".some((h) => h.textContent.trim() === 'New export preset');"));
+
+  // Only "New preset" is marked active, with its badge.
+  EXPECT_TRUE(dom.until(R"(
+    const active = [...document.querySelectorAll('[data-testid=preset-card]')]
+      .filter((card) => card.querySelector('[aria-pressed=true]'));
+    return active.length === 1 &&
+      active[0].querySelector('[data-testid=preset-name]').textContent === 'New preset' &&
+      [...active[0].querySelectorAll('span')].some((s) => s.textContent === 'Active');
+  )"));
+  EXPECT_EQ(dom.texts("[data-testid=preset-card] [data-testid=preset-name]"),
+            (std::vector<std::string>{"Default", "New preset"}));
+}
+
+}  // namespace
+}  // namespace tesmora::e2e

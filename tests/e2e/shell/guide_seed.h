@@ -1,0 +1,30 @@
+#pragma once
+
+// A guide with steps and real PNG screenshots written straight into the
+// storage of a running program (its database and its images folder), as a
+// finished recording leaves them.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exporter/images/rgba_image.h"
+
+namespace tesmora::e2e {
+
+struct SeededStep {
+  std::string text;
+  uint32_t width = 0, height = 0;  // 0: the step has no screenshot
+};
+
+// The screenshot a seeded step of this size gets: red follows x, green
+// follows y (both modulo 256), blue is 120.
+exporter::RgbaImage seeded_screenshot(uint32_t width, uint32_t height);
+
+// Writes the guide into `storage` (the folder holding tesmora.db). Fails the
+// test when the database refuses it.
+void seed_guide(const std::filesystem::path& storage, const std::string& id, const std::string& title,
+                const std::vector<SeededStep>& steps);
+
+}  // namespace tesmora::e2e
