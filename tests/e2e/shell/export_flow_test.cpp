@@ -13,8 +13,8 @@
 
 #include "e2e/shell/guide_seed.h"
 #include "e2e/shell/gtk_dialog_driver.h"
-#include "e2e/shell/page_dom.h"
 #include "e2e/shell/page_driver.h"
+#include "e2e/shell/page_ui.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -72,7 +72,7 @@ void reload_with_guide(PageDriver& page, const std::string& title) {
 
 TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   PageDriver page(TESMORA_PATH);
-  PageDom dom(page);
+  PageUi ui(page.driver());
   const std::string title = "Q3 Expenses";
   const std::vector<SeededStep> steps = {
       {"Open the expense report", 320, 200},
@@ -82,17 +82,17 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   seed_guide(storage_of(page), kGuideId, title, steps);
   reload_with_guide(page, title);
 
-  ASSERT_TRUE(dom.click("main tbody tr td", title, Match::Contains)) << dom.failure();
-  ASSERT_TRUE(dom.shows("main h1", title));
-  ASSERT_TRUE(dom.click("main button", "Export")) << dom.failure();
+  ASSERT_TRUE(ui.click("having('main tbody tr td', " + js(title) + ", 'contains')")) << ui.failure();
+  ASSERT_TRUE(ui.shows("main h1", title));
+  ASSERT_TRUE(ui.click("having('main button', 'Export')")) << ui.failure();
 
   // "Export Guide" with the four formats and the preset drop-down at "Default".
-  ASSERT_TRUE(dom.shows("#export-modal-title", "Export Guide"));
-  EXPECT_EQ(dom.texts("[role=dialog] [data-format] > span:last-child > span:first-child"),
+  ASSERT_TRUE(ui.shows("#export-modal-title", "Export Guide"));
+  EXPECT_EQ(ui.texts("[role=dialog] [data-format] > span:last-child > span:first-child"),
             (std::vector<std::string>{"PDF", "Markdown", "HTML", "Word (DOCX)"}));
-  EXPECT_TRUE(dom.until("const s = document.getElementById('export-modal-preset');"
+  EXPECT_TRUE(page.wait_until("const s = document.getElementById('export-modal-preset');"
                         "return !!s && s.selectedOptions[0]?.textContent === 'Default';"));
-  ASSERT_TRUE(dom.click("[data-format=html]")) << dom.failure();
+  ASSERT_TRUE(ui.click("document.querySelector('[data-format=html]')")) << ui.failure();
 
   // The native save dialog, found by its title; no window manager hands it
   // the focus on bare Xvfb.
@@ -108,12 +108,12 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   dialogs.press("Return");
   EXPECT_TRUE(eventually([&] { return !dialogs.shown_window("Export to HTML").has_value(); }));
 
-  ASSERT_TRUE(dom.shows("[data-testid=export-progress] h2", "Export Complete!"));
-  EXPECT_TRUE(dom.shows("[data-testid=export-progress] p", "Your guide is ready for use"));
-  EXPECT_EQ(dom.texts("[data-testid=export-progress] button"), (std::vector<std::string>{"Open Folder", "Close"}));
+  ASSERT_TRUE(ui.shows("[data-testid=export-progress] h2", "Export Complete!"));
+  EXPECT_TRUE(ui.shows("[data-testid=export-progress] p", "Your guide is ready for use"));
+  EXPECT_EQ(ui.texts("[data-testid=export-progress] button"), (std::vector<std::string>{"Open Folder", "Close"}));
   EXPECT_EQ(page.eval("return document.querySelector('[data-testid=export-progress]').dataset.state;"), "complete");
-  ASSERT_TRUE(dom.click("[data-testid=export-progress] button", "Close")) << dom.failure();
-  EXPECT_TRUE(dom.until("return document.querySelector('[data-testid=export-progress]') === null;"));
+  ASSERT_TRUE(ui.click("having('[data-testid=export-progress] button', 'Close')")) << ui.failure();
+  EXPECT_TRUE(page.wait_until("return document.querySelector('[data-testid=export-progress]') === null;"));
 
   // The written file is a real HTML document of this guide.
   const fs::path file = page.session().home() / (title + ".html");
@@ -165,25 +165,25 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
 
 TEST(ExportFlow, ANewPresetBecomesTheActiveOne) {
   PageDriver page(TESMORA_PATH);
-  PageDom dom(page);
-  ASSERT_TRUE(dom.click("aside button", "Settings")) << dom.failure();
-  ASSERT_TRUE(dom.click("main nav button", "Export Settings")) << dom.failure();
-  ASSERT_TRUE(dom.shows("[data-testid=preset-card] [data-testid=preset-name]", "Default"));
-  ASSERT_TRUE(dom.click("main button", "Create new preset")) << dom.failure();
-  ASSERT_TRUE(dom.shows("[role=dialog] h2", "New export preset"));
-  ASSERT_TRUE(dom.click("[role=dialog] button", "Save preset")) << dom.failure();
-  EXPECT_TRUE(dom.until("return ![...document.querySelectorAll('[role=dialog] h2')]"
+  PageUi ui(page.driver());
+  ASSERT_TRUE(ui.click("having('aside button', 'Settings')")) << ui.failure();
+  ASSERT_TRUE(ui.click("having('main nav button', 'Export Settings')")) << ui.failure();
+  ASSERT_TRUE(ui.shows("[data-testid=preset-card] [data-testid=preset-name]", "Default"));
+  ASSERT_TRUE(ui.click("having('main button', 'Create new preset')")) << ui.failure();
+  ASSERT_TRUE(ui.shows("[role=dialog] h2", "New export preset"));
+  ASSERT_TRUE(ui.click("having('[role=dialog] button', 'Save preset')")) << ui.failure();
+  EXPECT_TRUE(page.wait_until("return ![...document.querySelectorAll('[role=dialog] h2')]"
                         ".some((h) => h.textContent.trim() === 'New export preset');"));
 
   // Only "New preset" is marked active, with its badge.
-  EXPECT_TRUE(dom.until(R"(
+  EXPECT_TRUE(page.wait_until(R"(
     const active = [...document.querySelectorAll('[data-testid=preset-card]')]
       .filter((card) => card.querySelector('[aria-pressed=true]'));
     return active.length === 1 &&
       active[0].querySelector('[data-testid=preset-name]').textContent === 'New preset' &&
       [...active[0].querySelectorAll('span')].some((s) => s.textContent === 'Active');
   )"));
-  EXPECT_EQ(dom.texts("[data-testid=preset-card] [data-testid=preset-name]"),
+  EXPECT_EQ(ui.texts("[data-testid=preset-card] [data-testid=preset-name]"),
             (std::vector<std::string>{"Default", "New preset"}));
 }
 

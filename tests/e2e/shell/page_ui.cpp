@@ -19,10 +19,17 @@ constexpr const char* kHelpers = R"(
   const button = (name, within) => named('button, [role="button"], [role="menuitem"], [role="tab"]', name, within);
   const dialog = (name) => named('[role="dialog"], [role="alertdialog"]', name);
   const field = (name, within) => named('input, textarea, select, [role="combobox"], [role="searchbox"]', name, within);
+  const meets = (found, t, match) =>
+    match === 'exact' ? found === t : match === 'prefix' ? found.startsWith(t) : found.includes(t);
+  // By text as written or, for an icon button, by its label; shown or not.
+  const having = (selector, t, match = 'exact') => [...document.querySelectorAll(selector)].find((e) =>
+    meets(e.textContent.trim(), t, match) || meets((e.getAttribute('aria-label') || '').trim(), t, match)) || null;
   const text = () => document.body.innerText;
   // A shown element whose own text, as written (before any case styling), is `t`.
   const showsText = (t) => [...document.querySelectorAll('body *')]
     .some((e) => e.childElementCount === 0 && shown(e) && e.textContent.trim() === t);
+  const textsOf = (selector) => [...document.querySelectorAll(selector)].map((e) => e.textContent.trim());
+  const reads = (selector, t) => textsOf(selector).includes(t);
 )";
 
 std::string with_helpers(const std::string& body) { return std::string(kHelpers) + body; }
@@ -31,30 +38,36 @@ std::string with_helpers(const std::string& body) { return std::string(kHelpers)
 
 std::string js(const std::string& text) { return Json(text).dump(); }
 
+std::string PageUi::element_now(const std::string& finder) {
+  Json value = driver_.execute(with_helpers("return (" + finder + ") || null;"));
+  if (!value.is_object() || !value.contains(kWebElementKey)) return "";
+  return value[kWebElementKey].get<std::string>();
+}
+
 std::string PageUi::element(const std::string& finder) {
   std::string found;
-  eventually([&] {
-    Json value = driver_.execute(with_helpers("return (" + finder + ") || null;"));
-    if (!value.is_object() || !value.contains(kWebElementKey)) return false;
-    found = value[kWebElementKey].get<std::string>();
-    return true;
-  });
+  eventually([&] { return !(found = element_now(finder)).empty(); });
   return found;
 }
 
 bool PageUi::act(const std::string& finder, const std::function<void(const std::string&)>& action) {
-  failure_.clear();
-  std::string id = element(finder);
-  if (id.empty()) {
-    failure_ = "not found: " + finder;
-    return false;
-  }
-  action(id);
-  if (const auto& error = driver_.last_error()) {
+  failure_ = "not found: " + finder;
+  bool done = false;
+  eventually([&] {
+    const std::string id = element_now(finder);
+    if (id.empty()) return false;
+    action(id);
+    const auto& error = driver_.last_error();
+    if (!error) {
+      failure_.clear();
+      done = true;
+      return true;
+    }
     failure_ = error->error + ": " + error->message + " (" + finder + ")";
-    return false;
-  }
-  return true;
+    // The page drew the element anew after it was found: find it again.
+    return error->error != "stale element reference";
+  });
+  return done;
 }
 
 bool PageUi::click(const std::string& finder) {
@@ -85,5 +98,18 @@ bool PageUi::wait_for(const std::string& expression) {
 }
 
 bool PageUi::shows(const std::string& text) { return wait_for("text().includes(" + js(text) + ")"); }
+
+bool PageUi::shows(const std::string& css, const std::string& text) {
+  return wait_for("reads(" + js(css) + ", " + js(text) + ")");
+}
+
+std::vector<std::string> PageUi::texts(const std::string& css) {
+  const Json found = value("textsOf(" + js(css) + ")");
+  std::vector<std::string> out;
+  if (found.is_array()) {
+    for (const auto& text : found) out.push_back(text.get<std::string>());
+  }
+  return out;
+}
 
 }  // namespace tesmora::e2e

@@ -9,8 +9,16 @@
 //     `selector` whose accessible name (aria-label, aria-labelledby, label,
 //     else its text) is `name`;
 //   button(name[, within]), dialog(name), field(name[, within]);
+//   having(selector, text[, match]): the first element matching `selector`
+//     whose trimmed text, or else its aria-label, meets `text`; `match` is
+//     'exact' (the default), 'prefix' or 'contains';
 //   text(): the shown text of the whole page;
-//   showsText(t): a shown element reads `t` as written (before case styling).
+//   showsText(t): a shown element reads `t` as written (before case styling);
+//   reads(selector, t): an element matching `selector` reads exactly `t`;
+//   textsOf(selector): the trimmed texts of every element matching it.
+//
+// An action finds its element again when the page draws it anew between the
+// finding and the action (a list refreshed as it loads).
 
 #include <functional>
 #include <string>
@@ -42,10 +50,16 @@ class PageUi {
   bool wait_for(const std::string& expression);
   // Waits until the page shows `text` somewhere.
   bool shows(const std::string& text);
+  // Waits until an element matching `css` reads exactly `text`.
+  bool shows(const std::string& css, const std::string& text);
+  // The trimmed texts of every element matching `css`, in document order.
+  std::vector<std::string> texts(const std::string& css);
   // Why the last click, type or hover failed.
   const std::string& failure() const { return failure_; }
 
  private:
+  // The finder's element now, "" when there is none.
+  std::string element_now(const std::string& finder);
   bool act(const std::string& finder, const std::function<void(const std::string&)>& action);
 
   WebDriverSession& driver_;

@@ -13,8 +13,6 @@ namespace {
 
 Display* as_display(void* display) { return static_cast<Display*>(display); }
 
-// Windows of the program come and go while the test looks at them; a request
-// about one that is gone fails, and that failure only means "not there".
 int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 pid_t window_pid(Display* display, ::Window window) {
@@ -33,16 +31,6 @@ pid_t window_pid(Display* display, ::Window window) {
   return pid;
 }
 
-std::string window_title(Display* display, ::Window window) {
-  XTextProperty text{};
-  std::string title;
-  if (XGetWMName(display, window, &text) && text.value) {
-    title.assign(reinterpret_cast<char*>(text.value), text.nitems);
-    XFree(text.value);
-  }
-  return title;
-}
-
 // The child of the root window that contains `window`.
 ::Window top_level_of(Display* display, ::Window window) {
   ::Window root = 0, parent = 0, *children = nullptr;
@@ -58,11 +46,50 @@ std::string window_title(Display* display, ::Window window) {
 
 }  // namespace
 
-X11Desktop::X11Desktop(const std::string& display) {
-  display_ = XOpenDisplay(display.c_str());
-  if (!display_) throw std::runtime_error("cannot open the X display");
+void* open_display(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) throw std::runtime_error("cannot open the X display");
   XSetErrorHandler(ignore_error);
+  return display;
 }
+
+std::string window_title(void* display, unsigned long window) {
+  XTextProperty text{};
+  std::string title;
+  if (XGetWMName(as_display(display), window, &text) && text.value) {
+    title.assign(reinterpret_cast<char*>(text.value), text.nitems);
+    XFree(text.value);
+  }
+  return title;
+}
+
+std::vector<TopLevel> shown_top_levels(void* display, const std::string& title) {
+  Display* x = as_display(display);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<TopLevel> out;
+  XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    std::string name = window_title(display, children[i]);
+    if (name == title) out.push_back({children[i], window_pid(x, children[i]), name});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+std::optional<unsigned long> focused_top_level(void* display) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(as_display(display), &focus, &revert);
+  if (focus == None || focus == PointerRoot) return std::nullopt;
+  ::Window top = top_level_of(as_display(display), focus);
+  if (!top) return std::nullopt;
+  return top;
+}
+
+X11Desktop::X11Desktop(const std::string& display) : display_(open_display(display)) {}
 
 X11Desktop::~X11Desktop() {
   if (own_window_) XDestroyWindow(as_display(display_), own_window_);
@@ -70,19 +97,7 @@ X11Desktop::~X11Desktop() {
 }
 
 std::vector<TopLevel> X11Desktop::shown_windows(const std::string& title) {
-  Display* display = as_display(display_);
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  std::vector<TopLevel> out;
-  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    std::string name = window_title(display, children[i]);
-    if (name == title) out.push_back({children[i], window_pid(display, children[i]), name});
-  }
-  if (children) XFree(children);
-  return out;
+  return shown_top_levels(display_, title);
 }
 
 std::optional<Geometry> X11Desktop::geometry(unsigned long window) {
@@ -95,16 +110,7 @@ std::optional<Geometry> X11Desktop::geometry(unsigned long window) {
   return Geometry{x, y, attributes.width, attributes.height};
 }
 
-std::optional<unsigned long> X11Desktop::focused_window() {
-  Display* display = as_display(display_);
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  if (focus == None || focus == PointerRoot) return std::nullopt;
-  ::Window top = top_level_of(display, focus);
-  if (!top) return std::nullopt;
-  return top;
-}
+std::optional<unsigned long> X11Desktop::focused_window() { return focused_top_level(display_); }
 
 void X11Desktop::request_close(unsigned long window) {
   Display* display = as_display(display_);

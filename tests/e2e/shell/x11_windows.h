@@ -28,6 +28,20 @@ struct TopLevel {
   std::string title;
 };
 
+// Lookups on an open connection, shared by the tests' X11 helpers; each
+// `display` is a Display*, kept opaque so Xlib's macros stay out of the
+// tests.
+
+// Opens the display and makes requests about windows that are gone fail
+// quietly: windows come and go while a test looks at them, and such a
+// failure only means "not there". Throws when the display cannot be opened.
+void* open_display(const std::string& name);
+std::string window_title(void* display, unsigned long window);
+// Mapped top-level windows with the given title, in stacking order.
+std::vector<TopLevel> shown_top_levels(void* display, const std::string& title);
+// The top-level window that holds the keyboard focus, if any.
+std::optional<unsigned long> focused_top_level(void* display);
+
 class X11Desktop {
  public:
   explicit X11Desktop(const std::string& display);
