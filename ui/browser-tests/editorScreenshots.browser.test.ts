@@ -7,6 +7,7 @@ import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { Project } from "../src/records/project";
 import type { Step } from "../src/records/step";
 import { browserSession } from "./support/browserSession";
+import { imagePixels } from "./support/imagePixels";
 import { encodePng } from "./support/pngFixture";
 
 const START = new Date("2026-06-01T12:00:00Z");
@@ -61,16 +62,7 @@ const column = () => page.getByTestId("step-cards");
 
 // Pixels of the screenshot as a frame shows it now, by image position.
 function pixels(step: Step, points: [number, number][]): Promise<number[][]> {
-  return frame(step)
-    .locator("img")
-    .evaluate((img: HTMLImageElement, at) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const ctx = canvas.getContext("2d")!;
-      ctx.drawImage(img, 0, 0);
-      return at.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
-    }, points);
+  return imagePixels(frame(step).locator("img"), points);
 }
 
 // Drags between two image pixels of a frame shown at the given view.

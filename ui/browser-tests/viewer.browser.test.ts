@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { CoreError, SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { ViewerStep } from "../src/viewer";
 import { browserSession } from "./support/browserSession";
+import { imagePixels } from "./support/imagePixels";
 import { VIEWER_HARNESS_DIST } from "./support/paths";
 import { encodePng } from "./support/pngFixture";
 
@@ -94,18 +95,7 @@ async function drag(n: number, view: { z: number; x: number; y: number }, from: 
 
 // Pixels of the screenshot as frame n shows it now, by image position.
 function pixels(n: number, points: [number, number][]): Promise<number[][]> {
-  return page
-    .getByTestId("screenshot-frame")
-    .nth(n)
-    .locator("img")
-    .evaluate((img: HTMLImageElement, at) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const ctx = canvas.getContext("2d")!;
-      ctx.drawImage(img, 0, 0);
-      return at.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
-    }, points);
+  return imagePixels(page.getByTestId("screenshot-frame").nth(n).locator("img"), points);
 }
 
 const HD_CLICK_VIEW = { z: 1, x: -906, y: -518 };
