@@ -1,38 +1,20 @@
 // The page's confirmation dialog and toast stack in Chromium: focus, keys,
 // backdrop, layout and the toasts' own timers (on the page's virtual clock).
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { launchChromium } from "./support/chromium";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { browserSession } from "./support/browserSession";
 import { HARNESS_DIST } from "./support/paths";
-import { serveFolder, type RunningServer } from "./support/staticServer";
 
-let browser: Browser;
-let server: RunningServer;
-let context: BrowserContext;
+const session = browserSession({ root: HARNESS_DIST });
 let page: Page;
 
-beforeAll(async () => {
-  server = await serveFolder(HARNESS_DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  page = await context.newPage();
+  page = await session.openPage({ width: 1000, height: 700 });
   // The page's clock moves only when a test says so.
   await page.clock.install({ time: new Date("2026-06-01T12:00:00Z") });
-  await page.goto(`${server.origin}/`);
+  await session.goto();
   await page.getByRole("button", { name: "Delete guide" }).waitFor();
   await page.clock.pauseAt(new Date("2026-06-01T12:01:00Z"));
-});
-
-afterEach(async () => {
-  await context.close();
 });
 
 const record = () => page.evaluate(() => (window as unknown as { harness: Record<string, number> }).harness);

@@ -1,17 +1,14 @@
 // The screenshots in the guide editor of the built page, in Chromium: the
 // step cards' viewers framed, zoomed and masked through the simulated core,
 // which keeps the steps and the screenshot files across restarts.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { Project } from "../src/records/project";
 import type { Step } from "../src/records/step";
-import { serveAssets, type AssetServer } from "./support/assetServer";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore } from "./support/pageCore";
-import { PAGE_DIST } from "./support/paths";
+import { browserSession } from "./support/browserSession";
+import { imagePixels } from "./support/imagePixels";
 import { encodePng } from "./support/pngFixture";
-import { serveFolder, type RunningServer } from "./support/staticServer";
 
 const START = new Date("2026-06-01T12:00:00Z");
 const PAUSED = new Date("2026-06-01T12:10:00Z");
@@ -21,35 +18,19 @@ const BACKGROUND: [number, number, number] = [200, 220, 240];
 const inChecker = (x: number, y: number) => x >= 1000 && x < 1400 && y >= 600 && y < 800;
 const fixture = encodePng(1920, 1080, (x, y) => (inChecker(x, y) ? ((x + y) % 2 ? [255, 255, 255] : [0, 0, 0]) : BACKGROUND));
 
-let browser: Browser;
-let server: RunningServer;
-let assets: AssetServer;
-let context: BrowserContext | undefined;
+const session = browserSession({ assets: true });
 let page: Page;
 let core: SimulatedCore;
 let guide: Project;
 let clicked: Step;
 let manual: Step;
 
-beforeAll(async () => {
-  server = await serveFolder(PAGE_DIST);
-  assets = await serveAssets();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  await assets?.close();
-});
-
 const fileOf = (step: Step) => `${core.guides.storageRoot}/${step.image_path}`;
-const urlOf = (step: Step) => `${assets.origin}/${encodeURIComponent(fileOf(step))}`;
+const urlOf = (step: Step) => `${session.assets.origin}/${encodeURIComponent(fileOf(step))}`;
 
 beforeEach(() => {
   core = new SimulatedCore();
-  assets.files = core.guides.files;
-  assets.requests.length = 0;
+  session.assets.files = core.guides.files;
   guide = core.guides.addGuide({ title: "Expenses" });
   clicked = core.guides.addStep(guide.id, { instruction_raw: 'Click on: "Save"', click_x: 1800, click_y: 1000 });
   core.guides.addStep(guide.id, { action_type: "information", instruction_raw: "New information", image_path: "NONE", click_x: null, click_y: null });
@@ -57,20 +38,12 @@ beforeEach(() => {
   for (const step of [clicked, manual]) core.guides.files.set(fileOf(step), fixture);
 });
 
-afterEach(async () => {
-  await context?.close();
-  context = undefined;
-});
-
 // A fresh browser profile each time, as after a restart of the program; the
 // page's timers run only when a test says so once both screenshots are in.
 async function openEditor(): Promise<void> {
-  await context?.close();
-  context = await browser.newContext({ viewport: { width: 1600, height: 900 } });
-  page = await context.newPage();
-  await attachSimulatedCore(page, core, { assetOrigin: assets.origin });
+  page = await session.openPage({ width: 1600, height: 900 }, core);
   await page.clock.install({ time: START });
-  await page.goto(`${server.origin}/`);
+  await session.goto();
   await page.getByRole("main").locator("tbody tr", { hasText: "Expenses" }).click();
   await page.getByRole("main").getByRole("heading", { level: 1, name: "Expenses" }).waitFor();
   await expect
@@ -89,16 +62,7 @@ const column = () => page.getByTestId("step-cards");
 
 // Pixels of the screenshot as a frame shows it now, by image position.
 function pixels(step: Step, points: [number, number][]): Promise<number[][]> {
-  return frame(step)
-    .locator("img")
-    .evaluate((img: HTMLImageElement, at) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const ctx = canvas.getContext("2d")!;
-      ctx.drawImage(img, 0, 0);
-      return at.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
-    }, points);
+  return imagePixels(frame(step).locator("img"), points);
 }
 
 // Drags between two image pixels of a frame shown at the given view.

@@ -1,52 +1,23 @@
 // The built page in Chromium with a simulated core: the export dialog and
 // its progress overlay, the dashboard's bulk export and Settings → Export.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
-import { serveAssets, type AssetServer } from "./support/assetServer";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore } from "./support/pageCore";
-import { PAGE_DIST } from "./support/paths";
+import { browserSession } from "./support/browserSession";
 import { encodePng } from "./support/pngFixture";
-import { serveFolder, type RunningServer } from "./support/staticServer";
 
-let browser: Browser;
-let server: RunningServer;
-let assets: AssetServer;
-let context: BrowserContext;
+const session = browserSession({ assets: true });
 let page: Page;
 let core: SimulatedCore;
 
 const TITLE = "Q3: Expenses";
 
-beforeAll(async () => {
-  server = await serveFolder(PAGE_DIST);
-  assets = await serveAssets();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await assets?.close();
-  await server?.close();
-});
-
 beforeEach(async () => {
-  assets.files.clear();
-  assets.requests.length = 0;
-  context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  page = await context.newPage();
-  core = await attachSimulatedCore(page, new SimulatedCore(), { assetOrigin: assets.origin });
+  core = new SimulatedCore();
+  page = await session.openPage({ width: 1280, height: 900 }, core);
 });
 
-afterEach(async () => {
-  await context.close();
-});
-
-async function open(): Promise<void> {
-  await page.goto(`${server.origin}/`);
-  await page.getByRole("button", { name: /Open notifications|Meldingen openen/ }).waitFor();
-}
+const open = () => session.openMainWindow();
 
 const main = () => page.getByRole("main");
 const toasts = () => page.getByTestId("toast-viewport").getByRole("status");
@@ -173,7 +144,7 @@ describe("Settings → Export", () => {
   ])("shows %s template picked through the dialog and clamps the dragged lines", async (_kind, source) => {
     const root = core.guides.storageRoot;
     // The template as the core stores it: the PDF's first page as a PNG.
-    assets.files.set(`${root}/branding/export_preset_templates/template-1.png`, encodePng(210, 297, (_x, y) => (y < 40 ? [20, 60, 160] : [255, 255, 255])));
+    session.assets.files.set(`${root}/branding/export_preset_templates/template-1.png`, encodePng(210, 297, (_x, y) => (y < 40 ? [20, 60, 160] : [255, 255, 255])));
     core.exports.sourceFiles.add(source);
     core.exports.dialogAnswers.push(source);
     await openExportTab();
@@ -212,8 +183,8 @@ describe("Settings → Export", () => {
   });
 
   it("shows Preview unavailable. for a template at a web address and requests nothing from it", async () => {
-    const remote = `${assets.origin}/remote/brand.png`;
-    assets.files.set("remote/brand.png", encodePng(4, 4, () => [0, 0, 0]));
+    const remote = `${session.assets.origin}/remote/brand.png`;
+    session.assets.files.set("remote/brand.png", encodePng(4, 4, () => [0, 0, 0]));
     core.exports.bundle = {
       presets: [core.exports.bundle!.presets[0], { ...core.exports.bundle!.presets[0], id: "6f1c2d3e-4b5a-4c6d-8e7f-901a2b3c4d5e", name: "Pack", pdfTemplatePath: remote }],
       activePresetId: "standard",
@@ -222,6 +193,6 @@ describe("Settings → Export", () => {
     await card("Pack").getByText("Preview unavailable.").waitFor();
     await card("Pack").getByRole("button", { name: "Edit preset Pack" }).click();
     await page.getByRole("dialog", { name: "Edit export preset" }).getByText("Preview unavailable.").waitFor();
-    expect(assets.requests.filter((url) => url.includes("remote"))).toEqual([]);
+    expect(session.assets.requests.filter((url) => url.includes("remote"))).toEqual([]);
   });
 });

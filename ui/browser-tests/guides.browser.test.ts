@@ -1,44 +1,21 @@
 // The built page in Chromium with a simulated core: the dashboard of the
 // user's guides and the guide editor with its step list.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { Project } from "../src/records/project";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore } from "./support/pageCore";
-import { PAGE_DIST } from "./support/paths";
-import { serveFolder, type RunningServer } from "./support/staticServer";
+import { browserSession } from "./support/browserSession";
 
-let browser: Browser;
-let server: RunningServer;
-let context: BrowserContext;
+const session = browserSession();
 let page: Page;
 let core: SimulatedCore;
 
-beforeAll(async () => {
-  server = await serveFolder(PAGE_DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  page = await context.newPage();
-  core = await attachSimulatedCore(page, new SimulatedCore());
+  core = new SimulatedCore();
+  page = await session.openPage({ width: 1280, height: 900 }, core);
 });
 
-afterEach(async () => {
-  await context.close();
-});
-
-async function open(): Promise<void> {
-  await page.goto(`${server.origin}/`);
-  await page.getByRole("button", { name: /Open notifications|Meldingen openen/ }).waitFor();
-}
+const open = () => session.openMainWindow();
 
 // Guides added oldest first; the dashboard lists the newest first.
 function addGuides(titles: string[]): Project[] {

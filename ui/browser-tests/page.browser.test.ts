@@ -1,47 +1,24 @@
 // The built page in Chromium with a simulated core: start-up, frame, language,
 // theme, stored view and tab, notifications, About, error card, context menu.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore } from "./support/pageCore";
-import { PAGE_DIST } from "./support/paths";
-import { serveFolder, type RunningServer } from "./support/staticServer";
+import { browserSession } from "./support/browserSession";
 
-let browser: Browser;
-let server: RunningServer;
-let context: BrowserContext;
+const session = browserSession();
 let page: Page;
 let core: SimulatedCore;
 const outsideRequests: string[] = [];
 
-beforeAll(async () => {
-  server = await serveFolder(PAGE_DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  page = await context.newPage();
+  core = new SimulatedCore();
+  page = await session.openPage({ width: 1280, height: 800 }, core);
   page.on("request", (request) => {
-    if (!request.url().startsWith(server.origin)) outsideRequests.push(request.url());
+    if (!request.url().startsWith(session.server.origin)) outsideRequests.push(request.url());
   });
-  core = await attachSimulatedCore(page);
 });
 
-afterEach(async () => {
-  await context.close();
-});
-
-async function open(): Promise<void> {
-  await page.goto(`${server.origin}/`);
-  await page.getByRole("button", { name: /Open notifications|Meldingen openen/ }).waitFor();
-}
+const open = () => session.openMainWindow();
 
 const sidebar = () => page.getByRole("complementary");
 const html = () => page.locator("html");
@@ -222,7 +199,7 @@ describe("error card", () => {
     core.on("plugin:app|version", () => ({ unexpected: "shape" }));
     const logged: string[] = [];
     page.on("console", (message) => message.type() === "error" && logged.push(message.text()));
-    await page.goto(`${server.origin}/`);
+    await session.goto();
     await page.getByRole("heading", { name: "Something went wrong" }).waitFor();
     await page.getByText("An unexpected error occurred in the editor. You can try refreshing the app.").waitFor();
     // React's production build names the fault by its error number.

@@ -1,47 +1,27 @@
 // The built page's main window during a recording, in Chromium: closing the
 // window asks first, and quits only after the recording has stopped.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import { SimulatedRecorder } from "../src/recording/testing/simulatedRecorder";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore, emitToPage } from "./support/pageCore";
-import { PAGE_DIST } from "./support/paths";
-import { serveFolder, type RunningServer } from "./support/staticServer";
+import { browserSession } from "./support/browserSession";
+import { emitToPage } from "./support/pageCore";
 
 const GUIDE = "6f1c2a7e-3b7d-4f5e-9a8b-1c2d3e4f5a6b";
 
-let browser: Browser;
-let server: RunningServer;
-let context: BrowserContext;
+const session = browserSession();
 let page: Page;
 let core: SimulatedCore;
 let recorder: SimulatedRecorder;
 
-beforeAll(async () => {
-  server = await serveFolder(PAGE_DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 beforeEach(async () => {
-  context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  page = await context.newPage();
   core = new SimulatedCore();
   recorder = new SimulatedRecorder(core, (event, payload) => void emitToPage(page, event, payload));
   recorder.status = { is_active: true, is_paused: true, project_id: GUIDE };
-  await attachSimulatedCore(page, core);
-  await page.goto(`${server.origin}/`);
+  page = await session.openPage({ width: 1280, height: 800 }, core);
+  await session.goto();
   await page.getByRole("button", { name: "Open notifications" }).waitFor();
   await expect.poll(() => core.callsOf("get_recording_status").length).toBe(1);
-});
-
-afterEach(async () => {
-  await context.close();
 });
 
 const question = () => page.getByRole("dialog", { name: "Stop recording and quit?" });

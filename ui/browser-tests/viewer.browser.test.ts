@@ -1,21 +1,15 @@
 // The screenshot viewer and its masking in Chromium, in step cards wired as
 // the guide editor wires them, against a simulated core that keeps the
 // guide's steps and screenshot files across page loads.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
-import react from "@vitejs/plugin-react";
-import tailwindcss from "@tailwindcss/vite";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { CoreError, SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { ViewerStep } from "../src/viewer";
-import { serveAssets, type AssetServer } from "./support/assetServer";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore } from "./support/pageCore";
-import { UI_ROOT } from "./support/paths";
+import { browserSession } from "./support/browserSession";
+import { imagePixels } from "./support/imagePixels";
+import { VIEWER_HARNESS_DIST } from "./support/paths";
 import { encodePng } from "./support/pngFixture";
-import { serveFolder, type RunningServer } from "./support/staticServer";
 
-const HARNESS = `${UI_ROOT}node_modules/.tesmora-viewer-harness`;
 const ROOT = "/home/ann/.local/share/com.tesmora.desktop/storage/";
 const GUIDE = "6f1c2a7e-3b7d-4f5e-9a8b-1c2d3e4f5a6b";
 const CLICKED = "0b3d1c1e-8d2a-4a57-9f44-5f3e2a1b0c9d";
@@ -29,10 +23,7 @@ const inChecker = (x: number, y: number) => x >= 1000 && x < 1400 && y >= 600 &&
 const original = (x: number, y: number): number[] => (inChecker(x, y) ? ((x + y) % 2 ? [255, 255, 255] : [0, 0, 0]) : BACKGROUND);
 const fixture = encodePng(1920, 1080, (x, y) => original(x, y) as [number, number, number]);
 
-let browser: Browser;
-let harness: RunningServer;
-let assets: AssetServer;
-let context: BrowserContext;
+const session = browserSession({ root: VIEWER_HARNESS_DIST, assets: true });
 let page: Page;
 let core: SimulatedCore;
 let steps: ViewerStep[];
@@ -52,36 +43,15 @@ function guideCore(): SimulatedCore {
     const step = steps.find((s) => s.id === id);
     if (!step) throw new CoreError("Step not found");
     const text = String(base64Image);
-    assets.files.set(`${ROOT}${step.image_path}`, Buffer.from(text.slice(text.indexOf(",") + 1), "base64"));
+    session.assets.files.set(`${ROOT}${step.image_path}`, Buffer.from(text.slice(text.indexOf(",") + 1), "base64"));
     return null;
   });
   return simulated;
 }
 
-beforeAll(async () => {
-  await build({
-    root: `${UI_ROOT}browser-tests/viewer-harness`,
-    configFile: false,
-    logLevel: "warn",
-    plugins: [react(), tailwindcss()],
-    build: { outDir: HARNESS, emptyOutDir: true },
-  });
-  harness = await serveFolder(HARNESS);
-  assets = await serveAssets();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await harness?.close();
-  await assets?.close();
-});
-
 beforeEach(async () => {
-  assets.files.clear();
-  assets.requests.length = 0;
-  assets.files.set(filePath("clicked.png"), fixture);
-  assets.files.set(filePath("manual.png"), fixture);
+  session.assets.files.set(filePath("clicked.png"), fixture);
+  session.assets.files.set(filePath("manual.png"), fixture);
   steps = [
     { id: CLICKED, project_id: GUIDE, image_path: imagePath("clicked.png"), action_type: "click", click_x: 1800, click_y: 1000, viewport_zoom: null, viewport_x: null, viewport_y: null },
     { id: MANUAL, project_id: GUIDE, image_path: imagePath("manual.png"), action_type: "manual", click_x: null, click_y: null, viewport_zoom: null, viewport_x: null, viewport_y: null },
@@ -89,19 +59,12 @@ beforeEach(async () => {
   core = guideCore();
 });
 
-afterEach(async () => {
-  await context?.close();
-});
-
 // A fresh browser profile each time: a restart of the program.
 async function openGuide({ width = 1014, language = "en" } = {}): Promise<void> {
-  await context?.close();
-  context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  page = await context.newPage();
-  await attachSimulatedCore(page, core);
+  page = await session.openPage({ width: 1200, height: 800 }, core);
   await page.addInitScript((lang) => localStorage.setItem("tesmora-locale", lang), language);
   await page.clock.install({ time: START });
-  await page.goto(`${harness.origin}/?guide=${GUIDE}&width=${width}&files=${encodeURIComponent(assets.origin)}`);
+  await session.goto(`/?guide=${GUIDE}&width=${width}&files=${encodeURIComponent(session.assets.origin)}`);
   await expect
     .poll(() => page.locator("img").evaluateAll((imgs) => imgs.length === 2 && imgs.every((i) => (i as HTMLImageElement).naturalWidth > 0)))
     .toBe(true);
@@ -132,18 +95,7 @@ async function drag(n: number, view: { z: number; x: number; y: number }, from: 
 
 // Pixels of the screenshot as frame n shows it now, by image position.
 function pixels(n: number, points: [number, number][]): Promise<number[][]> {
-  return page
-    .getByTestId("screenshot-frame")
-    .nth(n)
-    .locator("img")
-    .evaluate((img: HTMLImageElement, at) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const ctx = canvas.getContext("2d")!;
-      ctx.drawImage(img, 0, 0);
-      return at.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
-    }, points);
+  return imagePixels(page.getByTestId("screenshot-frame").nth(n).locator("img"), points);
 }
 
 const HD_CLICK_VIEW = { z: 1, x: -906, y: -518 };
@@ -267,8 +219,8 @@ describe("masking", () => {
     expect([png.subarray(1, 4).toString(), png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual(["PNG", 1920, 1080]);
 
     const masked = `/${encodeURIComponent(filePath("clicked.png"))}?t=${PAUSED.getTime()}`;
-    await expect.poll(() => frame().locator("img").getAttribute("src")).toBe(`${assets.origin}${masked}`);
-    expect(assets.requests).toContain(masked);
+    await expect.poll(() => frame().locator("img").getAttribute("src")).toBe(`${session.assets.origin}${masked}`);
+    expect(session.assets.requests).toContain(masked);
     await expect.poll(() => pixels(0, [[1200, 700]])).toEqual([[0, 0, 0]]);
     const outside: [number, number][] = [[1098, 700], [1200, 752], [500, 500]];
     expect(await pixels(0, outside)).toEqual(unmasked(outside));
@@ -277,7 +229,7 @@ describe("masking", () => {
     expect(viewportCalls()).toEqual([]);
 
     await openGuide();
-    expect(await frame().locator("img").getAttribute("src")).toBe(`${assets.origin}/${encodeURIComponent(filePath("clicked.png"))}`);
+    expect(await frame().locator("img").getAttribute("src")).toBe(`${session.assets.origin}/${encodeURIComponent(filePath("clicked.png"))}`);
     expect(await pixels(0, [[1200, 700], [1102, 652], [1298, 748]])).toEqual([[0, 0, 0], [0, 0, 0], [0, 0, 0]]);
   });
 

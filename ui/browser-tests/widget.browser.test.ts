@@ -1,20 +1,16 @@
 // The built page in the recorder's window "widget" in Chromium, against a
 // simulated core that records as the real one does: status, pause, manual
 // capture, stop, the capture flash, placement, dragging and both languages.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { ConnectionLost, SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import { SimulatedRecorder } from "../src/recording/testing/simulatedRecorder";
-import { launchChromium } from "./support/chromium";
-import { attachSimulatedCore, emitToPage } from "./support/pageCore";
-import { PAGE_DIST } from "./support/paths";
-import { serveFolder, type RunningServer } from "./support/staticServer";
+import { browserSession } from "./support/browserSession";
+import { emitToPage } from "./support/pageCore";
 
 const GUIDE = "6f1c2a7e-3b7d-4f5e-9a8b-1c2d3e4f5a6b";
 
-let browser: Browser;
-let server: RunningServer;
-let context: BrowserContext;
+const session = browserSession();
 let page: Page;
 let core: SimulatedCore;
 let recorder: SimulatedRecorder;
@@ -37,20 +33,7 @@ async function settled(): Promise<void> {
   });
 }
 
-beforeAll(async () => {
-  server = await serveFolder(PAGE_DIST);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 beforeEach(async () => {
-  // The window the core opens for a recording: 240 x 60.
-  context = await browser.newContext({ viewport: { width: 240, height: 60 } });
-  page = await context.newPage();
   core = new SimulatedCore();
   core.windowLabel = "widget";
   inFlight = [];
@@ -58,11 +41,8 @@ beforeEach(async () => {
     inFlight.push(emitToPage(page, event, payload));
   });
   recorder.status = { is_active: true, is_paused: false, project_id: GUIDE };
-  await attachSimulatedCore(page, core);
-});
-
-afterEach(async () => {
-  await context.close();
+  // The window the core opens for a recording: 240 x 60.
+  page = await session.openPage({ width: 240, height: 60 }, core);
 });
 
 const bar = () => page.getByTestId("capture-widget");
@@ -71,7 +51,7 @@ const buttonNames = () => page.getByRole("button").evaluateAll((all) => all.map(
 const borderColour = () => bar().evaluate((el) => getComputedStyle(el).borderTopColor);
 
 async function open(): Promise<void> {
-  await page.goto(`${server.origin}/`);
+  await session.goto();
   await bar().waitFor();
 }
 

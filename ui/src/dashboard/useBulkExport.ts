@@ -1,13 +1,12 @@
 // The dashboard's bulk export: the dialog, the lock check, the folder picker,
 // the steps of every guide for their texts, and the core's bulk export with
 // its progress in the overlay.
-import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke, listen } from "../bridge/bridge";
+import { invoke } from "../bridge/bridge";
 import { pickFolderDialog } from "../bridge/shellOps";
 import type { ExportFormat } from "../export/exportFormats";
 import { heldBelowOne } from "../export/overlayState";
-import { useDialogPresets, type DialogPresets } from "../export/useDialogPresets";
+import { useExportJob, type ExportJobView } from "../export/useExportJob";
 import { resolvedLanguage } from "../i18n/i18n";
 import { buildInstructionOverrides } from "../instructions/buildInstructionOverrides";
 import type { Translate } from "../instructions/localizeInstruction";
@@ -19,15 +18,8 @@ import { bulkExportBatches, type BulkBatch } from "./bulkExportBatches";
 import type { ForeignLockOf } from "./foreignLock";
 import { decodeSelectionKey, type DashboardTab } from "./selectionKeys";
 
-export interface BulkExport {
-  dialogOpen: boolean;
-  openDialog: () => void;
-  closeDialog: () => void;
-  presets: DialogPresets;
+export interface BulkExport extends ExportJobView {
   runBulkExport: (format: ExportFormat) => Promise<void>;
-  exportProgress: number | null;
-  lastExportPath: string | null;
-  closeOverlay: () => void;
 }
 
 interface BulkExportInput {
@@ -39,10 +31,7 @@ interface BulkExportInput {
 export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): BulkExport {
   const { t } = useTranslation();
   const { showToast } = useToast();
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [exportProgress, setExportProgress] = useState<number | null>(null);
-  const [lastExportPath, setLastExportPath] = useState<string | null>(null);
-  const presets = useDialogPresets(dialogOpen);
+  const { follow, ...job } = useExportJob();
 
   // One request of the export; its progress fills its share of the overlay.
   const exportBatch = async (batch: BulkBatch, format: ExportFormat, outputDir: string, brandingPreset: unknown) => {
@@ -67,9 +56,9 @@ export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): B
   };
 
   const runBulkExport = async (format: ExportFormat) => {
-    const brandingPreset = presets.chosenPreset();
+    const brandingPreset = job.presets.chosenPreset();
     if (selectedKeys.size === 0) {
-      setDialogOpen(false);
+      job.closeDialog();
       return;
     }
     const entries = [...selectedKeys].map((key) => decodeSelectionKey(tab, key));
@@ -78,7 +67,7 @@ export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): B
       showToast(t("settings.collaboration.bulkActionLockedError", { count: locked }), "warning");
       return;
     }
-    setDialogOpen(false);
+    job.closeDialog();
     let outputDir: string | null;
     try {
       outputDir = await pickFolderDialog({ title: t("dashboard.selectExportFolder") });
@@ -92,43 +81,23 @@ export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): B
     let done = 0;
     let shown = 0;
     // The overlay only rises, over all requests together.
-    const show = (fraction: number) => {
-      shown = Math.max(shown, heldBelowOne(fraction));
-      setExportProgress(shown);
+    const progressOf = (payload: unknown) => {
+      shown = Math.max(shown, heldBelowOne((done + heldBelowOne(payload)) / batches.length));
+      return shown;
     };
-    let stopListening: (() => void) | null = null;
-    try {
-      setLastExportPath(null);
-      stopListening = await listen("bulk_export_progress", (payload) => show((done + heldBelowOne(payload)) / batches.length));
-      setExportProgress(0);
+    const exportAll = async () => {
       for (const batch of batches) {
         await exportBatch(batch, format, outputDir, brandingPreset);
         done += 1;
       }
-      stopListening();
-      stopListening = null;
-      setLastExportPath(outputDir);
-      setExportProgress(1);
+    };
+    try {
+      await follow("bulk_export_progress", progressOf, exportAll, outputDir);
     } catch (error) {
-      stopListening?.();
       console.error("Bulk export failed:", error);
-      setExportProgress(null);
-      setLastExportPath(null);
       showToast(t("dashboard.bulkExportFailed", { message: errorText(error) }), "error");
     }
   };
 
-  return {
-    dialogOpen,
-    openDialog: () => setDialogOpen(true),
-    closeDialog: () => setDialogOpen(false),
-    presets,
-    runBulkExport,
-    exportProgress,
-    lastExportPath,
-    closeOverlay: () => {
-      setExportProgress(null);
-      setLastExportPath(null);
-    },
-  };
+  return { ...job, runBulkExport };
 }
