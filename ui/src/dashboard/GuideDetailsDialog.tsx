@@ -1,6 +1,6 @@
 import { useRef, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { CloseIcon } from "../icons/icons";
+import { DialogCloseButton } from "../modal/DialogCloseButton";
 import { ModalLayer } from "../modal/ModalLayer";
 
 export interface GuideDetails {
@@ -29,14 +29,7 @@ export function GuideDetailsDialog({ heading, submitLabel, details, onChange, on
   return (
     <ModalLayer onBackdropClick={onCancel} initialFocusRef={titleRef} ariaLabelledby="guide-details-title" panelClassName="w-full max-w-lg">
       <form onSubmit={submit} className="relative rounded-2xl bg-white p-6 text-neutral-900 shadow-xl dark:bg-neutral-900 dark:text-neutral-200">
-        <button
-          type="button"
-          aria-label={t("common.close")}
-          onClick={onCancel}
-          className="absolute top-3 right-3 rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 dark:hover:bg-neutral-800"
-        >
-          <CloseIcon />
-        </button>
+        <DialogCloseButton onClick={onCancel} />
         <h2 id="guide-details-title" className="text-xl font-bold">
           {heading}
         </h2>

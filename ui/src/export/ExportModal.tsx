@@ -2,7 +2,7 @@ import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { CodeIcon, DocumentIcon, HashIcon, WordIcon } from "../icons/exportIcons";
 import type { IconProps } from "../icons/icons";
-import { CloseIcon } from "../icons/icons";
+import { DialogCloseButton } from "../modal/DialogCloseButton";
 import { ModalLayer } from "../modal/ModalLayer";
 import type { ExportPreset } from "../records/exportPreset";
 import { exportFormats, type ExportFormat } from "./exportFormats";
@@ -37,14 +37,7 @@ export function ExportModal(props: ExportModalProps) {
   return (
     <ModalLayer onBackdropClick={onClose} ariaLabelledby="export-modal-title" panelClassName="w-full max-w-[448px]">
       <div className="relative max-h-[90vh] overflow-y-auto rounded-2xl bg-white p-6 text-neutral-900 shadow-xl dark:bg-neutral-900 dark:text-neutral-100">
-        <button
-          type="button"
-          aria-label={t("common.close")}
-          onClick={onClose}
-          className="absolute top-3 right-3 rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 dark:hover:bg-neutral-800"
-        >
-          <CloseIcon />
-        </button>
+        <DialogCloseButton onClick={onClose} />
         <h2 id="export-modal-title" className="pr-8 text-xl font-bold">
           {headerTitle ?? t("exportModal.defaultTitle")}
         </h2>

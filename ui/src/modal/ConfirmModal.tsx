@@ -1,6 +1,7 @@
 import { useRef } from "react";
 import { useTranslation } from "react-i18next";
-import { CloseIcon, WarningIcon } from "../icons/icons";
+import { WarningIcon } from "../icons/icons";
+import { DialogCloseButton } from "./DialogCloseButton";
 import { ModalLayer } from "./ModalLayer";
 
 export interface ConfirmModalProps {
@@ -39,14 +40,7 @@ export function ConfirmModal({
       panelClassName="w-full max-w-[24rem]"
     >
       <div className="relative rounded-2xl bg-white p-6 text-neutral-900 shadow-xl dark:bg-neutral-900 dark:text-neutral-200">
-        <button
-          type="button"
-          aria-label={t("common.close")}
-          onClick={onCancel}
-          className="absolute top-3 right-3 rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 dark:hover:bg-neutral-800"
-        >
-          <CloseIcon />
-        </button>
+        <DialogCloseButton onClick={onCancel} />
         <div className="flex flex-col items-center text-center">
           <div
             data-testid="confirm-badge"
