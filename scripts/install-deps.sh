@@ -22,9 +22,11 @@ packages=(
   # export checks: LibreOffice reads back DOCX files, python-docx opens them,
   # pandoc is the benchmarks' DOCX reference
   libreoffice-writer-nogui python3-docx pandoc
-  # the page's build
+  # the page's build (scripts/setup-ui.sh adds a newer Node where this one is too old)
   nodejs
 )
+# Debian's nodejs comes without npm; a Node from elsewhere may bring its own.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
