@@ -26,6 +26,12 @@ foreach(dir IN LISTS TESMORA_TEST_DIRS)
   endif()
   target_compile_definitions(test_${name} PRIVATE
     TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TESMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND test_${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(name STREQUAL "linux")
+    # The backend tests share the session's one X display and accessibility
+    # bus (injected input, focus): their suites must not run side by side.
+    add_test(NAME ${name} COMMAND test_${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 COST 200)
+  else()
+    tesmora_add_gtest_suites(test_${name} ${name} 600 1)
+  endif()
 endforeach()

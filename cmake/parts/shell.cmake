@@ -22,6 +22,6 @@ if(TESMORA_BUILD_TESTS)
     TESMORA_SHELL_FIXTURE_PATH="$<TARGET_FILE:tesmora_shell_fixture>"
     TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TESMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_dependencies(test_e2e_shell tesmora tesmora_shell_fixture)
-  add_test(NAME e2e_shell COMMAND test_e2e_shell)
-  set_tests_properties(e2e_shell PROPERTIES TIMEOUT 900)
+  # Each test starts its own X server and bus, so the suites run side by side.
+  tesmora_add_gtest_suites(test_e2e_shell e2e_shell 900 100)
 endif()

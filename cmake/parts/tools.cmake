@@ -12,7 +12,6 @@ if(TESMORA_BUILD_TESTS)
       TESMORA_CMD_PATH="$<TARGET_FILE:tesmora-cmd>"
       TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TESMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
     add_dependencies(test_e2e_core tesmora-cmd)
-    add_test(NAME e2e_core COMMAND test_e2e_core)
-    set_tests_properties(e2e_core PROPERTIES TIMEOUT 600)
+    tesmora_add_gtest_suites(test_e2e_core e2e_core 600 50)
   endif()
 endif()
