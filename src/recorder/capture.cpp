@@ -32,7 +32,7 @@ int32_t order_or_wait(RecorderShared& shared, std::optional<int32_t> order, Tick
   const int64_t limit = shared.tuning.timings.guide_wait.count();
   while (shared.next_order_index.load() == -1 && ticker.elapsed_ms(start) <= limit) ticker.sleep(shared.tuning.timings.poll);
   // Still -1 after the wait: this gives order 0 and leaves the counter at 0.
-  return shared.next_order_index.fetch_add(1) + 1;
+  return raise_order_index(shared);
 }
 
 std::string process_name_of(const std::string& executable_path) {

@@ -64,4 +64,9 @@ struct RecorderShared {
 // else the next order.
 std::optional<int32_t> take_order_at_handover(RecorderShared& shared);
 
+// Raises next_order_index by one and answers the new value; at the largest
+// position it stays there (steps beyond share the last position), so the
+// counter never wraps into the negative sentinel range.
+int32_t raise_order_index(RecorderShared& shared);
+
 }  // namespace tesmora::recorder

@@ -1,5 +1,7 @@
 #include "recorder/recording_control.h"
 
+#include <limits>
+
 #include "recorder/capture_task.h"
 #include "recorder/recorder_widget.h"
 #include "recorder/recording_guide.h"
@@ -69,7 +71,8 @@ Status start_recording(app::App& app, app::AppState& state, const std::string& p
   if (shared.is_active.load()) flush_typing(app, state.recorder);
   TRY(select_guide(state, project_id, library_id));
   const int32_t first_index = TRY(prepare_recording_guide(app, state, project_id, library_id, insert_at_index));
-  shared.next_order_index.store(first_index - 1);
+  // The counter holds the last order handed out (no wrap below the range).
+  shared.next_order_index.store(first_index == std::numeric_limits<int32_t>::min() ? first_index : first_index - 1);
   if (auto created = create_recorder_widget(app, shared.tuning.lines); !created) {
     shared.next_order_index.store(-1);
     TRY(forget_guide_after_failed_widget(state));

@@ -1,10 +1,12 @@
 #include "recorder/recording_guide.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/identity.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
+#include "db/queries/step_order.h"
 #include "recorder/step_persistence.h"
 
 namespace tesmora::recorder {
@@ -28,19 +30,19 @@ Status create_dev_project(const db::Pool& pool, const std::string& project_id, T
 }
 
 Result<int32_t> first_new_index(const db::Pool& pool, const std::string& project_id, std::optional<int32_t> insert_at) {
-  auto lease = TRY(pool.acquire());
   if (insert_at) {
-    // The later steps move up by 10000, leaving room for the new ones.
-    auto stmt = TRY(lease->prepare(
-        "UPDATE steps SET order_index = order_index + 10000 WHERE project_id = ? AND order_index >= ?"));
-    TRY(stmt.bind_all(project_id, *insert_at));
-    TRY(stmt.step());
+    // The later steps move up by 10000, leaving room for the new ones;
+    // refused with no row changed when a position would leave the range.
+    TRY(db::shift_step_positions(pool, project_id, *insert_at, 10000));
     return *insert_at;
   }
+  auto lease = TRY(pool.acquire());
   auto stmt = TRY(lease->prepare("SELECT MAX(order_index) FROM steps WHERE project_id = ?"));
   TRY(stmt.bind(1, project_id));
   if (!TRY(stmt.step()) || stmt.is_null(0)) return 1;
-  return static_cast<int32_t>(stmt.column_int64(0) + 1);
+  const int64_t last = stmt.column_int64(0);
+  if (last >= std::numeric_limits<int32_t>::max()) return err(std::string(db::kPositionOutOfRange));
+  return static_cast<int32_t>(last + 1);
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ TEST(KeyTranslator, LayoutsModifiersAndDeadKeys) {
       {"us", "intl", {{KEY_APOSTROPHE, KeyName::Quote, std::nullopt}, {KEY_E, KeyName::KeyE, "\u00e9"}}},
       {"fr", "", {{KEY_Q, KeyName::KeyA, "a"}, {KEY_LEFTMETA, KeyName::MetaLeft, std::nullopt}}},
       {"us", "", {{KEY_KP7, KeyName::Kp7, std::nullopt}, {KEY_RIGHTALT, KeyName::AltGr, std::nullopt}}},
+      // Shift+Tab gives ISO_Left_Tab, which xkbcommon gives no text: it is
+      // still the Tab key typing a tab.
+      {"us", "", {{KEY_TAB, KeyName::Tab, "\t"}}},
+      {"us", "", {{KEY_LEFTSHIFT, KeyName::ShiftLeft, std::nullopt}, {KEY_TAB, KeyName::Tab, "\t"}}},
   };
   for (const auto& row : rows) {
     auto keys = KeyTranslator::from_names(row.layout, row.variant);

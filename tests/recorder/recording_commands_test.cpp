@@ -78,6 +78,8 @@ TEST(RecordingCommands, FirstIndexOfTheNewSteps) {
       {"a guide without steps starts at 1", {}, std::nullopt, {1, 2}},
       {"inserted at 3: the later steps move up by 10000", {1, 2, 3, 4, 5}, 3, {1, 2, 3, 4, 10003, 10004, 10005}},
       {"inserted into an empty guide: exactly the index", {}, 42, {42, 43}},
+      {"appended just below the largest position: later steps share it", {2147483646}, std::nullopt,
+       {2147483646, 2147483647, 2147483647}},
   };
   for (const auto& row : rows) {
     RecorderHarness h;
@@ -110,7 +112,10 @@ TEST(RecordingCommands, FailedStarts) {
     std::function<void(RecorderHarness&)> arrange;
     std::string error;
     std::string status;
+    std::optional<int32_t> insert_at = std::nullopt;
+    std::vector<int32_t> orders_after = {};
   };
+  const std::string out_of_range = "Cannot move the steps: a step position would exceed the largest allowed value.";
   const std::string locked_status = R"({"is_active":false,"is_paused":false,"project_id":")" + kGuide + R"("})";
   const std::vector<Row> rows = {
       {"malformed id", "not-a-guide", [](RecorderHarness&) {}, "Invalid identifier format.",
@@ -123,12 +128,30 @@ TEST(RecordingCommands, FailedStarts) {
        "Project is locked by another user.", locked_status},
       {"the widget cannot be made", kGuide, [](RecorderHarness& h) { h.shell.fail_create = true; },
        "window creation failed", R"({"is_active":false,"is_paused":false,"project_id":null})"},
+      // Positions stay in the 32-bit range, or the guide's steps could no
+      // longer be read; nothing moves.
+      {"inserting would push a later step past the largest position", kGuide,
+       [](RecorderHarness& h) {
+         h.add_guide(kGuide);
+         h.add_step(kGuide, 1);
+         h.add_step(kGuide, 2147483000);
+       },
+       out_of_range, locked_status, 1, {1, 2147483000}},
+      {"appending after the largest position", kGuide,
+       [](RecorderHarness& h) {
+         h.add_guide(kGuide);
+         h.add_step(kGuide, 2147483647);
+       },
+       out_of_range, locked_status, std::nullopt, {2147483647}},
   };
   for (const auto& row : rows) {
     RecorderHarness h;
     row.arrange(h);
-    auto started = start_recording(*h.app, *h.state, row.id, std::string("local"), std::nullopt);
+    auto started = start_recording(*h.app, *h.state, row.id, std::string("local"), row.insert_at);
     ASSERT_FALSE(started.ok()) << row.what;
+    if (!row.orders_after.empty()) {
+      EXPECT_EQ(orders(h, kGuide), row.orders_after) << row.what;
+    }
     EXPECT_EQ(started.error(), row.error) << row.what;
     EXPECT_EQ(status_text(h), row.status) << row.what;
     EXPECT_EQ(h.recorder->next_order_index.load(), -1) << row.what;

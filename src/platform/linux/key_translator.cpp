@@ -244,6 +244,9 @@ std::optional<std::string> KeyTranslator::press(uint32_t x_keycode) {
     }
   }
   if (!composing) text = utf8_of(buffer, xkb_state_key_get_utf8(state_, x_keycode, buffer, sizeof(buffer)));
+  // Shift+Tab yields ISO_Left_Tab, a keysym without a character: it is the
+  // Tab key, and types a tab like Tab itself.
+  if (!composing && !text && sym == XKB_KEY_ISO_Left_Tab) text = "\t";
   xkb_state_update_key(state_, x_keycode, XKB_KEY_DOWN);
   return text;
 }
