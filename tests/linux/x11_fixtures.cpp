@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -96,6 +97,76 @@ SampleForm::~SampleForm() {
   if (stdout_ >= 0) close(stdout_);
   std::error_code ignored;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+Program::Program(const std::vector<std::string>& argv) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> raw;
+  for (auto& a : args) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const std::string home = home_.path().string();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    if (entry.starts_with("HOME=") || entry.starts_with("XDG_CONFIG_HOME=") || entry.starts_with("XDG_DATA_HOME=") ||
+        entry.starts_with("XDG_CACHE_HOME=") || entry.starts_with("XDG_STATE_HOME=") ||
+        entry.starts_with("GSETTINGS_BACKEND="))
+      continue;
+    env.emplace_back(entry);
+  }
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    env.push_back(std::string(var) + "=" + home);
+  env.emplace_back("GSETTINGS_BACKEND=memory");
+  std::vector<char*> raw_env;
+  for (auto& e : env) raw_env.push_back(e.data());
+  raw_env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The programs' chatter (GTK warnings) is not the test's output.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawnp(&pid_, raw[0], &actions, nullptr, raw.data(), raw_env.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Program::~Program() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::optional<Rect> window_of_process(pid_t pid) {
+  X11Connection x11;
+  Display* d = x11.get();
+  if (!d) return std::nullopt;
+  for (const TopLevel& top : top_levels(d)) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable) continue;
+    if (window_pid(d, top.client) != pid) continue;
+    XWindowAttributes client{};
+    if (!XGetWindowAttributes(d, top.client, &client)) continue;
+    int x = 0, y = 0;
+    XWindow child = 0;
+    XTranslateCoordinates(d, top.client, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return Rect{x, y, client.width, client.height};
+  }
+  return std::nullopt;
+}
+
+bool focus_window_of_process(pid_t pid) {
+  X11Connection x11;
+  Display* d = x11.get();
+  if (!d) return false;
+  for (const TopLevel& top : top_levels(d)) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable) continue;
+    if (window_pid(d, top.client) != pid) continue;
+    XRaiseWindow(d, top.frame);
+    XSetInputFocus(d, top.client, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    return true;
+  }
+  return false;
 }
 
 void XTestDriver::move(int x, int y) {

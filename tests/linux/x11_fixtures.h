@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/x11_headers.h"
 #include "platform/linux/x11_windows.h"
+#include "support/temp_dir.h"
 
 namespace tesmora::platform::linux_backend::test {
 
@@ -43,6 +46,30 @@ class SampleForm {
   bool ready_ = false;
   std::map<std::string, Rect> rects_;
 };
+
+// A program of the system (zenity, mousepad, xmessage, ...) run as a child
+// for the length of a test, with this process's display and buses; its
+// home, settings and caches lie in a temporary folder of its own.
+class Program {
+ public:
+  explicit Program(const std::vector<std::string>& argv);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  tesmora::test::TempDir home_;
+  pid_t pid_ = -1;
+};
+
+// The on-screen rectangle of the first mapped top-level window that names
+// the process as its own (_NET_WM_PID).
+std::optional<Rect> window_of_process(pid_t pid);
+// Gives that window the input focus, as a window manager would on a click;
+// the bare test display has none, and earlier tests move the focus.
+bool focus_window_of_process(pid_t pid);
 
 // Synthetic input through XTest on a connection of its own.
 class XTestDriver {

@@ -69,28 +69,37 @@ std::vector<Ref> children_of(AtspiAccessible* a) {
 }
 
 // The X window a query is about: its process and title, to pick the
-// application and its window in the accessibility tree.
+// application and its window in the accessibility tree. `known` is false
+// only when the X server could not be asked at all.
 struct WindowHint {
+  bool known = false;
   std::optional<long> pid;
   std::string title;
 };
 
-// Of the applications (those of the hinted process when it has any), the
-// showing window that best fits: the hinted title first, then the active
-// one, then any that passes `fits`.
+// Of the applications of the hinted window's process, the showing window
+// that best fits: the hinted title first, then the active one, then any that
+// passes `fits`. Only the X window on top may answer: when its process has
+// no accessible application (xterm, xmessage, ...), or it names no process
+// and no window of that title is found, there is no element, rather than a
+// window of another program underneath.
 Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::function<bool(AtspiAccessible*)>& fits) {
   std::vector<Ref> apps = children_of(desktop);
   std::vector<AtspiAccessible*> chosen_apps;
   for (auto& app : apps)
     if (hint.pid && atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(*hint.pid))
       chosen_apps.push_back(app.get());
+  const bool by_title_only = hint.known && !hint.pid;
+  if (hint.known && hint.pid && chosen_apps.empty()) return Ref();
   if (chosen_apps.empty())
     for (auto& app : apps) chosen_apps.push_back(app.get());
+  if (by_title_only && hint.title.empty()) return Ref();
   Ref best;
   int best_score = -1;
   for (AtspiAccessible* app : chosen_apps) {
     for (auto& window : children_of(app)) {
       if (!has_state(window.get(), ATSPI_STATE_SHOWING) || !fits(window.get())) continue;
+      if (by_title_only && name_of(window.get()) != hint.title) continue;
       int score = (!hint.title.empty() && name_of(window.get()) == hint.title ? 2 : 0) +
                   (has_state(window.get(), ATSPI_STATE_ACTIVE) ? 1 : 0);
       if (score > best_score) {
@@ -102,17 +111,38 @@ Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::fun
   return best;
 }
 
-// From the window down to the innermost element at the point.
+// A showing descendant, at most `depth` levels down, whose extents hold the
+// point; the children are searched before the grandchildren.
+Ref showing_descendant_at(AtspiAccessible* element, int x, int y, int depth) {
+  if (depth <= 0) return Ref();
+  std::vector<Ref> children = children_of(element);
+  if (children.size() > 256) children.resize(256);
+  for (auto& child : children)
+    if (has_state(child.get(), ATSPI_STATE_SHOWING) && holds_point(child.get(), x, y)) return std::move(child);
+  for (auto& child : children)
+    if (Ref hit = showing_descendant_at(child.get(), x, y, depth - 1)) return hit;
+  return Ref();
+}
+
+// From the window down to the innermost element at the point. The toolkit's
+// own hit test stops where a child's extents do not cover what it holds (a
+// notebook's page lies outside its tab, which is the page's parent in the
+// tree); there the search goes on through the children.
 Ref descend_to_point(Ref element, int x, int y) {
   for (int depth = 0; depth < 64; ++depth) {
     AtspiComponent* component = atspi_accessible_get_component_iface(element.get());
     if (!component) break;
     AtspiAccessible* child = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
     g_object_unref(component);
-    if (!child) break;
     if (child == element.get()) {
       g_object_unref(child);
-      break;
+      child = nullptr;
+    }
+    if (!child) {
+      Ref found = showing_descendant_at(element.get(), x, y, 2);
+      if (!found) break;
+      element = std::move(found);
+      continue;
     }
     element = Ref(child);
   }
@@ -272,6 +302,7 @@ class AtspiAccessibility final : public Accessibility {
 
   WindowHint hint_of(const std::optional<TopLevel>& top) {
     WindowHint hint;
+    hint.known = true;
     if (!top) return hint;
     hint.pid = window_pid(display(), top->client);
     hint.title = window_title(display(), top->client);

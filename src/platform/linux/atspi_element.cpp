@@ -1,5 +1,9 @@
 #include "platform/linux/atspi_element.h"
 
+#include "util/saturate.h"
+
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace tesmora::platform::linux_backend {
@@ -18,6 +22,11 @@ std::string take(gchar* text) {
   g_free(text);
   return out;
 }
+
+// Bounds of the search for the label in front of a field.
+constexpr gint kMaxSiblingsLookedAt = 200;
+constexpr int kEdgeSlack = 4;       // pixels a label may reach into its field
+constexpr int kMinAboveReach = 24;  // how far above a label may stand, at least
 
 AutomationElement::Ptr wrap(AtspiAccessible* accessible) {
   if (!accessible) return nullptr;
@@ -54,12 +63,16 @@ ControlType control_type_of_role(AtspiRole role) {
   switch (role) {
     case ATSPI_ROLE_PUSH_BUTTON:
     case ATSPI_ROLE_TOGGLE_BUTTON:
+    case ATSPI_ROLE_PUSH_BUTTON_MENU:
       return ControlType::Button;
     case ATSPI_ROLE_CHECK_BOX: return ControlType::CheckBox;
     case ATSPI_ROLE_COMBO_BOX: return ControlType::ComboBox;
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PASSWORD_TEXT:
     case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_EDITBAR:
+    case ATSPI_ROLE_TERMINAL:
       return ControlType::Edit;
     case ATSPI_ROLE_LINK: return ControlType::Hyperlink;
     case ATSPI_ROLE_IMAGE:
@@ -67,18 +80,23 @@ ControlType control_type_of_role(AtspiRole role) {
       return ControlType::Image;
     case ATSPI_ROLE_LIST_ITEM:
     case ATSPI_ROLE_TABLE_CELL:
+    case ATSPI_ROLE_TABLE_ROW:
       return ControlType::ListItem;
     case ATSPI_ROLE_LIST:
     case ATSPI_ROLE_LIST_BOX:
     case ATSPI_ROLE_TABLE:
     case ATSPI_ROLE_TREE_TABLE:
+    case ATSPI_ROLE_TREE:
       return ControlType::List;
     case ATSPI_ROLE_MENU:
     case ATSPI_ROLE_MENU_ITEM:
     case ATSPI_ROLE_CHECK_MENU_ITEM:
     case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
       return ControlType::MenuItem;
-    case ATSPI_ROLE_PROGRESS_BAR: return ControlType::ProgressBar;
+    case ATSPI_ROLE_PROGRESS_BAR:
+    case ATSPI_ROLE_LEVEL_BAR:
+      return ControlType::ProgressBar;
     case ATSPI_ROLE_RADIO_BUTTON: return ControlType::RadioButton;
     case ATSPI_ROLE_SLIDER: return ControlType::Slider;
     case ATSPI_ROLE_SPIN_BUTTON: return ControlType::Spinner;
@@ -98,6 +116,8 @@ ControlType control_type_of_role(AtspiRole role) {
     case ATSPI_ROLE_FRAME:
     case ATSPI_ROLE_WINDOW:
     case ATSPI_ROLE_DIALOG:
+    case ATSPI_ROLE_ALERT:
+    case ATSPI_ROLE_FILE_CHOOSER:
       return ControlType::Window;
     case ATSPI_ROLE_PANEL:
     case ATSPI_ROLE_FILLER:
@@ -149,7 +169,10 @@ Result<ElementRect> AtspiElement::bounding_rectangle() {
   AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
   g_object_unref(component);
   if (!rect) return from_gerror(error);
-  ElementRect out{rect->x, rect->y, rect->x + rect->width, rect->y + rect->height};
+  // Toolkits report odd extents for hidden parts (x near INT_MIN): the far
+  // edges are summed wide and clamped into range.
+  ElementRect out{rect->x, rect->y, sat_i32(static_cast<double>(rect->x) + rect->width),
+                  sat_i32(static_cast<double>(rect->y) + rect->height)};
   g_free(rect);
   return out;
 }
@@ -201,6 +224,57 @@ Result<AutomationElement::Ptr> AtspiElement::sibling(int step) {
 }
 
 Result<AutomationElement::Ptr> AtspiElement::next_sibling() { return sibling(+1); }
-Result<AutomationElement::Ptr> AtspiElement::previous_sibling() { return sibling(-1); }
+
+// The sibling in front of this element on screen: the nearest one ending
+// left of it on the same row, else the nearest one just above it. Tree
+// order does not say this (a GtkGrid lists its children in reverse); only
+// when the extents cannot be read does the tree's previous sibling stand in.
+Result<AutomationElement::Ptr> AtspiElement::previous_sibling() {
+  auto own = bounding_rectangle();
+  if (!own.ok() || own->right <= own->left || own->bottom <= own->top) return sibling(-1);
+  GError* error = nullptr;
+  AtspiAccessible* parent = atspi_accessible_get_parent(accessible_, &error);
+  if (error) return from_gerror(error);
+  if (!parent) return Ptr{};
+  const gint count = std::min(atspi_accessible_get_child_count(parent, nullptr), kMaxSiblingsLookedAt);
+  const ElementRect me = *own;
+  // Wide arithmetic: extents may lie anywhere in the 32-bit range.
+  using Wide = int64_t;
+  const Wide my_height = Wide{me.bottom} - me.top;
+  AtspiAccessible* left_of = nullptr;
+  AtspiAccessible* above = nullptr;
+  Wide left_edge = 0, above_edge = 0;
+  for (gint i = 0; i < count; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(parent, i, nullptr);
+    if (!child) continue;
+    std::optional<ElementRect> r;
+    if (child != accessible_) {
+      AtspiElement probe(static_cast<AtspiAccessible*>(g_object_ref(child)));
+      if (auto got = probe.bounding_rectangle(); got.ok() && got->right > got->left && got->bottom > got->top) r = *got;
+    }
+    bool kept = false;
+    if (r) {
+      const Wide overlap_y = Wide{std::min(r->bottom, me.bottom)} - std::max(r->top, me.top);
+      const Wide overlap_x = Wide{std::min(r->right, me.right)} - std::max(r->left, me.left);
+      const bool same_row = overlap_y * 2 >= std::min(my_height, Wide{r->bottom} - r->top);
+      if (same_row && r->right <= Wide{me.left} + kEdgeSlack && (!left_of || r->right > left_edge)) {
+        if (left_of) g_object_unref(left_of);
+        left_of = child, left_edge = r->right, kept = true;
+      } else if (!same_row && overlap_x > 0 && r->bottom <= Wide{me.top} + kEdgeSlack &&
+                 Wide{me.top} - r->bottom <= std::max(my_height, Wide{kMinAboveReach}) &&
+                 (!above || r->bottom > above_edge)) {
+        if (above) g_object_unref(above);
+        above = child, above_edge = r->bottom, kept = true;
+      }
+    }
+    if (!kept) g_object_unref(child);
+  }
+  g_object_unref(parent);
+  if (left_of) {
+    if (above) g_object_unref(above);
+    return wrap(left_of);
+  }
+  return wrap(above);
+}
 
 }  // namespace tesmora::platform::linux_backend

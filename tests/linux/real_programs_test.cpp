@@ -1,0 +1,101 @@
+// Element descriptions over programs we did not write, as a user meets
+// them: their trees are shaped by their toolkits, not by us.
+
+#include <gtest/gtest.h>
+
+#include "linux/x11_fixtures.h"
+#include "platform/linux/atspi_accessibility.h"
+#include "recorder/element_description.h"
+
+namespace tesmora::platform::linux_backend::test {
+namespace {
+
+// The focused element's rectangle, once it is a text field.
+std::optional<ElementRect> focused_field(Accessibility& a11y) {
+  std::optional<ElementRect> rect;
+  (void)a11y.focused_element([&](AutomationElement* e) {
+    if (!e || e->control_type().value_or(ControlType::Other) != ControlType::Edit) return;
+    if (auto r = e->bounding_rectangle(); r.ok() && r->right > r->left) rect = *r;
+  });
+  return rect;
+}
+
+std::string click_text(Accessibility& a11y, const ElementRect& r) {
+  const auto mid = [](int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} + b) / 2); };
+  return recorder::click_instruction_at_point(a11y, "click", mid(r.left, r.right), mid(r.top, r.bottom))
+      .value_or("(failed)");
+}
+
+// zenity --forms lays labels and unnamed entries out in a grid whose
+// accessible children come in reverse order: the label of a field is the
+// one in front of it on screen.
+TEST(RealPrograms, ZenityFormFieldsAreNamedByTheLabelInFrontOfThem) {
+  Program zenity({"zenity", "--forms", "--title=Expense", "--text=New expense", "--add-entry=Amount",
+                  "--add-entry=Purpose", "--add-entry=Currency"});
+  ASSERT_TRUE(zenity.started());
+  auto a11y = make_atspi_accessibility();
+  XTestDriver x;
+  std::optional<ElementRect> amount;
+  ASSERT_TRUE(wait_until([&] {
+    return focus_window_of_process(zenity.pid()) && (amount = focused_field(*a11y)).has_value();
+  }));
+  x.move((amount->left + amount->right) / 2, (amount->top + amount->bottom) / 2);
+  std::vector<std::string> seen;
+  std::optional<ElementRect> field = amount;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      const ElementRect before = *field;
+      x.key(XK_Tab);
+      ASSERT_TRUE(wait_until([&] {
+        field = focused_field(*a11y);
+        return field && field->top != before.top;
+      }));
+    }
+    seen.push_back(click_text(*a11y, *field));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Click on: \"Amount\"", "Click on: \"Purpose\"", "Click on: \"Currency\""}));
+}
+
+std::string click_text_at(Accessibility& a11y, int x, int y) {
+  return recorder::click_instruction_at_point(a11y, "click", x, y).value_or("(failed)");
+}
+
+// mousepad's text view is the page of a notebook, and the page lies outside
+// the extents of its tab, its parent in the tree: the hit test must still
+// reach the text view. Its menu bar holds menu items.
+TEST(RealPrograms, MousepadTextViewInsideItsNotebookAndItsMenu) {
+  Program mousepad({"mousepad", "--disable-server"});
+  ASSERT_TRUE(mousepad.started());
+  auto a11y = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(mousepad.pid())).has_value(); }));
+  const int cx = window->cx(), cy = window->cy();
+  std::string text;
+  EXPECT_TRUE(wait_until([&] { return (text = click_text_at(*a11y, cx, cy)) == "Click on the text field"; })) << text;
+  // The first entry of the menu bar, at the window's top left.
+  EXPECT_EQ(click_text_at(*a11y, window->x + 15, window->y + 12), "Click on: \"File\"");
+}
+
+// A window whose program has no accessible application (xmessage) covers an
+// accessible one: only the window on top may be asked, so the click gets the
+// fallback text, not a field of the form underneath.
+TEST(RealPrograms, AWindowWithoutAccessibilityCoveringAForm) {
+  Program zenity({"zenity", "--forms", "--title=Expense", "--add-entry=Amount", "--add-entry=Purpose"});
+  ASSERT_TRUE(zenity.started());
+  auto a11y = make_atspi_accessibility();
+  std::optional<ElementRect> amount;
+  ASSERT_TRUE(wait_until([&] {
+    return focus_window_of_process(zenity.pid()) && (amount = focused_field(*a11y)).has_value();
+  }));
+  ASSERT_EQ(click_text(*a11y, *amount), "Click on: \"Amount\"");
+  const int x = amount->left + 5, y = (amount->top + amount->bottom) / 2;
+  Program xmessage({"xmessage", "-geometry", "400x200+" + std::to_string(std::max(0, x - 100)) + "+" +
+                                                 std::to_string(std::max(0, y - 100)),
+                    "covering the form"});
+  ASSERT_TRUE(xmessage.started());
+  std::string text;
+  EXPECT_TRUE(wait_until([&] { return (text = click_text_at(*a11y, x, y)) == "Click here:"; })) << text;
+}
+
+}  // namespace
+}  // namespace tesmora::platform::linux_backend::test
