@@ -16,7 +16,10 @@ export PATH="$root/build/node/bin:$PATH"
 phase_done "set-up"
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DTESMORA_NPM="$root/build/node/bin/npm" -DCMAKE_BUILD_TYPE=Debug -DTESMORA_SANITIZE=ON
+# -g1 keeps the line tables that sanitizer reports and backtraces need, and
+# builds markedly faster than full debug information on a small machine.
+cmake -S . -B "$build" -G Ninja -DTESMORA_NPM="$root/build/node/bin/npm" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DTESMORA_SANITIZE=ON
 cmake --build "$build"
 phase_done "build"
 
