@@ -20,7 +20,7 @@ packages=(
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
   python3 xdotool imagemagick poppler-utils
   # programs we did not write, recorded over in the backend tests
-  zenity mousepad x11-utils
+  zenity mousepad x11-utils x11-xkb-utils
   # export checks: LibreOffice reads back DOCX files, python-docx opens them,
   # pandoc is the benchmarks' DOCX reference
   libreoffice-writer-nogui python3-docx pandoc

@@ -192,5 +192,54 @@ TEST(X11Input, SeesEveryKeyAndButton) {
                                             "key \r", "up"}));
 }
 
+// The layouts change after listening began (setxkbmap), then the user
+// switches to the second one: a key gives the text of the layout in use.
+TEST(X11Input, TypedTextFollowsLayoutChangesAndSwitches) {
+  auto input = make_x11_input();
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  std::thread listener([&] {
+    auto listened = input->listen([&](const InputEvent& e) {
+      std::lock_guard lock(mutex);
+      if (e.kind == InputEventKind::KeyPress) texts.push_back(e.text.value_or("-"));
+      if (e.kind == InputEventKind::PointerMove) texts.push_back("move");
+    });
+    EXPECT_TRUE(listened.ok()) << listened.error();
+  });
+  auto last_text = [&] {
+    std::lock_guard lock(mutex);
+    return texts.empty() ? std::string() : texts.back();
+  };
+  XTestDriver x;
+  ASSERT_TRUE(wait_until([&] {
+    x.move(11, 12);
+    return last_text() == "move";
+  }));
+  X11Connection x11;
+  auto set_layouts = [](const char* layouts) {
+    return std::system((std::string("setxkbmap -layout ") + layouts).c_str()) == 0;
+  };
+  ASSERT_TRUE(set_layouts("us,ru"));
+  x.key(XK_q);
+  ASSERT_TRUE(wait_until([&] { return last_text() == "q"; }));
+  XkbLockGroup(x11.get(), XkbUseCoreKbd, 1);
+  XSync(x11.get(), False);
+  // The switch reaches the listener on its own connection: a key typed at
+  // once may still come first, as with a person who types at XTest speed.
+  EXPECT_TRUE(wait_until([&] {
+    x.key(XK_q);
+    return last_text() == "\u0439";
+  })) << last_text();
+  XkbLockGroup(x11.get(), XkbUseCoreKbd, 0);
+  XSync(x11.get(), False);
+  EXPECT_TRUE(wait_until([&] {
+    x.key(XK_q);
+    return last_text() == "q";
+  })) << last_text();
+  input->stop();
+  listener.join();
+  EXPECT_TRUE(set_layouts("us"));
+}
+
 }  // namespace
 }  // namespace tesmora::platform::linux_backend::test

@@ -253,4 +253,27 @@ std::optional<std::string> KeyTranslator::press(uint32_t x_keycode) {
 
 void KeyTranslator::release(uint32_t x_keycode) { xkb_state_update_key(state_, x_keycode, XKB_KEY_UP); }
 
+void KeyTranslator::set_group(int32_t base, int32_t latched, int32_t locked) {
+  xkb_state_update_mask(state_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED), static_cast<xkb_layout_index_t>(base),
+                        static_cast<xkb_layout_index_t>(latched), static_cast<xkb_layout_index_t>(locked));
+}
+
+Status KeyTranslator::reload_from_x11(xcb_connection_t* connection) {
+  int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+  if (device < 0) return err("no core keyboard");
+  xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context_, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, connection, device) : nullptr;
+  if (!state) {
+    if (keymap) xkb_keymap_unref(keymap);
+    return err("cannot read the keyboard layout");
+  }
+  xkb_state_unref(state_);
+  xkb_keymap_unref(keymap_);
+  keymap_ = keymap;
+  state_ = state;
+  return {};
+}
+
 }  // namespace tesmora::platform::linux_backend

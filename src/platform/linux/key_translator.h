@@ -35,6 +35,12 @@ class KeyTranslator {
   std::optional<std::string> press(uint32_t x_keycode);
   void release(uint32_t x_keycode);
 
+  // The server switched the layout group (a layout toggle, a switcher
+  // program): text follows the group in use; modifiers stay as tracked.
+  void set_group(int32_t base, int32_t latched, int32_t locked);
+  // The server's keymap changed (new layouts): read it again.
+  Status reload_from_x11(xcb_connection_t* connection);
+
  private:
   KeyTranslator(xkb_context* context, xkb_keymap* keymap, xkb_state* state);
 
