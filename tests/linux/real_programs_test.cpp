@@ -5,7 +5,13 @@
 
 #include "linux/x11_fixtures.h"
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/x11_input.h"
+#include "platform/linux/x11_screen.h"
+#include "platform/linux/x11_window_info.h"
 #include "recorder/element_description.h"
+#include "recorder/input_hook.h"
+#include "recorder/recording_control.h"
+#include "support/recorder_harness.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -95,6 +101,94 @@ TEST(RealPrograms, AWindowWithoutAccessibilityCoveringAForm) {
   ASSERT_TRUE(xmessage.started());
   std::string text;
   EXPECT_TRUE(wait_until([&] { return (text = click_text_at(*a11y, x, y)) == "Click here:"; })) << text;
+}
+
+const std::string kGuide = "7c6b5a49-3827-4165-9f0e-d1c2b3a49586";
+
+// A recording through the real input hook, screen and accessibility.
+class LiveRecording {
+ public:
+  LiveRecording() {
+    recorder::test::HarnessOptions options;
+    options.monitors = screen_->list_monitors().value();
+    options.services = [this](Services& s) {
+      s.input = make_x11_input();
+      s.screen = screen_;
+      s.accessibility = a11y_;
+      s.window_info = make_x11_window_info();
+    };
+    h_ = std::make_unique<recorder::test::RecorderHarness>(options);
+    h_->add_guide(kGuide);
+    h_->start(kGuide);
+    started_ = recorder::spawn_input_hook_thread(*h_->app, h_->recorder).ok() && wait_until([&] {
+      x.move(7, 9);
+      x.move(8, 8);
+      return h_->recorder->pointer_x.load() == 8 && h_->recorder->pointer_y.load() == 8;
+    });
+  }
+  bool started() const { return started_; }
+  Accessibility& a11y() { return *a11y_; }
+  bool stored(std::size_t n) {
+    return wait_until([&] { return h_->recorder->pending_captures.load() == 0 && h_->steps(kGuide).size() >= n; });
+  }
+  // (action kind, instruction) of every stored step, once the recording stopped.
+  std::vector<std::pair<std::string, std::string>> stop() {
+    EXPECT_TRUE(recorder::stop_recording(*h_->app, *h_->state).ok());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& step : h_->steps(kGuide)) got.emplace_back(*step.action_type, *step.instruction_raw);
+    return got;
+  }
+
+  XTestDriver x;
+
+ private:
+  std::shared_ptr<Screen> screen_ = make_x11_screen();
+  std::shared_ptr<Accessibility> a11y_ = make_atspi_accessibility();
+  std::unique_ptr<recorder::test::RecorderHarness> h_;
+  bool started_ = false;
+};
+
+std::optional<ElementRect> focused_of_type(Accessibility& a11y, ControlType type) {
+  std::optional<ElementRect> rect;
+  (void)a11y.focused_element([&](AutomationElement* e) {
+    if (!e || e->control_type().value_or(ControlType::Other) != type) return;
+    if (auto r = e->bounding_rectangle(); r.ok() && r->right > r->left) rect = *r;
+  });
+  return rect;
+}
+
+// A point of the window where the element is of the given type, found by
+// probing a grid of points (the toolkit decides the layout).
+std::optional<std::pair<int, int>> point_of_type(Accessibility& a11y, const Rect& window, ControlType type) {
+  for (int y = window.y + 5; y < window.y + window.height; y += 10)
+    for (int x = window.x + 5; x < window.x + window.width; x += 20) {
+      bool hit = false;
+      (void)a11y.element_at_point(x, y, [&](AutomationElement* e) {
+        hit = e && e->control_type().value_or(ControlType::Other) == type;
+      });
+      if (hit) return std::make_pair(x, y);
+    }
+  return std::nullopt;
+}
+
+// Clicking a drop-down opens its list under the pointer before the element
+// is asked for: the step names the drop-down the button went down on.
+TEST(RealPrograms, ClickOnADropDownNamesTheDropDownNotItsOpenList) {
+  Program zenity({"zenity", "--forms", "--title=Expense", "--add-combo=Currency", "--combo-values=EUR|USD|GBP"});
+  ASSERT_TRUE(zenity.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  std::optional<Rect> window;
+  std::optional<std::pair<int, int>> combo;
+  ASSERT_TRUE(wait_until([&] {
+    return (window = window_of_process(zenity.pid())) &&
+           (combo = point_of_type(rec.a11y(), *window, ControlType::ComboBox));
+  }));
+  rec.x.click(combo->first, combo->second);
+  ASSERT_TRUE(rec.stored(1));
+  auto steps = rec.stop();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Currency\""}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/linux/atspi_element.h"
+#include "platform/linux/press_time_windows.h"
 #include "platform/linux/x11_headers.h"
 #include "platform/linux/x11_windows.h"
 
@@ -130,6 +131,9 @@ Ref showing_descendant_at(AtspiAccessible* element, int x, int y, int depth) {
 // tree); there the search goes on through the children.
 Ref descend_to_point(Ref element, int x, int y) {
   for (int depth = 0; depth < 64; ++depth) {
+    // A drop-down is what the user clicked; its children are the list it
+    // opens under the pointer and its own parts.
+    if (atspi_accessible_get_role(element.get(), nullptr) == ATSPI_ROLE_COMBO_BOX) break;
     AtspiComponent* component = atspi_accessible_get_component_iface(element.get());
     if (!component) break;
     AtspiAccessible* child = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
@@ -309,7 +313,12 @@ class AtspiAccessibility final : public Accessibility {
     return hint;
   }
 
-  WindowHint hint_at(int x, int y) { return display() ? hint_of(top_level_at(display(), x, y)) : WindowHint{}; }
+  // A click is described by what was on top when its button went down.
+  WindowHint hint_at(int x, int y) {
+    if (!display()) return WindowHint{};
+    if (auto at_press = press_time_windows().top_level_at_press(display(), x, y)) return hint_of(*at_press);
+    return hint_of(top_level_at(display(), x, y));
+  }
   WindowHint focused_hint() { return display() ? hint_of(focused_top_level(display())) : WindowHint{}; }
 
   const std::chrono::milliseconds timeout_;

@@ -1,4 +1,6 @@
 #include "platform/linux/x11_windows.h"
+
+#include <algorithm>
 #include "platform/linux/x11_headers.h"
 
 #include <unistd.h>
@@ -137,6 +139,22 @@ std::optional<TopLevel> top_level_at(Display* d, int x, int y) {
   // The topmost mapped child of the root window at the point.
   if (!XTranslateCoordinates(d, root, root, x, y, &rx, &ry, &child) || child == None) return std::nullopt;
   return TopLevel{child, client_window(d, child)};
+}
+
+std::optional<TopLevel> top_level_at(Display* d, int x, int y, const std::vector<XWindow>& leave_out) {
+  auto is_left_out = [&](XWindow w) { return std::find(leave_out.begin(), leave_out.end(), w) != leave_out.end(); };
+  std::vector<TopLevel> stack = top_levels(d);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (is_left_out(it->frame) || is_left_out(it->client)) continue;
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, it->frame, &attrs) || attrs.map_state != IsViewable) continue;
+    // Root children sit in root coordinates; the border belongs to the window.
+    const long left = attrs.x, top = attrs.y;
+    const long right = left + attrs.width + 2L * attrs.border_width;
+    const long bottom = top + attrs.height + 2L * attrs.border_width;
+    if (x >= left && x < right && y >= top && y < bottom) return *it;
+  }
+  return std::nullopt;
 }
 
 std::optional<TopLevel> focused_top_level(Display* d) {

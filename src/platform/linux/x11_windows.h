@@ -40,6 +40,8 @@ struct TopLevel {
 XWindow client_window(Display* display, XWindow frame);
 // The mapped top-level window whose area holds the root point.
 std::optional<TopLevel> top_level_at(Display* display, int x, int y);
+// The same, as if the listed windows (frames or clients) were not mapped.
+std::optional<TopLevel> top_level_at(Display* display, int x, int y, const std::vector<XWindow>& leave_out);
 // _NET_ACTIVE_WINDOW; else the window with the input focus; else (focus
 // follows the pointer) the top-level under the pointer.
 std::optional<TopLevel> focused_top_level(Display* display);

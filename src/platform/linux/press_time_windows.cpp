@@ -1,0 +1,59 @@
+#include "platform/linux/press_time_windows.h"
+
+#include <algorithm>
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+// A description of a click asks within moments of its press.
+constexpr std::chrono::seconds kPressMemory{5};
+// Windows mapped while one press is remembered; more are not expected.
+constexpr std::size_t kMaxMappedKept = 64;
+
+}  // namespace
+
+void PressTimeWindows::button_pressed(Display* display, int x, int y) {
+  // One round trip on the input thread's own connection, before the program
+  // under the pointer has had time to answer the press.
+  std::optional<TopLevel> top = top_level_at(display, x, y);
+  std::lock_guard lock(mutex_);
+  known_ = true;
+  x_ = x;
+  y_ = y;
+  at_ = std::chrono::steady_clock::now();
+  top_ = top;
+  mapped_since_.clear();
+}
+
+void PressTimeWindows::window_mapped(XWindow window) {
+  std::lock_guard lock(mutex_);
+  if (!known_ || mapped_since_.size() >= kMaxMappedKept) return;
+  if (std::find(mapped_since_.begin(), mapped_since_.end(), window) == mapped_since_.end())
+    mapped_since_.push_back(window);
+}
+
+std::optional<std::optional<TopLevel>> PressTimeWindows::top_level_at_press(Display* display, int x, int y) {
+  std::optional<TopLevel> top;
+  std::vector<XWindow> leave_out;
+  {
+    std::lock_guard lock(mutex_);
+    if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
+    top = top_;
+    leave_out = mapped_since_;
+  }
+  auto left_out = [&](const TopLevel& t) {
+    return std::find(leave_out.begin(), leave_out.end(), t.frame) != leave_out.end() ||
+           std::find(leave_out.begin(), leave_out.end(), t.client) != leave_out.end();
+  };
+  // The program was quicker than the look at the press: what it mapped is
+  // left out of a fresh look.
+  if (top && left_out(*top)) return top_level_at(display, x, y, leave_out);
+  return top;
+}
+
+PressTimeWindows& press_time_windows() {
+  static PressTimeWindows windows;
+  return windows;
+}
+
+}  // namespace tesmora::platform::linux_backend

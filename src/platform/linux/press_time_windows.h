@@ -1,0 +1,44 @@
+#pragma once
+
+// What was on top under the pointer when a mouse button went down. A click
+// is described after the press, by which time the program may have opened
+// something under the pointer (a drop-down's list): the element asked for is
+// the one the button went down on. The input backend notes the top-level
+// window at each press and every window the server maps after it, in the
+// server's order of events; the accessibility backend asks for the window
+// at a press point without the ones mapped since.
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/x11_headers.h"
+#include "platform/linux/x11_windows.h"
+
+namespace tesmora::platform::linux_backend {
+
+class PressTimeWindows {
+ public:
+  // On the input thread, as the press is handled.
+  void button_pressed(Display* display, int x, int y);
+  void window_mapped(XWindow window);
+
+  // The top-level window at (x, y) as it was at the last press there, within
+  // a few seconds of it; nullopt when no press at that point is known (the
+  // caller then asks the server as things are now).
+  std::optional<std::optional<TopLevel>> top_level_at_press(Display* display, int x, int y);
+
+ private:
+  std::mutex mutex_;
+  bool known_ = false;
+  int x_ = 0, y_ = 0;
+  std::chrono::steady_clock::time_point at_;
+  std::optional<TopLevel> top_;
+  std::vector<XWindow> mapped_since_;
+};
+
+// The one of this process: both backends talk to the same X server.
+PressTimeWindows& press_time_windows();
+
+}  // namespace tesmora::platform::linux_backend
