@@ -33,6 +33,10 @@ class WindowInfo {
   // The window that has the keyboard focus; when the system names none, the
   // top-level window under the pointer.
   virtual Result<ForegroundWindow> foreground_window() = 0;
+  // The window the user worked in last: the foreground window, unless it is
+  // one of this process's (the recorder widget the user just clicked), then
+  // the topmost visible window of another program.
+  virtual Result<ForegroundWindow> user_window() { return foreground_window(); }
   // Every top-level window this process has created.
   virtual Result<std::vector<OwnWindow>> own_windows() = 0;
 };

@@ -43,14 +43,15 @@ std::string process_name_of(const std::string& executable_path) {
   return to_utf8(to_u32(name));
 }
 
-std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor) {
+std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor, bool of_user_window) {
   auto image = screen_of(app).capture_monitor(monitor);
   if (!image) return std::nullopt;
   Capture capture;
   capture.image = std::move(*image);
   capture.monitor_x = monitor.x;
   capture.monitor_y = monitor.y;
-  if (auto fg = window_info_of(app).foreground_window()) {
+  auto& windows = window_info_of(app);
+  if (auto fg = of_user_window ? windows.user_window() : windows.foreground_window()) {
     capture.window_title = fg->title;
     capture.process_name = process_name_of(fg->executable_path);
   } else {

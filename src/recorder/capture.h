@@ -57,7 +57,10 @@ std::string process_name_of(const std::string& executable_path);
 
 // Screenshot of the monitor, with the foreground window; nullopt when the
 // capture fails.
-std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor);
+// `of_user_window`: the window is the one the user worked in last, not the
+// foreground one (a manual step, taken from the recorder's own widget).
+std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor,
+                                       bool of_user_window = false);
 
 // The monitor under the point and its screenshot.
 std::optional<Capture> capture_at(app::App& app, app::AppState& state, Point point);

@@ -59,7 +59,7 @@ std::optional<Capture> capture_for(app::App& app, app::AppState& state, const st
   if (!monitor) return std::nullopt;
   // A manual step points at the middle of its monitor.
   if (kind == "manual") point = Point{monitor->x + monitor->width / 2, monitor->y + monitor->height / 2};
-  return capture_monitor(app, *monitor);
+  return capture_monitor(app, *monitor, kind == "manual");
 }
 
 }  // namespace

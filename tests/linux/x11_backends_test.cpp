@@ -99,6 +99,25 @@ TEST(X11WindowInfo, OwnWindowsAndTheWindowUnderThePointer) {
   EXPECT_EQ(fg->executable_path, std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
+// A manual step is taken from the recorder widget: the step names the
+// window the user worked in, the topmost one of another program.
+TEST(X11WindowInfo, TheUsersWindowWhileOneOfOursHasTheFocus) {
+  auto info = make_x11_window_info();
+  Program editor({"xmessage", "-geometry", "300x120+400+300", "-title", "Report draft", "some text"});
+  ASSERT_TRUE(editor.started());
+  XTestDriver input;
+  input.move(450, 350);
+  ASSERT_TRUE(wait_until([&] { return info->user_window().value_or(ForegroundWindow{}).title == "Report draft"; }));
+  PlainWindow widget("Tesmora Recorder", {420, 320, 240, 60}, 0x223344);
+  widget.map();
+  input.move(500, 340);
+  // The focus follows the pointer onto our window; the user's stays named.
+  ASSERT_TRUE(wait_until([&] { return info->foreground_window().value_or(ForegroundWindow{}).title == "Tesmora Recorder"; }));
+  auto user = info->user_window();
+  ASSERT_TRUE(user.ok()) << user.error();
+  EXPECT_EQ(user->title, "Report draft");
+}
+
 TEST(KeyTranslator, LayoutsModifiersAndDeadKeys) {
   struct Press {
     uint32_t evdev;

@@ -279,6 +279,21 @@ TEST(RecordingCommands, ManualStepWhilePausedIsStored) {
   EXPECT_EQ(steps[0].action_type, "manual");
 }
 
+// The widget the user clicked has the focus; the step names the window the
+// user worked in.
+TEST(RecordingCommands, ManualStepNamesTheUsersWindowNotTheWidget) {
+  RecorderHarness h;
+  h.windows->set_foreground(platform::ForegroundWindow{"Tesmora Recorder", "/opt/tesmora/tesmora"});
+  h.windows->set_user_window(platform::ForegroundWindow{"Budget.ods - Spreadsheet", "/usr/bin/spreadsheet"});
+  h.start(kGuide);
+  capture_manual_step(*h.app, *h.state);
+  h.wait_for_captures();
+  auto steps = h.steps(kGuide);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].window_title, "Budget.ods - Spreadsheet");
+  EXPECT_EQ(steps[0].process_name, "spreadsheet");
+}
+
 TEST(RecordingCommands, WidgetLines) {
   RecorderHarness h;
   widget_exclude_from_capture(*h.app, h.lines.sink());

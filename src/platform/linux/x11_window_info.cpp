@@ -18,11 +18,25 @@ class X11WindowInfo final : public WindowInfo {
     Display* d = TRY(display());
     auto top = focused_top_level(d);
     if (!top) return err("no window has the focus");
-    ForegroundWindow fg;
-    // Titles are the client's bytes; what is stored stays valid UTF-8.
-    fg.title = to_utf8(to_u32(window_title(d, top->client)));
-    if (auto pid = window_pid(d, top->client)) fg.executable_path = executable_of(*pid);
-    return fg;
+    return describe(d, *top);
+  }
+
+  Result<ForegroundWindow> user_window() override {
+    std::lock_guard lock(mutex_);
+    Display* d = TRY(display());
+    const long self = static_cast<long>(getpid());
+    auto top = focused_top_level(d);
+    if (top && window_pid(d, top->client) != self) return describe(d, *top);
+    // Top to bottom: the first visible, managed window of another program.
+    std::vector<TopLevel> stack = top_levels(d);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+      XWindowAttributes attrs{};
+      if (!XGetWindowAttributes(d, it->frame, &attrs) || attrs.map_state != IsViewable || attrs.override_redirect)
+        continue;
+      if (window_pid(d, it->client) == self || window_title(d, it->client).empty()) continue;
+      return describe(d, *it);
+    }
+    return err("no window of another program is shown");
   }
 
   Result<std::vector<OwnWindow>> own_windows() override {
@@ -48,6 +62,14 @@ class X11WindowInfo final : public WindowInfo {
       return err("cannot open the X display");
     }
     return connection_->get();
+  }
+
+  static ForegroundWindow describe(Display* d, const TopLevel& top) {
+    ForegroundWindow fg;
+    // Titles are the client's bytes; what is stored stays valid UTF-8.
+    fg.title = to_utf8(to_u32(window_title(d, top.client)));
+    if (auto pid = window_pid(d, top.client)) fg.executable_path = executable_of(*pid);
+    return fg;
   }
 
   std::mutex mutex_;

@@ -8,6 +8,19 @@ Result<ForegroundWindow> FakeWindowInfo::foreground_window() {
   return *foreground_;
 }
 
+Result<ForegroundWindow> FakeWindowInfo::user_window() {
+  {
+    std::lock_guard lock(mutex_);
+    if (user_) return *user_;
+  }
+  return foreground_window();
+}
+
+void FakeWindowInfo::set_user_window(std::optional<ForegroundWindow> window) {
+  std::lock_guard lock(mutex_);
+  user_ = std::move(window);
+}
+
 Result<std::vector<OwnWindow>> FakeWindowInfo::own_windows() {
   std::lock_guard lock(mutex_);
   if (!own_) return err("window list unavailable");
