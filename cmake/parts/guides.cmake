@@ -3,7 +3,8 @@ if(TESMORA_BUILD_TESTS)
   file(GLOB TESMORA_E2E_GUIDES_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/guides/*.cpp)
   if(TESMORA_E2E_GUIDES_SOURCES)
     add_executable(test_e2e_guides ${TESMORA_E2E_GUIDES_SOURCES})
-    target_link_libraries(test_e2e_guides PRIVATE tesmora_test_support GTest::gtest_main)
+    # X11 and XTest for the recording on a desktop of the test's own.
+    target_link_libraries(test_e2e_guides PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest_main)
     # tesmora-cmd is defined by a later part; both references resolve at generation.
     target_compile_definitions(test_e2e_guides PRIVATE TESMORA_CMD_PATH="$<TARGET_FILE:tesmora-cmd>")
     add_dependencies(test_e2e_guides tesmora-cmd)

@@ -15,10 +15,14 @@
 #include <thread>
 
 #include "app/run.h"
+#include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/chromium_devtools.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_identity.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/linux/x11_input.h"
+#include "platform/linux/x11_screen.h"
+#include "platform/linux/x11_window_info.h"
 #include "platform/linux/xdg_folders.h"
 #include "platform/testing/fixed_identity.h"
 #include "platform/testing/headless_shell.h"
@@ -34,15 +38,22 @@ struct Options {
   std::string protocol_out;
   std::optional<std::string> machine_id;
   std::optional<std::string> host_name;
+  // The real X11 input, screen, window and accessibility services on
+  // $DISPLAY, so a recording can be driven from request lines.
+  bool desktop = false;
 };
 
 constexpr const char* kUsage =
-    "usage: tesmora-cmd [--protocol-out PATH] [--machine-id ID] [--host-name NAME] < requests\n";
+    "usage: tesmora-cmd [--desktop] [--protocol-out PATH] [--machine-id ID] [--host-name NAME] < requests\n";
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--desktop") {
+      options.desktop = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const std::string value = argv[++i];
     if (flag == "--protocol-out") {
@@ -98,6 +109,12 @@ int main(int argc, char** argv) {
   services.opener = opener;
   services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
   services.headless_browser = platform::linux_backend::make_chromium_devtools();
+  if (options->desktop) {
+    services.input = platform::linux_backend::make_x11_input();
+    services.screen = platform::linux_backend::make_x11_screen();
+    services.accessibility = platform::linux_backend::make_atspi_accessibility();
+    services.window_info = platform::linux_backend::make_x11_window_info();
+  }
 
   cmd::RequestReader reader(shell, out);
   std::thread input([&reader] { reader.run(std::cin); });

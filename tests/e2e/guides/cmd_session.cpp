@@ -38,7 +38,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-CmdSession::CmdSession(const std::string& machine_id, const std::string& host_name) {
+CmdSession::CmdSession(const std::string& machine_id, const std::string& host_name,
+                       const std::vector<std::string>& extra_args, const std::vector<std::string>& env_changes) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -47,7 +48,13 @@ CmdSession::CmdSession(const std::string& machine_id, const std::string& host_na
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<std::string> args = {TESMORA_CMD_PATH, "--machine-id", machine_id, "--host-name", host_name};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<std::string> env = environment(dir_.path());
+  for (const auto& change : env_changes) {
+    const std::string name = change.substr(0, change.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(change);
+  }
   auto argv = pointers(args);
   auto envp = pointers(env);
   const int rc = posix_spawn(&pid_, TESMORA_CMD_PATH, &actions, nullptr, argv.data(), envp.data());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,10 @@ struct Answer {
 
 class CmdSession {
  public:
-  CmdSession(const std::string& machine_id, const std::string& host_name);
+  // `extra_args` follow the identity flags; `env_changes` ("NAME=value")
+  // replace or add to the inherited environment.
+  CmdSession(const std::string& machine_id, const std::string& host_name,
+             const std::vector<std::string>& extra_args = {}, const std::vector<std::string>& env_changes = {});
   ~CmdSession();
   CmdSession(const CmdSession&) = delete;
   CmdSession& operator=(const CmdSession&) = delete;

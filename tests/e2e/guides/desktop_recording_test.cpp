@@ -1,0 +1,109 @@
+// tesmora-cmd --desktop: a recording driven from request lines while real
+// clicks come from XTest, on an X server of the test's own.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "e2e/guides/cmd_session.h"
+#include "platform/linux/x11_headers.h"
+#include "util/png.h"
+
+extern char** environ;
+
+namespace tesmora::e2e {
+namespace {
+
+const std::string kGuide = "0f1e2d3c-4b5a-4697-8877-665544332211";
+
+// Xvfb on a display number it picks itself (-displayfd), ended with the test.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 3);
+    if (out[1] != 3) posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                                     "+extension", "RANDR"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) throw std::runtime_error("cannot start Xvfb");
+    std::string number;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') number += c;
+    close(out[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    name_ = ":" + number;
+  }
+  ~OwnXServer() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST(DesktopRecording, RealClicksBecomeStepsWithScreenshots) {
+  OwnXServer x;
+  test::TempDir nowhere;
+  // No accessibility bus on this display: the instruction is the fallback,
+  // the screenshot the display's.
+  CmdSession cmd("machine-a", "host-a", {"--desktop"},
+                 {"DISPLAY=" + x.name(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (nowhere.path() / "bus").string()});
+  cmd.ok("start_recording", {{"projectId", kGuide}, {"libraryId", "local"}, {"insertAtIndex", nullptr}});
+
+  Display* display = XOpenDisplay(x.name().c_str());
+  ASSERT_NE(display, nullptr);
+  auto click = [&](int px, int py) {
+    XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+  };
+  // The input hook starts listening on its own; a click before that is not
+  // seen, so clicks go on, each at a new place, until one became a step.
+  Json steps;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; steps.empty() && std::chrono::steady_clock::now() < deadline; ++i) {
+    click(100 + (i % 10) * 100, 200 + (i / 10 % 5) * 80);
+    for (int poll = 0; poll < 50 && steps.empty(); ++poll) {
+      steps = cmd.ok("get_steps", {{"projectId", kGuide}});
+      if (steps.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  XCloseDisplay(display);
+  cmd.ok("stop_recording");
+  steps = cmd.ok("get_steps", {{"projectId", kGuide}});
+  ASSERT_FALSE(steps.empty());
+  const Json& first = steps[0];
+  EXPECT_EQ(first["action_type"], "click");
+  EXPECT_EQ(first["instruction_raw"], "Click here:");
+  auto image = read_png_file(cmd.storage_dir() / first["image_path"].get<std::string>());
+  ASSERT_TRUE(image.ok()) << image.error();
+  EXPECT_EQ(image->width, 1280u);
+  EXPECT_EQ(image->height, 720u);
+  EXPECT_EQ(cmd.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tesmora::e2e
