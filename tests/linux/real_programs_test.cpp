@@ -12,6 +12,7 @@
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
 #include "support/recorder_harness.h"
+#include "util/png.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -131,11 +132,23 @@ class LiveRecording {
   bool stored(std::size_t n) {
     return wait_until([&] { return h_->recorder->pending_captures.load() == 0 && h_->steps(kGuide).size() >= n; });
   }
+  // A person types slower than XTest: the hook has the run (and asked for
+  // its field at the first key) before the next key moves the focus.
+  bool typed(const std::string& text) {
+    return wait_until([&] { return recorder::test::get(h_->recorder->typing_buffer) == text; });
+  }
   // (action kind, instruction) of every stored step, once the recording stopped.
   std::vector<std::pair<std::string, std::string>> stop() {
     EXPECT_TRUE(recorder::stop_recording(*h_->app, *h_->state).ok());
     std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& step : h_->steps(kGuide)) got.emplace_back(*step.action_type, *step.instruction_raw);
+    for (const auto& step : h_->steps(kGuide)) {
+      got.emplace_back(*step.action_type, *step.instruction_raw);
+      // Every step but typing has the screenshot of the monitor it was on.
+      if (*step.action_type == "typing") continue;
+      auto image = read_png_file(h_->storage() / step.image_path);
+      EXPECT_TRUE(image.ok()) << step.image_path;
+      if (image.ok()) EXPECT_EQ(std::make_pair(image->width, image->height), std::make_pair(1920u, 1080u));
+    }
     return got;
   }
 
@@ -189,6 +202,79 @@ TEST(RealPrograms, ClickOnADropDownNamesTheDropDownNotItsOpenList) {
   auto steps = rec.stop();
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Currency\""}));
+}
+
+// A form filled in as a person would, keys included: the steps name the
+// fields by their labels on screen, Shift+Tab is the key Tab, and text typed
+// after a switch to a second layout is that layout's.
+TEST(RealPrograms, FillingInAFormWithTabsAndASecondLayout) {
+  ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);
+  Program zenity({"zenity", "--forms", "--title=Expense", "--add-entry=Amount", "--add-entry=Purpose"});
+  ASSERT_TRUE(zenity.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  std::optional<ElementRect> amount;
+  ASSERT_TRUE(wait_until([&] {
+    return focus_window_of_process(zenity.pid()) && (amount = focused_of_type(rec.a11y(), ControlType::Edit));
+  }));
+  auto typed_into = [&](ControlType type, int top) {
+    return wait_until([&] {
+      auto f = focused_of_type(rec.a11y(), type);
+      return f && f->top == top;
+    });
+  };
+  rec.x.click((amount->left + amount->right) / 2, (amount->top + amount->bottom) / 2);
+  ASSERT_TRUE(rec.stored(1));
+  rec.x.type("42");
+  ASSERT_TRUE(rec.typed("42"));
+  rec.x.key(XK_Tab);
+  ASSERT_TRUE(rec.stored(3));
+  std::optional<ElementRect> purpose;
+  ASSERT_TRUE(wait_until([&] {
+    purpose = focused_of_type(rec.a11y(), ControlType::Edit);
+    return purpose && purpose->top != amount->top;
+  }));
+  X11Connection x11;
+  XkbLockGroup(x11.get(), XkbUseCoreKbd, 1);
+  XSync(x11.get(), False);
+  // The switch reaches the hook on a connection of its own; a person does
+  // not type within the same millisecond.
+  ASSERT_TRUE(wait_until([&] {
+    XkbStateRec state{};
+    return XkbGetState(x11.get(), XkbUseCoreKbd, &state) == Success && state.locked_group == 1;
+  }));
+  rec.x.type("q");
+  ASSERT_TRUE(rec.typed("\u0439"));
+  rec.x.key(XK_Tab, /*shift=*/true);
+  ASSERT_TRUE(rec.stored(5));
+  ASSERT_TRUE(typed_into(ControlType::Edit, amount->top));
+  XkbLockGroup(x11.get(), XkbUseCoreKbd, 0);
+  XSync(x11.get(), False);
+  auto steps = rec.stop();
+  EXPECT_EQ(std::system("setxkbmap -layout us"), 0);
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Amount\""}));
+  EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"typing", "Type: \"42\" in \"Amount\""}));
+  EXPECT_EQ(steps[2].first, "keypress");
+  EXPECT_EQ(steps[2].second.rfind("Press: \"Tab\"", 0), 0u) << steps[2].second;
+  EXPECT_EQ(steps[3], (std::pair<std::string, std::string>{"typing", "Type: \"\u0439\" in \"Purpose\""}));
+  EXPECT_EQ(steps[4].first, "keypress");
+  EXPECT_EQ(steps[4].second.rfind("Press: \"Tab\"", 0), 0u) << steps[4].second;
+}
+
+// A check box of our own sample form, through the real services.
+TEST(RealPrograms, ACheckBoxIsNamedByItsLabel) {
+  SampleForm form;
+  ASSERT_TRUE(form.ready());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  const Rect& box = form.rect("remember");
+  ASSERT_TRUE(wait_until([&] { return click_text_at(rec.a11y(), box.cx(), box.cy()) == "Click on: \"Remember me\""; }));
+  rec.x.click(box.cx(), box.cy());
+  ASSERT_TRUE(rec.stored(1));
+  auto steps = rec.stop();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Remember me\""}));
 }
 
 }  // namespace

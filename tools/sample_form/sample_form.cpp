@@ -1,8 +1,9 @@
 // A small GTK window for the tests of the Linux backends: a field labelled
-// "Name", a password field labelled "Password" and a button "Save" on a
-// plain blue background, at a fixed place of the screen. Once it is drawn it
-// prints one line with the screen rectangles of its parts:
-//   READY window=x,y,w,h name=x,y,w,h password=x,y,w,h save=x,y,w,h
+// "Name", a password field labelled "Password", a button "Save" and a check
+// box "Remember me" on a plain blue background, at a fixed place of the
+// screen. Once it is drawn it prints one line with the screen rectangles of
+// its parts:
+//   READY window=x,y,w,h name=x,y,w,h password=x,y,w,h save=x,y,w,h remember=x,y,w,h
 // It ends when its standard input closes.
 
 #include <gtk/gtk.h>
@@ -16,6 +17,7 @@ struct Form {
   GtkWidget* name = nullptr;
   GtkWidget* password = nullptr;
   GtkWidget* save = nullptr;
+  GtkWidget* remember = nullptr;
   bool announced = false;
 };
 
@@ -36,6 +38,7 @@ gboolean announce(gpointer data) {
   print_rect("name", form->name);
   print_rect("password", form->password);
   print_rect("save", form->save);
+  print_rect("remember", form->remember);
   std::printf("\n");
   std::fflush(stdout);
   return G_SOURCE_REMOVE;
@@ -88,6 +91,8 @@ int main(int argc, char** argv) {
   form.save = gtk_button_new_with_label("Save");
   gtk_widget_set_size_request(form.save, 100, 40);
   gtk_fixed_put(GTK_FIXED(fixed), form.save, 120, 130);
+  form.remember = gtk_check_button_new_with_label("Remember me");
+  gtk_fixed_put(GTK_FIXED(fixed), form.remember, 120, 190);
 
   g_signal_connect(form.window, "draw", G_CALLBACK(on_draw), &form);
   g_signal_connect(form.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
