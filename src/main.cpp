@@ -4,7 +4,7 @@
 
 #include "app/run.h"
 #include "platform/linux/chromium_devtools.h"
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_helper.h"
 #include "platform/linux/file_manager_opener.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/system_clock.h"
@@ -30,7 +30,10 @@ int main(int argc, char** argv) {
   services.headless_browser = platform::linux_backend::make_chromium_devtools();
   services.input = platform::linux_backend::make_x11_input();
   services.screen = platform::linux_backend::make_x11_screen();
-  services.accessibility = platform::linux_backend::make_atspi_accessibility();
+  // GTK's accessibility bridge holds libatspi's connection in this process:
+  // the tree is read by a helper process.
+  services.accessibility =
+      platform::linux_backend::make_atspi_helper_accessibility(platform::linux_backend::atspi_helper_beside_executable());
   services.window_info = platform::linux_backend::make_x11_window_info();
   return app::run(shell, std::move(services));
 }

@@ -5,6 +5,7 @@
 
 #include "linux/x11_fixtures.h"
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_helper.h"
 #include "platform/linux/x11_input.h"
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_window_info.h"
@@ -104,9 +105,33 @@ TEST(RealPrograms, AWindowWithoutAccessibilityCoveringAForm) {
   EXPECT_TRUE(wait_until([&] { return (text = click_text_at(*a11y, x, y)) == "Click here:"; })) << text;
 }
 
+// The program reads the tree through its helper process: the same texts
+// as in process, and a helper that cannot be started is a failure the
+// callers fall back from.
+TEST(RealPrograms, TheHelperProcessAnswersAsTheTreeInProcess) {
+  Program zenity({"zenity", "--forms", "--title=Expense", "--add-entry=Amount", "--add-entry=Purpose"});
+  ASSERT_TRUE(zenity.started());
+  auto in_process = make_atspi_accessibility();
+  auto helper = make_atspi_helper_accessibility(ATSPI_HELPER_PATH);
+  std::optional<ElementRect> amount, through_helper;
+  ASSERT_TRUE(wait_until([&] {
+    return focus_window_of_process(zenity.pid()) && (amount = focused_field(*in_process)).has_value();
+  }));
+  ASSERT_TRUE(wait_until([&] { return (through_helper = focused_field(*helper)).has_value(); }));
+  EXPECT_EQ(through_helper->top, amount->top);
+  EXPECT_EQ(click_text(*helper, *amount), "Click on: \"Amount\"");
+  EXPECT_EQ(click_text(*helper, *amount), click_text(*in_process, *amount));
+
+  auto missing = make_atspi_helper_accessibility("/nonexistent/tesmora-atspi-helper");
+  EXPECT_FALSE(missing->element_at_point(1, 1, [](AutomationElement*) {}).ok());
+  EXPECT_EQ(recorder::click_instruction_or_fallback(recorder::click_instruction_at_point(*missing, "click", 1, 1), "click"),
+            "Click here:");
+}
+
 const std::string kGuide = "7c6b5a49-3827-4165-9f0e-d1c2b3a49586";
 
-// A recording through the real input hook, screen and accessibility.
+// A recording through the real input hook, screen and accessibility, as the
+// program records.
 class LiveRecording {
  public:
   LiveRecording() {
@@ -147,7 +172,9 @@ class LiveRecording {
       if (*step.action_type == "typing") continue;
       auto image = read_png_file(h_->storage() / step.image_path);
       EXPECT_TRUE(image.ok()) << step.image_path;
-      if (image.ok()) EXPECT_EQ(std::make_pair(image->width, image->height), std::make_pair(1920u, 1080u));
+      if (image.ok()) {
+        EXPECT_EQ(std::make_pair(image->width, image->height), std::make_pair(1920u, 1080u));
+      }
     }
     return got;
   }
@@ -156,7 +183,9 @@ class LiveRecording {
 
  private:
   std::shared_ptr<Screen> screen_ = make_x11_screen();
-  std::shared_ptr<Accessibility> a11y_ = make_atspi_accessibility();
+  // As in the program: the tree is read by the helper process, told the
+  // window that was on top at each press seen by this process's input hook.
+  std::shared_ptr<Accessibility> a11y_ = make_atspi_helper_accessibility(ATSPI_HELPER_PATH);
   std::unique_ptr<recorder::test::RecorderHarness> h_;
   bool started_ = false;
 };

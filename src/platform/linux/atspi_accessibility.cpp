@@ -69,15 +69,6 @@ std::vector<Ref> children_of(AtspiAccessible* a) {
   return out;
 }
 
-// The X window a query is about: its process and title, to pick the
-// application and its window in the accessibility tree. `known` is false
-// only when the X server could not be asked at all.
-struct WindowHint {
-  bool known = false;
-  std::optional<long> pid;
-  std::string title;
-};
-
 // Of the applications of the hinted window's process, the showing window
 // that best fits: the hinted title first, then the active one, then any that
 // passes `fits`. Only the X window on top may answer: when its process has
@@ -185,7 +176,16 @@ Ref focused_by_walk(AtspiAccessible* element, int& budget) {
   return Ref();
 }
 
-class AtspiAccessibility final : public Accessibility {
+WindowHint hint_of(Display* d, const std::optional<TopLevel>& top) {
+  WindowHint hint;
+  hint.known = true;
+  if (!top) return hint;
+  hint.pid = window_pid(d, top->client);
+  hint.title = window_title(d, top->client);
+  return hint;
+}
+
+class AtspiAccessibility final : public AtspiTree {
  public:
   explicit AtspiAccessibility(std::chrono::milliseconds timeout) : timeout_(timeout) {
     thread_ = std::thread([this] { loop(); });
@@ -201,41 +201,51 @@ class AtspiAccessibility final : public Accessibility {
   }
 
   Status element_at_point(int32_t x, int32_t y, const Visitor& visit) override {
-    return run([&]() -> Status {
-      AtspiAccessible* desktop = TRY(reach_desktop());
-      WindowHint hint = hint_at(x, y);
-      Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
-      if (!window) {
-        visit(nullptr);
-        return {};
-      }
-      AtspiElement element(descend_to_point(std::move(window), x, y).release());
-      visit(&element);
-      return {};
-    });
+    return run([&]() -> Status { return at_point(x, y, display() ? window_hint_at(display(), x, y) : WindowHint{}, visit); });
+  }
+
+  Status element_at_point_in(int32_t x, int32_t y, const WindowHint& hint, const Visitor& visit) override {
+    return run([&]() -> Status { return at_point(x, y, hint, visit); });
   }
 
   Status focused_element(const Visitor& visit) override {
-    return run([&]() -> Status {
-      AtspiAccessible* desktop = TRY(reach_desktop());
-      WindowHint hint = focused_hint();
-      Ref window = pick_window(desktop, hint, [](AtspiAccessible*) { return true; });
-      Ref focused = window ? focused_by_collection(window.get()) : Ref();
-      if (window && !focused) {
-        int budget = 2000;
-        focused = focused_by_walk(window.get(), budget);
-      }
-      if (!focused) {
-        visit(nullptr);
-        return {};
-      }
-      AtspiElement element(focused.release());
-      visit(&element);
-      return {};
-    });
+    return run([&]() -> Status { return focused_in(display() ? focused_window_hint(display()) : WindowHint{}, visit); });
+  }
+
+  Status focused_element_in(const WindowHint& hint, const Visitor& visit) override {
+    return run([&]() -> Status { return focused_in(hint, visit); });
   }
 
  private:
+  Status at_point(int32_t x, int32_t y, const WindowHint& hint, const Visitor& visit) {
+    AtspiAccessible* desktop = TRY(reach_desktop());
+    Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
+    if (!window) {
+      visit(nullptr);
+      return {};
+    }
+    AtspiElement element(descend_to_point(std::move(window), x, y).release());
+    visit(&element);
+    return {};
+  }
+
+  Status focused_in(const WindowHint& hint, const Visitor& visit) {
+    AtspiAccessible* desktop = TRY(reach_desktop());
+    Ref window = pick_window(desktop, hint, [](AtspiAccessible*) { return true; });
+    Ref focused = window ? focused_by_collection(window.get()) : Ref();
+    if (window && !focused) {
+      int budget = 2000;
+      focused = focused_by_walk(window.get(), budget);
+    }
+    if (!focused) {
+      visit(nullptr);
+      return {};
+    }
+    AtspiElement element(focused.release());
+    visit(&element);
+    return {};
+  }
+
   // Runs the job on the accessibility thread and waits for it.
   Status run(std::function<Status()> job) {
     std::packaged_task<Status()> task(std::move(job));
@@ -304,23 +314,6 @@ class AtspiAccessibility final : public Accessibility {
     return *x11_ ? x11_->get() : nullptr;
   }
 
-  WindowHint hint_of(const std::optional<TopLevel>& top) {
-    WindowHint hint;
-    hint.known = true;
-    if (!top) return hint;
-    hint.pid = window_pid(display(), top->client);
-    hint.title = window_title(display(), top->client);
-    return hint;
-  }
-
-  // A click is described by what was on top when its button went down.
-  WindowHint hint_at(int x, int y) {
-    if (!display()) return WindowHint{};
-    if (auto at_press = press_time_windows().top_level_at_press(display(), x, y)) return hint_of(*at_press);
-    return hint_of(top_level_at(display(), x, y));
-  }
-  WindowHint focused_hint() { return display() ? hint_of(focused_top_level(display())) : WindowHint{}; }
-
   const std::chrono::milliseconds timeout_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -336,8 +329,19 @@ class AtspiAccessibility final : public Accessibility {
 
 }  // namespace
 
-std::shared_ptr<Accessibility> make_atspi_accessibility(std::chrono::milliseconds call_timeout) {
+WindowHint window_hint_at(Display* display, int x, int y) {
+  if (auto at_press = press_time_windows().top_level_at_press(display, x, y)) return hint_of(display, *at_press);
+  return hint_of(display, top_level_at(display, x, y));
+}
+
+WindowHint focused_window_hint(Display* display) { return hint_of(display, focused_top_level(display)); }
+
+std::shared_ptr<AtspiTree> make_atspi_tree(std::chrono::milliseconds call_timeout) {
   return std::make_shared<AtspiAccessibility>(call_timeout);
+}
+
+std::shared_ptr<Accessibility> make_atspi_accessibility(std::chrono::milliseconds call_timeout) {
+  return make_atspi_tree(call_timeout);
 }
 
 }  // namespace tesmora::platform::linux_backend

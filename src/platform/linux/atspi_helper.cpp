@@ -1,0 +1,170 @@
+#include "platform/linux/atspi_helper.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/element_snapshot.h"
+#include "platform/linux/x11_windows.h"
+
+extern char** environ;
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+using Json = nlohmann::json;
+
+// Answers at most this long; snapshots are bounded well below it.
+constexpr std::size_t kMaxAnswerBytes = 4u << 20;
+
+Json hint_json(const WindowHint& hint) {
+  Json out = {{"known", hint.known}, {"title", hint.title}};
+  out["pid"] = hint.pid ? Json(*hint.pid) : Json(nullptr);
+  return out;
+}
+
+class HelperAccessibility final : public Accessibility {
+ public:
+  HelperAccessibility(std::filesystem::path helper, std::chrono::milliseconds timeout)
+      : helper_(std::move(helper)), timeout_(timeout) {}
+  ~HelperAccessibility() override {
+    std::lock_guard lock(mutex_);
+    stop();
+  }
+
+  Status element_at_point(int32_t x, int32_t y, const Visitor& visit) override {
+    std::lock_guard lock(mutex_);
+    Display* d = display();
+    const WindowHint hint = d ? window_hint_at(d, x, y) : WindowHint{};
+    return ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, visit);
+  }
+
+  Status focused_element(const Visitor& visit) override {
+    std::lock_guard lock(mutex_);
+    Display* d = display();
+    const WindowHint hint = d ? focused_window_hint(d) : WindowHint{};
+    return ask({{"op", "focused"}, {"hint", hint_json(hint)}}, visit);
+  }
+
+ private:
+  Display* display() {
+    if (!x11_) x11_ = std::make_unique<X11Connection>();
+    return *x11_ ? x11_->get() : nullptr;
+  }
+
+  Status ask(const Json& request, const Visitor& visit) {
+    TRY(start());
+    auto line = exchange(request.dump() + "\n");
+    if (!line) {
+      stop();
+      return err(line.error());
+    }
+    Json answer = Json::parse(*line, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object()) {
+      stop();
+      return err("the accessibility helper answered nonsense");
+    }
+    if (auto it = answer.find("error"); it != answer.end()) return err(it->is_string() ? it->get<std::string>() : "error");
+    auto element = element_from_snapshot(answer.value("element", Json()));
+    visit(element.get());
+    return {};
+  }
+
+  Status start() {
+    if (pid_ > 0) return {};
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return err("cannot create a socket pair");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::string path = helper_.string();
+    char* argv[] = {path.data(), nullptr};
+    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      close(fds[0]);
+      return err("cannot start the accessibility helper " + path + ": " + std::strerror(rc));
+    }
+    socket_ = fds[0];
+    buffer_.clear();
+    return {};
+  }
+
+  void stop() {
+    if (socket_ >= 0) close(socket_);
+    socket_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
+  // Sends one request and reads one answer line within the time-out.
+  Result<std::string> exchange(const std::string& request) {
+    for (std::size_t sent = 0; sent < request.size();) {
+      const ssize_t n = send(socket_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return err("the accessibility helper is gone");
+      sent += static_cast<std::size_t>(n);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout_;
+    for (;;) {
+      if (auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      if (buffer_.size() > kMaxAnswerBytes) return err("the accessibility helper answered too much");
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return err("the accessibility helper did not answer in time");
+      pollfd p{socket_, POLLIN, 0};
+      const int ready = poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) continue;
+      char chunk[8192];
+      const ssize_t n = recv(socket_, chunk, sizeof(chunk), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return err("the accessibility helper is gone");
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  const std::filesystem::path helper_;
+  const std::chrono::milliseconds timeout_;
+  // One query at a time, as on the in-process service's one thread.
+  std::mutex mutex_;
+  pid_t pid_ = -1;
+  int socket_ = -1;
+  std::string buffer_;
+  std::unique_ptr<X11Connection> x11_;
+};
+
+}  // namespace
+
+std::shared_ptr<Accessibility> make_atspi_helper_accessibility(std::filesystem::path helper,
+                                                              std::chrono::milliseconds answer_timeout) {
+  return std::make_shared<HelperAccessibility>(std::move(helper), answer_timeout);
+}
+
+std::filesystem::path atspi_helper_beside_executable() {
+  std::error_code ignored;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  return self.parent_path() / "tesmora-atspi-helper";
+}
+
+}  // namespace tesmora::platform::linux_backend
