@@ -87,6 +87,8 @@ ControlType control_type_of_role(AtspiRole role) {
     case ATSPI_ROLE_TABLE:
     case ATSPI_ROLE_TREE_TABLE:
     case ATSPI_ROLE_TREE:
+    // A notebook's strip of tabs: the list the tabs are items of.
+    case ATSPI_ROLE_PAGE_TAB_LIST:
       return ControlType::List;
     case ATSPI_ROLE_MENU:
     case ATSPI_ROLE_MENU_ITEM:
