@@ -18,15 +18,17 @@
 namespace tesmora::platform::linux_backend::test {
 namespace {
 
-// The focused element's rectangle, once it is a text field.
-std::optional<ElementRect> focused_field(Accessibility& a11y) {
+// The focused element's rectangle, once it is of the given type.
+std::optional<ElementRect> focused_of_type(Accessibility& a11y, ControlType type) {
   std::optional<ElementRect> rect;
   (void)a11y.focused_element([&](AutomationElement* e) {
-    if (!e || e->control_type().value_or(ControlType::Other) != ControlType::Edit) return;
+    if (!e || e->control_type().value_or(ControlType::Other) != type) return;
     if (auto r = e->bounding_rectangle(); r.ok() && r->right > r->left) rect = *r;
   });
   return rect;
 }
+
+std::optional<ElementRect> focused_field(Accessibility& a11y) { return focused_of_type(a11y, ControlType::Edit); }
 
 std::string click_text(Accessibility& a11y, const ElementRect& r) {
   const auto mid = [](int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} + b) / 2); };
@@ -189,15 +191,6 @@ class LiveRecording {
   std::unique_ptr<recorder::test::RecorderHarness> h_;
   bool started_ = false;
 };
-
-std::optional<ElementRect> focused_of_type(Accessibility& a11y, ControlType type) {
-  std::optional<ElementRect> rect;
-  (void)a11y.focused_element([&](AutomationElement* e) {
-    if (!e || e->control_type().value_or(ControlType::Other) != type) return;
-    if (auto r = e->bounding_rectangle(); r.ok() && r->right > r->left) rect = *r;
-  });
-  return rect;
-}
 
 // A point of the window where the element is of the given type, found by
 // probing a grid of points (the toolkit decides the layout).

@@ -135,38 +135,43 @@ Program::~Program() {
   waitpid(pid_, nullptr, 0);
 }
 
+namespace {
+
+// The first mapped top-level window that names the process as its own.
+std::optional<TopLevel> shown_top_level_of(Display* d, pid_t pid) {
+  for (const TopLevel& top : top_levels(d)) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable) continue;
+    if (window_pid(d, top.client) == pid) return top;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Rect> window_of_process(pid_t pid) {
   X11Connection x11;
   Display* d = x11.get();
   if (!d) return std::nullopt;
-  for (const TopLevel& top : top_levels(d)) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable) continue;
-    if (window_pid(d, top.client) != pid) continue;
-    XWindowAttributes client{};
-    if (!XGetWindowAttributes(d, top.client, &client)) continue;
-    int x = 0, y = 0;
-    XWindow child = 0;
-    XTranslateCoordinates(d, top.client, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    return Rect{x, y, client.width, client.height};
-  }
-  return std::nullopt;
+  auto top = shown_top_level_of(d, pid);
+  XWindowAttributes client{};
+  if (!top || !XGetWindowAttributes(d, top->client, &client)) return std::nullopt;
+  int x = 0, y = 0;
+  XWindow child = 0;
+  XTranslateCoordinates(d, top->client, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return Rect{x, y, client.width, client.height};
 }
 
 bool focus_window_of_process(pid_t pid) {
   X11Connection x11;
   Display* d = x11.get();
   if (!d) return false;
-  for (const TopLevel& top : top_levels(d)) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable) continue;
-    if (window_pid(d, top.client) != pid) continue;
-    XRaiseWindow(d, top.frame);
-    XSetInputFocus(d, top.client, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
-    return true;
-  }
-  return false;
+  auto top = shown_top_level_of(d, pid);
+  if (!top) return false;
+  XRaiseWindow(d, top->frame);
+  XSetInputFocus(d, top->client, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+  return true;
 }
 
 void XTestDriver::move(int x, int y) {

@@ -76,16 +76,19 @@ std::vector<Ref> children_of(AtspiAccessible* a) {
 // and no window of that title is found, there is no element, rather than a
 // window of another program underneath.
 Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::function<bool(AtspiAccessible*)>& fits) {
+  const bool by_title_only = hint.known && !hint.pid;
+  if (by_title_only && hint.title.empty()) return Ref();
   std::vector<Ref> apps = children_of(desktop);
   std::vector<AtspiAccessible*> chosen_apps;
   for (auto& app : apps)
     if (hint.pid && atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(*hint.pid))
       chosen_apps.push_back(app.get());
-  const bool by_title_only = hint.known && !hint.pid;
-  if (hint.known && hint.pid && chosen_apps.empty()) return Ref();
-  if (chosen_apps.empty())
+  if (chosen_apps.empty()) {
+    if (hint.known && hint.pid) return Ref();
+    // Without a process to go by (a window without _NET_WM_PID, or no X
+    // server to ask), every application may hold the window.
     for (auto& app : apps) chosen_apps.push_back(app.get());
-  if (by_title_only && hint.title.empty()) return Ref();
+  }
   Ref best;
   int best_score = -1;
   for (AtspiAccessible* app : chosen_apps) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace tesmora::platform::linux_backend {
 namespace {
@@ -165,22 +166,35 @@ KeyTranslator::~KeyTranslator() {
   xkb_context_unref(context_);
 }
 
-Result<std::unique_ptr<KeyTranslator>> KeyTranslator::from_x11(xcb_connection_t* connection) {
-  if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
-    return err("the X server has no XKB extension");
+namespace {
+
+// The core keyboard's keymap and state as the server has them now.
+Result<std::pair<xkb_keymap*, xkb_state*>> read_x11_keymap(xkb_context* context, xcb_connection_t* connection) {
   int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
   if (device < 0) return err("no core keyboard");
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (!context) return err("xkbcommon context failed");
   xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
   xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, connection, device) : nullptr;
   if (!state) {
     if (keymap) xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
     return err("cannot read the keyboard layout");
   }
-  return std::unique_ptr<KeyTranslator>(new KeyTranslator(context, keymap, state));
+  return std::pair{keymap, state};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<KeyTranslator>> KeyTranslator::from_x11(xcb_connection_t* connection) {
+  if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+    return err("the X server has no XKB extension");
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (!context) return err("xkbcommon context failed");
+  auto read = read_x11_keymap(context, connection);
+  if (!read) {
+    xkb_context_unref(context);
+    return err(read.error());
+  }
+  return std::unique_ptr<KeyTranslator>(new KeyTranslator(context, read->first, read->second));
 }
 
 Result<std::unique_ptr<KeyTranslator>> KeyTranslator::from_names(const std::string& layout,
@@ -261,14 +275,7 @@ void KeyTranslator::set_group(int32_t base, int32_t latched, int32_t locked) {
 }
 
 Status KeyTranslator::reload_from_x11(xcb_connection_t* connection) {
-  int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-  if (device < 0) return err("no core keyboard");
-  xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context_, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, connection, device) : nullptr;
-  if (!state) {
-    if (keymap) xkb_keymap_unref(keymap);
-    return err("cannot read the keyboard layout");
-  }
+  auto [keymap, state] = TRY(read_x11_keymap(context_, connection));
   xkb_state_unref(state_);
   xkb_keymap_unref(keymap_);
   keymap_ = keymap;
