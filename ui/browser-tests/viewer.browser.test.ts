@@ -130,6 +130,35 @@ describe("framing", () => {
     await expect.poll(opacity).toBe("0");
   });
 
+  // Every control of a bar lies inside the frame and is the element hit at
+  // its own middle, so a click reaches it.
+  async function reachable(names: string[]): Promise<string[]> {
+    const box = (await frame().boundingBox())!;
+    const unreachable: string[] = [];
+    for (const name of names) {
+      const control = frame().getByRole(name === "Zoom Level Slider" ? "slider" : "button", { name, exact: true });
+      const b = (await control.boundingBox())!;
+      const inside = b.x >= box.x && b.y >= box.y && b.x + b.width <= box.x + box.width + 0.5 && b.y + b.height <= box.y + box.height + 0.5;
+      const hit = await control.evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+        return !!top && (top === el || el.contains(top));
+      });
+      if (!inside || !hit) unreachable.push(name);
+    }
+    return unreachable;
+  }
+
+  it.each([248, 420, 1014])("keeps every control in reach in a frame %i px wide, masking's as well", async (frameWidth) => {
+    await openGuide({ width: frameWidth });
+    await frame().hover();
+    await expect.poll(() => frame().getByRole("button", { name: "Zoom In" }).evaluate((el) => getComputedStyle(el.parentElement!.parentElement!).opacity)).toBe("1");
+    expect(await reachable(["Zoom In", "Zoom Out", "Reset View", "PII Masking Tool", "Zoom Level Slider"])).toEqual([]);
+    await frame().getByRole("button", { name: "PII Masking Tool" }).click();
+    await frame().getByTestId("masking-surface").waitFor();
+    expect(await reachable(["Redact (Black box)", "Blur area", "Clear all masks", "Save Masked Image", "Cancel"])).toEqual([]);
+  });
+
   it("zooms by buttons, slider and percentage field, storing once after each burst", async () => {
     await openGuide();
     await frame().hover();

@@ -59,7 +59,9 @@ std::string file_head(const std::string& path) {
 }
 
 void asset_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
-  const Headers headers{{"Access-Control-Allow-Origin", std::string(app::kPageOrigin)}};
+  // Screenshots are replaced in place (masking): the web view must read the
+  // file each time, never a copy it kept.
+  const Headers headers{{"Access-Control-Allow-Origin", std::string(app::kPageOrigin)}, {"Cache-Control", "no-store"}};
   auto lookup = app::resolve_asset_request(webkit_uri_scheme_request_get_uri(request),
                                            static_cast<GtkShell*>(shell)->asset_roots().get());
   if (lookup.status != 200) {

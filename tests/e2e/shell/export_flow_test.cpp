@@ -3,11 +3,7 @@
 // opened and read back; and a new export preset made in Settings.
 
 #include <gtest/gtest.h>
-#include <sodium.h>
-#include <spng.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 
@@ -15,6 +11,7 @@
 #include "e2e/shell/gtk_dialog_driver.h"
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/page_ui.h"
+#include "e2e/shell/seeded_page.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -22,53 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGuideId = "00000000-0000-4000-8000-000000000014";
-
-fs::path storage_of(PageDriver& page) { return page.session().data_home() / "com.tesmora.desktop" / "storage"; }
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::optional<std::string> base64_decode(const std::string& text) {
-  std::string bytes(text.size(), '\0');
-  size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                        nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
-}
-
-// Decoded with libspng itself, apart from the program's own image code.
-std::optional<exporter::RgbaImage> decode_png(const std::string& bytes) {
-  spng_ctx* ctx = spng_ctx_new(0);
-  std::optional<exporter::RgbaImage> image;
-  spng_ihdr header{};
-  size_t size = 0;
-  if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 && spng_get_ihdr(ctx, &header) == 0 &&
-      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-    exporter::RgbaImage decoded(header.width, header.height);
-    if (size == decoded.pixels.size() &&
-        spng_decode_image(ctx, decoded.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
-      image = std::move(decoded);
-    }
-  }
-  spng_ctx_free(ctx);
-  return image;
-}
-
-// The page reads the guides as it starts: load it again after seeding and
-// wait until the dashboard lists the guide.
-void reload_with_guide(PageDriver& page, const std::string& title) {
-  page.eval("setTimeout(() => location.reload(), 0); return null;");
-  ASSERT_TRUE(eventually([&] {
-    return page.driver().execute(
-               "return [...document.querySelectorAll('main tbody tr')].some((r) => r.textContent.includes(arguments[0]));",
-               Json::array({title})) == Json(true);
-  })) << "the dashboard never listed the seeded guide";
-}
 
 TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   PageDriver page(TESMORA_PATH);

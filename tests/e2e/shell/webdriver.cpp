@@ -146,6 +146,17 @@ void WebDriverSession::hover(const std::string& element) {
   command("POST", "/actions", {{"actions", Json::array({pointer})}});
 }
 
+void WebDriverSession::drag(const std::string& element, int x1, int y1, int x2, int y2) {
+  Json origin = {{kWebElementKey, element}};
+  auto move = [&](int x, int y, int duration) {
+    return Json{{"type", "pointerMove"}, {"duration", duration}, {"origin", origin}, {"x", x}, {"y", y}};
+  };
+  Json steps = Json::array({move(x1, y1, 0), {{"type", "pointerDown"}, {"button", 0}}, move((x1 + x2) / 2, (y1 + y2) / 2, 50),
+                            move(x2, y2, 50), {{"type", "pointerUp"}, {"button", 0}}});
+  Json pointer = {{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", steps}};
+  command("POST", "/actions", {{"actions", Json::array({pointer})}});
+}
+
 void WebDriverSession::refresh() { command("POST", "/refresh"); }
 
 }  // namespace tesmora::e2e

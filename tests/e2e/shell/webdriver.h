@@ -64,6 +64,9 @@ class WebDriverSession {
   void send_keys(const std::string& element, const std::string& text);
   // Moves the pointer onto the middle of the element, as a user's hover.
   void hover(const std::string& element);
+  // Presses the left button at (x1, y1), moves to (x2, y2) and releases:
+  // offsets in CSS pixels from the element's middle.
+  void drag(const std::string& element, int x1, int y1, int x2, int y2);
   // Reloads the current window's page.
   void refresh();
   void end();

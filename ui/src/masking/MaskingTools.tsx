@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ToolButton } from "../viewer/ToolButton";
+import { ToolButton, ToolSeparator } from "../viewer/ToolButton";
 import { BlurIcon, CancelIcon, ClearIcon, RedactIcon, SaveIcon, SpinnerIcon } from "../viewer/viewerIcons";
 import type { MaskTool } from "./maskGeometry";
 
@@ -11,15 +11,16 @@ interface MaskingToolsProps {
   onClear: () => void;
   onSave: () => void;
   onCancel: () => void;
+  compact?: boolean;
 }
 
 const idle = "text-neutral-700 hover:bg-neutral-100 dark:text-neutral-200 dark:hover:bg-neutral-800";
 
 // Top right of the frame while masking: the two tools, clear, save, cancel.
-export function MaskingTools({ tool, hasMasks, saving, onTool, onClear, onSave, onCancel }: MaskingToolsProps) {
+export function MaskingTools({ tool, hasMasks, saving, onTool, onClear, onSave, onCancel, compact = false }: MaskingToolsProps) {
   const { t } = useTranslation();
   return (
-    <div className="flex flex-col items-center gap-1 rounded-lg bg-white/95 p-1 shadow-md dark:bg-neutral-900/95">
+    <div className={`flex ${compact ? "flex-row" : "flex-col"} items-center gap-1 rounded-lg bg-white/95 p-1 shadow-md dark:bg-neutral-900/95`}>
       <ToolButton
         label={t("image.redactTitle")}
         pressed={tool === "redact"}
@@ -39,7 +40,7 @@ export function MaskingTools({ tool, hasMasks, saving, onTool, onClear, onSave, 
       <ToolButton label={t("image.clearMasks")} onClick={onClear} disabled={!hasMasks}>
         <ClearIcon />
       </ToolButton>
-      <div role="separator" className="my-0.5 h-px w-6 bg-neutral-200 dark:bg-neutral-700" />
+      <ToolSeparator compact={compact} />
       <ToolButton
         label={t("image.saveMasked")}
         onClick={onSave}

@@ -37,6 +37,13 @@ export interface Masking {
   beginDraw: (event: ReactMouseEvent) => void;
 }
 
+// The screenshot read from its file again, past every cache.
+async function readFreshImage(url: string): Promise<ImageBitmap> {
+  const response = await fetch(url, { cache: "no-store" });
+  if (!response.ok) throw new Error(`The screenshot could not be read (${response.status}).`);
+  return createImageBitmap(await response.blob());
+}
+
 export function useMasking(target: MaskingTarget): Masking {
   const { t } = useTranslation();
   const { showToast } = useToast();
@@ -74,8 +81,16 @@ export function useMasking(target: MaskingTarget): Masking {
     savingRef.current = true;
     setSaving(true);
     try {
-      // Encoded from a clean surface, so an outline being drawn stays out of the file.
-      const base64Image = encodeMaskedPng(image, current.imageSize.w, current.imageSize.h, drawn);
+      // Drawn over the file as it is now, never a copy the web view kept, so
+      // an earlier mask is never painted over; encoded from a clean surface,
+      // so an outline being drawn stays out of the file.
+      const fresh = await readFreshImage(image.currentSrc || image.src);
+      let base64Image: string;
+      try {
+        base64Image = encodeMaskedPng(fresh, current.imageSize.w, current.imageSize.h, drawn);
+      } finally {
+        fresh.close();
+      }
       await invokeWithRetry(() =>
         invoke("save_masked_image", { id: current.stepId, projectId: current.projectId, base64Image, libraryId: current.libraryId }),
       );

@@ -24,6 +24,8 @@ export interface ScreenshotViewerProps {
 }
 
 const SLIDE = "transform 0.1s ease-out";
+// The column of five tools and a separator needs about this height.
+const COMPACT_BELOW_PX = 210;
 
 // A step's screenshot in a frame of fixed proportion: zoom and pan it, see
 // where the click was, and mask private parts of it.
@@ -47,6 +49,9 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
   });
   maskingOn.current = masking.active;
   const panning = usePanning(frameRef, scale, view, viewer.setView);
+  // A frame too low for the column of tools gets them as a row, and a
+  // shorter zoom bar, so every control stays inside it.
+  const compact = scale * FRAME_H < COMPACT_BELOW_PX;
 
   const url = getImageUrl(step.image_path, step.last_updated ?? undefined) || undefined;
   const click = clickPointOf(step);
@@ -112,6 +117,7 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
             onClear={masking.clearMasks}
             onSave={() => void masking.save()}
             onCancel={masking.cancel}
+            compact={compact}
           />
         ) : (
           <ViewControls
@@ -119,11 +125,12 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
             onZoomOut={() => viewer.zoomTo(view.z - ZOOM_STEP)}
             onReset={viewer.resetView}
             onMask={masking.turnOn}
+            compact={compact}
           />
         )}
       </div>
       <div className={`absolute bottom-3 left-3 ${hoverOnly}`}>
-        {masking.active ? <MaskingBadge /> : <ZoomBar view={view} onZoom={viewer.zoomTo} />}
+        {masking.active ? <MaskingBadge /> : <ZoomBar view={view} onZoom={viewer.zoomTo} compact={compact} />}
       </div>
     </div>
   );

@@ -31,3 +31,14 @@ export function ToolButton({ label, onClick, children, disabled, pressed, classN
     </button>
   );
 }
+
+// The line between groups of a tool bar, across the bar's direction.
+export function ToolSeparator({ compact }: { compact: boolean }) {
+  return (
+    <div
+      role="separator"
+      aria-orientation={compact ? "vertical" : "horizontal"}
+      className={`${compact ? "mx-0.5 h-6 w-px" : "my-0.5 h-px w-6"} bg-neutral-200 dark:bg-neutral-700`}
+    />
+  );
+}

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { ToolButton } from "./ToolButton";
+import { ToolButton, ToolSeparator } from "./ToolButton";
 import { MaskIcon, ResetViewIcon, ZoomInIcon, ZoomOutIcon } from "./viewerIcons";
 
 interface ViewControlsProps {
@@ -7,13 +7,15 @@ interface ViewControlsProps {
   onZoomOut: () => void;
   onReset: () => void;
   onMask: () => void;
+  // A row instead of a column, for frames too low to hold the column.
+  compact?: boolean;
 }
 
 // Top right of the frame: zoom, reset and, below a separator, masking.
-export function ViewControls({ onZoomIn, onZoomOut, onReset, onMask }: ViewControlsProps) {
+export function ViewControls({ onZoomIn, onZoomOut, onReset, onMask, compact = false }: ViewControlsProps) {
   const { t } = useTranslation();
   return (
-    <div className="flex flex-col items-center gap-1 rounded-lg bg-white/90 p-1 shadow-md dark:bg-neutral-900/90">
+    <div className={`flex ${compact ? "flex-row" : "flex-col"} items-center gap-1 rounded-lg bg-white/90 p-1 shadow-md dark:bg-neutral-900/90`}>
       <ToolButton label={t("image.zoomIn")} onClick={onZoomIn}>
         <ZoomInIcon />
       </ToolButton>
@@ -23,7 +25,7 @@ export function ViewControls({ onZoomIn, onZoomOut, onReset, onMask }: ViewContr
       <ToolButton label={t("image.resetView")} onClick={onReset}>
         <ResetViewIcon />
       </ToolButton>
-      <div role="separator" className="my-0.5 h-px w-6 bg-neutral-200 dark:bg-neutral-700" />
+      <ToolSeparator compact={compact} />
       <ToolButton label={t("image.piiMasking")} onClick={onMask}>
         <MaskIcon />
       </ToolButton>

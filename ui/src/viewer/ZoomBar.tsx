@@ -5,10 +5,12 @@ import type { View } from "./framing";
 interface ZoomBarProps {
   view: View;
   onZoom: (zoom: number) => void;
+  // Slider and percentage only, for narrow frames.
+  compact?: boolean;
 }
 
 // Bottom left of the frame: the zoom as slider and as percentage, and the offset.
-export function ZoomBar({ view, onZoom }: ZoomBarProps) {
+export function ZoomBar({ view, onZoom, compact = false }: ZoomBarProps) {
   const { t } = useTranslation();
   const percent = Math.round(view.z * 100);
   // What the user types, while the field has the focus; else the zoom in force.
@@ -25,7 +27,7 @@ export function ZoomBar({ view, onZoom }: ZoomBarProps) {
       onMouseDown={(event) => event.stopPropagation()}
       className="flex items-center gap-2 rounded-lg bg-white/90 px-2 py-1 text-xs text-neutral-700 shadow-md dark:bg-neutral-900/90 dark:text-neutral-200"
     >
-      <span className="font-bold tracking-wide">{t("image.zoomLabel")}</span>
+      {!compact && <span className="font-bold tracking-wide">{t("image.zoomLabel")}</span>}
       <input
         type="range"
         min={10}
@@ -35,7 +37,7 @@ export function ZoomBar({ view, onZoom }: ZoomBarProps) {
         title={t("image.zoomSlider")}
         aria-label={t("image.zoomSlider")}
         onChange={(event) => onZoom(Number(event.target.value) / 100)}
-        className="w-28 accent-accent-600"
+        className={`${compact ? "w-16" : "w-28"} accent-accent-600`}
       />
       <span className="flex items-center">
         <input
@@ -54,7 +56,7 @@ export function ZoomBar({ view, onZoom }: ZoomBarProps) {
         />
         <span className="ml-0.5">%</span>
       </span>
-      <span className="tabular-nums">{t("image.pan", { x: Math.round(view.x), y: Math.round(view.y) })}</span>
+      {!compact && <span className="tabular-nums">{t("image.pan", { x: Math.round(view.x), y: Math.round(view.y) })}</span>}
     </div>
   );
 }
