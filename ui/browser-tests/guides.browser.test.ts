@@ -5,6 +5,7 @@ import type { Locator, Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { Project } from "../src/records/project";
 import { browserSession } from "./support/browserSession";
+import { onTop } from "./support/onTop";
 
 const session = browserSession();
 let page: Page;
@@ -48,6 +49,8 @@ describe("dashboard", () => {
     await title.fill("   ");
     await title.press("Enter");
     await toasts().filter({ hasText: "Title is required" }).waitFor();
+    // Above the dialog's dimmed backdrop, not under it.
+    expect(await onTop(toasts().filter({ hasText: "Title is required" }))).toBe(true);
     expect(core.callsOf("create_project")).toEqual([]);
 
     await title.fill("Onboarding new users");
@@ -59,6 +62,23 @@ describe("dashboard", () => {
     expect(await main().getByRole("button", { name: "Start Capture" }).isVisible()).toBe(true);
     expect(core.callsOf("create_project")).toEqual([{ title: "Onboarding new users", description: "First day at work", libraryId: "local" }]);
     await page.getByRole("banner").getByText("Onboarding new users").waitFor();
+  });
+
+  it("makes one guide of a double Enter and a click on Create before the core answers", async () => {
+    await open();
+    let answer: () => void = () => {};
+    core.once("create_project", () => new Promise((resolve) => (answer = () => resolve(core.guides.addGuide({ title: "Expense claims" })))));
+    await main().getByRole("button", { name: "New Guide" }).click();
+    const dialog = page.getByRole("dialog", { name: "Create New Guide" });
+    const title = dialog.getByRole("textbox", { name: "Title" });
+    await title.fill("Expense claims");
+    await title.press("Enter");
+    await title.press("Enter");
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await expect.poll(() => core.callsOf("create_project").length).toBe(1);
+    answer();
+    await main().getByRole("heading", { level: 1, name: "Expense claims" }).waitFor();
+    expect(core.callsOf("create_project")).toHaveLength(1);
   });
 
   it("searches with a message for no match and Clear search, and sorts by a column", async () => {

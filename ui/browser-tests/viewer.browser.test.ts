@@ -7,6 +7,7 @@ import { CoreError, SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { ViewerStep } from "../src/viewer";
 import { browserSession } from "./support/browserSession";
 import { imagePixels } from "./support/imagePixels";
+import { onTop } from "./support/onTop";
 import { VIEWER_HARNESS_DIST } from "./support/paths";
 import { encodePng } from "./support/pngFixture";
 
@@ -325,6 +326,7 @@ describe("masking", () => {
     await drag(0, HD_CLICK_VIEW, [1100, 650], [1300, 750]);
     await saveButton().click();
     await page.getByRole("status").filter({ hasText: "Failed to save masked image." }).waitFor();
+    expect(await onTop(page.getByRole("status").filter({ hasText: "Failed to save masked image." }))).toBe(true);
     expect(logged.some((text) => text.startsWith("Failed to save mask:") && text.includes("Step not found"))).toBe(true);
     expect(await saveButton().isDisabled()).toBe(false);
     expect(await frame().getByTestId("masking-surface").count()).toBe(1);

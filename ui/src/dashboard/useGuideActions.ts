@@ -1,7 +1,7 @@
 // Creating, retitling and deleting guides of the local library, one or the
 // selection, each behind its dialog. Keys of shared rows carry their library,
 // which a bulk delete passes on.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
 import { errorText } from "../ipc/errorText";
@@ -41,6 +41,9 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
   const [editing, setEditing] = useState<{ guide: Project; details: GuideDetails } | null>(null);
   const [deleting, setDeleting] = useState<Project | null>(null);
   const [bulkDeleting, setBulkDeleting] = useState(false);
+  // One create_project at a time: a second Enter or click before the answer
+  // would make a second guide.
+  const createPending = useRef(false);
 
   // True (and a warning shown) when a teammate holds the guide's lock.
   const refusedByLock = (guide: Project | string): boolean => {
@@ -50,10 +53,12 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
   };
 
   const createGuide = async () => {
+    if (createPending.current) return;
     if (newDetails.title.trim() === "") {
       showToast(t("dashboard.titleRequired"), "warning");
       return;
     }
+    createPending.current = true;
     try {
       const guide = await invokeWithRetry(() => invoke<Project>("create_project", { ...storedDetails(newDetails), libraryId: "local" }));
       local.setGuides((guides) => [guide, ...guides]);
@@ -62,6 +67,8 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
       onSelectProject(guide);
     } catch (error) {
       console.error("Failed to create project:", error);
+    } finally {
+      createPending.current = false;
     }
   };
 

@@ -1,3 +1,4 @@
+import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { CloseIcon, ErrorIcon, InfoIcon, SuccessIcon, WarningIcon } from "../icons/icons";
 import { useToast } from "./ToastProvider";
@@ -10,16 +11,21 @@ function ToneIcon({ tone }: { tone: ToastTone }) {
   return <InfoIcon data-tone="info" className="shrink-0 text-accent-600" />;
 }
 
+// Above every dialog and dimming layer (they stay below 1000): a toast is
+// often the only report of a failure inside a dialog.
+export const TOAST_Z_INDEX = 1000;
+
 // The toast stack in the bottom-right corner, newest at the bottom.
 export function ToastViewport() {
   const { t } = useTranslation();
   const { toasts, dismissToast } = useToast();
   if (toasts.length === 0) return null;
-  return (
+  return createPortal(
     <div
       aria-live="polite"
       data-testid="toast-viewport"
-      className="fixed right-6 bottom-6 z-[100] flex w-[min(384px,calc(100vw-32px))] flex-col gap-3"
+      style={{ zIndex: TOAST_Z_INDEX }}
+      className="fixed right-6 bottom-6 flex w-[min(384px,calc(100vw-32px))] flex-col gap-3"
     >
       {toasts.map((toast) => (
         <div
@@ -39,6 +45,7 @@ export function ToastViewport() {
           </button>
         </div>
       ))}
-    </div>
+    </div>,
+    document.body,
   );
 }
