@@ -157,6 +157,11 @@ void WebDriverSession::drag(const std::string& element, int x1, int y1, int x2, 
   command("POST", "/actions", {{"actions", Json::array({pointer})}});
 }
 
+std::string WebDriverSession::element_screenshot(const std::string& element) {
+  Json value = command("GET", "/element/" + element + "/screenshot");
+  return value.is_string() ? value.get<std::string>() : "";
+}
+
 void WebDriverSession::refresh() { command("POST", "/refresh"); }
 
 }  // namespace tesmora::e2e

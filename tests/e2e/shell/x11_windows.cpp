@@ -110,6 +110,25 @@ std::optional<Geometry> X11Desktop::geometry(unsigned long window) {
   return Geometry{x, y, attributes.width, attributes.height};
 }
 
+std::optional<exporter::RgbaImage> X11Desktop::capture(const Geometry& area) {
+  Display* display = as_display(display_);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  exporter::RgbaImage pixels(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height));
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      pixels.set(static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                 {static_cast<uint8_t>((p & image->red_mask) >> 16), static_cast<uint8_t>((p & image->green_mask) >> 8),
+                  static_cast<uint8_t>(p & image->blue_mask), 255});
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
 std::optional<unsigned long> X11Desktop::focused_window() { return focused_top_level(display_); }
 
 void X11Desktop::request_close(unsigned long window) {

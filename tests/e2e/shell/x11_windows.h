@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "exporter/images/rgba_image.h"
+
 namespace tesmora::e2e {
 
 struct Geometry {
@@ -57,6 +59,9 @@ class X11Desktop {
   std::optional<unsigned long> focused_window();
   // Asks a window to close, as a window manager's close button does.
   void request_close(unsigned long window);
+  // The screen's pixels in `area` (root coordinates), as the X server
+  // holds them; nullopt when the area is not on the screen.
+  std::optional<exporter::RgbaImage> capture(const Geometry& area);
   // Maps a window of the test's own and gives it the keyboard focus.
   unsigned long take_focus();
 

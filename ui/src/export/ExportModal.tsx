@@ -51,7 +51,7 @@ export function ExportModal(props: ExportModalProps) {
               id="export-modal-preset"
               value={selectedExportPresetId}
               onChange={(event) => onExportPresetChange(event.target.value)}
-              className="mt-1.5 w-full rounded-xl border border-neutral-200 bg-white px-3 py-2 text-sm dark:border-neutral-700 dark:bg-neutral-800"
+              className="mt-1.5 w-full rounded-xl border border-neutral-200 bg-white py-2 pr-9 pl-3 text-sm text-neutral-900 dark:border-neutral-700 dark:bg-neutral-800 dark:text-neutral-100"
             >
               {exportPresets.map((preset) => (
                 <option key={preset.id} value={preset.id}>

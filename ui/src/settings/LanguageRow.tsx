@@ -13,7 +13,7 @@ export function LanguageRow() {
         onChange={(event) => {
           if (isAppLanguage(event.target.value)) setAppLanguage(event.target.value);
         }}
-        className="rounded-lg border border-neutral-200 bg-white px-3 py-2 text-sm dark:border-neutral-700 dark:bg-neutral-950"
+        className="rounded-lg border border-neutral-200 bg-white py-2 pr-9 pl-3 text-sm text-neutral-900 dark:border-neutral-700 dark:bg-neutral-950 dark:text-neutral-100"
       >
         {appLanguages.map((language) => (
           <option key={language.code} value={language.code}>
