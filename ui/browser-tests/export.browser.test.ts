@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import { browserSession } from "./support/browserSession";
+import { cutTexts } from "./support/cutTexts";
 import { encodePng } from "./support/pngFixture";
 
 const session = browserSession({ assets: true });
@@ -118,6 +119,25 @@ describe("Settings → Export", () => {
   }
   const card = (name: string) => main().getByTestId("preset-card").filter({ has: page.getByText(name, { exact: true }) });
   const activeCards = () => main().getByTestId("preset-card").filter({ has: page.locator('[aria-pressed="true"]') }).getByTestId("preset-name").allInnerTexts();
+
+  // Three cards in a row from 980 px, two from 560 px, one below.
+  const settingsNames = { en: ["Settings", "Export Settings"], nl: ["Instellingen", "Exportinstellingen"] };
+  it.each([
+    ["en", 1280],
+    ["nl", 1280],
+    ["en", 1000],
+    ["nl", 1000],
+    ["nl", 600],
+  ] as const)("shows every text of the cards whole in %s at %i px", async (language, width) => {
+    core.settings.set("app_locale", language);
+    await page.setViewportSize({ width, height: 900 });
+    await open();
+    const [settings, exportTab] = settingsNames[language];
+    await page.getByRole("complementary").getByRole("button", { name: settings }).click();
+    await main().getByRole("navigation").getByRole("button", { name: exportTab }).click();
+    await main().getByTestId("preset-card").first().waitFor();
+    expect(await cutTexts(main().getByTestId("preset-card").first())).toEqual([]);
+  });
 
   it("creates New preset as the active one and deletes it after asking, making Default active again", async () => {
     await openExportTab();

@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { ConnectionLost, SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import { SimulatedRecorder } from "../src/recording/testing/simulatedRecorder";
 import { browserSession } from "./support/browserSession";
+import { cutTexts } from "./support/cutTexts";
 import { emitToPage } from "./support/pageCore";
 
 const GUIDE = "6f1c2a7e-3b7d-4f5e-9a8b-1c2d3e4f5a6b";
@@ -168,12 +169,15 @@ describe("capture widget", () => {
     await open();
     await button(names[2]).waitFor();
     expect(await bar().innerText()).toContain(recording);
+    expect(await cutTexts(bar())).toEqual([]);
     expect(await buttonNames()).toEqual(names);
     for (const name of names) expect(await button(name).getAttribute("title")).toBe(name);
     await button(names[1]).click();
     await button(resume).waitFor();
     expect(await bar().innerText()).toContain(paused);
+    expect(await cutTexts(bar())).toEqual([]);
     await button(names[2]).click();
     await bar().getByText(ready, { exact: false }).waitFor();
+    expect(await cutTexts(bar())).toEqual([]);
   });
 });

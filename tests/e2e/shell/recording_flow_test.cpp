@@ -59,6 +59,9 @@ TEST(RecordingFlow, TheWidgetRunsTheRecordingWhileTheMainWindowIsHidden) {
   page.driver().switch_to_window(widget_handle);
   PageUi widget(page.driver());
   ASSERT_TRUE(widget.wait_for("showsText('Recording')"));
+  // The status reads whole in WebKit with the page's font, not cut to "RECORDI…".
+  EXPECT_TRUE(widget.wait_for("document.fonts.status === 'loaded' && [...document.querySelectorAll('[data-state] span')]"
+                              ".every((s) => s.scrollWidth <= s.clientWidth)"));
   for (const char* name : {"Manual Capture", "Pause", "Stop"}) EXPECT_NE(widget.element(std::string("button(") + js(name) + ")"), "") << name;
 
   ASSERT_TRUE(widget.click("button('Pause')")) << widget.failure();

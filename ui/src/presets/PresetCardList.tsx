@@ -40,76 +40,81 @@ function Thumbnail({ preset, url, name }: { preset: ExportPreset; url: string; n
   );
 }
 
-// One card per preset; pressing a card makes its preset the active one.
+// One card per preset; pressing a card makes its preset the active one. The
+// columns follow the width the list has (beside the sidebar and the settings
+// menu), not the window's: two from 560 px, three from 980 px.
 export function PresetCardList(props: PresetCardListProps) {
   const { t } = useTranslation();
   const { presets, activePresetId, storagePath, templatePreviewNonce, onSelectPreset, onEditPreset, onRequestDeletePreset } = props;
   return (
-    <div className="grid grid-cols-1 gap-4 min-[560px]:grid-cols-2 min-[980px]:grid-cols-3">
-      {presets.map((preset) => {
-        const name = preset.id === STANDARD_PRESET_ID ? t("settings.export.presets.builtInDefaultName") : preset.name;
-        const active = preset.id === activePresetId;
-        const url = templatePreviewUrl(storagePath, preset.pdfTemplatePath, templatePreviewNonce);
-        return (
-          <div key={preset.id} data-testid="preset-card" data-preset-id={preset.id} className="relative">
-            <button
-              type="button"
-              aria-pressed={active}
-              aria-label={t("settings.export.presets.cardSelectAria", { name })}
-              onClick={() => onSelectPreset(preset.id)}
-              className={`absolute inset-0 rounded-2xl border bg-white text-left dark:bg-neutral-900 ${
-                active ? "border-transparent ring-2 ring-accent-500" : "border-neutral-200 hover:border-accent-300 dark:border-neutral-700"
-              }`}
-            />
-            <div className="pointer-events-none relative flex flex-col gap-3 p-4">
-              <div className="flex items-center gap-2">
-                <span data-testid="preset-name" className="min-w-0 flex-1 truncate font-semibold">{name}</span>
-                {active && (
-                  <span className="rounded-full bg-accent-100 px-2 py-0.5 text-xs font-medium text-accent-800 dark:bg-accent-950 dark:text-accent-300">
-                    {t("settings.export.presets.cardActiveBadge")}
-                  </span>
-                )}
-                {preset.id !== STANDARD_PRESET_ID && (
-                  <>
-                    <button
-                      type="button"
-                      title={t("settings.export.presets.editActive")}
-                      aria-label={t("settings.export.presets.cardEditPresetAria", { name })}
-                      onClick={() => onEditPreset(preset)}
-                      className="pointer-events-auto rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 dark:hover:bg-neutral-800"
-                    >
-                      <PencilIcon width={16} height={16} />
-                    </button>
-                    <button
-                      type="button"
-                      title={t("settings.export.presets.deleteActive")}
-                      aria-label={t("settings.export.presets.cardDeletePresetAria", { name })}
-                      onClick={() => onRequestDeletePreset(preset)}
-                      className="pointer-events-auto rounded-lg p-1.5 text-neutral-500 hover:bg-red-50 hover:text-danger-strong dark:hover:bg-red-950"
-                    >
-                      <TrashIcon width={16} height={16} />
-                    </button>
-                  </>
-                )}
-              </div>
-              <div className="flex gap-3">
-                <Thumbnail preset={preset} url={url} name={name} />
-                <ul className="flex min-w-0 flex-1 flex-col justify-center gap-2">
-                  {colourRows.map(({ field, labelKey }) => (
-                    <li key={field} className="flex items-center gap-2 text-xs">
-                      <ColourSwatch field={field} colours={preset} />
-                      <span className="min-w-0">
-                        <span className="block truncate text-neutral-600 dark:text-neutral-300">{t(labelKey)}</span>
-                        <span className="block truncate font-mono text-neutral-500">{preset[field]}</span>
-                      </span>
-                    </li>
-                  ))}
-                </ul>
+    <div className="@container">
+      <div className="grid grid-cols-1 gap-4 @min-[560px]:grid-cols-2 @min-[980px]:grid-cols-3">
+        {presets.map((preset) => {
+          const name = preset.id === STANDARD_PRESET_ID ? t("settings.export.presets.builtInDefaultName") : preset.name;
+          const active = preset.id === activePresetId;
+          const url = templatePreviewUrl(storagePath, preset.pdfTemplatePath, templatePreviewNonce);
+          return (
+            <div key={preset.id} data-testid="preset-card" data-preset-id={preset.id} className="@container/card relative">
+              <button
+                type="button"
+                aria-pressed={active}
+                aria-label={t("settings.export.presets.cardSelectAria", { name })}
+                onClick={() => onSelectPreset(preset.id)}
+                className={`absolute inset-0 rounded-2xl border bg-white text-left dark:bg-neutral-900 ${
+                  active ? "border-transparent ring-2 ring-accent-500" : "border-neutral-200 hover:border-accent-300 dark:border-neutral-700"
+                }`}
+              />
+              <div className="pointer-events-none relative flex flex-col gap-3 p-4">
+                <div className="flex items-center gap-2">
+                  <span data-testid="preset-name" className="min-w-0 flex-1 truncate font-semibold">{name}</span>
+                  {active && (
+                    <span className="rounded-full bg-accent-100 px-2 py-0.5 text-xs font-medium text-accent-800 dark:bg-accent-950 dark:text-accent-300">
+                      {t("settings.export.presets.cardActiveBadge")}
+                    </span>
+                  )}
+                  {preset.id !== STANDARD_PRESET_ID && (
+                    <>
+                      <button
+                        type="button"
+                        title={t("settings.export.presets.editActive")}
+                        aria-label={t("settings.export.presets.cardEditPresetAria", { name })}
+                        onClick={() => onEditPreset(preset)}
+                        className="pointer-events-auto rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 dark:hover:bg-neutral-800"
+                      >
+                        <PencilIcon width={16} height={16} />
+                      </button>
+                      <button
+                        type="button"
+                        title={t("settings.export.presets.deleteActive")}
+                        aria-label={t("settings.export.presets.cardDeletePresetAria", { name })}
+                        onClick={() => onRequestDeletePreset(preset)}
+                        className="pointer-events-auto rounded-lg p-1.5 text-neutral-500 hover:bg-red-50 hover:text-danger-strong dark:hover:bg-red-950"
+                      >
+                        <TrashIcon width={16} height={16} />
+                      </button>
+                    </>
+                  )}
+                </div>
+                {/* Side by side; stacked on a card too narrow for both. */}
+                <div className="flex flex-col gap-3 @min-[320px]/card:flex-row">
+                  <Thumbnail preset={preset} url={url} name={name} />
+                  <ul className="flex min-w-0 flex-1 flex-col justify-center gap-2">
+                    {colourRows.map(({ field, labelKey }) => (
+                      <li key={field} className="flex items-center gap-2 text-xs">
+                        <ColourSwatch field={field} colours={preset} />
+                        <span className="min-w-0">
+                          <span className="block break-words text-neutral-600 dark:text-neutral-300">{t(labelKey)}</span>
+                          <span className="block truncate font-mono text-neutral-500">{preset[field]}</span>
+                        </span>
+                      </li>
+                    ))}
+                  </ul>
+                </div>
               </div>
             </div>
-          </div>
-        );
-      })}
+          );
+        })}
+      </div>
     </div>
   );
 }

@@ -17,7 +17,7 @@ export function SettingsScreen() {
     <div className="mx-auto w-full max-w-[1800px] p-8">
       <h1 className="text-3xl font-bold">{t("settings.tabName")}</h1>
       <p className="mt-1 text-neutral-500 dark:text-neutral-400">{t("settings.subtitle")}</p>
-      <div className="mt-8 flex gap-8">
+      <div className="mt-8 flex flex-col gap-8 lg:flex-row">
         <SettingsMenu activeTab={tab.id} onSelect={setActiveTab} />
         <section
           aria-labelledby="settings-panel-title"

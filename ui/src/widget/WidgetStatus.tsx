@@ -1,6 +1,8 @@
 import { useTranslation } from "react-i18next";
 
-// The dot and the word that say whether the recording runs.
+// The dot and the word that say whether the recording runs. The zone is a
+// little wider than 76 px and the letters a little closer, so "Gepauzeerd"
+// and "Recording" fit whole at 10 px bold.
 export function WidgetStatus({ isRecording, isPaused }: { isRecording: boolean; isPaused: boolean }) {
   const { t } = useTranslation();
   const state = isPaused ? "paused" : isRecording ? "recording" : "ready";
@@ -15,9 +17,9 @@ export function WidgetStatus({ isRecording, isPaused }: { isRecording: boolean; 
     ready: t("widget.statusReady"),
   }[state];
   return (
-    <div className="flex w-[76px] shrink-0 items-center gap-1.5" data-state={state}>
+    <div className="flex w-[80px] shrink-0 items-center gap-1" data-state={state}>
       <span data-testid="widget-status-dot" className={`h-[12px] w-[10px] shrink-0 rounded-full ${dot}`} />
-      <span className="truncate text-[10px] font-bold uppercase">{text}</span>
+      <span className="truncate text-[10px] font-bold tracking-tight uppercase">{text}</span>
     </div>
   );
 }
