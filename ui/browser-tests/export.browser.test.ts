@@ -57,7 +57,7 @@ describe("guide export", () => {
     await dialog.getByRole("button", { name: /^HTML/ }).click();
     await overlay().getByText("Exporting Guide").waitFor();
     expect(core.callsOf("plugin:dialog|save")).toEqual([
-      { options: { title: "Export to HTML", defaultPath: `${TITLE}.html`, filters: [{ name: "HTML File", extensions: ["html"] }] } },
+      { options: { title: "Export to HTML", defaultPath: "Q3_ Expenses.html", filters: [{ name: "HTML File", extensions: ["html"] }] } },
     ]);
     expect(core.callsOf("export_project_to_html")).toMatchObject([{ id: guide.id, targetPath: "/home/ann/Q3_ Expenses.html", exportLocale: "en", libraryId: "local" }]);
     // Escape does nothing while the export runs.
@@ -71,6 +71,27 @@ describe("guide export", () => {
     await expect.poll(() => core.callsOf("open_folder")).toEqual([{ path: "/home/ann/Q3_ Expenses.html" }]);
     await overlay().getByRole("button", { name: "Close" }).click();
     await overlay().waitFor({ state: "detached" });
+  });
+
+  it.each([
+    ["See [www.example.com](www.example.com) now", "See www.example.com now", "See www.example.com now.pdf"],
+    ["Q3/Q4 Expenses", "Q3/Q4 Expenses", "Q3_Q4 Expenses.pdf"],
+    ["Expenses/", "Expenses/", "Expenses_.pdf"],
+  ])("shows %j as plain text and proposes a file name of it", async (stored, shown, proposed) => {
+    guideWithSteps(stored);
+    core.exports.dialogAnswers.push(null);
+    await open();
+    const row = main().locator("tbody tr").first();
+    await expect.poll(() => row.locator("td:nth-child(2) span").first().innerText()).toBe(shown);
+    await row.click();
+    await main().getByRole("heading", { level: 1 }).waitFor();
+    expect(await page.getByRole("banner").innerText()).toContain(shown);
+    expect(await page.getByRole("banner").innerText()).not.toContain("](");
+    await main().getByRole("button", { name: "Export", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "Export Guide" });
+    await dialog.getByText(shown, { exact: true }).waitFor();
+    await dialog.getByRole("button", { name: /^PDF/ }).click();
+    await expect.poll(() => core.callsOf("plugin:dialog|save").map((call) => (call.options as { defaultPath: string }).defaultPath)).toEqual([proposed]);
   });
 
   it("shows the error toast and no overlay when the export fails", async () => {

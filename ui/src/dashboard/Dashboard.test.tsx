@@ -244,7 +244,8 @@ describe("Dashboard dialogs", () => {
     expect(core.callsOf("create_project")).toEqual([{ title: "Order at [www.shop.nl](www.shop.nl)", description: null, libraryId: "local" }]);
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(onSelectProject).toHaveBeenCalledWith(expect.objectContaining({ title: "Order at [www.shop.nl](www.shop.nl)" }));
-    expect(rowTitles()).toEqual(["Order at [www.shop.nl](www.shop.nl)", "Older"]);
+    // Stored with the link, shown as plain text.
+    expect(rowTitles()).toEqual(["Order at www.shop.nl", "Older"]);
   });
 
   it("keeps the dialog and its fields when the core refuses the new guide", async () => {

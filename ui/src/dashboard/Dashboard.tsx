@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
+import { plainText } from "../links/plainText";
 import { useTranslation } from "react-i18next";
 import { useMachineId } from "../app/MachineIdProvider";
 import { listenWhileMounted } from "../bridge/bridge";
@@ -150,7 +151,7 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
       <ConfirmModal
         isOpen={actions.remove.guide !== null}
         title={t("dashboard.deleteModalTitle")}
-        message={t("dashboard.deleteModalMessage", { title: actions.remove.guide?.title ?? "" })}
+        message={t("dashboard.deleteModalMessage", { title: plainText(actions.remove.guide?.title ?? "") })}
         confirmLabel={t("dashboard.deleteModalConfirm")}
         cancelLabel={t("dashboard.deleteModalCancel")}
         onConfirm={() => void actions.remove.confirm()}

@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { plainText } from "../links/plainText";
 import { FolderIcon, TrashIcon } from "../icons/icons";
 import { LockIcon, PencilIcon } from "../icons/guideIcons";
 import type { Project } from "../records/project";
@@ -56,11 +57,11 @@ export function GuideRow(props: GuideRowProps) {
       } ${focused ? "outline-2 -outline-offset-2 outline-accent-600" : ""}`}
     >
       <td title={t("dashboard.shiftClickRange")} onClick={(event) => event.stopPropagation()} className="w-12 px-3 py-3">
-        <SelectButton selected={selected} label={t("dashboard.selectGuideAria", { title: guide.title })} onSelect={props.onSelect} />
+        <SelectButton selected={selected} label={t("dashboard.selectGuideAria", { title: plainText(guide.title) })} onSelect={props.onSelect} />
       </td>
       <td className="max-w-md px-3 py-3">
         <div className="flex flex-wrap items-center gap-2">
-          <span className="font-semibold text-neutral-900 dark:text-neutral-100">{guide.title}</span>
+          <span className="font-semibold text-neutral-900 dark:text-neutral-100">{plainText(guide.title)}</span>
           {guide.library_ids.length > 0 && (
             <span className="rounded-full bg-accent-100 px-2 py-0.5 text-xs font-medium text-accent-800 dark:bg-accent-950 dark:text-accent-300">
               {t("settings.collaboration.sharedBadge")}
@@ -79,7 +80,7 @@ export function GuideRow(props: GuideRowProps) {
             </span>
           )}
         </div>
-        <p className="mt-0.5 truncate text-sm text-neutral-500 dark:text-neutral-400">{guide.description || t("dashboard.noDescription")}</p>
+        <p className="mt-0.5 truncate text-sm text-neutral-500 dark:text-neutral-400">{(guide.description && plainText(guide.description)) || t("dashboard.noDescription")}</p>
       </td>
       <td className="px-3 py-3 text-sm">
         {sharedWith.length === 0 ? (

@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { plainText } from "../links/plainText";
 import { useTranslation } from "react-i18next";
 import { CodeIcon, DocumentIcon, HashIcon, WordIcon } from "../icons/exportIcons";
 import type { IconProps } from "../icons/icons";
@@ -32,7 +33,8 @@ export function ExportModal(props: ExportModalProps) {
   const { t } = useTranslation();
   const { isOpen, onClose, onSelect, projectTitle, headerTitle, headerSubtitle, exportPresets, selectedExportPresetId, onExportPresetChange } = props;
   if (!isOpen) return null;
-  const subtitle = headerSubtitle ?? (projectTitle.trim() !== "" ? projectTitle : t("exportModal.emDash"));
+  const shownTitle = plainText(projectTitle);
+  const subtitle = headerSubtitle ?? (shownTitle.trim() !== "" ? shownTitle : t("exportModal.emDash"));
   const showPresets = exportPresets !== undefined && exportPresets.length > 0 && selectedExportPresetId !== undefined && onExportPresetChange !== undefined;
   return (
     <ModalLayer onBackdropClick={onClose} ariaLabelledby="export-modal-title" panelClassName="w-full max-w-[448px]">

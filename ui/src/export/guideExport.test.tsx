@@ -97,14 +97,14 @@ describe("export dialog of the guide editor", () => {
     ["Markdown", "markdown", "MARKDOWN", "md", "Markdown File", "export_project_to_markdown", false],
     ["HTML", "html", "HTML", "html", "HTML File", "export_project_to_html", true],
     ["Word", "docx", "DOCX", "docx", "Word Document", "export_project_to_docx", false],
-  ])("%s asks where to save the title unchanged and sends the guide's texts", async (button, _format, upper, extension, filter, command, withLocale) => {
+  ])("%s proposes the title as a safe file name and sends the guide's texts", async (button, _format, upper, extension, filter, command, withLocale) => {
     const { core, guide, stepIds } = await openEditor();
     core.exports.dialogAnswers.push(`/home/ann/out.${extension}`);
     await openDialog();
     await choose(button);
     expect(screen.queryByRole("dialog", { name: "Export Guide" })).toBeNull();
     expect(core.callsOf("plugin:dialog|save")).toEqual([
-      { options: { title: `Export to ${upper}`, defaultPath: `Q3: Expenses <draft>.${extension}`, filters: [{ name: filter, extensions: [extension] }] } },
+      { options: { title: `Export to ${upper}`, defaultPath: `Q3_ Expenses _draft_.${extension}`, filters: [{ name: filter, extensions: [extension] }] } },
     ]);
     const request: Record<string, unknown> = {
       id: guide.id,

@@ -10,6 +10,7 @@ import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import type { Step } from "../records/step";
 import { useToast } from "../toasts/ToastProvider";
 import { exportCommandByFormat, formatInfo, type ExportFormat } from "./exportFormats";
+import { exportFileStem } from "./exportFileStem";
 import { heldBelowOne } from "./overlayState";
 import { useExportJob, type ExportJobView } from "./useExportJob";
 
@@ -35,7 +36,7 @@ export function useGuideExport(guide: GuideRef, libraryId: string, steps: readon
     try {
       const path = await saveFileDialog({
         title: t("timeline.saveDialogTitle", { format: upper }),
-        defaultPath: `${guide.title}.${info.extension}`,
+        defaultPath: `${exportFileStem(guide.title)}.${info.extension}`,
         filters: [{ name: t(info.filterKey), extensions: [info.extension] }],
       });
       if (path === null || path === undefined) return;

@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { plainText } from "../links/plainText";
 import { ChevronRightIcon } from "../icons/icons";
 import { mainViewStore } from "./mainViewStore";
 
@@ -32,7 +33,7 @@ export function Breadcrumbs() {
             <>
               <ChevronRightIcon width={16} height={16} className="shrink-0 text-neutral-400" />
               <span aria-current="page" className="max-w-[300px] truncate font-semibold text-neutral-900 dark:text-neutral-100">
-                {openGuide.title}
+                {plainText(openGuide.title)}
               </span>
             </>
           )}
