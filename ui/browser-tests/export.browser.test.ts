@@ -117,7 +117,7 @@ describe("bulk export", () => {
     await open();
     await main().getByRole("button", { name: "Select Billing", exact: true }).click();
     await main().getByRole("button", { name: "Select Payroll", exact: true }).click();
-    await main().getByRole("button", { name: "Bulk export", exact: true }).click();
+    await main().getByRole("button", { name: /^Bulk export/ }).click();
     const dialog = page.getByRole("dialog", { name: "Bulk export" });
     await dialog.getByText(/^2 guide\(s\) — files use each guide’s title/).waitFor();
     await dialog.getByRole("button", { name: /^PDF/ }).click();

@@ -109,7 +109,10 @@ describe("dashboard", () => {
     await main().getByRole("button", { name: "Select b", exact: true }).click();
     await main().getByRole("button", { name: "Select d", exact: true }).click({ modifiers: ["Shift"] });
     expect(await selectedTitles()).toEqual(["b", "c", "d"]);
-    await main().getByRole("toolbar", { name: "3 Selected" }).waitFor();
+    const toolbar = main().getByRole("toolbar", { name: "3 Selected" });
+    await toolbar.waitFor();
+    // Each action shows the selection's size, in the toolbar's order.
+    expect(await toolbar.locator("button:not([aria-label])").allInnerTexts()).toEqual(["Bulk export\n3", "Delete selected\n3"]);
     await main().getByRole("button", { name: "Select b", exact: true }).click({ modifiers: ["Shift"] });
     expect(await selectedTitles()).toEqual([]);
 

@@ -72,6 +72,14 @@ describe("capture widget", () => {
     await expect.poll(() => core.callsOf("plugin:window|set_position")).toEqual([{ x: 1640, y: 980 }]);
   });
 
+  it("leaves its corners clear: the document's start-up colours go once it draws", async () => {
+    await open();
+    expect(await page.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.documentElement).backgroundColor])).toEqual([
+      "rgba(0, 0, 0, 0)",
+      "rgba(0, 0, 0, 0)",
+    ]);
+  });
+
   it("shows Ready without buttons until the core reports a running recording", async () => {
     recorder.status = { is_active: false, is_paused: false, project_id: null };
     await open();

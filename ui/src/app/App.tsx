@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useState } from "react";
 import { applyStoredTheme, followSystemTheme } from "../theme/theme";
 import { CaptureWidget } from "../widget/CaptureWidget";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -11,6 +11,14 @@ import { suppressContextMenu } from "./suppressContextMenu";
 // feature and none of the main window's providers.
 export function App() {
   const [label] = useState(readWindowLabel);
+
+  // The document's start-up colours stand only until the application draws:
+  // the screens bring their own, and the widget's rounded corners must show
+  // what lies behind its window, not navy.
+  useLayoutEffect(() => {
+    document.body.style.removeProperty("background");
+    document.body.style.removeProperty("color");
+  }, []);
 
   useEffect(() => {
     applyStoredTheme();

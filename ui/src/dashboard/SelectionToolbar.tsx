@@ -41,6 +41,7 @@ export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete, 
       >
         <DownloadIcon width={16} height={16} />
         {t("dashboard.bulkExport")}
+        <Badge count={count} />
       </button>
       <button
         type="button"

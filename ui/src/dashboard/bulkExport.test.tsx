@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { SimulatedCore } from "../bridge/testing/simulatedCore";
-import { CoreError } from "../bridge/testing/coreErrors";
+import { ConnectionLost, CoreError } from "../bridge/testing/coreErrors";
 import { i18n } from "../i18n/i18n";
 import type { Project } from "../records/project";
 import { renderInWindow } from "../testing/renderInWindow";
@@ -35,7 +35,7 @@ const overlay = () => screen.queryByTestId("export-progress");
 const toastTexts = () => (screen.queryByTestId("toast-viewport") ? within(screen.getByTestId("toast-viewport")).queryAllByRole("status").map((t) => t.textContent) : []);
 
 async function startBulkExport(format: string) {
-  fireEvent.click(screen.getByRole("button", { name: /^(Bulk export|Bulkexport)$/ }));
+  fireEvent.click(screen.getByRole("button", { name: /^(Bulk export|Bulkexport)/ }));
   await settle();
   fireEvent.click(within(dialog()).getByRole("button", { name: new RegExp(`^${format}`) }));
   await settle();
@@ -48,7 +48,7 @@ describe("bulk export from the dashboard", () => {
     select("Billing");
     select("Onboarding");
     core.exports.dialogAnswers.push("/home/ann/exports");
-    fireEvent.click(screen.getByRole("button", { name: "Bulk export" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Bulk export/ }));
     await settle();
     expect(within(dialog()).getByText("3 guide(s) — files use each guide’s title as the filename (sanitized). Existing files with the same name are overwritten.")).toBeInTheDocument();
     expect(within(dialog()).getByRole("combobox", { name: "Export preset" })).toHaveValue("standard");
@@ -135,18 +135,28 @@ describe("bulk export from the dashboard", () => {
   it.each([
     ["the export", "bulk_export_projects", "The selected output path is not a folder, or it does not exist."],
     ["reading the steps", "get_steps_for_project_ids", "database is locked"],
+    ["the connection to the core", "bulk_export_projects", null],
   ])("shows the core's text when %s fails and removes the overlay", async (_what, cmd, text) => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const { core } = await showLibrary();
     select("Billing");
     core.on(cmd, () => {
-      throw new CoreError(text);
+      throw text === null ? new ConnectionLost() : new CoreError(text);
     });
     core.exports.dialogAnswers.push("/gone");
+    // A lost call is retried after pauses: run through them.
+    if (text === null) vi.useFakeTimers({ shouldAdvanceTime: true });
     await startBulkExport("PDF");
+    if (text === null) {
+      await act(() => vi.advanceTimersByTimeAsync(8 * 400));
+      vi.useRealTimers();
+      await settle();
+    }
     expect(overlay()).toBeNull();
-    expect(toastTexts()).toEqual([`Export failed. ${text}\n\nIf a guide is missing, try refreshing the list.`]);
-    expect(error).toHaveBeenCalledWith("Bulk export failed:", text);
+    // The shell's marker for a lost connection reads as the sentence for it.
+    const shown = text ?? "Lost connection to the app backend (common when the dev server reconnects). Restart Tesmora or reload this window.";
+    expect(toastTexts()).toEqual([`Export failed. ${shown}\n\nIf a guide is missing, try refreshing the list.`]);
+    if (text !== null) expect(error).toHaveBeenCalledWith("Bulk export failed:", text);
     expect(core.listenerCount("bulk_export_progress")).toBe(0);
   });
 });

@@ -10,7 +10,7 @@ import { useExportJob, type ExportJobView } from "../export/useExportJob";
 import { resolvedLanguage } from "../i18n/i18n";
 import { buildInstructionOverrides } from "../instructions/buildInstructionOverrides";
 import type { Translate } from "../instructions/localizeInstruction";
-import { errorText } from "../ipc/errorText";
+import { describeError, errorText } from "../ipc/errorText";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import type { Step } from "../records/step";
 import { useToast } from "../toasts/ToastProvider";
@@ -95,7 +95,7 @@ export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): B
       await follow("bulk_export_progress", progressOf, exportAll, outputDir);
     } catch (error) {
       console.error("Bulk export failed:", error);
-      showToast(t("dashboard.bulkExportFailed", { message: errorText(error) }), "error");
+      showToast(t("dashboard.bulkExportFailed", { message: describeError(errorText(error), t) }), "error");
     }
   };
 

@@ -4,7 +4,7 @@
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
-import { errorText } from "../ipc/errorText";
+import { describeError, errorText } from "../ipc/errorText";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import { linkifyPlainText } from "../links/linkifyPlainText";
 import type { Project } from "../records/project";
@@ -144,7 +144,7 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
       console.error("Failed to delete guides:", error);
       await reloadOnce(local);
       clear();
-      showToast(t("dashboard.bulkDeleteFailed", { message: errorText(error) }), "error");
+      showToast(t("dashboard.bulkDeleteFailed", { message: describeError(errorText(error), t) }), "error");
       return;
     }
     const gone = new Set(decoded.map((d) => d.projectId));
