@@ -23,8 +23,7 @@ const focusedText = () => page.evaluate(() => (document.activeElement as HTMLEle
 async function openDialog(): Promise<void> {
   await page.getByRole("button", { name: "Delete guide" }).click();
   await page.getByRole("dialog", { name: "Delete guide?" }).waitFor();
-  await page.clock.runFor(50);
-  await expect.poll(focusedText).toBe("Delete");
+  expect(await focusedText()).toBe("Delete");
 }
 
 describe("confirmation dialog", () => {
@@ -34,6 +33,14 @@ describe("confirmation dialog", () => {
     await page.getByRole("dialog").waitFor({ state: "detached" });
     expect(await focusedText()).toBe("Delete guide");
     expect(await record()).toMatchObject({ cancelled: 1, confirmed: 0 });
+  });
+
+  it("takes an Enter pressed the moment it appears, before any frame is drawn", async () => {
+    // The page's clock is paused, so no animation frame runs in between.
+    await page.getByRole("button", { name: "Delete guide" }).click();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    expect(await record()).toMatchObject({ cancelled: 0, confirmed: 1 });
   });
 
   it("confirms on Enter", async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode, type RefObject } from "react";
+import { useLayoutEffect, useRef, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
 import { focusableIn, keepsEnter } from "./focusable";
 import { isTopLayer, pushLayer, removeLayer } from "./modalStack";
@@ -54,12 +54,19 @@ export function ModalLayer(props: ModalLayerProps) {
   const latest = useRef(props);
   latest.current = props;
 
-  useEffect(() => {
+  // Set up before the layer is first painted: the focus is inside it as it
+  // appears, so a key pressed at once (Enter on a confirmation) is not lost
+  // outside it. A second look on the next frame catches content drawn later.
+  useLayoutEffect(() => {
     const layer = Symbol("modal-layer");
     const opener = document.activeElement;
     const panel = panelRef.current!;
     pushLayer(layer);
-    const frame = requestAnimationFrame(() => focusInto(panel, latest.current.initialFocusRef?.current));
+    focusInto(panel, latest.current.initialFocusRef?.current);
+    const frame = requestAnimationFrame(() => {
+      const focused = document.activeElement;
+      if (!(focused instanceof Node && panel.contains(focused))) focusInto(panel, latest.current.initialFocusRef?.current);
+    });
 
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isTopLayer(layer)) return;
