@@ -206,6 +206,58 @@ describe("guide editor", () => {
     expect(await stepList().locator("li").allInnerTexts()).toEqual(['1\nClick on: "OK"', "i\nNew information", "2\nNew step"]);
   });
 
+  describe("a new step at the end of a long guide", () => {
+    const many = Array.from({ length: 14 }, (_, i) => `Step ${i + 1}`);
+    const column = () => main().getByTestId("step-cards");
+    // The new card's middle lies inside the column's visible part.
+    const newCardInView = async () => {
+      const card = main().getByRole("article").filter({ hasText: "New step" });
+      if ((await card.count()) === 0) return false;
+      const [box, view] = [await card.boundingBox(), await column().boundingBox()];
+      return !!box && !!view && box.y + box.height / 2 > view.y && box.y + box.height / 2 < view.y + view.height;
+    };
+    const frames = (n: number) =>
+      page.evaluate((count) => new Promise<void>((resolve) => {
+        const next = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+        next(count);
+      }), n);
+    it("is shown and scrolled to at once, before the reload of the steps ends", async () => {
+      guideWithSteps(many);
+      await open();
+      await openEditor();
+      const releaseReload = core.holdNext("get_steps");
+      await main().getByRole("button", { name: "Insert Step" }).last().click();
+      await main().getByRole("menuitem", { name: "Step" }).click();
+      await expect.poll(newCardInView).toBe(true);
+      expect(await cardHeadings()).toEqual([...many, "New step"]);
+      expect(core.callsOf("get_steps")).toHaveLength(2);
+      releaseReload();
+      await expect.poll(() => core.callsOf("get_steps").length).toBe(2);
+      expect(await cardHeadings()).toEqual([...many, "New step"]);
+    });
+
+    it("waits with the scroll while the user holds a mouse button down", async () => {
+      guideWithSteps(many);
+      await open();
+      await openEditor();
+      const answer = core.holdNext("insert_empty_step");
+      await main().getByRole("button", { name: "Insert Step" }).last().click();
+      await main().getByRole("menuitem", { name: "Step" }).click();
+      // The user presses on the column's empty right edge, then the answer comes.
+      const view = (await column().boundingBox())!;
+      await page.mouse.move(view.x + view.width - 3, view.y + view.height / 2);
+      await page.mouse.down();
+      const before = await column().evaluate((el) => el.scrollTop);
+      answer();
+      // The new step is the active one; a few frames on, nothing has moved.
+      await stepList().locator("li[data-active]", { hasText: "New step" }).waitFor();
+      await frames(3);
+      expect(await column().evaluate((el) => el.scrollTop)).toBe(before);
+      await page.mouse.up();
+      await expect.poll(newCardInView).toBe(true);
+    });
+  });
+
   it("reorders by dragging and by keyboard and keeps the order after a reload", async () => {
     guideWithSteps(["First", "Second", "Third"]);
     await open();

@@ -120,6 +120,17 @@ describe("framing", () => {
     expect(viewportCalls()).toEqual([]);
   });
 
+  it("draws no click marker while the screenshot's size is unknown", async () => {
+    session.assets.files.delete(filePath("clicked.png"));
+    page = await session.openPage({ width: 1200, height: 800 }, core);
+    await session.goto(`/?guide=${GUIDE}&width=1014&files=${encodeURIComponent(session.assets.origin)}`);
+    // The other card's picture has loaded and the missing one has failed.
+    await expect.poll(() => frame(1).locator("img").evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(1920);
+    await expect.poll(() => session.assets.requests.some((r) => r.includes("clicked.png"))).toBe(true);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    expect(await frame().getByTestId("click-marker").count()).toBe(0);
+  });
+
   it("shows its controls only while the pointer is over the frame", async () => {
     await openGuide();
     const zoomIn = frame().getByRole("button", { name: "Zoom In" });

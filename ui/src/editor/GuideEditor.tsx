@@ -22,6 +22,7 @@ import { CLICK_MARKER_COLOR, STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from ".
 import { imageUrlGetter } from "./stepImageUrl";
 import { StepList } from "./StepList";
 import { stepNumbers } from "./stepNumbers";
+import { followPointer, whenPointerFree } from "./pointerHeld";
 import { insertOrderIndex } from "./stepOrder";
 import { keepShown, NO_STEP_SELECTION, toggleStep, toggleStepRange, type StepSelection } from "./stepSelection";
 import { useEditorKeys } from "./useEditorKeys";
@@ -40,7 +41,6 @@ export interface GuideEditorProps {
 }
 
 const REORDER_FOCUS_MS = 50;
-const INSERT_FOCUS_MS = 100;
 
 // The view of one guide: its title and description, the side list of steps
 // and the column of step cards with the insert buttons between them.
@@ -53,6 +53,8 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
   const isRecording = recordingStore((s) => s.isRecording);
   const masking = maskingStore((s) => s.activeMaskingId !== null);
   const [activeStepId, setActiveStepId] = useState<string | null>(null);
+  // A new step's card to bring into view once it is drawn.
+  const [scrollTarget, setScrollTarget] = useState<string | null>(null);
   const [selection, setSelection] = useState<StepSelection>(NO_STEP_SELECTION);
   const [pending, setPending] = useState<PendingDeletion>(null);
   const stepIds = steps.steps.map((s) => s.id);
@@ -85,6 +87,14 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
     scrollToElement(stepCardId(id), block);
   }, []);
 
+  useEffect(followPointer, []);
+  useEffect(() => {
+    if (scrollTarget === null || !document.getElementById(stepCardId(scrollTarget))) return;
+    setScrollTarget(null);
+    // Never under a press the user has begun: after its release.
+    whenPointerFree(() => scrollToElement(stepCardId(scrollTarget), "center"));
+  }, [scrollTarget, shownKey]);
+
   const toggleSelection = (id: string, shift: boolean) =>
     setSelection((s) => (shift && s.anchor !== null ? toggleStepRange(s, stepIds, s.anchor, id) : toggleStep(s, id)));
 
@@ -106,7 +116,10 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
       return;
     }
     const id = await steps.insert(kind, orderIndex);
-    if (id !== null) setTimeout(() => activate(id), INSERT_FOCUS_MS);
+    if (id !== null) {
+      setActiveStepId(id);
+      setScrollTarget(id);
+    }
   };
 
   const confirmDeletion = async () => {

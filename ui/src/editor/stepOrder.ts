@@ -23,3 +23,12 @@ export function insertOrderIndex(steps: readonly Step[], after: number | null): 
   if (after === null) return steps[0]?.order_index ?? 1;
   return steps[after].order_index + 1;
 }
+
+// The list as the core holds it after inserting `step` at its order index:
+// every step from that index on one place down, the new one in front of them.
+export function withInserted(steps: readonly Step[], step: Step): Step[] {
+  const at = steps.findIndex((s) => s.order_index >= step.order_index);
+  const shifted = steps.map((s) => (s.order_index >= step.order_index ? { ...s, order_index: s.order_index + 1 } : s));
+  const index = at === -1 ? shifted.length : at;
+  return [...shifted.slice(0, index), step, ...shifted.slice(index)];
+}

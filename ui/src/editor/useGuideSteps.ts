@@ -8,7 +8,7 @@ import { describeError, errorText } from "../ipc/errorText";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import type { Step } from "../records/step";
 import { useToast } from "../toasts/ToastProvider";
-import { moveStep, renumbered } from "./stepOrder";
+import { moveStep, renumbered, withInserted } from "./stepOrder";
 
 export type InsertKind = "Information" | "Step";
 
@@ -94,7 +94,12 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
         const step = await invokeWithRetry(() =>
           invoke<Step>("insert_empty_step", { projectId: guideId, orderIndex, actionType, libraryId }),
         );
-        await loadSteps();
+        // Shown at once where the core put it; the reload that follows only
+        // confirms the list, so nothing moves when it ends.
+        if (step && typeof step.id === "string" && typeof step.order_index === "number") {
+          showAndSave(withInserted(shown.current, step));
+        }
+        void loadSteps();
         return step?.id ?? null;
       } catch (error) {
         console.error("Failed to insert step:", error);
@@ -102,7 +107,7 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
         return null;
       }
     },
-    [guideId, libraryId, loadSteps, showToast, t],
+    [guideId, libraryId, loadSteps, showAndSave, showToast, t],
   );
 
   const deleteSteps = useCallback(

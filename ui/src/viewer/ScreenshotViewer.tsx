@@ -104,7 +104,8 @@ export function ScreenshotViewer({ step, getImageUrl, onViewportChange, onMaskSa
             style={placed}
           />
         )}
-        {click && showsClickMarker(step) && <ClickMarker click={click} view={view} color={annotationColor} transition={transition} />}
+        {/* Only once the image's size is known: before that the view is not yet framed. */}
+        {click && imageSize && showsClickMarker(step) && <ClickMarker click={click} view={view} color={annotationColor} transition={transition} />}
       </div>
 
       <div onMouseDown={(event) => event.stopPropagation()} className={`absolute top-3 right-3 ${hoverOnly}`}>

@@ -76,6 +76,23 @@ export class SimulatedCore {
     return this;
   }
 
+  // Keeps the next call of the command outstanding, answered by its handler
+  // once the returned function is called.
+  holdNext(cmd: string): () => void {
+    const handler = this.handlers.get(cmd);
+    let release: () => void = () => {};
+    this.once(cmd, (args) => new Promise((resolve, reject) => {
+      release = () => {
+        try {
+          resolve(handler ? handler(args) : undefined);
+        } catch (thrown) {
+          reject(thrown);
+        }
+      };
+    }));
+    return () => release();
+  }
+
   callsOf(cmd: string): Record<string, unknown>[] {
     return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   }

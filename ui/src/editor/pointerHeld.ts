@@ -1,0 +1,33 @@
+// Whether a mouse button is held down in the page: content must not move
+// under a press the user has begun (a click lands where it was pressed).
+let held = 0;
+let waiting: (() => void)[] = [];
+let listening = false;
+
+function listen(): void {
+  if (listening || typeof window === "undefined") return;
+  listening = true;
+  window.addEventListener("pointerdown", () => held++, true);
+  const release = () => {
+    held = 0;
+    const run = waiting;
+    waiting = [];
+    for (const fn of run) fn();
+  };
+  window.addEventListener("pointerup", release, true);
+  window.addEventListener("pointercancel", release, true);
+  window.addEventListener("blur", release);
+}
+
+// Runs `fn` now, or once the held button is released.
+export function whenPointerFree(fn: () => void): void {
+  listen();
+  if (held === 0) fn();
+  else waiting.push(fn);
+}
+
+// Starts listening; called as the editor appears, so a press made before
+// the first scroll request is known.
+export function followPointer(): void {
+  listen();
+}
