@@ -25,3 +25,15 @@ if(TESMORA_BUILD_TESTS)
   # Each test starts its own X server and bus, so the suites run side by side.
   tesmora_add_gtest_suites(test_e2e_shell e2e_shell 900 100)
 endif()
+
+if(TESMORA_BUILD_TESTS AND TESMORA_BUILD_BENCH)
+  # Start-up as the user sees it, on the helpers of the real-window tests;
+  # run it against a Release program: tesmora_startup_bench <tesmora> [runs].
+  set(TESMORA_E2E_HELPERS process webdriver page_driver desktop_session x11_windows)
+  list(TRANSFORM TESMORA_E2E_HELPERS PREPEND ${PROJECT_SOURCE_DIR}/tests/e2e/shell/)
+  list(TRANSFORM TESMORA_E2E_HELPERS APPEND .cpp)
+  add_executable(tesmora_startup_bench ${PROJECT_SOURCE_DIR}/bench/startup/startup_bench.cpp ${TESMORA_E2E_HELPERS})
+  target_include_directories(tesmora_startup_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(tesmora_startup_bench PRIVATE tesmora_test_support tesmora_linux_deps)
+  target_compile_definitions(tesmora_startup_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()

@@ -153,7 +153,17 @@ Result<std::shared_ptr<Window>> GtkShell::create_window_on_main(const WindowConf
   if (config.label.empty()) return err("A window needs a label");
   if (find_window(config.label)) return err(fmt::format("A window with the label {} already exists", config.label));
   auto window = std::make_shared<ShellWindow>(*this, config);
-  window->build(context_, automation_, icon_);
+  WebKitWebView* related = nullptr;
+  {
+    std::lock_guard lock(windows_mutex_);
+    for (const auto& open : windows_) {
+      if (open->alive() && open->web_view()) {
+        related = open->web_view();
+        break;
+      }
+    }
+  }
+  window->build(context_, automation_, icon_, related);
   gtk_application_add_window(app_, window->gtk_window());
   std::lock_guard lock(windows_mutex_);
   windows_.push_back(window);

@@ -27,7 +27,7 @@ ShellWindow::ShellWindow(GtkShell& shell, WindowConfig config) : shell_(shell), 
 
 ShellWindow::~ShellWindow() = default;
 
-void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* icon) {
+void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* icon, WebKitWebView* related) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
   gtk_window_set_default_size(window_, config_.width, config_.height);
@@ -57,17 +57,27 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
   }
 
   content_ = create_bridge_content(config_.label);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
-                                       "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  // A later window shares the web process of the first one (and with it the
+  // web context): no new process to start, so it draws at once.
+  view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                                 content_, "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                                 nullptr))
+                  : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                                 content_, "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                                 nullptr));
   g_object_unref(content_);  // the view holds it
-  if (config_.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
-  }
+  // Until the page draws, the window shows the document's start-up colour
+  // (neutral 950), not the toolkit's grey.
+  GdkRGBA background = config_.transparent ? GdkRGBA{0, 0, 0, 0} : GdkRGBA{3 / 255.0, 24 / 255.0, 40 / 255.0, 1};
+  webkit_web_view_set_background_color(view_, &background);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Drawn without GL compositing: setting up a GL context costs a second
+  // before the first drawing on machines that render GL in software (most
+  // virtual machines), and the page needs none of it.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   alive_ = true;

@@ -25,7 +25,9 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   ~ShellWindow() override;
 
   // Main thread: creates the toplevel and its web view and loads the page.
-  void build(WebKitWebContext* context, bool automation, GdkPixbuf* icon);
+  // `related`: the view of an open window whose web process this one shares,
+  // or null.
+  void build(WebKitWebContext* context, bool automation, GdkPixbuf* icon, WebKitWebView* related);
 
   std::string label() const override { return config_.label; }
   Status show() override;
