@@ -24,7 +24,7 @@ std::optional<std::string> copy_logo(const MarkdownExportInput& in, const Images
   const std::string name = "logo." + ext;
   std::filesystem::copy_file(logo, folder.path / name, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return std::nullopt;
-  return "<p align=\"center\"><img src=\"" + folder.name + "/" + name + "\" height=\"60\"></p>\n\n";
+  return "<p align=\"center\"><img src=\"" + html_path_attribute(folder.name + "/" + name) + "\" height=\"60\"></p>\n\n";
 }
 
 struct IndexedStep {

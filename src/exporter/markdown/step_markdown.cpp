@@ -56,10 +56,33 @@ Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_
     const std::string file = markdown_image_file_name(step, number, position);
     TRY(write_file_bytes(ctx.images_dir / file, *png));
     const std::string alt = number ? "Step " + std::to_string(*number) : "Info Image";
-    out += "![" + alt + "](" + ctx.images_folder_name + "/" + file + ")\n\n";
+    out += "![" + alt + "](" + markdown_link_target(ctx.images_folder_name + "/" + file) + ")\n\n";
   }
   out += "---\n\n";
   return out;
+}
+
+std::string markdown_link_target(std::string_view path) {
+  std::string out = "<";
+  for (char c : path) {
+    if (c == '<' || c == '>' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "%0A";
+    } else if (c == '\r') {
+      out += "%0D";
+    } else {
+      out += c;
+    }
+  }
+  return out + ">";
+}
+
+std::string html_path_attribute(std::string_view path) {
+  std::string spaced;
+  for (char c : path) spaced += c == ' ' ? std::string("%20") : std::string(1, c);
+  return html_escape(spaced);
 }
 
 }  // namespace tesmora::exporter
