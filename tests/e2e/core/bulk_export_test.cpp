@@ -139,7 +139,7 @@ TEST_F(BulkExport, RepeatedTitlesAndIdsGetFilesOfTheirOwn) {
   EXPECT_EQ(files(out()), (std::set<std::string>{"First.md", "First_images", "First (2).md", "First (2)_images",
                                                  "First (3).md", "First (3)_images"}));
   EXPECT_NE(read_file(out() / "First (2).md").find("## 1. Other"), std::string::npos);
-  EXPECT_NE(read_file(out() / "First (2).md").find("](First (2)_images/step_1.png)"), std::string::npos);
+  EXPECT_NE(read_file(out() / "First (2).md").find("](<First (2)_images/step_1.png>)"), std::string::npos);
   EXPECT_NE(read_file(out() / "First (3).md").find("## 1. One"), std::string::npos);
 }
 
