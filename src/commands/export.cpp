@@ -17,7 +17,10 @@ Result<app::Json> export_project_to_html(app::Call& call) {
   const ExportSettings settings = read_export_settings(request, true);
   if (settings.custom_logo_url) fmt::print(stderr, "Exporting with custom logo: {}\n", *settings.custom_logo_url);
   const std::string page = exporter::render_guide_html(html_export_input(source, request, settings, call.app()));
-  TRY(exporter::write_file_bytes(request.target_path, page));
+  // The system's text alone ("No such file or directory") does not say which file.
+  if (auto written = exporter::write_file_bytes(request.target_path, page); !written) {
+    return err("Failed to write HTML at " + request.target_path + ": " + written.error());
+  }
   return nullptr;
 }
 

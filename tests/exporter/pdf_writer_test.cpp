@@ -106,7 +106,10 @@ TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
     const fs::path output = rows[i].output_in_missing_folder ? g.dir / "missing" / "out.pdf" : g.dir / "out.pdf";
     auto status = write(output);
     ASSERT_FALSE(status) << i;
-    EXPECT_EQ(status.error(), rows[i].error) << i;
+    // A file that cannot be written is named in the text.
+    const std::string expected =
+        rows[i].output_in_missing_folder ? "Failed to write PDF at " + output.string() + ": " + rows[i].error : rows[i].error;
+    EXPECT_EQ(status.error(), expected) << i;
     EXPECT_FALSE(fs::exists(output)) << i;
     EXPECT_EQ(browser->live_browsers(), 0) << i;
     EXPECT_EQ(browser->live_tabs(), 0) << i;

@@ -88,7 +88,9 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   auto pdf = tab->print_to_pdf(print_options());
   if (!pdf) return err("Failed to print to PDF: " + pdf.error());
-  TRY(write_file_bytes(output_path, *pdf));
+  if (auto written = write_file_bytes(output_path, *pdf); !written) {
+    return err("Failed to write PDF at " + output_path.string() + ": " + written.error());
+  }
   return {};
 }
 

@@ -60,6 +60,18 @@ std::vector<std::string> browser_environment(const fs::path& profile) {
   return env;
 }
 
+// A /proc file's bytes; what was read before a failure (none when it could
+// not be opened).
+std::string read_proc_file(const fs::path& file) {
+  std::string bytes;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
+  ::close(fd);
+  return bytes;
+}
+
 // Helpers that leave the browser's process group (its crash handler starts
 // as a daemon) still name the profile folder on their command lines.
 void kill_strays(const fs::path& profile) {
@@ -68,8 +80,9 @@ void kill_strays(const fs::path& profile) {
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with read(2): a process that ends while it is read makes the read
+    // fail with ESRCH, which a stream would throw as an exception.
+    const std::string cmdline = read_proc_file(entry.path() / "cmdline");
     if (cmdline.find(needle) != std::string::npos) ::kill(std::stoi(name), SIGKILL);
   }
 }

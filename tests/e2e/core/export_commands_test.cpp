@@ -225,7 +225,7 @@ TEST_F(ExportCommands, RefusalsAndFailures) {
       {"export_project_to_html", {{"id", kGuide}, {"targetPath", html}, {"libraryId", ""}},
        "Library pool not found for ID: "},
       {"export_project_to_html", {{"id", kGuide}, {"targetPath", (d.out() / "absent/x.html").string()}},
-       "No such file or directory"},
+       "Failed to write HTML at " + (d.out() / "absent/x.html").string() + ": No such file or directory"},
       {"export_project_to_markdown", {{"id", kGuide}, {"targetPath", (d.out() / "missing/R.md").string()}}, ""},
       {"export_project_to_html", {{"id", kGuide}}, "invalid args `targetPath` for command `export_project_to_html`"},
       {"export_project_to_html", {{"id", kGuide}, {"targetPath", html}, {"instructionOverrides", {{"a", 1}}}},

@@ -118,7 +118,7 @@ TEST_F(PdfExport, RefusalsBeforeTheBrowserStarts) {
                     call(3, "export_project_to_pdf", {{"id", kShort}, {"targetPath", (out() / "absent/x.pdf").string()}})});
   EXPECT_EQ(r.error(1), "Invalid identifier format.");
   EXPECT_EQ(r.error(2), "Path cannot be empty.");
-  EXPECT_EQ(r.error(3), "No such file or directory");
+  EXPECT_EQ(r.error(3), "Failed to write PDF at " + (out() / "absent/x.pdf").string() + ": No such file or directory");
   EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
