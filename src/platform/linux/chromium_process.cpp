@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
+
+#include "util/read_file.h"
 
 extern char** environ;
 
@@ -60,18 +60,6 @@ std::vector<std::string> browser_environment(const fs::path& profile) {
   return env;
 }
 
-// A /proc file's bytes; what was read before a failure (none when it could
-// not be opened).
-std::string read_proc_file(const fs::path& file) {
-  std::string bytes;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
-  ::close(fd);
-  return bytes;
-}
-
 // Helpers that leave the browser's process group (its crash handler starts
 // as a daemon) still name the profile folder on their command lines.
 void kill_strays(const fs::path& profile) {
@@ -80,9 +68,8 @@ void kill_strays(const fs::path& profile) {
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // Read with read(2): a process that ends while it is read makes the read
-    // fail with ESRCH, which a stream would throw as an exception.
-    const std::string cmdline = read_proc_file(entry.path() / "cmdline");
+    // A process that ends while it is read makes the read fail (ESRCH).
+    const std::string cmdline = read_whole_file(entry.path() / "cmdline").value_or("");
     if (cmdline.find(needle) != std::string::npos) ::kill(std::stoi(name), SIGKILL);
   }
 }

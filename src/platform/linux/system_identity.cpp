@@ -1,40 +1,19 @@
 #include "platform/linux/system_identity.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <span>
 #include <vector>
 
 #include "util/hash.h"
+#include "util/read_file.h"
 #include "util/text.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {
 
 constexpr std::string_view kApplicationKey = "com.tesmora.desktop/machine-guid/v1";
-
-// Plain read(2): a directory or unreadable file is simply absent.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
 
 std::string as_guid(std::span<const uint8_t, 16> bytes) {
   std::string hex = to_hex(bytes);
@@ -48,7 +27,8 @@ LinuxSystemIdentity::LinuxSystemIdentity(std::filesystem::path machine_id_file)
     : machine_id_file_(std::move(machine_id_file)) {}
 
 std::optional<std::string> LinuxSystemIdentity::machine_guid() const {
-  auto text = read_file(machine_id_file_);
+  // A directory or unreadable file is simply absent.
+  auto text = read_whole_file(machine_id_file_);
   if (!text) return std::nullopt;
   std::string_view id = trim_unicode_whitespace(*text);
   if (id.empty()) return std::nullopt;
