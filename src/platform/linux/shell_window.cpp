@@ -59,12 +59,10 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
   content_ = create_bridge_content(config_.label);
   // A later window shares the web process of the first one (and with it the
   // web context): no new process to start, so it draws at once.
-  view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                 content_, "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                                 nullptr))
-                  : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                                 content_, "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                                 nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, related ? "related-view" : "web-context",
+                                       related ? static_cast<gpointer>(related) : static_cast<gpointer>(context),
+                                       "user-content-manager", content_, "is-controlled-by-automation",
+                                       automation ? TRUE : FALSE, nullptr));
   g_object_unref(content_);  // the view holds it
   // Until the page draws, the window shows the document's start-up colour
   // (neutral 950), not the toolkit's grey.
