@@ -5,6 +5,7 @@ import type { Locator, Page } from "playwright-core";
 import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { Project } from "../src/records/project";
 import { browserSession } from "./support/browserSession";
+import { animationFrames } from "./support/animationFrames";
 import { onTop } from "./support/onTop";
 
 const session = browserSession();
@@ -66,8 +67,7 @@ describe("dashboard", () => {
 
   it("makes one guide of a double Enter and a click on Create before the core answers", async () => {
     await open();
-    let answer: () => void = () => {};
-    core.once("create_project", () => new Promise((resolve) => (answer = () => resolve(core.guides.addGuide({ title: "Expense claims" })))));
+    const answer = core.holdNext("create_project");
     await main().getByRole("button", { name: "New Guide" }).click();
     const dialog = page.getByRole("dialog", { name: "Create New Guide" });
     const title = dialog.getByRole("textbox", { name: "Title" });
@@ -216,11 +216,6 @@ describe("guide editor", () => {
       const [box, view] = [await card.boundingBox(), await column().boundingBox()];
       return !!box && !!view && box.y + box.height / 2 > view.y && box.y + box.height / 2 < view.y + view.height;
     };
-    const frames = (n: number) =>
-      page.evaluate((count) => new Promise<void>((resolve) => {
-        const next = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
-        next(count);
-      }), n);
     it("is shown and scrolled to at once, before the reload of the steps ends", async () => {
       guideWithSteps(many);
       await open();
@@ -251,7 +246,7 @@ describe("guide editor", () => {
       answer();
       // The new step is the active one; a few frames on, nothing has moved.
       await stepList().locator("li[data-active]", { hasText: "New step" }).waitFor();
-      await frames(3);
+      await animationFrames(page, 3);
       expect(await column().evaluate((el) => el.scrollTop)).toBe(before);
       await page.mouse.up();
       await expect.poll(newCardInView).toBe(true);

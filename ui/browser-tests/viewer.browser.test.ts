@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { CoreError, SimulatedCore } from "../src/bridge/testing/simulatedCore";
 import type { ViewerStep } from "../src/viewer";
 import { browserSession } from "./support/browserSession";
+import { animationFrames } from "./support/animationFrames";
 import { imagePixels } from "./support/imagePixels";
 import { onTop } from "./support/onTop";
 import { VIEWER_HARNESS_DIST } from "./support/paths";
@@ -127,7 +128,7 @@ describe("framing", () => {
     // The other card's picture has loaded and the missing one has failed.
     await expect.poll(() => frame(1).locator("img").evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(1920);
     await expect.poll(() => session.assets.requests.some((r) => r.includes("clicked.png"))).toBe(true);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await animationFrames(page, 2);
     expect(await frame().getByTestId("click-marker").count()).toBe(0);
   });
 
@@ -151,12 +152,7 @@ describe("framing", () => {
       const control = frame().getByRole(name === "Zoom Level Slider" ? "slider" : "button", { name, exact: true });
       const b = (await control.boundingBox())!;
       const inside = b.x >= box.x && b.y >= box.y && b.x + b.width <= box.x + box.width + 0.5 && b.y + b.height <= box.y + box.height + 0.5;
-      const hit = await control.evaluate((el) => {
-        const r = el.getBoundingClientRect();
-        const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-        return !!top && (top === el || el.contains(top));
-      });
-      if (!inside || !hit) unreachable.push(name);
+      if (!inside || !(await onTop(control))) unreachable.push(name);
     }
     return unreachable;
   }

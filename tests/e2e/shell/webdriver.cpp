@@ -28,6 +28,17 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
+// A move of the mouse to (x, y) from the element's middle.
+Json pointer_move(const std::string& element, int x, int y, int duration) {
+  return Json{{"type", "pointerMove"}, {"duration", duration}, {"origin", {{kWebElementKey, element}}}, {"x", x}, {"y", y}};
+}
+
+// The body of an actions command: the mouse doing `steps`.
+Json mouse_actions(Json steps) {
+  Json pointer = {{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", std::move(steps)}};
+  return {{"actions", Json::array({pointer})}};
+}
+
 }  // namespace
 
 Json http_json(const char* method, const std::string& url, const Json& body) {
@@ -138,28 +149,14 @@ void WebDriverSession::send_keys(const std::string& element, const std::string& 
 }
 
 void WebDriverSession::hover(const std::string& element) {
-  Json origin = {{kWebElementKey, element}};
-  Json pointer = {{"type", "pointer"},
-                  {"id", "mouse"},
-                  {"parameters", {{"pointerType", "mouse"}}},
-                  {"actions", Json::array({{{"type", "pointerMove"}, {"duration", 0}, {"origin", origin}, {"x", 0}, {"y", 0}}})}};
-  command("POST", "/actions", {{"actions", Json::array({pointer})}});
+  command("POST", "/actions", mouse_actions(Json::array({pointer_move(element, 0, 0, 0)})));
 }
 
 void WebDriverSession::drag(const std::string& element, int x1, int y1, int x2, int y2) {
-  Json origin = {{kWebElementKey, element}};
-  auto move = [&](int x, int y, int duration) {
-    return Json{{"type", "pointerMove"}, {"duration", duration}, {"origin", origin}, {"x", x}, {"y", y}};
-  };
-  Json steps = Json::array({move(x1, y1, 0), {{"type", "pointerDown"}, {"button", 0}}, move((x1 + x2) / 2, (y1 + y2) / 2, 50),
-                            move(x2, y2, 50), {{"type", "pointerUp"}, {"button", 0}}});
-  Json pointer = {{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", steps}};
-  command("POST", "/actions", {{"actions", Json::array({pointer})}});
-}
-
-std::string WebDriverSession::element_screenshot(const std::string& element) {
-  Json value = command("GET", "/element/" + element + "/screenshot");
-  return value.is_string() ? value.get<std::string>() : "";
+  command("POST", "/actions",
+          mouse_actions(Json::array({pointer_move(element, x1, y1, 0), {{"type", "pointerDown"}, {"button", 0}},
+                                     pointer_move(element, (x1 + x2) / 2, (y1 + y2) / 2, 50),
+                                     pointer_move(element, x2, y2, 50), {{"type", "pointerUp"}, {"button", 0}}})));
 }
 
 void WebDriverSession::refresh() { command("POST", "/refresh"); }

@@ -67,8 +67,6 @@ class WebDriverSession {
   // Presses the left button at (x1, y1), moves to (x2, y2) and releases:
   // offsets in CSS pixels from the element's middle.
   void drag(const std::string& element, int x1, int y1, int x2, int y2);
-  // The element as drawn, a Base64 PNG ("" when the driver refused).
-  std::string element_screenshot(const std::string& element);
   // Reloads the current window's page.
   void refresh();
   void end();
