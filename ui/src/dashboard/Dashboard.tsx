@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useState } from "react";
-import { plainText } from "../links/plainText";
 import { useTranslation } from "react-i18next";
 import { useMachineId } from "../app/MachineIdProvider";
 import { listenWhileMounted } from "../bridge/bridge";
 import { ExportModal } from "../export/ExportModal";
 import { ExportProgressOverlay } from "../export/ExportProgressOverlay";
+import { plainText } from "../links/plainText";
 import { ConfirmModal } from "../modal/ConfirmModal";
 import type { Project } from "../records/project";
 import { DashboardBody } from "./DashboardBody";

@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
-import { plainText } from "../links/plainText";
 import { FolderIcon, TrashIcon } from "../icons/icons";
 import { LockIcon, PencilIcon } from "../icons/guideIcons";
+import { plainText } from "../links/plainText";
 import type { Project } from "../records/project";
 import type { ForeignLock } from "./foreignLock";
 import { rowElementId } from "./selectionKeys";

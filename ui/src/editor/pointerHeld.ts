@@ -1,15 +1,15 @@
 // Whether a mouse button is held down in the page: content must not move
 // under a press the user has begun (a click lands where it was pressed).
-let held = 0;
+let held = false;
 let waiting: (() => void)[] = [];
 let listening = false;
 
 function listen(): void {
   if (listening || typeof window === "undefined") return;
   listening = true;
-  window.addEventListener("pointerdown", () => held++, true);
+  window.addEventListener("pointerdown", () => (held = true), true);
   const release = () => {
-    held = 0;
+    held = false;
     const run = waiting;
     waiting = [];
     for (const fn of run) fn();
@@ -22,7 +22,7 @@ function listen(): void {
 // Runs `fn` now, or once the held button is released.
 export function whenPointerFree(fn: () => void): void {
   listen();
-  if (held === 0) fn();
+  if (!held) fn();
   else waiting.push(fn);
 }
 

@@ -1,8 +1,8 @@
 import type { ComponentType } from "react";
-import { plainText } from "../links/plainText";
 import { useTranslation } from "react-i18next";
 import { CodeIcon, DocumentIcon, HashIcon, WordIcon } from "../icons/exportIcons";
 import type { IconProps } from "../icons/icons";
+import { plainText } from "../links/plainText";
 import { DialogCloseButton } from "../modal/DialogCloseButton";
 import { ModalLayer } from "../modal/ModalLayer";
 import type { ExportPreset } from "../records/exportPreset";

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
-import { plainText } from "../links/plainText";
 import { ChevronRightIcon } from "../icons/icons";
+import { plainText } from "../links/plainText";
 import { mainViewStore } from "./mainViewStore";
 
 export function Breadcrumbs() {
