@@ -109,6 +109,9 @@ TEST_F(PdfWithChromium, LoadsOnlyItsPageAndFontAndPrintsWithTheFont) {
   while (std::fgets(buf, sizeof buf, p)) fonts += buf;
   ::pclose(p);
   EXPECT_NE(fonts.find("Outfit"), std::string::npos) << fonts;
+  // The font file has one weight; the bold heading and step text are drawn
+  // emboldened, which the browser writes as a Type 3 face beside it.
+  EXPECT_NE(fonts.find("Type 3"), std::string::npos) << "bold is lost:\n" << fonts;
 }
 
 TEST_F(PdfWithChromium, ABrowserThatCannotStartGivesTheLayersTextAndLeavesNothing) {

@@ -23,8 +23,11 @@ const platform::Json& print_options() {
   return options;
 }
 
+// The file holds the regular face only. Declaring it as that one weight lets
+// the browser embolden it for bold text; a weight range would claim the file
+// covers bold and print every heading at regular weight.
 std::string font_face_css() {
-  return "@font-face { font-family: 'Outfit'; font-style: normal; font-weight: 100 900; font-display: swap; "
+  return "@font-face { font-family: 'Outfit'; font-style: normal; font-weight: 400; font-display: swap; "
          "src: url(" + std::string(kFontUrl) + ") format('truetype'); }\n";
 }
 
