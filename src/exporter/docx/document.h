@@ -64,6 +64,7 @@ struct Paragraph {
   std::optional<Alignment> alignment;
   std::optional<Spacing> spacing;
   bool keep_lines = false;
+  bool keep_next = false;  // on the same page as the next paragraph
   std::vector<std::variant<Run, Hyperlink>> children;
 };
 
@@ -89,6 +90,7 @@ struct TableCell;
 
 struct TableRow {
   std::vector<TableCell> cells;
+  bool cant_split = false;  // the row is not broken across pages
 };
 
 struct Table {

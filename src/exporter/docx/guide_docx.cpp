@@ -157,7 +157,7 @@ Table step_box(const DocxExportInput& in, const Step& step, uint32_t counter, co
   TableCell number{.width = kNumberCellWidth,
                    .shading = Shading{.fill = colors.step_number},
                    .bottom_border = bottom};
-  Paragraph number_p{.alignment = Alignment::Center};
+  Paragraph number_p{.alignment = Alignment::Center, .keep_next = true};
   Run number_run{.style = RunStyle{.font = std::string(kDocxFont), .size = 18, .bold = true,
                                    .color = colors.step_number_text}};
   number_run.content.push_back(Text{info ? std::string("i") : std::to_string(counter)});
@@ -166,11 +166,13 @@ Table step_box(const DocxExportInput& in, const Step& step, uint32_t counter, co
 
   TableCell content{.width = kTextCellWidth, .bottom_border = bottom};
   if (info) content.shading = Shading{.fill = colors.info_fill};
+  // The texts keep with what follows them, the screenshot: readers that
+  // break rows still move a step's header along with its picture.
   content.content.push_back(
-      add_step_text_runs(Paragraph{}, instruction_for_step(step, in.instruction_overrides),
+      add_step_text_runs(Paragraph{.keep_next = true}, instruction_for_step(step, in.instruction_overrides),
                          info ? colors.step_number : "111827"));
   if (step.description) {
-    Paragraph p{.spacing = Spacing{.before = 40, .line = 276, .line_rule = LineRule::Auto}};
+    Paragraph p{.spacing = Spacing{.before = 40, .line = 276, .line_rule = LineRule::Auto}, .keep_next = true};
     content.content.push_back(add_step_description_runs(std::move(p), *step.description));
   }
 
@@ -179,14 +181,16 @@ Table step_box(const DocxExportInput& in, const Step& step, uint32_t counter, co
               .width = kContentWidth,
               .borders = TableBorders{nil, nil, nil, nil, nil, nil},
               .rows = {}};
-  inner.rows.push_back(TableRow{{std::move(number), std::move(content)}});
+  inner.rows.push_back(TableRow{.cells = {std::move(number), std::move(content)}, .cant_split = true});
 
   TableCell outer{.width = kContentWidth};
   outer.content.push_back(std::move(inner));
   if (auto image = step_image_paragraph(in, step, colors)) outer.content.push_back(std::move(*image));
 
   Table box = one_column_table(step_box_borders(info, colors.title_accent));
-  box.rows.push_back(TableRow{{std::move(outer)}});
+  // A step is one row; kept whole, it moves to the next page with its
+  // screenshot instead of leaving its header behind.
+  box.rows.push_back(TableRow{.cells = {std::move(outer)}, .cant_split = true});
   return box;
 }
 

@@ -57,8 +57,9 @@ void write_style(pugi::xml_node run, const RunStyle& s) {
 }
 
 void write_paragraph_properties(pugi::xml_node p, const Paragraph& para) {
-  if (!para.keep_lines && !para.spacing && !para.alignment) return;
+  if (!para.keep_next && !para.keep_lines && !para.spacing && !para.alignment) return;
   pugi::xml_node pr = p.append_child("w:pPr");
+  if (para.keep_next) pr.append_child("w:keepNext");
   if (para.keep_lines) pr.append_child("w:keepLines");
   if (para.spacing) {
     const Spacing& s = *para.spacing;
@@ -221,6 +222,7 @@ void PartWriter::table(pugi::xml_node parent, const Table& t) {
   for (uint32_t w : t.grid) grid.append_child("w:gridCol").append_attribute("w:w") = w;
   for (const TableRow& row : t.rows) {
     pugi::xml_node tr = tbl.append_child("w:tr");
+    if (row.cant_split) tr.append_child("w:trPr").append_child("w:cantSplit");
     for (const TableCell& c : row.cells) cell(tr, c);
   }
 }

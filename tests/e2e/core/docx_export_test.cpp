@@ -127,6 +127,63 @@ print(d.tables[2].cell(0, 0).tables[0].cell(0, 0).text)
   EXPECT_NE(pdf_fonts.find("Outfit"), std::string::npos) << pdf_fonts;
 }
 
+// The number of times `needle` occurs in `text`.
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A step's text and its screenshot on one page: LibreOffice's PDF of a long
+// export has, on every page, as many step pictures as step texts.
+TEST_F(DocxExport, EveryStepStaysOnOnePageWithItsScreenshot) {
+  const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  std::vector<SeedStep> steps;
+  for (int i = 0; i < 14; ++i) {
+    steps.push_back({"click", "Press button " + std::to_string(i + 1) + " now", 1280, 720,
+                     i % 3 == 0 ? std::optional<std::string>("A longer description of what the button does.")
+                                : std::nullopt});
+  }
+  seed_guide(env, id, "Long guide", steps);
+  const fs::path target = out() / "long.docx";
+  auto r = env.run({call(1, "export_project_to_docx", {{"id", id}, {"targetPath", target.string()}})});
+  ASSERT_EQ(r.ok(1), nullptr);
+
+  const fs::path converted = env.root() / "converted";
+  std::string log;
+  ASSERT_EQ(run_program({"soffice", "-env:UserInstallation=file://" + (env.root() / "lo-profile").string(),
+                         "--headless", "--convert-to", "pdf", "--outdir", converted.string(), target.string()},
+                        &log),
+            0)
+      << log;
+  const std::string pdf = (converted / "long.pdf").string();
+  std::string info;
+  ASSERT_EQ(run_program({"pdfinfo", pdf}, &info), 0);
+  const int pages = std::stoi(info.substr(info.find("Pages:") + 6));
+  ASSERT_GE(pages, 4) << info;
+  size_t texts_seen = 0;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string p = std::to_string(page);
+    std::string text, images;
+    ASSERT_EQ(run_program({"pdftotext", "-f", p, "-l", p, pdf, "-"}, &text), 0);
+    ASSERT_EQ(run_program({"pdfimages", "-list", "-f", p, "-l", p, pdf}, &images), 0);
+    // One line per picture: page, number, type, width, ...; the step
+    // frames are the pictures of the frame's width (the bands are wider).
+    size_t pictures = 0;
+    std::istringstream lines(images);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string page_no, number, type, width;
+      fields >> page_no >> number >> type >> width;
+      if (type == "image" && width == "1014") ++pictures;
+    }
+    const size_t texts = count_of(text, "Press button ");
+    texts_seen += texts;
+    EXPECT_EQ(pictures, texts) << "page " << page << ":\n" << text << images;
+  }
+  EXPECT_EQ(texts_seen, steps.size());
+}
+
 TEST_F(DocxExport, RefusalsAndAFolderThatDoesNotExist) {
   const std::string missing = (out() / "absent" / "g.docx").string();
   struct Row {
