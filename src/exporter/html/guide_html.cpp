@@ -103,6 +103,8 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
     p.line(8, "table.pdf-layout thead td, table.pdf-layout tfoot td { padding: 0 !important; border: none "
               "!important; line-height: 0 !important; font-size: 0 !important; }");
     p.line(8, "table.pdf-layout tr { page-break-inside: avoid !important; break-inside: avoid !important; }");
+    // The closing line goes with the last step: alone it would fill a page of its own.
+    p.line(8, "table.pdf-layout tbody tr:last-child { page-break-before: avoid; break-before: avoid; }");
   }
   if (print && bg) {
     p.line(8, ".pdf-background { position: fixed; top: 0; left: 0; width: 210mm; height: 297mm; z-index: -1000; "

@@ -112,6 +112,34 @@ TEST_F(PdfExport, TwoExportsAtOnceGiveA4PagesWithTheBandsOnEveryPage) {
   EXPECT_EQ(seen, pages.count);
 }
 
+// Steps with four lines of description fill a page two at a time with too
+// little room left for the closing line; it goes to the page of the last
+// step instead of a page of its own. An odd and an even count of steps.
+TEST_F(PdfExport, NoPageHoldsOnlyTheClosingLine) {
+  const std::string description = "Line one of the description\nline two\nline three\nline four";
+  std::vector<std::string> lines;
+  std::vector<fs::path> pdfs;
+  for (int n : {10, 11}) {
+    const std::string id = "1f8fad5b-d9cb-469f-a1" + std::to_string(n) + "-70867728950e";
+    std::vector<SeedStep> steps;
+    for (int i = 0; i < n; ++i) steps.push_back({"click", "Click button " + std::to_string(i + 1), 1280, 720, description});
+    seed_guide(env, id, "Guide of " + std::to_string(n), steps);
+    pdfs.push_back(out() / (std::to_string(n) + ".pdf"));
+    lines.push_back(call(n, "export_project_to_pdf", {{"id", id}, {"targetPath", pdfs.back().string()}}));
+  }
+  auto r = env.run(lines);
+  for (const fs::path& pdf : pdfs) {
+    const int pages = pdf_pages(pdf).count;
+    ASSERT_GE(pages, 5) << pdf;
+    for (int page = 1; page <= pages; ++page) {
+      const std::string p = std::to_string(page);
+      std::string text;
+      ASSERT_EQ(run_program({"pdftotext", "-f", p, "-l", p, pdf.string(), "-"}, &text), 0);
+      EXPECT_NE(text.find("Click button"), std::string::npos) << pdf << " page " << page << ":\n" << text;
+    }
+  }
+}
+
 TEST_F(PdfExport, RefusalsBeforeTheBrowserStarts) {
   auto r = env.run({call(1, "export_project_to_pdf", {{"id", "nope"}, {"targetPath", "x.pdf"}}),
                     call(2, "export_project_to_pdf", {{"id", kShort}, {"targetPath", " "}}),
