@@ -17,6 +17,7 @@
 #include "exporter/images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "exporter/markdown/guide_markdown.h"
+#include "recorded_png.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ struct Fixture {
       s.image_path = "projects/g/images/" + std::to_string(i) + ".png";
       s.click_x = 200 + (i * 97) % 1600;
       s.click_y = 100 + (i * 53) % 900;
-      (void)write_file_bytes(dir / s.image_path, *encode_png(screenshot(1920, 1080, static_cast<uint32_t>(i))));
+      (void)write_file_bytes(dir / s.image_path, recorded_png(screenshot(1920, 1080, static_cast<uint32_t>(i))));
       source.steps.push_back(std::move(s));
     }
     shot_1280 = dir / "shot_1280.png";
-    (void)write_file_bytes(shot_1280, *encode_png(screenshot(1280, 720, 7)));
+    (void)write_file_bytes(shot_1280, recorded_png(screenshot(1280, 720, 7)));
   }
   ~Fixture() {
     std::error_code ec;

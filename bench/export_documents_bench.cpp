@@ -28,6 +28,7 @@
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
 #include "platform/linux/chromium_devtools.h"
+#include "recorded_png.h"
 #include "util/temp_folder.h"
 
 extern char** environ;
@@ -64,7 +65,7 @@ struct Guide {
     source.project.description = "Every step of the monthly close, see https://example.com/close";
     source.library_root = source.storage_root = dir.path();
     for (int i = 0; i < 100; ++i) {
-      RgbaImage shot(1280, 720, 255);
+      exporter::RgbaImage shot(1280, 720, 255);
       for (uint32_t y = 0; y < shot.height; ++y)
         for (uint32_t x = 0; x < shot.width; ++x)
           shot.set(x, y, {static_cast<uint8_t>(x + i), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
@@ -79,7 +80,7 @@ struct Guide {
       s.click_x = 200 + 9 * i;
       s.click_y = 100 + 5 * i;
       fs::create_directories((dir.path() / s.image_path).parent_path());
-      std::ofstream(dir.path() / s.image_path, std::ios::binary) << *encode_png(shot);
+      std::ofstream(dir.path() / s.image_path, std::ios::binary) << recorded_png(shot);
       source.steps.push_back(std::move(s));
     }
 

@@ -128,7 +128,11 @@ Result<std::string> embed_outfit_font(std::string package) {
   entries.insert_or_assign(std::string(kFontPart), std::move(font));
 
   MemoryZipWriter writer;
-  for (const auto& [name, bytes] : entries) TRY(writer.add(name, bytes));
+  for (const auto& [name, bytes] : entries) {
+    // Deflate gains nothing on PNG and JPEG files and costs most of the time.
+    const bool picture = name.starts_with("word/media/") && (name.ends_with(".png") || name.ends_with(".jpeg"));
+    TRY(writer.add(name, bytes, picture ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
+  }
   return writer.finish();
 }
 

@@ -50,7 +50,7 @@ MemoryZipWriter::~MemoryZipWriter() {
   delete impl_;
 }
 
-Status MemoryZipWriter::add(std::string_view name, std::string_view bytes) {
+Status MemoryZipWriter::add(std::string_view name, std::string_view bytes, std::optional<Compression> method) {
   if (!impl_->archive || impl_->failed) return err("zip start_file");
   auto& held = impl_->held.emplace_back(std::make_unique<std::string>(bytes));
   zip_source_t* source = zip_source_buffer(impl_->archive, held->data(), held->size(), 0);
@@ -62,8 +62,8 @@ Status MemoryZipWriter::add(std::string_view name, std::string_view bytes) {
     return err("zip start_file");
   }
   const auto i = static_cast<zip_uint64_t>(index);
-  const zip_int32_t method = compression_ == Compression::Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  if (zip_set_file_compression(impl_->archive, i, method, 0) != 0 ||
+  const zip_int32_t zip_method = method.value_or(compression_) == Compression::Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+  if (zip_set_file_compression(impl_->archive, i, zip_method, 0) != 0 ||
       zip_file_set_dostime(impl_->archive, i, kDosTime, kDosDate, 0) != 0) {
     return err("zip start_file");
   }

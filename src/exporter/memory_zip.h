@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ class MemoryZipWriter {
   MemoryZipWriter& operator=(const MemoryZipWriter&) = delete;
 
   // Errors: "zip start_file" when the entry cannot be started, "zip write"
-  // when its bytes cannot be taken. The bytes are copied.
-  Status add(std::string_view name, std::string_view bytes);
+  // when its bytes cannot be taken. The bytes are copied. `method` overrides
+  // the archive's compression for this entry (images that are compressed
+  // already are stored).
+  Status add(std::string_view name, std::string_view bytes, std::optional<Compression> method = std::nullopt);
   // Writes the central directory and hands back the archive ("zip finish").
   Result<std::string> finish();
 

@@ -154,6 +154,33 @@ TEST(TemplateBands, NothingFromMissingForeignOrBrokenTemplates) {
   }
 }
 
+// The encoder drops the alpha channel only where it holds nothing: the file
+// decodes to the very pixels it was given, and says RGB (colour type 2) only
+// for an image without a single transparent pixel.
+TEST(PngEncode, DecodesToTheSamePixelsWithAlphaOnlyWhereNeeded) {
+  RgbaImage opaque = coded_image(37, 23);
+  for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
+  RgbaImage one_clear = opaque;
+  one_clear.set(36, 22, {10, 20, 30, 0});
+  RgbaImage half_clear = opaque;
+  half_clear.set(0, 0, {10, 20, 30, 128});
+  struct Row {
+    const char* name;
+    const RgbaImage* image;
+    char colour_type;
+  };
+  for (const Row& row : {Row{"opaque", &opaque, 2}, Row{"one clear pixel", &one_clear, 6},
+                         Row{"one half-clear pixel", &half_clear, 6}}) {
+    auto png = encode_png(*row.image);
+    ASSERT_TRUE(png) << row.name;
+    EXPECT_EQ((*png)[25], row.colour_type) << row.name;  // IHDR's colour type byte
+    auto back = decode_png(*png);
+    ASSERT_TRUE(back) << row.name;
+    EXPECT_EQ(back->width, row.image->width);
+    EXPECT_EQ(back->pixels, row.image->pixels) << row.name;
+  }
+}
+
 // A file that claims more than 100 megapixels is not decoded at all.
 TEST(Decode, RefusesImagesAboveTheCap) {
   std::string png = *encode_png(coded_image(4, 4));

@@ -8,11 +8,12 @@
 #include "exporter/docx/paragraph_runs.h"
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
+#include "exporter/html/step_section.h"
 #include "exporter/images/color.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/images/decode.h"
-#include "exporter/images/png_encode.h"
 #include "exporter/images/template_bands.h"
+#include "exporter/parallel_steps.h"
 #include "util/saturate.h"
 #include "util/text.h"
 
@@ -134,23 +135,36 @@ Table title_card(const DocxExportInput& in, const Colors& colors) {
   return card;
 }
 
-std::optional<Paragraph> step_image_paragraph(const DocxExportInput& in, const Step& step, const Colors& colors) {
-  if (step.image_path == "NONE") return std::nullopt;
-  auto shot = load_step_screenshot(in.source.library_root, step.image_path, in.source.confine_step_images);
-  if (!shot) return std::nullopt;
-  auto png = encode_png(render_step_image(*shot, step_view_of(step), kStepFrameWidth, kStepFrameHeight, colors.ring));
-  if (!png) return std::nullopt;
+// The step frames as PNG files, rendered on the pool; the document is put
+// together in step order afterwards. Progress counts the finished frames.
+std::vector<std::optional<std::string>> render_step_frames(const DocxExportInput& in, const Colors& colors) {
+  const auto& steps = in.source.steps;
+  StepProgress progress(std::max<uint64_t>(steps.size(), 1), in.bulk_progress, in.send_event);
+  auto frames = render_in_parallel(steps, [&](const Step& step) {
+    std::optional<std::string> png;
+    if (step.image_path != "NONE") {
+      png = render_step_png(step, in.source.library_root, in.source.confine_step_images, colors.ring);
+    }
+    progress.report();
+    return png;
+  });
+  if (steps.empty()) emit_export_progress(in.send_event, in.bulk_progress, 1, 1);
+  return frames;
+}
+
+Paragraph step_image_paragraph(std::string png) {
   Paragraph p{.alignment = Alignment::Center,
               .spacing = Spacing{.before = 80, .line_rule = LineRule::Auto},
               .keep_lines = true};
   p.children.push_back(picture_run(
-      Picture{.bytes = std::move(*png), .extension = "png", .width_emu = kStepImageWidthEmu,
+      Picture{.bytes = std::move(png), .extension = "png", .width_emu = kStepImageWidthEmu,
               .height_emu = kStepImageHeightEmu},
       true));
   return p;
 }
 
-Table step_box(const DocxExportInput& in, const Step& step, uint32_t counter, const Colors& colors) {
+Table step_box(const DocxExportInput& in, const Step& step, std::optional<std::string> frame, uint32_t counter,
+               const Colors& colors) {
   const bool info = is_information_step(step);
   const Border bottom{.type = "single", .size = 4, .color = info ? colors.info_border : "E5E7EB", .space = 0};
 
@@ -185,7 +199,7 @@ Table step_box(const DocxExportInput& in, const Step& step, uint32_t counter, co
 
   TableCell outer{.width = kContentWidth};
   outer.content.push_back(std::move(inner));
-  if (auto image = step_image_paragraph(in, step, colors)) outer.content.push_back(std::move(*image));
+  if (frame) outer.content.push_back(step_image_paragraph(std::move(*frame)));
 
   Table box = one_column_table(step_box_borders(info, colors.title_accent));
   // A step is one row; kept whole, it moves to the next page with its
@@ -229,17 +243,14 @@ Document build_guide_document(const DocxExportInput& in, const std::string& expo
   doc.body.push_back(title_card(in, colors));
   doc.body.push_back(Paragraph{});
 
-  const auto& steps = in.source.steps;
-  const uint64_t total = std::max<uint64_t>(steps.size(), 1);
+  std::vector<std::optional<std::string>> frames = render_step_frames(in, colors);
   uint32_t counter = 1;
-  uint64_t done = 0;
-  for (const Step& step : steps) {
-    doc.body.push_back(step_box(in, step, counter, colors));
+  for (size_t i = 0; i < in.source.steps.size(); ++i) {
+    const Step& step = in.source.steps[i];
+    doc.body.push_back(step_box(in, step, std::move(frames[i]), counter, colors));
     doc.body.push_back(Paragraph{});
     if (!is_information_step(step)) ++counter;
-    emit_export_progress(in.send_event, in.bulk_progress, ++done, total);
   }
-  if (steps.empty()) emit_export_progress(in.send_event, in.bulk_progress, 1, 1);
   return doc;
 }
 

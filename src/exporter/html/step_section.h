@@ -25,7 +25,7 @@ struct StepSectionContext {
 std::string render_step_section(const Step& step, std::optional<uint32_t> number, const StepSectionContext& ctx);
 
 // The rendered screenshot of a step as PNG bytes, or none when it has no
-// usable screenshot. Shared by the HTML and Markdown writers.
+// usable screenshot. Shared by the HTML, Markdown and DOCX writers.
 std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
                                            bool confine, std::optional<Rgba> ring_color);
 
