@@ -179,6 +179,30 @@ void BM_PdfExport100Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// A guide ten times as long (the same screenshots over again): what a long
+// guide takes, within the browser's limit that grows with the steps.
+void BM_PdfExport1000Steps(benchmark::State& state) {
+  Guide& g = guide();
+  ExportSource source = g.source;
+  source.steps.clear();
+  for (int round = 0; round < 10; ++round) {
+    for (const Step& s : g.source.steps) {
+      Step copy = s;
+      copy.id = s.id.substr(0, 24) + std::to_string(100000000000 + round * 1000 + copy.order_index);
+      copy.order_index = static_cast<int32_t>(source.steps.size()) + 1;
+      source.steps.push_back(std::move(copy));
+    }
+  }
+  auto browsers = platform::linux_backend::make_chromium_devtools();
+  const fs::path out = g.dir.path() / "bench-1000.pdf";
+  for (auto _ : state) {
+    auto status = write_guide_pdf(*browsers, HtmlExportInput{.source = source}, out);
+    must(status.ok(), "pdf export: " + (status.ok() ? std::string() : status.error()));
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_PdfExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
   Guide& g = guide();
   const fs::path out = g.dir.path() / "chromium.pdf";

@@ -27,11 +27,9 @@ std::vector<NumberedStep> number_export_steps(const std::vector<Step>& steps) {
   out.reserve(steps.size());
   uint32_t counter = 1;
   for (const Step& step : steps) {
-    if (is_information_step(step)) {
-      out.push_back({&step, std::nullopt});
-    } else {
-      out.push_back({&step, counter++});
-    }
+    std::optional<uint32_t> number;
+    if (!is_information_step(step)) number = counter++;
+    out.push_back({&step, number, out.size()});
   }
   return out;
 }

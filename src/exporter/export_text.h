@@ -31,6 +31,7 @@ inline bool is_information_step(const Step& step) { return is_information_step(s
 struct NumberedStep {
   const Step* step = nullptr;
   std::optional<uint32_t> number;  // none for an information step
+  size_t position = 0;             // in the guide, from 0
 };
 
 // 1, 2, 3 ... over the steps that are not information steps.

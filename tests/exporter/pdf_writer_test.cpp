@@ -70,7 +70,7 @@ TEST_F(PdfWriter, PrintsThePageFileAndWritesTheBytes) {
                                     {"printBackground", true}, {"preferCSSPageSize", true},
                                     {"displayHeaderFooter", false}}));
   auto calls = browser->calls();
-  ASSERT_EQ(calls.size(), 9u);
+  ASSERT_EQ(calls.size(), 10u);
   EXPECT_EQ(calls[0], "launch");
   EXPECT_EQ(calls[1], "new_tab");
   EXPECT_EQ(calls[2], "set_default_background_color");
@@ -78,10 +78,23 @@ TEST_F(PdfWriter, PrintsThePageFileAndWritesTheBytes) {
   EXPECT_EQ(calls[3].substr(calls[3].size() - 12), "/export.html");
   EXPECT_EQ(calls[4], "wait_until_navigated");
   EXPECT_EQ(calls[5], "set_default_background_color");
-  EXPECT_EQ(calls[6], "print_to_pdf");
-  EXPECT_EQ(calls[7], "close_tab");
-  EXPECT_EQ(calls[8], "close_browser");
+  EXPECT_EQ(calls[6], "evaluate") << "waits for the font and the pictures";
+  EXPECT_EQ(calls[7], "print_to_pdf");
+  EXPECT_EQ(calls[8], "close_tab");
+  EXPECT_EQ(calls[9], "close_browser");
   EXPECT_TRUE(tmp_is_empty());
+}
+
+// The browser's life limit grows with the guide, from the layer's own.
+TEST_F(PdfWriter, ALongerGuideGivesTheBrowserMoreTime) {
+  browser->on_print = [](const platform::Json&) -> Result<std::string> { return std::string("%PDF"); };
+  const auto base = browser->default_options()->timeout;
+  ASSERT_TRUE(write(g.dir / "one.pdf"));
+  const auto one = browser->launch_timeout();
+  for (int i = 0; i < 9; ++i) g.add_step("click", "Click Next", 32, 20);
+  ASSERT_TRUE(write(g.dir / "ten.pdf"));
+  EXPECT_EQ(one, base + kBrowserTimePerStep);
+  EXPECT_EQ(browser->launch_timeout(), base + 10 * kBrowserTimePerStep);
 }
 
 TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
@@ -96,6 +109,8 @@ TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
       {[](auto& b) { b.fail_new_tab = "target closed"; }, "Failed to create new tab: target closed"},
       {[](auto& b) { b.fail_navigate = "net::ERR_FILE_NOT_FOUND"; }, "Failed to navigate to HTML: net::ERR_FILE_NOT_FOUND"},
       {[](auto& b) { b.fail_wait = "Browser timed out after 120 s"; }, "Failed to navigate: Browser timed out after 120 s"},
+      {[](auto& b) { b.on_evaluate = [](std::string_view) -> Result<platform::Json> { return err("Browser closed"); }; },
+       "Failed to navigate: Browser closed"},
       {[](auto&) {}, "Failed to print to PDF: printing is not scripted"},
       {[](auto& b) { b.on_print = [](const platform::Json&) -> Result<std::string> { return std::string("%PDF"); }; },
        "No such file or directory", true},
@@ -147,6 +162,21 @@ TEST(PdfPageServer, AnswersThePageAndTheWebFontOnly) {
   EXPECT_FALSE(get(file_url(dir / "other.html")));
   EXPECT_FALSE(get("file:///etc/passwd"));
   EXPECT_FALSE(get("https://example.com/logo.png"));
+
+  // The step pictures beside the page, by their names only.
+  write_bytes(dir / "step-12.jpg", "jpeg bytes");
+  write_bytes(dir / "step-1.png", "png bytes");
+  fs::create_directories(dir / "sub");
+  write_bytes(dir / "sub" / "step-2.jpg", "nested");
+  auto picture = get(file_url(dir / "step-12.jpg"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->body, "jpeg bytes");
+  EXPECT_EQ(picture->content_type, "image/jpeg");
+  for (const fs::path& refused : {dir / "step-1.png", dir / "sub" / "step-2.jpg", dir / "step-.jpg", dir / "step-99.jpg",
+                                  dir / "sub" / ".." / "step-12.jpg", dir.path().parent_path() / "step-12.jpg"}) {
+    EXPECT_FALSE(get(file_url(refused))) << refused;
+  }
+  EXPECT_FALSE(get(file_url(dir.path()) + "/step-1%2F..%2Fstep-12.jpg"));
 
   auto css = get("https://fonts.googleapis.com/css2?family=Outfit:wght@100..900&display=swap");
   ASSERT_TRUE(css);

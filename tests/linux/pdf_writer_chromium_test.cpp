@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,23 @@ TEST_F(PdfWithChromium, LoadsOnlyItsPageAndFontAndPrintsWithTheFont) {
   // The font file has one weight; the bold heading and step text are drawn
   // emboldened, which the browser writes as a Type 3 face beside it.
   EXPECT_NE(fonts.find("Type 3"), std::string::npos) << "bold is lost:\n" << fonts;
+
+  // The step's picture goes into the PDF as the JPEG the page holds, at the
+  // frame's full size. A line: page num type width height color comp bpc enc ...
+  std::string images;
+  p = ::popen(("pdfimages -list '" + output.string() + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  while (std::fgets(buf, sizeof buf, p)) images += buf;
+  ::pclose(p);
+  bool jpeg_frame = false;
+  std::istringstream lines(images);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string page_no, num, type, width, height, color, comp, bpc, enc;
+    fields >> page_no >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+    jpeg_frame |= type == "image" && width == "1014" && height == "562" && enc == "jpeg";
+  }
+  EXPECT_TRUE(jpeg_frame) << images;
 }
 
 TEST_F(PdfWithChromium, ABrowserThatCannotStartGivesTheLayersTextAndLeavesNothing) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,14 @@ struct HtmlExportInput {
   bool print_form = false;
   // Printed over the template: transparent page, half-transparent cards.
   bool template_background = false;
+  // Step pictures as JPEG (see kPrintJpegQuality) instead of PNG: the PDF
+  // printer embeds a JPEG as it is, where it would deflate a PNG's pixels
+  // anew, which takes most of a long guide's printing time.
+  bool jpeg_step_images = false;
+  // Step pictures as files in this folder, named in the page beside it,
+  // instead of data inside the page: a long guide's page stays small enough
+  // to hand to the browser in one message.
+  std::optional<std::filesystem::path> picture_folder;
   const BulkProgress* bulk_progress = nullptr;
   EventSender send_event;
 };

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "exporter/file_bytes.h"
+#include "exporter/images/jpeg_encode.h"
 #include "exporter/images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "exporter/linkify.h"
@@ -9,14 +11,47 @@
 
 namespace tesmora::exporter {
 
-std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
-                                           bool confine, std::optional<Rgba> ring_color) {
+namespace {
+
+std::optional<RgbaImage> render_step_frame(const Step& step, const std::filesystem::path& library_root, bool confine,
+                                           std::optional<Rgba> ring_color) {
   auto shot = load_step_screenshot(library_root, step.image_path, confine);
   if (!shot) return std::nullopt;
-  return encode_png(render_step_image(*shot, step_view_of(step), kStepFrameWidth, kStepFrameHeight, ring_color));
+  return render_step_image(*shot, step_view_of(step), kStepFrameWidth, kStepFrameHeight, ring_color);
 }
 
-std::string render_step_section(const Step& step, std::optional<uint32_t> number, const StepSectionContext& ctx) {
+std::optional<std::string> render_step_picture(const Step& step, const StepSectionContext& ctx) {
+  auto frame = render_step_frame(step, ctx.library_root, ctx.confine_step_images, ctx.ring_color);
+  if (!frame) return std::nullopt;
+  return ctx.jpeg ? encode_jpeg(*frame, kPrintJpegQuality) : encode_png(*frame);
+}
+
+// Where the page finds the picture: its file when the context keeps pictures
+// as files and the file could be written, else the data itself.
+std::string picture_source(const std::string& picture, size_t position, const StepSectionContext& ctx) {
+  if (ctx.picture_folder) {
+    const std::string name = step_picture_name(position, ctx.jpeg);
+    if (write_file_bytes(*ctx.picture_folder / name, picture)) return name;
+  }
+  return "data:image/" + std::string(ctx.jpeg ? "jpeg" : "png") + ";base64," + base64_encode(picture);
+}
+
+}  // namespace
+
+std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
+                                           bool confine, std::optional<Rgba> ring_color) {
+  auto frame = render_step_frame(step, library_root, confine, ring_color);
+  if (!frame) return std::nullopt;
+  return encode_png(*frame);
+}
+
+std::string step_picture_name(size_t position, bool jpeg) {
+  return "step-" + std::to_string(position + 1) + (jpeg ? ".jpg" : ".png");
+}
+
+std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx) {
+  const Step& step = *item.step;
+  const std::optional<uint32_t> number = item.number;
   static const std::optional<InstructionOverrides> kNoOverrides;
   const std::string text_html = linkify_html(instruction_for_step(step, ctx.overrides ? *ctx.overrides : kNoOverrides));
   const bool info = !number.has_value();
@@ -37,9 +72,9 @@ std::string render_step_section(const Step& step, std::optional<uint32_t> number
   }
   out += "                </div>\n";
   out += "            </div>\n";
-  if (auto png = render_step_png(step, ctx.library_root, ctx.confine_step_images, ctx.ring_color)) {
+  if (auto picture = render_step_picture(step, ctx)) {
     out += "            <div class=\"image-container\">\n";
-    out += "                <img src=\"data:image/png;base64," + base64_encode(*png) + "\" class=\"step-image\" alt=\"" +
+    out += "                <img src=\"" + picture_source(*picture, item.position, ctx) + "\" class=\"step-image\" alt=\"" +
            alt + "\" />\n";
     out += "            </div>\n";
   }
@@ -54,7 +89,7 @@ void StepProgress::report() {
 }
 
 std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress) {
-  std::string section = render_step_section(*item.step, item.number, ctx);
+  std::string section = render_step_section(item, ctx);
   progress.report();
   return section;
 }

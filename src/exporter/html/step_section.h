@@ -18,11 +18,24 @@ struct StepSectionContext {
   bool confine_step_images = false;
   const std::optional<InstructionOverrides>* overrides = nullptr;
   std::optional<Rgba> ring_color;
+  bool jpeg = false;  // the pictures as JPEG, not PNG
+  // When set, each picture is a file in this folder that the page names
+  // (step_picture_name) instead of data inside the page.
+  std::optional<std::filesystem::path> picture_folder;
 };
 
+// The file name of the picture of the step at `position` (from 0):
+// "step-1.jpg", "step-2.png", ...
+std::string step_picture_name(size_t position, bool jpeg);
+
+// The JPEG quality of printed step pictures, colour at full resolution: the
+// difference to the PNG cannot be seen at the printed size (about 47 dB PSNR
+// on screenshots of text).
+inline constexpr int kPrintJpegQuality = 92;
+
 // The <section> of one step: number (or "i"), text, description and the
-// rendered screenshot as a PNG data URI.
-std::string render_step_section(const Step& step, std::optional<uint32_t> number, const StepSectionContext& ctx);
+// rendered screenshot as a PNG data URI (or as the context says).
+std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx);
 
 // The rendered screenshot of a step as PNG bytes, or none when it has no
 // usable screenshot. Shared by the HTML, Markdown and DOCX writers.

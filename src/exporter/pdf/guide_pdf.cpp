@@ -1,7 +1,6 @@
 #include "exporter/pdf/guide_pdf.h"
 
 #include <chrono>
-#include <thread>
 
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
@@ -31,7 +30,35 @@ std::string font_face_css() {
          "src: url(" + std::string(kFontUrl) + ") format('truetype'); }\n";
 }
 
+// Resolves once the web font has loaded (or failed) and every picture is
+// decoded, so nothing is printed before it can be drawn.
+constexpr std::string_view kSettled =
+    "Promise.all([document.fonts.ready, ...Array.from(document.images, (i) => i.decode().catch(() => null))])"
+    ".then(() => true)";
+
+// The picture file a request asks for: a name of the writer's step pictures
+// ("step-<n>.jpg") in the page's own folder, nothing else.
+std::optional<std::string> page_picture(const std::string& page_url, const std::string& url) {
+  const std::string page = percent_decode(page_url);
+  const std::string wanted = percent_decode(url);
+  const std::string prefix = page.substr(0, page.rfind('/') + 1);
+  if (!wanted.starts_with(prefix)) return std::nullopt;
+  const std::string name = wanted.substr(prefix.size());
+  constexpr std::string_view kHead = "step-", kTail = ".jpg";
+  if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) || !name.ends_with(kTail)) {
+    return std::nullopt;
+  }
+  for (size_t i = kHead.size(); i < name.size() - kTail.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+  }
+  return name;
+}
+
 }  // namespace
+
+std::chrono::milliseconds pdf_browser_timeout(std::chrono::milliseconds base, size_t steps) {
+  return base + kBrowserTimePerStep * static_cast<int64_t>(steps);
+}
 
 std::string file_url(const std::filesystem::path& absolute_path) {
   return "file://" + percent_encode_path(absolute_path.string());
@@ -46,6 +73,11 @@ std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_
     auto page = read_file_bytes(page_file);
     if (!page) return std::nullopt;
     return platform::BrowserResponse{.status = 200, .content_type = "text/html; charset=utf-8", .body = *page};
+  }
+  if (auto picture = page_picture(page_url, request.url)) {
+    auto bytes = read_file_bytes(page_file.parent_path() / *picture);
+    if (!bytes) return std::nullopt;
+    return platform::BrowserResponse{.status = 200, .content_type = "image/jpeg", .body = std::move(*bytes)};
   }
   if (request.url.starts_with(kWebFontStylesheet) && request.url.find("family=Outfit") != std::string::npos) {
     return platform::BrowserResponse{.status = 200, .content_type = "text/css; charset=utf-8",
@@ -64,10 +96,11 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
                        const std::filesystem::path& output_path) {
   input.print_form = true;
   input.template_background = input.template_path.has_value();
-  const std::string page = render_guide_html(input);
-
+  input.jpeg_step_images = true;
   // Declared first, so it goes last: after the tab and the browser.
   TempFolder folder = TRY(TempFolder::create("tesmora-pdf-"));
+  input.picture_folder = folder.path();
+  const std::string page = render_guide_html(input);
   const std::filesystem::path page_file = folder.path() / "export.html";
   TRY(write_file_bytes(page_file, page));
   const std::string url = file_url(page_file);
@@ -75,6 +108,9 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   auto options = browsers.default_options();
   if (!options) return err("Failed to launch headless browser: " + options.error());
   options->headless = true;
+  // The layer's limit guards against a browser that hangs; a long guide
+  // takes its time, step by step.
+  options->timeout = pdf_browser_timeout(options->timeout, input.source.steps.size());
   options->serve = [url, page_file](const platform::BrowserRequest& request) {
     return serve_pdf_page(url, page_file, request);
   };
@@ -87,8 +123,7 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   if (auto s = tab->navigate(url); !s) return err("Failed to navigate to HTML: " + s.error());
   if (auto s = tab->wait_until_navigated(); !s) return err("Failed to navigate: " + s.error());
   (void)tab->set_default_background_color(0, 0, 0, 0);
-  // Time for the web font and the images to settle after the load.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (auto settled = tab->evaluate(kSettled, true); !settled) return err("Failed to navigate: " + settled.error());
   auto pdf = tab->print_to_pdf(print_options());
   if (!pdf) return err("Failed to print to PDF: " + pdf.error());
   if (auto written = write_file_bytes(output_path, *pdf); !written) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,12 +19,18 @@ namespace tesmora::exporter {
 Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput input,
                        const std::filesystem::path& output_path);
 
+// The browser's life limit for a guide of `steps` steps: the layer's own
+// limit and kBrowserTimePerStep more for every step.
+inline constexpr std::chrono::milliseconds kBrowserTimePerStep{1000};
+std::chrono::milliseconds pdf_browser_timeout(std::chrono::milliseconds base, size_t steps);
+
 // "file://" and the absolute path, percent-encoded but for its slashes.
 std::string file_url(const std::filesystem::path& absolute_path);
 
 // What the writer's browser may load, everything else being blocked: the
-// page file itself, and the page's web font served from the font the program
-// carries (the browser has no network).
+// page file itself, the step pictures beside it ("step-<n>.jpg"), and the
+// page's web font served from the font the program carries (the browser has
+// no network).
 std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_url,
                                                         const std::filesystem::path& page_file,
                                                         const platform::BrowserRequest& request);

@@ -70,8 +70,12 @@ Result<BrowserLaunchOptions> FakeHeadlessBrowser::default_options() const {
   return options;
 }
 
-Result<std::unique_ptr<Browser>> FakeHeadlessBrowser::launch(BrowserLaunchOptions) {
+Result<std::unique_ptr<Browser>> FakeHeadlessBrowser::launch(BrowserLaunchOptions options) {
   record("launch");
+  {
+    std::lock_guard lock(mutex_);
+    launch_timeout_ = options.timeout;
+  }
   ++launches_;
   if (fail_launch) return err(*fail_launch);
   return std::unique_ptr<Browser>(std::make_unique<FakeBrowser>(shared_from_this()));
@@ -80,6 +84,11 @@ Result<std::unique_ptr<Browser>> FakeHeadlessBrowser::launch(BrowserLaunchOption
 void FakeHeadlessBrowser::record(std::string call) {
   std::lock_guard lock(mutex_);
   calls_.push_back(std::move(call));
+}
+
+std::chrono::milliseconds FakeHeadlessBrowser::launch_timeout() const {
+  std::lock_guard lock(mutex_);
+  return launch_timeout_;
 }
 
 std::vector<std::string> FakeHeadlessBrowser::calls() const {

@@ -5,6 +5,7 @@
 // are counted so tests can see that everything was released.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,7 @@ class FakeHeadlessBrowser final : public HeadlessBrowser, public std::enable_sha
   int live_browsers() const { return live_browsers_; }
   int live_tabs() const { return live_tabs_; }
   std::vector<std::string> calls() const;  // "launch", "new_tab", "navigate <url>", "evaluate", ...
+  std::chrono::milliseconds launch_timeout() const;  // of the last launch
 
   // Internal to the fake's browsers and tabs.
   void record(std::string call);
@@ -46,6 +48,7 @@ class FakeHeadlessBrowser final : public HeadlessBrowser, public std::enable_sha
   std::atomic<int> launches_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+  std::chrono::milliseconds launch_timeout_{0};
 };
 
 }  // namespace tesmora::platform::testing
