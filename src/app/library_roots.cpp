@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
+#include "util/json_depth.h"
 #include "util/text.h"
 
 namespace tesmora::app {
@@ -21,7 +22,7 @@ struct RegisteredLibrary {
 // unreadable list counts as empty.
 std::vector<RegisteredLibrary> parse_library_list(std::string_view text) {
   std::vector<RegisteredLibrary> out;
-  Json list = Json::parse(text, nullptr, false);
+  Json list = json_depth_within(text) ? Json::parse(text, nullptr, false) : Json(Json::value_t::discarded);
   if (!list.is_array()) return {};
   for (const auto& entry : list) {
     if (!entry.is_object()) return {};

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "util/http_reason.h"
+#include "util/json_depth.h"
 #include "util/text.h"
 
 namespace tesmora::commands {
@@ -117,6 +118,7 @@ Result<nlohmann::ordered_json> fetch_manifest(std::string_view url_text) {
   if (rc != CURLE_OK) {
     return err(fmt::format("error sending request: {}", error_text[0] ? error_text : curl_easy_strerror(rc)));
   }
+  if (!json_depth_within(transfer.body)) return err(fmt::format("error decoding response body: {}", kJsonTooDeep));
   try {
     return nlohmann::ordered_json::parse(transfer.body);
   } catch (const nlohmann::json::exception& e) {

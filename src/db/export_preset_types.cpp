@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "util/json_depth.h"
 #include "util/json_type_error.h"
 
 #include <array>
@@ -211,6 +212,7 @@ Result<ExportPresetsBundle> deserialize_presets_bundle(const Json& value) {
 }
 
 Result<ExportPresetsBundle> presets_bundle_from_text(std::string_view text) {
+  if (!json_depth_within(text)) return err(std::string(kJsonTooDeep));
   DuplicateMarkingBuilder builder;
   bool ok = Json::sax_parse(text, &builder, Json::input_format_t::json, true);
   if (!ok) return err(builder.error.empty() ? std::string("invalid JSON") : builder.error);

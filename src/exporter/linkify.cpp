@@ -85,6 +85,12 @@ struct FoundLink {
 
 // The href of a Markdown-style link's target, or none when it is no link.
 std::optional<std::string> markdown_target_href(std::string_view target) {
+  // A browser skips control characters around a URL and inside its scheme,
+  // so a target holding one could hide a scheme from the check below; no
+  // real link has one.
+  for (char c : target) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+  }
   auto colon = target.find(':');
   if (colon != std::string_view::npos && is_valid_scheme(target.substr(0, colon))) {
     if (!is_allowed_link_scheme(target.substr(0, colon))) return std::nullopt;

@@ -76,7 +76,10 @@ TEST(Linkify, SegmentsOfTheLinkTable) {
 TEST(Linkify, OtherSchemesStayPlainText) {
   for (std::string input : {"[x](javascript:alert(1))", "[x](JavaScript:alert(1))", "[x](vbscript:msgbox)",
                             "[x](data:text/html;base64,PHNjcmlwdD4=)", "[x](file:///etc/passwd)",
-                            "[x](chrome://settings)", "[x](c:/windows/x.exe)", "[x](localhost:8080)"}) {
+                            "[x](chrome://settings)", "[x](c:/windows/x.exe)", "[x](localhost:8080)",
+                            // A browser drops leading controls and reads the scheme after them.
+                            "[Docs](\x01javascript:alert(1)//.x)", "[Docs](\x1f\x7fjavascript:alert(1)//.x)",
+                            "[Docs](java\x01script:alert(1)//.x)", "[Docs](docs/gui\x0b" "de.pdf)"}) {
     EXPECT_EQ(describe(scan_links(input)), describe({T(input)})) << input;
     EXPECT_EQ(linkify_html(input).find("<a "), std::string::npos) << input;
   }

@@ -88,6 +88,8 @@ TEST(PresetJson, ReadsAndRefusesBundles) {
       {"array of three", R"([[],"a","b"])", false, "invalid length 3"},
       {"a string", R"("x")", false, "struct ExportPresetsBundle"},
       {"not JSON", "{", false, "parse error"},
+      {"nested too deep", "{\"presets\":" + std::string(100000, '[') + std::string(100000, ']') + "}", false,
+       "JSON nested deeper than 128 levels"},
   };
   for (const auto& c : cases) {
     auto r = presets_bundle_from_text(c.json);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "util/json_depth.h"
+
 namespace tesmora::cmd {
 namespace {
 
@@ -96,6 +98,7 @@ void RequestReader::handle_control(const Json& request, int number) {
 
 void RequestReader::handle_line(const std::string& line, int number) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  if (!json_depth_within(line)) return protocol_error(std::string(kJsonTooDeep), number);
   Json request = Json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return protocol_error("not a JSON object", number);
   if (request.contains("ctl")) return handle_control(request, number);

@@ -5,6 +5,7 @@
 #include "app/page_scheme.h"
 #include "platform/linux/main_thread.h"
 #include "util/embedded.h"
+#include "util/json_depth.h"
 
 namespace tesmora::platform::linux_backend {
 
@@ -51,6 +52,7 @@ WebKitUserContentManager* create_bridge_content(const std::string& window_label)
 }
 
 Result<BridgeCall> parse_bridge_call(std::string_view message) {
+  if (!json_depth_within(message)) return err("Invalid call from the page: " + std::string(kJsonTooDeep));
   Json call = Json::parse(message, nullptr, false);
   if (call.is_discarded() || !call.is_object()) return err("Invalid call from the page");
   auto cmd = call.find("cmd");

@@ -32,6 +32,21 @@ class Gate {
   bool open_ = false;
 };
 
+// A line of deeply nested arrays is refused as a protocol error; the driver
+// goes on with the next line.
+TEST(Dispatch, ADeeplyNestedLineIsRefusedAndTheNextOneAnswered) {
+  CmdEnv env;
+  const std::string deep = "{\"id\":1,\"cmd\":\"get_projects\",\"args\":" + std::string(200000, '[') +
+                           std::string(200000, ']') + "}";
+  auto r = env.run({deep, call(2, "get_setting", {{"key", "theme"}})});
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  auto errors = r.records_with("protocol_error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0]["protocol_error"], "JSON nested deeper than 128 levels");
+  EXPECT_FALSE(r.answer(1));
+  EXPECT_TRUE(r.answer(2));
+}
+
 TEST(Dispatch, NamesMatchExactlyOrAreNotFound) {
   struct Case {
     std::string name;
