@@ -105,10 +105,49 @@ std::optional<std::string> markdown_target_href(std::string_view target) {
   return std::string(target);
 }
 
+// scan_domain for every start at once, from the right: each start's domain
+// ends where the domain of the label after its dot ends, so a text of
+// thousands of short labels ("a.a.a....") costs one pass instead of one
+// pass per label.
+class DomainTable {
+ public:
+  explicit DomainTable(std::string_view text) : end_(text.size() + 1), labels_(text.size() + 1, 0) {
+    const std::size_t n = text.size();
+    // run[i]: where the run of letters, digits and hyphens from i ends.
+    std::vector<std::size_t> run(n + 1, n);
+    for (std::size_t i = n; i-- > 0;) run[i] = (is_alnum(text[i]) || text[i] == '-') ? run[i + 1] : i;
+    // trimmed[q]: q without the hyphens just before it.
+    std::vector<std::size_t> trimmed(n + 1);
+    for (std::size_t q = 0; q <= n; ++q) trimmed[q] = (q > 0 && text[q - 1] == '-') ? trimmed[q - 1] : q;
+    end_[n] = n;
+    for (std::size_t start = n; start-- > 0;) {
+      end_[start] = start;
+      if (!is_alnum(text[start])) continue;
+      const std::size_t q = run[start + 1];
+      const std::size_t r = std::max(trimmed[q], start + 1);
+      if (r == q && q + 1 < n && text[q] == '.' && is_alnum(text[q + 1])) {
+        end_[start] = end_[q + 1];
+        labels_[start] = labels_[q + 1] + 1;
+      } else {
+        end_[start] = r;
+        labels_[start] = 1;
+      }
+    }
+  }
+  // The same as scan_domain(text, start).
+  std::size_t length(std::size_t start) const {
+    return start < labels_.size() && labels_[start] >= 2 ? end_[start] - start : 0;
+  }
+
+ private:
+  std::vector<std::size_t> end_;
+  std::vector<uint32_t> labels_;
+};
+
 class Scanner {
  public:
   explicit Scanner(std::string_view text)
-      : text_(text), brackets_(match_pairs(text, '[', ']')), parens_(match_pairs(text, '(', ')')) {}
+      : text_(text), brackets_(match_pairs(text, '[', ']')), parens_(match_pairs(text, '(', ')')), domains_(text) {}
 
   std::vector<LinkSegment> run() {
     std::size_t p = 0;
@@ -171,7 +210,7 @@ class Scanner {
 
   std::optional<FoundLink> www_address(std::size_t p) const {
     if (!starts_with_lower(text_, p, "www.")) return std::nullopt;
-    std::size_t d = scan_domain(text_, p + 4);
+    std::size_t d = domains_.length(p + 4);
     if (d == 0) return std::nullopt;
     std::size_t end = p + 4 + d;
     end += scan_url_tail(text_, end);
@@ -181,10 +220,15 @@ class Scanner {
   }
 
   std::optional<FoundLink> email_address(std::size_t p) const {
-    std::size_t at = p;
-    while (at < text_.size() && is_local_part_char(text_[at])) ++at;
+    // Every start inside one run of local-part characters ends at the same
+    // place: find it once per run.
+    if (p < local_from_ || p >= local_end_) {
+      local_from_ = local_end_ = p;
+      while (local_end_ < text_.size() && is_local_part_char(text_[local_end_])) ++local_end_;
+    }
+    const std::size_t at = local_end_;
     if (at == p || at >= text_.size() || text_[at] != '@') return std::nullopt;
-    std::size_t d = scan_domain(text_, at + 1);
+    std::size_t d = domains_.length(at + 1);
     if (d == 0 || !is_known_tld(last_label(text_.substr(at + 1, d)))) return std::nullopt;
     std::string_view candidate = trim_link_end(text_.substr(p, at + 1 + d - p));
     if (candidate.empty()) return std::nullopt;
@@ -192,7 +236,7 @@ class Scanner {
   }
 
   std::optional<FoundLink> bare_domain(std::size_t p) const {
-    std::size_t d = scan_domain(text_, p);
+    std::size_t d = domains_.length(p);
     if (d == 0 || !is_known_tld(last_label(text_.substr(p, d)))) return std::nullopt;
     std::size_t end = p + d;
     end += scan_url_tail(text_, end);
@@ -210,6 +254,8 @@ class Scanner {
   std::string_view text_;
   std::vector<std::size_t> brackets_;
   std::vector<std::size_t> parens_;
+  DomainTable domains_;
+  mutable std::size_t local_from_ = 0, local_end_ = 0;  // the last run of local-part characters
   std::string pending_;
   std::vector<LinkSegment> out_;
 };

@@ -132,6 +132,31 @@ TEST(Linkify, Helpers) {
 }
 
 // Many unmatched brackets must not make the scan quadratic or lose text.
+// Long runs of short labels, hyphens and local-part characters: the
+// addresses found are the same as in short texts (these once took minutes).
+TEST(Linkify, LongRunsOfLabels) {
+  std::string labels;
+  for (int i = 0; i < 3000; ++i) labels += "a.";
+  std::string hyphens;
+  for (int i = 0; i < 3000; ++i) hyphens += "a-";
+  struct Row {
+    std::string input;
+    Segs expected;
+  };
+  const std::vector<Row> rows = {
+      {labels + "com", {L(labels + "com", "https://" + labels + "com")}},
+      {labels, {T(labels)}},
+      {hyphens + "a.org", {L(hyphens + "a.org", "https://" + hyphens + "a.org")}},
+      {"x " + hyphens, {T("x " + hyphens)}},
+      {labels + "x@example.com", {L(labels + "x@example.com", "mailto:" + labels + "x@example.com")}},
+      {"b-.example.com a--b.example.com",
+       {T("b-."), L("example.com", "https://example.com"), T(" "), L("a--b.example.com", "https://a--b.example.com")}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(describe(scan_links(row.input)), describe(row.expected)) << row.input.substr(0, 60);
+  }
+}
+
 TEST(Linkify, UnmatchedBracketsKeepTheText) {
   std::string input(20000, '[');
   input += "x";

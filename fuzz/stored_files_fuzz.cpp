@@ -1,0 +1,34 @@
+// Files that other machines write and this one reads: preset bundles, zip
+// archives and images. Any bytes give a value or an error, never a crash,
+// and a decoded image has exactly the pixels its size says.
+
+#include <string_view>
+
+#include "db/export_preset_types.h"
+#include "exporter/images/decode.h"
+#include "exporter/memory_zip.h"
+#include "fuzz_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  (void)tesmora::db::presets_bundle_from_text(bytes);
+  if (auto entries = tesmora::exporter::read_memory_zip(bytes)) {
+    for (const auto& [name, content] : *entries) FUZZ_CHECK(!name.empty() || content.size() < (1u << 31), "entry");
+  }
+  if (auto image = tesmora::exporter::decode_image(bytes)) {
+    FUZZ_CHECK(image->pixels.size() == static_cast<size_t>(image->width) * image->height * 4, "pixel count");
+  }
+  return 0;
+}
+
+std::vector<std::string> fuzz_seeds() {
+  tesmora::exporter::MemoryZipWriter zip;
+  (void)zip.add("a.txt", "hello");
+  (void)zip.add("dir/b.json", R"({"presets":[]})");
+  std::string archive = zip.finish().value_or("");
+  static constexpr char kPngHead[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0";
+  return {R"({"presets":[{"id":"a","name":"n","pdfTemplatePath":""}],"activePresetId":"a"})",
+          R"([[["a","b",""]],"a"])", archive,
+          std::string(kPngHead, sizeof kPngHead - 1),
+          "\xFF\xD8\xFF\xE0\0\x10JFIF"};
+}
