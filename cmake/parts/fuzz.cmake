@@ -1,8 +1,6 @@
-# Fuzz targets (fuzz/*_fuzz.cpp). With TESMORA_FUZZ, in a clang build, each
-# links libFuzzer and the core is instrumented for it:
-#   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DTESMORA_FUZZ=ON -DTESMORA_SANITIZE=ON
-#   build/fuzz/link_scanner_fuzz -max_total_time=600
-# Otherwise, with the tests, each gets a driver that runs its seeds and
+# Fuzz targets (fuzz/*_fuzz.cpp). With TESMORA_FUZZ, in a clang build with
+# full C++20 support, each links libFuzzer and the core is instrumented for
+# it. Otherwise, with the tests, each gets a driver that runs its seeds and
 # random mutations of them; ctest runs every one briefly.
 option(TESMORA_FUZZ "Build the fuzz targets with libFuzzer (needs clang)" OFF)
 file(GLOB TESMORA_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp)

@@ -129,7 +129,8 @@ Status run_migrations(const Pool& pool, std::span<const Migration> migrations) {
                            kMigrationsTable));
   auto applied = read_applied(conn);
   if (!applied.ok()) return failed(applied.error());
-  for (const auto& [version, row] : *applied) {
+  for (const auto& entry : *applied) {
+    const auto version = entry.first;
     bool known = std::any_of(migrations.begin(), migrations.end(),
                              [&](const Migration& m) { return m.version == version; });
     if (!known) return err(fmt::format("migration {} was previously applied but is missing in the resolved migrations", version));
