@@ -19,6 +19,7 @@
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
+#include "util/atomic_file.h"
 #include "util/id.h"
 #include "util/text.h"
 
@@ -85,7 +86,7 @@ Status export_guide(const BulkContext& ctx, const ExportSource& guide,
         if (!browsers) return err("Failed to launch headless browser: no headless browser is available");
         return exporter::write_guide_pdf(*browsers, in, output);
       }
-      return exporter::write_file_bytes(output, exporter::render_guide_html(in));
+      return write_file_atomically(output, exporter::render_guide_html(in));
     }
     case ExportFormat::Markdown: {
       exporter::MarkdownExportInput in{.source = guide, .output_path = output};
@@ -95,7 +96,7 @@ Status export_guide(const BulkContext& ctx, const ExportSource& guide,
       in.send_event = ctx.send;
       in.bulk_progress = &progress;
       auto doc = TRY(exporter::write_guide_markdown(in));
-      return exporter::write_file_bytes(output, doc);
+      return write_file_atomically(output, doc);
     }
     case ExportFormat::Docx: {
       exporter::DocxExportInput in = docx_export_input(guide, overrides, ctx.settings, output, ctx.send);

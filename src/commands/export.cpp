@@ -8,6 +8,7 @@
 #include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
+#include "util/atomic_file.h"
 
 namespace tesmora::commands {
 
@@ -18,7 +19,7 @@ Result<app::Json> export_project_to_html(app::Call& call) {
   if (settings.custom_logo_url) fmt::print(stderr, "Exporting with custom logo: {}\n", *settings.custom_logo_url);
   const std::string page = exporter::render_guide_html(html_export_input(source, request, settings, call.app()));
   // The system's text alone ("No such file or directory") does not say which file.
-  if (auto written = exporter::write_file_bytes(request.target_path, page); !written) {
+  if (auto written = write_file_atomically(request.target_path, page); !written) {
     return err("Failed to write HTML at " + request.target_path + ": " + written.error());
   }
   return nullptr;
@@ -35,7 +36,7 @@ Result<app::Json> export_project_to_markdown(app::Call& call) {
   in.annotation_color = settings.branding.annotation_color;
   in.send_event = progress_sender(call.app());
   auto doc = TRY(exporter::write_guide_markdown(in));
-  TRY(exporter::write_file_bytes(request.target_path, doc));
+  TRY(write_file_atomically(request.target_path, doc));
   return nullptr;
 }
 

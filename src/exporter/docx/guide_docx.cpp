@@ -14,6 +14,7 @@
 #include "exporter/images/decode.h"
 #include "exporter/images/template_bands.h"
 #include "exporter/parallel_steps.h"
+#include "util/atomic_file.h"
 #include "util/saturate.h"
 #include "util/text.h"
 
@@ -260,7 +261,7 @@ Status write_guide_docx(const DocxExportInput& in) {
   if (!package) return err("Failed to write DOCX zip: " + package.error());
   auto embedded = embed_outfit_font(std::move(*package));
   if (!embedded) return err("Failed to embed Outfit font: " + embedded.error());
-  if (!write_file_bytes(in.output_path, *embedded)) return err("Failed to write DOCX at " + in.output_path.string());
+  if (!write_file_atomically(in.output_path, *embedded)) return err("Failed to write DOCX at " + in.output_path.string());
   return {};
 }
 

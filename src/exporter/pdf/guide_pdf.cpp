@@ -5,6 +5,7 @@
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
+#include "util/atomic_file.h"
 #include "util/percent_encoding.h"
 #include "util/temp_folder.h"
 
@@ -126,7 +127,7 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   if (auto settled = tab->evaluate(kSettled, true); !settled) return err("Failed to navigate: " + settled.error());
   auto pdf = tab->print_to_pdf(print_options());
   if (!pdf) return err("Failed to print to PDF: " + pdf.error());
-  if (auto written = write_file_bytes(output_path, *pdf); !written) {
+  if (auto written = write_file_atomically(output_path, *pdf); !written) {
     return err("Failed to write PDF at " + output_path.string() + ": " + written.error());
   }
   return {};
