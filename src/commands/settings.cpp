@@ -22,6 +22,9 @@ Result<app::Json> get_setting(app::Call& call) {
   TRY(check_key(key));
   auto value = TRY(db::read_setting(state->pools.local_pool(), key));
   if (!value) return app::Json(nullptr);
+  // A value written by another program can be bytes that are no text; the
+  // page gets a sentence, not the JSON writer's complaint.
+  if (!is_valid_utf8(*value)) return err("The stored value of setting " + key + " is not text.");
   return app::Json(*value);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd_runner.h"
+#include "seeded_guides.h"
 #include "support/loopback_http_server.h"
 
 namespace tesmora::e2e {
@@ -45,6 +46,17 @@ TEST(Dispatch, ADeeplyNestedLineIsRefusedAndTheNextOneAnswered) {
   EXPECT_EQ(errors[0]["protocol_error"], "JSON nested deeper than 128 levels");
   EXPECT_FALSE(r.answer(1));
   EXPECT_TRUE(r.answer(2));
+}
+
+// A setting stored as bytes that are no UTF-8 text (another program wrote
+// it) answers a sentence; the other settings read as before.
+TEST(Dispatch, ASettingThatIsNoTextAnswersASentence) {
+  CmdEnv env;
+  ensure_storage(env);
+  run_sql(env, "INSERT OR REPLACE INTO settings (key, value) VALUES ('theme', X'FF00FE'), ('locale', 'nl');");
+  auto r = env.run({call(1, "get_setting", {{"key", "theme"}}), call(2, "get_setting", {{"key", "locale"}})});
+  EXPECT_EQ(r.error(1), "The stored value of setting theme is not text.");
+  EXPECT_EQ(r.ok(2), "nl");
 }
 
 TEST(Dispatch, NamesMatchExactlyOrAreNotFound) {
