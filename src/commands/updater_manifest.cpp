@@ -15,6 +15,8 @@ namespace tesmora::commands {
 namespace {
 
 constexpr long kTimeoutMs = 10'000;
+// As many redirects as common HTTP clients follow.
+constexpr long kMaxRedirects = 10;
 constexpr const char* kAllowedSchemes = "http,https";
 
 struct CurlDeleter {
@@ -73,6 +75,11 @@ std::string url_part(CURLU* url, CURLUPart part) {
 
 // Absolute http(s) address with a host, checked before any connection.
 Result<CurlPtr<CURLU>> parse_url(std::string_view text) {
+  // "http:///x": the parser would take the path's first part for the host.
+  if (auto authority = text.find("://"); authority != std::string_view::npos) {
+    const std::string_view rest = text.substr(authority + 3);
+    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') return err("builder error: URL has no host");
+  }
   CurlPtr<CURLU> url(curl_url());
   if (!url) return err("builder error: out of memory");
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0); rc != CURLUE_OK) {
@@ -103,6 +110,7 @@ Result<nlohmann::ordered_json> fetch_manifest(std::string_view url_text) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kTimeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
@@ -115,6 +123,9 @@ Result<nlohmann::ordered_json> fetch_manifest(std::string_view url_text) {
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (transfer.refused_status || (rc == CURLE_OK && !success(status))) return err(status_error(status));
   if (transfer.too_large) return err("Failed to fetch manifest: the response is larger than 1 MiB");
+  if (rc == CURLE_TOO_MANY_REDIRECTS) {
+    return err(fmt::format("error following redirect: more than {} redirects", kMaxRedirects));
+  }
   if (rc != CURLE_OK) {
     return err(fmt::format("error sending request: {}", error_text[0] ? error_text : curl_easy_strerror(rc)));
   }
