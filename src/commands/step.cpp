@@ -168,7 +168,6 @@ Result<app::Json> insert_empty_step(app::Call& call) {
   auto state = TRY(call.state());
   TRY(check_identifiers({project_id}));
   auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, project_id));
-  TRY(db::shift_step_positions(edit.pool, project_id, order_index, 1));
 
   Step step;
   step.instruction_raw = "New " + action_type;
@@ -177,8 +176,7 @@ Result<app::Json> insert_empty_step(app::Call& call) {
   step.order_index = order_index;
   step.action_type = action_type;
   step.image_path = std::string(db::models::kNoImage);
-  const db::Editor& e = edit.editor;
-  auto inserted = TRY(db::insert_step(edit.pool, step, e.author, e.machine_id, e.team_folder, *e.clock));
+  auto inserted = TRY(db::insert_step_at(edit.pool, step, edit.editor));
   return db::models::step_to_json(inserted);
 }
 

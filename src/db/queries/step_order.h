@@ -25,6 +25,11 @@ inline constexpr std::string_view kPositionOutOfRange =
 // would pass the 32-bit range.
 Status shift_step_positions(const Pool& pool, std::string_view project_id, int32_t from_index, int32_t by);
 
+// Makes room at the step's position and inserts it there, stamping its
+// guide: the lock check, the shift, the insert and the stamp in one
+// transaction, so two inserts at one position never share it.
+Result<Step> insert_step_at(const Pool& pool, const Step& step, const Editor& editor);
+
 // Writes each step back over its row (every field but id and project_id),
 // in list order: the lock of the step's own guide, the row, the touch of that
 // guide. The row is matched by id and guide together, so a step cannot reach
