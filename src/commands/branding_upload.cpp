@@ -14,9 +14,10 @@ namespace fs = std::filesystem;
 
 Status check_upload_source(std::string_view source_path) {
   if (trim_unicode_whitespace(source_path).empty()) return err("Path cannot be empty.");
-  // Whatever has a file-system entry passes, a folder too.
+  // Whatever has a file-system entry passes, a folder too; a link counts by
+  // what it leads to, so a dangling one does not exist.
   std::error_code ec;
-  auto entry = fs::symlink_status(fs::path(std::string(source_path)), ec);
+  auto entry = fs::status(fs::path(std::string(source_path)), ec);
   if (ec || entry.type() == fs::file_type::not_found) return err("Source file does not exist");
   return {};
 }

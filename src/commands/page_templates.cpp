@@ -58,6 +58,12 @@ Result<std::string> store_template(app::Call& call, const std::string& source, c
 // Only image files are handed to the desktop: its associated program for
 // other types (scripts, launchers) may run them.
 bool is_image_file(const fs::path& file) {
+  // The desktop picks the program by the name as much as by the content.
+  const std::string ext = lower_case(file.extension().string());
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".bmp" && ext != ".webp" &&
+      ext != ".svg") {
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   std::string head(64, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -66,7 +72,7 @@ bool is_image_file(const fs::path& file) {
   if (starts("\x89PNG\r\n\x1a\n") || starts("\xFF\xD8\xFF") || starts("GIF87a") || starts("GIF89a") || starts("BM"))
     return true;
   if (starts("RIFF") && starts("WEBP", 8)) return true;
-  if (file.extension() == ".svg") {
+  if (ext == ".svg") {
     std::size_t at = starts("\xEF\xBB\xBF") ? 3 : 0;
     while (at < head.size() && (head[at] == ' ' || head[at] == '\n' || head[at] == '\r' || head[at] == '\t')) ++at;
     return starts("<?xml", at) || starts("<svg", at);

@@ -1,6 +1,7 @@
 #include "util/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,8 +59,17 @@ Status write_file_atomically(const fs::path& target, std::string_view bytes) {
 }
 
 Status copy_file_atomically(const fs::path& source, const fs::path& target) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking and checked before any byte is read: a FIFO would
+  // wait for a writer for ever, a device such as /dev/zero never ends.
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return err(errno_message(errno));
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(in);
+    return err(folder ? errno_message(EISDIR) : std::string("Not a regular file"));
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   Status copied = replace_with(target, [&](int out) -> Status {
     char buffer[1 << 16];
     for (;;) {

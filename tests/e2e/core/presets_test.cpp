@@ -5,8 +5,10 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cmd_runner.h"
+#include "seeded_guides.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -175,6 +177,23 @@ TEST(LogoCommands, UploadCopiesAndRemoveClears) {
                        call(2, "upload_logo", {{"sourcePath", (env.root() / "in").string()}})});
   EXPECT_EQ(more.ok(1), "branding/logo.png");
   EXPECT_FALSE(more.error(2).empty());
+
+  // Only a regular file is copied: a FIFO would block for ever, a device
+  // never ends; a link counts by what it leads to.
+  ASSERT_EQ(::mkfifo((env.root() / "in" / "pipe.png").c_str(), 0600), 0);
+  fs::create_symlink(env.root() / "in" / "gone.png", env.root() / "in" / "dangling.png");
+  fs::create_symlink(env.root() / "in" / "Logo.PNG", env.root() / "in" / "linked.png");
+  auto special = env.run({call(1, "upload_logo", {{"sourcePath", (env.root() / "in" / "pipe.png").string()}}),
+                          call(2, "upload_logo", {{"sourcePath", "/dev/zero"}}),
+                          call(3, "upload_logo", {{"sourcePath", (env.root() / "in" / "dangling.png").string()}}),
+                          call(4, "upload_pdf_template", {{"sourcePath", (env.root() / "in" / "pipe.png").string()}}),
+                          call(5, "upload_logo", {{"sourcePath", (env.root() / "in" / "linked.png").string()}})});
+  EXPECT_EQ(special.error(1), "Not a regular file");
+  EXPECT_EQ(special.error(2), "Not a regular file");
+  EXPECT_EQ(special.error(3), "Source file does not exist");
+  EXPECT_EQ(special.error(4), "Not a regular file");
+  EXPECT_EQ(special.ok(5), "branding/logo.png");
+  EXPECT_EQ(read_file(env.storage_dir() / "branding" / "logo.png"), "png bytes");
   EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / "branding" / "logo.PNG"));
   EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / "branding" / "logo.png"));
 
@@ -232,8 +251,11 @@ TEST(TemplateCommands, OpenRefusesWhatIsNotAnImageOfTheTemplatesFolder) {
   const fs::path templates = env.storage_dir() / "branding" / "export_preset_templates";
   std::ofstream(templates / "launcher.png") << "[Desktop Entry]\nExec=sh -c x\n";
   std::ofstream(env.storage_dir() / "branding" / "real.png", std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  // A launcher that starts like a PNG: the desktop would pick its handler by the name.
+  std::ofstream(templates / "evil.desktop", std::ios::binary) << "\x89PNG\r\n\x1a\n[Desktop Entry]\nExec=sh\n";
   for (const std::string& stored :
        {std::string("branding/export_preset_templates/launcher.png"), std::string("branding/real.png"),
+        std::string("branding/export_preset_templates/evil.desktop"),
         (env.storage_dir() / "branding" / "real.png").string(), std::string("branding/export_preset_templates/../real.png"),
         std::string("branding/export_preset_templates/deleted.png")}) {
     // A preset from elsewhere names the path; the start-up mirror puts it
