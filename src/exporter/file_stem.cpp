@@ -30,6 +30,17 @@ std::string sanitize_file_name_prefix(std::string_view text, std::size_t limit) 
 
 std::string export_file_stem(std::string_view title) {
   std::string stem = sanitize_file_name_prefix(trim_unicode_whitespace(title), 120);
+  // 120 characters of a script of three or four bytes each pass the 255
+  // bytes a file name may have: cut before the character that would.
+  if (stem.size() > kMaxStemBytes) {
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < stem.size();) {
+      (void)decode_utf8(stem, pos);
+      if (pos > kMaxStemBytes) break;
+      end = pos;
+    }
+    stem.resize(end);
+  }
   return stem.empty() ? "guide" : stem;
 }
 

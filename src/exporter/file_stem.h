@@ -13,8 +13,12 @@ namespace tesmora::exporter {
 // refuse (" * / : < > ? \ | and control characters) replaced by "_".
 std::string sanitize_file_name_prefix(std::string_view text, std::size_t limit);
 
-// The title trimmed, mapped and cut to 120 characters; "guide" when nothing
-// is left.
+// The longest stem in bytes: a file name has at most 255, and a bulk export
+// adds at most " (9999)" and "_images" (or an extension) to the stem.
+inline constexpr std::size_t kMaxStemBytes = 240;
+
+// The title trimmed, mapped and cut to 120 characters, and to kMaxStemBytes
+// at a character boundary; "guide" when nothing is left.
 std::string export_file_stem(std::string_view title);
 
 // Stems made unique within one bulk export: the second guide with the stem

@@ -114,6 +114,14 @@ TEST(BulkExportFileNames, StemsOfTitles) {
   std::string accents;
   for (int i = 0; i < 130; ++i) accents += "\xC3\xA9";
   EXPECT_EQ(exporter::export_file_stem(accents).size(), 240u);
+  // Three and four bytes a character: cut at a character boundary within
+  // 240 bytes, so the name with its suffixes fits in 255.
+  std::string cjk, emoji;
+  for (int i = 0; i < 100; ++i) cjk += "\xE6\x89\x8B";      // 300 bytes
+  for (int i = 0; i < 70; ++i) emoji += "\xF0\x9F\x93\x84";  // 280 bytes
+  EXPECT_EQ(exporter::export_file_stem(cjk), cjk.substr(0, 240));
+  EXPECT_EQ(exporter::export_file_stem(emoji), emoji.substr(0, 240));
+  EXPECT_EQ(exporter::export_file_stem("a" + emoji), "a" + emoji.substr(0, 236));
 }
 
 TEST(BulkExportFileNames, RepeatedStemsGetNumbers) {
