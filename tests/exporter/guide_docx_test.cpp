@@ -273,6 +273,8 @@ TEST_F(DocxWriter, BandSizesAndColoursAsTheDocumentWritesThem) {
 TEST_F(DocxWriter, LogoRowOnlyForAReadableImageFile) {
   write_png(g.dir / "branding/logo.png", solid_image(40, 20, {255, 0, 0, 255}));
   write_bytes(g.dir / "branding/logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  write_bytes(g.dir / "branding/text.png", "not an image");
+  write_png(g.dir / "elsewhere.png", solid_image(40, 20, {255, 0, 0, 255}));
   struct Row {
     std::optional<std::string> logo;
     bool row;
@@ -283,6 +285,8 @@ TEST_F(DocxWriter, LogoRowOnlyForAReadableImageFile) {
       {"https://example.com/logo.png", false},
       {"branding/logo.svg", false},
       {"branding/missing.png", false},
+      {"branding/text.png", false},
+      {(g.dir / "elsewhere.png").string(), false},
       {"", false},
       {std::nullopt, false},
   };

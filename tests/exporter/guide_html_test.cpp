@@ -11,6 +11,7 @@
 
 #include "exporter/f32_text.h"
 #include "exporter/images/decode.h"
+#include "exporter/images/png_encode.h"
 #include "guide_fixture.h"
 #include "util/base64.h"
 
@@ -284,7 +285,8 @@ TEST(GuideHtml, BrandingCannotInjectMarkupOrFiles) {
 TEST(GuideHtml, CustomCssLogoDescriptionAndLanguage) {
   GuideFixture g;
   g.source.project.description = "";
-  test::write_bytes(g.dir / "branding/logo.png", "logo-bytes");
+  const std::string logo_png = *encode_png(test::solid_image(4, 2, {200, 0, 0, 255}));
+  test::write_bytes(g.dir / "branding/logo.png", logo_png);
   std::string page = render(g.source, false, false, [&](HtmlExportInput& in) {
     in.custom_css = "p { color: red; }";
     in.custom_logo_url = "branding/logo.png";
@@ -292,13 +294,26 @@ TEST(GuideHtml, CustomCssLogoDescriptionAndLanguage) {
   });
   EXPECT_TRUE(has_text(page, "<html lang=\"nl\">\n"));
   EXPECT_TRUE(has_text(page, "        /* Custom CSS */\np { color: red; }\n    </style>\n"));
-  EXPECT_TRUE(has_line(page, "        <img src=\"data:image/png;base64," + base64_encode("logo-bytes") +
+  EXPECT_TRUE(has_line(page, "        <img src=\"data:image/png;base64," + base64_encode(logo_png) +
                                  "\" alt=\"Logo\" style=\"max-height: 60px; margin-bottom: 15px; display: block; "
                                  "margin-left: auto; margin-right: auto;\">"));
   EXPECT_TRUE(has_line(page, "        <p class=\"project-description\"></p>"));
 
-  std::string missing_logo = render(g.source, false, false, [&](HtmlExportInput& in) { in.custom_logo_url = ""; });
-  EXPECT_FALSE(has_text(missing_logo, "alt=\"Logo\""));
+  // The logo is held to what a template is held to: an image inside the
+  // branding folder (an absolute path only where it leads there).
+  tesmora::test::TempDir outside;
+  test::write_bytes(outside / "logo.png", logo_png);
+  test::write_bytes(g.dir / "branding/notes.png", "password=hunter2");
+  test::write_bytes(g.dir / "secret.png", logo_png);
+  for (const std::string& logo : {std::string(""), (outside / "logo.png").string(), std::string("branding/notes.png"),
+                                  std::string("secret.png"), std::string("branding/../secret.png"),
+                                  (g.dir / "secret.png").string()}) {
+    std::string without = render(g.source, false, false, [&](HtmlExportInput& in) { in.custom_logo_url = logo; });
+    EXPECT_FALSE(has_text(without, "alt=\"Logo\"")) << logo;
+  }
+  std::string absolute = render(g.source, false, false,
+                                [&](HtmlExportInput& in) { in.custom_logo_url = (g.dir / "branding/logo.png").string(); });
+  EXPECT_TRUE(has_text(absolute, "<img src=\"data:image/png;base64," + base64_encode(logo_png)));
 
   struct Row {
     std::string locale, lang;

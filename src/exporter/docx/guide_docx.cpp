@@ -100,11 +100,9 @@ std::vector<Paragraph> footer_paragraphs(const TemplateBands& bands, const std::
 // image file (web addresses are not embedded in this document).
 std::optional<Picture> logo_picture(const DocxExportInput& in) {
   if (!in.custom_logo_url) return std::nullopt;
-  const std::string& text = *in.custom_logo_url;
-  if (!image_data_uri(in.source.storage_root, text) || text.substr(0, 4) == "http") return std::nullopt;
-  std::filesystem::path path{text};
-  if (!path.is_absolute()) path = in.source.storage_root / path;
-  auto bytes = read_file_bytes(path);
+  auto path = logo_file(in.source.storage_root, *in.custom_logo_url);
+  if (!path) return std::nullopt;
+  auto bytes = read_file_bytes(*path);
   if (!bytes) return std::nullopt;
   auto image = decode_image(*bytes);
   if (!image || image->height == 0) return std::nullopt;

@@ -231,7 +231,7 @@ std::string render_guide_html(const HtmlExportInput& in) {
   if (print) p.line(12, "<tr><td>");
   p.line(4, "<header>");
   if (in.custom_logo_url) {
-    if (auto logo = image_data_uri(in.source.storage_root, *in.custom_logo_url)) {
+    if (auto logo = logo_data_uri(in.source.storage_root, *in.custom_logo_url)) {
       p.line(8, "<img src=\"" + html_escape(*logo) + "\" alt=\"Logo\" style=\"max-height: 60px; margin-bottom: 15px; "
                 "display: block; margin-left: auto; margin-right: auto;\">");
     }

@@ -23,6 +23,20 @@ bool is_svg_document(std::string_view bytes) {
   return (colon == std::string_view::npos ? root : root.substr(colon + 1)) == "svg";
 }
 
+bool is_image(const std::filesystem::path& file, std::string_view bytes) {
+  return mime_type_for(file) == "image/svg+xml" ? is_svg_document(bytes) : decode_image(bytes).has_value();
+}
+
+// A path relative to the storage folder: as given, or an absolute one that
+// lies under the folder, written relative to it.
+std::optional<std::string> storage_relative(const std::filesystem::path& storage_root, std::string_view url) {
+  const std::filesystem::path p{std::string(url)};
+  if (!p.is_absolute()) return std::string(url);
+  const std::filesystem::path rel = p.lexically_normal().lexically_relative(storage_root.lexically_normal());
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return std::nullopt;
+  return rel.generic_string();
+}
+
 }  // namespace
 
 std::string mime_type_for(const std::filesystem::path& file) {
@@ -50,7 +64,27 @@ std::optional<std::string> template_data_uri(const std::filesystem::path& storag
   if (!file) return std::nullopt;
   auto bytes = read_file_bytes(*file);
   if (!bytes) return std::nullopt;
-  if (mime_type_for(*file) == "image/svg+xml" ? !is_svg_document(*bytes) : !decode_image(*bytes)) return std::nullopt;
+  if (!is_image(*file, *bytes)) return std::nullopt;
+  return data_uri(*file, *bytes);
+}
+
+std::optional<std::filesystem::path> logo_file(const std::filesystem::path& storage_root, std::string_view url) {
+  if (url.empty() || url.substr(0, 4) == "http") return std::nullopt;
+  auto relative = storage_relative(storage_root, url);
+  if (!relative) return std::nullopt;
+  auto file = db::resolve_branding_file(storage_root, *relative);
+  if (!file) return std::nullopt;
+  auto bytes = read_file_bytes(*file);
+  if (!bytes || !is_image(*file, *bytes)) return std::nullopt;
+  return file;
+}
+
+std::optional<std::string> logo_data_uri(const std::filesystem::path& storage_root, std::string_view url) {
+  if (url.substr(0, 4) == "http") return std::string(url);
+  auto file = logo_file(storage_root, url);
+  if (!file) return std::nullopt;
+  auto bytes = read_file_bytes(*file);
+  if (!bytes) return std::nullopt;
   return data_uri(*file, *bytes);
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "exporter/images/color.h"
+#include "exporter/images/data_uri.h"
 #include "exporter/linkify.h"
 #include "exporter/markdown/step_markdown.h"
 #include "exporter/parallel_steps.h"
@@ -14,11 +15,11 @@ namespace {
 
 // Copies the logo into the images folder; the document line, or none.
 std::optional<std::string> copy_logo(const MarkdownExportInput& in, const ImagesFolder& folder) {
-  if (!in.custom_logo_url || in.custom_logo_url->substr(0, 4) == "http") return std::nullopt;
-  std::filesystem::path logo{*in.custom_logo_url};
-  if (!logo.is_absolute()) logo = in.source.storage_root / logo;
+  if (!in.custom_logo_url) return std::nullopt;
+  auto file = logo_file(in.source.storage_root, *in.custom_logo_url);
+  if (!file) return std::nullopt;
+  const std::filesystem::path& logo = *file;
   std::error_code ec;
-  if (!std::filesystem::exists(logo, ec)) return std::nullopt;
   std::string ext = logo.extension().string();
   ext = ext.empty() ? "png" : ext.substr(1);
   const std::string name = "logo." + ext;
