@@ -105,7 +105,7 @@ std::optional<std::string> markdown_target_href(std::string_view target) {
   return std::string(target);
 }
 
-// scan_domain for every start at once, from the right: each start's domain
+// The domain from every start at once, from the right: each start's domain
 // ends where the domain of the label after its dot ends, so a text of
 // thousands of short labels ("a.a.a....") costs one pass instead of one
 // pass per label.
@@ -134,7 +134,8 @@ class DomainTable {
       }
     }
   }
-  // The same as scan_domain(text, start).
+  // The length of the domain from `start`: its labels of letters, digits
+  // and inner hyphens, joined by single dots; 0 unless there are two labels.
   std::size_t length(std::size_t start) const {
     return start < labels_.size() && labels_[start] >= 2 ? end_[start] - start : 0;
   }
@@ -288,23 +289,8 @@ std::string_view trim_link_end(std::string_view candidate) {
 }
 
 std::size_t scan_domain(std::string_view text, std::size_t start) {
-  std::size_t pos = start, end = start;
-  int labels = 0;
-  while (pos < text.size() && is_alnum(text[pos])) {
-    std::size_t q = pos + 1;
-    while (q < text.size() && (is_alnum(text[q]) || text[q] == '-')) ++q;
-    std::size_t r = q;
-    while (text[r - 1] == '-') --r;
-    ++labels;
-    end = r;
-    if (r < q) break;  // trailing hyphens end the domain before them
-    if (q + 1 < text.size() && text[q] == '.' && is_alnum(text[q + 1])) {
-      pos = q + 1;
-    } else {
-      break;
-    }
-  }
-  return labels >= 2 ? end - start : 0;
+  if (start >= text.size()) return 0;
+  return DomainTable(text.substr(start)).length(0);
 }
 
 std::size_t scan_url_tail(std::string_view text, std::size_t start) {
