@@ -100,15 +100,14 @@ std::vector<Paragraph> footer_paragraphs(const TemplateBands& bands, const std::
 // image file (web addresses are not embedded in this document).
 std::optional<Picture> logo_picture(const DocxExportInput& in) {
   if (!in.custom_logo_url) return std::nullopt;
-  auto path = logo_file(in.source.storage_root, *in.custom_logo_url);
-  if (!path) return std::nullopt;
-  auto bytes = read_file_bytes(*path);
-  if (!bytes) return std::nullopt;
-  auto image = decode_image(*bytes);
+  auto logo = read_logo(in.source.storage_root, *in.custom_logo_url);
+  if (!logo) return std::nullopt;
+  auto image = decode_image(logo->bytes);
   if (!image || image->height == 0) return std::nullopt;
   const uint32_t width_px = sat_u32(image->width * (kLogoHeightPx / image->height));
-  const bool png = bytes->size() >= 8 && bytes->compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
-  return Picture{.bytes = std::move(*bytes),
+  const std::string& bytes = logo->bytes;
+  const bool png = bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+  return Picture{.bytes = std::move(logo->bytes),
                  .extension = png ? "png" : "jpeg",
                  .width_emu = width_px * kEmuPerPixel,
                  .height_emu = static_cast<uint64_t>(kLogoHeightPx) * kEmuPerPixel};

@@ -68,7 +68,7 @@ std::optional<std::string> template_data_uri(const std::filesystem::path& storag
   return data_uri(*file, *bytes);
 }
 
-std::optional<std::filesystem::path> logo_file(const std::filesystem::path& storage_root, std::string_view url) {
+std::optional<BrandingImage> read_logo(const std::filesystem::path& storage_root, std::string_view url) {
   if (url.empty() || url.substr(0, 4) == "http") return std::nullopt;
   auto relative = storage_relative(storage_root, url);
   if (!relative) return std::nullopt;
@@ -76,16 +76,14 @@ std::optional<std::filesystem::path> logo_file(const std::filesystem::path& stor
   if (!file) return std::nullopt;
   auto bytes = read_file_bytes(*file);
   if (!bytes || !is_image(*file, *bytes)) return std::nullopt;
-  return file;
+  return BrandingImage{std::move(*file), std::move(*bytes)};
 }
 
 std::optional<std::string> logo_data_uri(const std::filesystem::path& storage_root, std::string_view url) {
   if (url.substr(0, 4) == "http") return std::string(url);
-  auto file = logo_file(storage_root, url);
-  if (!file) return std::nullopt;
-  auto bytes = read_file_bytes(*file);
-  if (!bytes) return std::nullopt;
-  return data_uri(*file, *bytes);
+  auto logo = read_logo(storage_root, url);
+  if (!logo) return std::nullopt;
+  return data_uri(logo->file, logo->bytes);
 }
 
 }  // namespace tesmora::exporter

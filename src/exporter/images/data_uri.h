@@ -19,13 +19,19 @@ std::optional<std::string> image_data_uri(const std::filesystem::path& base, std
 // readable file into an export. Never a web address.
 std::optional<std::string> template_data_uri(const std::filesystem::path& storage_root, std::string_view path);
 
-// The custom logo's file, held to what a page template is held to: inside
-// the branding folder (an absolute path only where it leads there) and an
-// image that decodes. None for a web address, which exports place unchanged.
-std::optional<std::filesystem::path> logo_file(const std::filesystem::path& storage_root, std::string_view url);
+struct BrandingImage {
+  std::filesystem::path file;
+  std::string bytes;
+};
+
+// The custom logo's file and its bytes, held to what a page template is held
+// to: inside the branding folder (an absolute path only where it leads there)
+// and an image that decodes. None for a web address, which exports place
+// unchanged.
+std::optional<BrandingImage> read_logo(const std::filesystem::path& storage_root, std::string_view url);
 
 // The logo as exports embed it: the web address unchanged, else the data URI
-// of logo_file; none when neither applies.
+// of read_logo; none when neither applies.
 std::optional<std::string> logo_data_uri(const std::filesystem::path& storage_root, std::string_view url);
 
 std::string mime_type_for(const std::filesystem::path& file);

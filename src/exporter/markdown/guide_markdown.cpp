@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "exporter/file_bytes.h"
 #include "exporter/images/color.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/linkify.h"
@@ -16,22 +17,14 @@ namespace {
 // Copies the logo into the images folder; the document line, or none.
 std::optional<std::string> copy_logo(const MarkdownExportInput& in, const ImagesFolder& folder) {
   if (!in.custom_logo_url) return std::nullopt;
-  auto file = logo_file(in.source.storage_root, *in.custom_logo_url);
-  if (!file) return std::nullopt;
-  const std::filesystem::path& logo = *file;
-  std::error_code ec;
-  std::string ext = logo.extension().string();
+  auto logo = read_logo(in.source.storage_root, *in.custom_logo_url);
+  if (!logo) return std::nullopt;
+  std::string ext = logo->file.extension().string();
   ext = ext.empty() ? "png" : ext.substr(1);
   const std::string name = "logo." + ext;
-  std::filesystem::copy_file(logo, folder.path / name, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::nullopt;
+  if (!write_file_bytes(folder.path / name, logo->bytes)) return std::nullopt;
   return "<p align=\"center\"><img src=\"" + html_path_attribute(folder.name + "/" + name) + "\" height=\"60\"></p>\n\n";
 }
-
-struct IndexedStep {
-  NumberedStep numbered;
-  std::size_t position;
-};
 
 }  // namespace
 
@@ -57,13 +50,12 @@ Result<std::string> write_guide_markdown(const MarkdownExportInput& in) {
   if (in.source.project.description) doc += linkify_markdown(*in.source.project.description) + "\n\n";
   doc += "---\n\n";
 
-  std::vector<IndexedStep> items;
-  for (const NumberedStep& n : number_export_steps(in.source.steps)) items.push_back({n, items.size() + 1});
+  const std::vector<NumberedStep> items = number_export_steps(in.source.steps);
   StepProgress progress(std::max<uint64_t>(items.size(), 1), in.bulk_progress, in.send_event);
   StepMarkdownContext ctx{in.source.library_root, in.source.confine_step_images, folder.path, folder.name,
                           &in.instruction_overrides, ring};
-  auto pieces = render_in_parallel(items, [&](const IndexedStep& item) -> Result<std::string> {
-    auto piece = render_step_markdown(*item.numbered.step, item.numbered.number, item.position, ctx);
+  auto pieces = render_in_parallel(items, [&](const NumberedStep& item) -> Result<std::string> {
+    auto piece = render_step_markdown(*item.step, item.number, item.position + 1, ctx);
     if (piece.ok()) progress.report();
     return piece;
   });
