@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "commands/export_request.h"
-#include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "util/atomic_file.h"
