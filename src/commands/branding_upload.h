@@ -3,6 +3,7 @@
 // What the logo and template uploads share: the source checks and the
 // extension of the source file.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "util/result.h"
 
 namespace tesmora::commands {
+
+// Logo and template images larger than this are refused, as PDF templates are.
+inline constexpr std::uintmax_t kMaxUploadImageBytes = 64u * 1024 * 1024;
+inline constexpr std::string_view kUploadImageTooLarge = "The image file is larger than 64 MiB.";
 
 // "Path cannot be empty." for a blank path; "Source file does not exist"
 // when nothing is at it (a folder passes).

@@ -16,7 +16,7 @@ Result<app::Json> upload_logo(app::Call& call) {
   auto storage = TRY(db::storage_dir(*call.app().services().folders));
   TRY(db::ensure_branding_dir(storage));
   std::string file_name = "logo." + ext;
-  TRY(copy_file_atomically(source, db::branding_dir(storage) / file_name));
+  TRY(copy_file_atomically(source, db::branding_dir(storage) / file_name, {kMaxUploadImageBytes, kUploadImageTooLarge}));
   std::string relative = "branding/" + file_name;
   TRY(db::write_setting(state->pools.local_pool(), kCustomLogoUrlKey, relative));
   return app::Json(relative);

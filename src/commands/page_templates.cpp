@@ -51,7 +51,7 @@ Result<std::string> store_template(app::Call& call, const std::string& source, c
     return relative;
   }
   std::string name = uuid + "." + ext;
-  TRY(copy_file_atomically(source, db::preset_templates_dir(storage) / name));
+  TRY(copy_file_atomically(source, db::preset_templates_dir(storage) / name, {kMaxUploadImageBytes, kUploadImageTooLarge}));
   return std::string(kTemplatesFolder) + "/" + name;
 }
 

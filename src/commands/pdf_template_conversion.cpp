@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "commands/pdfjs_assets.h"
+#include "util/atomic_file.h"
 #include "util/base64.h"
 
 namespace tesmora::commands {
@@ -63,21 +64,14 @@ std::string render_script(const std::string& base64) {
 }
 
 Result<std::string> read_pdf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(std::error_code(errno ? errno : ENOENT, std::generic_category()).message());
-  std::string bytes;
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxPdfTemplateBytes) return err("The PDF file is larger than 64 MiB.");
-  }
-  if (in.bad()) return err(std::error_code(errno ? errno : EIO, std::generic_category()).message());
-  return bytes;
+  return read_regular_file(path, {kMaxPdfTemplateBytes, "The PDF file is larger than 64 MiB."});
 }
 
 }  // namespace
 
 Result<std::string> render_pdf_first_page(platform::HeadlessBrowser& layer, const std::string& source_path) {
+  // Read first: a file that cannot be taken needs no browser.
+  std::string bytes = TRY(read_pdf(source_path));
   auto options = layer.default_options();
   if (!options) return err("Failed to launch browser for conversion: " + options.error());
   options->headless = true;
@@ -93,7 +87,6 @@ Result<std::string> render_pdf_first_page(platform::HeadlessBrowser& layer, cons
   if (auto s = tab->wait_until_navigated(); !s) return err("Failed to navigate: " + s.error());
   if (auto s = tab->evaluate(loader_script(), true); !s) return err("Failed to inject pdf.js: " + s.error());
 
-  std::string bytes = TRY(read_pdf(source_path));
   auto rendered = tab->evaluate(render_script(base64_encode(bytes)), true);
   if (!rendered) return err("Failed to render PDF via pdf.js: " + rendered.error());
   if (!rendered->is_string()) return err("Failed to get data URL from canvas");

@@ -58,9 +58,11 @@ Status write_file_atomically(const fs::path& target, std::string_view bytes) {
   return replace_with(target, [&](int fd) { return write_all(fd, bytes); });
 }
 
-Status copy_file_atomically(const fs::path& source, const fs::path& target) {
-  // Opened without blocking and checked before any byte is read: a FIFO would
-  // wait for a writer for ever, a device such as /dev/zero never ends.
+namespace {
+
+// Opened without blocking and checked before any byte is read: a FIFO would
+// wait for a writer for ever, a device such as /dev/zero never ends.
+Result<int> open_regular(const fs::path& source, const SizeCap& cap) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return err(errno_message(errno));
   struct stat st {};
@@ -69,19 +71,51 @@ Status copy_file_atomically(const fs::path& source, const fs::path& target) {
     ::close(in);
     return err(folder ? errno_message(EISDIR) : std::string("Not a regular file"));
   }
+  if (static_cast<std::uintmax_t>(st.st_size) > cap.max_bytes) {
+    ::close(in);
+    return err(std::string(cap.too_large));
+  }
   ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-  Status copied = replace_with(target, [&](int out) -> Status {
-    char buffer[1 << 16];
-    for (;;) {
-      ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return err(errno_message(errno));
-      if (n == 0) return {};
-      TRY(write_all(out, std::string_view(buffer, static_cast<std::size_t>(n))));
-    }
-  });
+  return in;
+}
+
+// Hands each chunk of `in` to `take`; the cap holds for a file that grows
+// while it is read.
+template <typename Take>
+Status read_chunks(int in, const SizeCap& cap, Take take) {
+  char buffer[1 << 16];
+  std::uintmax_t total = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err(errno_message(errno));
+    if (n == 0) return {};
+    total += static_cast<std::uintmax_t>(n);
+    if (total > cap.max_bytes) return err(std::string(cap.too_large));
+    TRY(take(std::string_view(buffer, static_cast<std::size_t>(n))));
+  }
+}
+
+}  // namespace
+
+Status copy_file_atomically(const fs::path& source, const fs::path& target, SizeCap cap) {
+  int in = TRY(open_regular(source, cap));
+  Status copied = replace_with(
+      target, [&](int out) { return read_chunks(in, cap, [&](std::string_view chunk) { return write_all(out, chunk); }); });
   ::close(in);
   return copied;
+}
+
+Result<std::string> read_regular_file(const fs::path& source, SizeCap cap) {
+  int in = TRY(open_regular(source, cap));
+  std::string bytes;
+  Status read = read_chunks(in, cap, [&](std::string_view chunk) -> Status {
+    bytes.append(chunk);
+    return {};
+  });
+  ::close(in);
+  TRY(std::move(read));
+  return bytes;
 }
 
 }  // namespace tesmora

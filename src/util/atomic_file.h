@@ -3,7 +3,10 @@
 // Files that readers must never see half written: the bytes go to a
 // temporary name in the same folder, which is then renamed into place.
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "util/result.h"
@@ -12,7 +15,18 @@ namespace tesmora {
 
 // Writes `bytes` to `target`, replacing a file of that name.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
-// Copies the regular file `source` to `target` the same way.
-Status copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target);
+// A cap on how much of a chosen file is taken, and the error for a larger one.
+struct SizeCap {
+  std::uintmax_t max_bytes = std::numeric_limits<std::uintmax_t>::max();
+  std::string_view too_large;
+};
+
+// Copies the regular file `source` to `target` the same way; a source
+// larger than the cap leaves the target untouched.
+Status copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                            SizeCap cap = {});
+// The bytes of the regular file `source` (a FIFO or a device is refused
+// before any read), at most the cap.
+Result<std::string> read_regular_file(const std::filesystem::path& source, SizeCap cap = {});
 
 }  // namespace tesmora

@@ -181,18 +181,34 @@ TEST(LogoCommands, UploadCopiesAndRemoveClears) {
   // Only a regular file is copied: a FIFO would block for ever, a device
   // never ends; a link counts by what it leads to.
   ASSERT_EQ(::mkfifo((env.root() / "in" / "pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((env.root() / "in" / "pipe.pdf").c_str(), 0600), 0);
+  // Sparse files one byte over the caps: taking them would fill memory or disk.
+  for (const char* name : {"huge.png", "huge.pdf"}) {
+    std::ofstream(env.root() / "in" / name) << "x";
+    fs::resize_file(env.root() / "in" / name, 64u * 1024 * 1024 + 1);
+  }
   fs::create_symlink(env.root() / "in" / "gone.png", env.root() / "in" / "dangling.png");
   fs::create_symlink(env.root() / "in" / "Logo.PNG", env.root() / "in" / "linked.png");
   auto special = env.run({call(1, "upload_logo", {{"sourcePath", (env.root() / "in" / "pipe.png").string()}}),
                           call(2, "upload_logo", {{"sourcePath", "/dev/zero"}}),
                           call(3, "upload_logo", {{"sourcePath", (env.root() / "in" / "dangling.png").string()}}),
                           call(4, "upload_pdf_template", {{"sourcePath", (env.root() / "in" / "pipe.png").string()}}),
-                          call(5, "upload_logo", {{"sourcePath", (env.root() / "in" / "linked.png").string()}})});
+                          call(5, "upload_logo", {{"sourcePath", (env.root() / "in" / "linked.png").string()}}),
+                          call(6, "upload_pdf_template", {{"sourcePath", (env.root() / "in" / "pipe.pdf").string()}}),
+                          call(7, "upload_logo", {{"sourcePath", (env.root() / "in" / "huge.png").string()}}),
+                          call(8, "upload_pdf_template", {{"sourcePath", (env.root() / "in" / "huge.png").string()}}),
+                          call(9, "upload_pdf_template", {{"sourcePath", (env.root() / "in" / "huge.pdf").string()}})});
   EXPECT_EQ(special.error(1), "Not a regular file");
   EXPECT_EQ(special.error(2), "Not a regular file");
   EXPECT_EQ(special.error(3), "Source file does not exist");
   EXPECT_EQ(special.error(4), "Not a regular file");
   EXPECT_EQ(special.ok(5), "branding/logo.png");
+  EXPECT_EQ(special.error(6), "Not a regular file");
+  EXPECT_EQ(special.error(7), "The image file is larger than 64 MiB.");
+  EXPECT_EQ(special.error(8), "The image file is larger than 64 MiB.");
+  EXPECT_EQ(special.error(9), "The PDF file is larger than 64 MiB.");
+  for (const auto& entry : fs::directory_iterator(env.storage_dir() / "branding" / "export_preset_templates"))
+    EXPECT_EQ(entry.path().filename(), "Tesmora.png");  // the built-in template alone
   EXPECT_EQ(read_file(env.storage_dir() / "branding" / "logo.png"), "png bytes");
   EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / "branding" / "logo.PNG"));
   EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / "branding" / "logo.png"));
