@@ -193,6 +193,23 @@ describe("GuideEditor steps", () => {
     expect(badges()).toEqual(["i", "1", "2", "3"]);
   });
 
+  it("inserts once when the menu is used again before the core answers", async () => {
+    const { core } = await openGuide(["click"]);
+    const release = core.holdNext("insert_empty_step");
+    fireEvent.click(insertButtons()[0]);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Step" }));
+    fireEvent.click(insertButtons()[0]);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Step" }));
+    release();
+    await waitFor(() => expect(activeCard()).toBe("New step"));
+    expect(core.callsOf("insert_empty_step")).toHaveLength(1);
+    expect(cardTexts()).toEqual(["New step", 'Click on: "Button 1"']);
+    fireEvent.click(insertButtons()[0]);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Information" }));
+    await waitFor(() => expect(activeCard()).toBe("New information"));
+    expect(core.callsOf("insert_empty_step")).toHaveLength(2);
+  });
+
   it("starts a recording from the insert menu at the place chosen", async () => {
     const { onToggleRecording, core } = await openGuide(["click", "click"]);
     fireEvent.click(insertButtons()[1]);

@@ -32,6 +32,9 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
   const [storageRoot, setStorageRoot] = useState("");
   const shown = useRef<Step[]>([]);
   const saved = useRef<Step[]>([]);
+  // One insert_empty_step at a time: a second click before the answer would
+  // insert at a position the first has already moved.
+  const insertPending = useRef(false);
 
   const show = useCallback((list: Step[]) => {
     shown.current = list;
@@ -89,6 +92,8 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
 
   const insert = useCallback(
     async (kind: InsertKind, orderIndex: number) => {
+      if (insertPending.current) return null;
+      insertPending.current = true;
       const actionType = kind === "Information" ? "information" : "step";
       try {
         const step = await invokeWithRetry(() =>
@@ -105,6 +110,8 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
         console.error("Failed to insert step:", error);
         showToast(`${t("timeline.insertStepError")}\n\n${describeError(errorText(error), t)}`);
         return null;
+      } finally {
+        insertPending.current = false;
       }
     },
     [guideId, libraryId, loadSteps, showAndSave, showToast, t],
