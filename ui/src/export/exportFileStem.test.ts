@@ -19,6 +19,11 @@ describe("exportFileStem", () => {
 
   it("cuts after 120 characters, counting characters, not UTF-16 units", () => {
     expect(exportFileStem("é".repeat(130))).toBe("é".repeat(120));
-    expect(exportFileStem("😀".repeat(130))).toBe("😀".repeat(120));
+  });
+
+  it("then cuts at a character boundary within 240 bytes, as the core does", () => {
+    expect(exportFileStem("日".repeat(100))).toBe("日".repeat(80));
+    expect(exportFileStem("😀".repeat(130))).toBe("😀".repeat(60));
+    expect(exportFileStem("a" + "日".repeat(100))).toBe("a" + "日".repeat(79));
   });
 });
