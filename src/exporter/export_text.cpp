@@ -35,8 +35,7 @@ std::vector<NumberedStep> number_export_steps(const std::vector<Step>& steps) {
 }
 
 std::string export_date_text(Timestamp t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(t));
+  const std::time_t secs = static_cast<std::time_t>(unix_seconds(t));
   std::tm local{};
   localtime_r(&secs, &local);
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cctype>
-#include <limits>
 
 namespace tesmora {
 namespace {
@@ -101,11 +100,7 @@ Result<Timestamp> parse_timestamp(std::string_view text) {
   // A leap second (":60") is folded into the next second, as most readers do.
   const int64_t secs = int64_t{sys_days{ymd}.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s -
                        offset_minutes * 60;
-  // Nanoseconds in 64 bits reach the years 1677 to 2262; a date beyond them
-  // is refused rather than wrapped into a different time.
-  constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1'000'000'000 - 1;
-  if (secs < -kLimit || secs > kLimit) return bad();
-  return Timestamp(seconds{secs} + nanoseconds{ns});
+  return Timestamp(TimestampDuration(TimestampRep{secs} * 1'000'000'000 + ns));
 }
 
 int64_t unix_seconds(Timestamp t) { return floor<seconds>(t).time_since_epoch().count(); }

@@ -216,6 +216,8 @@ TEST_F(QueriesTest, RowLockCheck) {
        "Project is locked by another user."},
       {"expires exactly now", "'other'", "'2024-05-01T10:00:00.120+00:00'", "a", ""},
       {"expired", "'other'", "'2024-05-01 09:59:59'", "a", ""},
+      {"far-future lock", "'other'", "'9999-12-31T23:59:59+00:00'", "a", "Project is locked by another user."},
+      {"lock of year 1", "'other'", "'0001-01-01T00:00:00Z'", "a", ""},
       {"unreadable expiry", "'other'", "'tomorrow'", "a",
        "error occurred while decoding column \"lock_expires_at\": invalid timestamp: tomorrow"},
   };

@@ -186,6 +186,26 @@ TEST(UpdateProject, StoresTitleAndDescriptionAsSent) {
   EXPECT_EQ(core.stamp(guide).collaboration_version, 2);
 }
 
+TEST(GetProjects, FarTimesFromOtherMachinesNeitherFailTheListNorTheirGuide) {
+  GuideCore core;
+  const std::string later = core.new_guide("Later");
+  const std::string locked = core.new_guide("Locked");
+  exec(core.local(), "UPDATE projects SET created_at = '2999-01-01T00:00:00+00:00', updated_at = '2999-01-01T00:00:00+00:00' "
+       "WHERE id = ?", {later});
+  exec(core.local(), "UPDATE projects SET lock_machine_id = 'other', lock_display_name = 'Other', "
+       "lock_expires_at = '9999-12-31T23:59:59.999999999+00:00' WHERE id = ?", {locked});
+  const Json list = core.ok("get_projects", {{"libraryId", "local"}});
+  ASSERT_EQ(list.size(), 2u);
+  std::map<std::string, Json> by_title;
+  for (const Json& guide : list) by_title[guide["title"]] = guide;
+  EXPECT_EQ(by_title["Later"]["created_at"], "2999-01-01T00:00:00Z");
+  EXPECT_EQ(by_title["Locked"]["lock_expires_at"], "9999-12-31T23:59:59.999999999Z");
+  core.ok("update_project", {{"id", later}, {"title", "Still later"}});
+  EXPECT_EQ(query(core.local(), "SELECT title, created_at FROM projects WHERE id = ?", {later}),
+            (std::vector<std::vector<std::string>>{{"Still later", "2999-01-01T00:00:00+00:00"}}));
+  EXPECT_EQ(core.error("update_project", {{"id", locked}, {"title", "x"}}), "Project is locked by another user.");
+}
+
 TEST(DeleteProject, RemovesTheRowItsStepsAndItsImagesFolder) {
   GuideCore core;
   const std::string doomed = core.new_guide("Doomed");

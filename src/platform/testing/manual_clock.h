@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <mutex>
 
 #include "platform/clock.h"
 
@@ -9,13 +9,23 @@ namespace tesmora::platform::testing {
 // A clock that stands still until a test moves it.
 class ManualClock final : public Clock {
  public:
-  explicit ManualClock(Timestamp start = Timestamp{}) : now_(start.time_since_epoch().count()) {}
-  Timestamp now() const override { return Timestamp(std::chrono::nanoseconds(now_.load())); }
-  void set(Timestamp t) { now_ = t.time_since_epoch().count(); }
-  void advance(std::chrono::nanoseconds d) { now_ += d.count(); }
+  explicit ManualClock(Timestamp start = Timestamp{}) : now_(start) {}
+  Timestamp now() const override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  void set(Timestamp t) {
+    std::lock_guard lock(mutex_);
+    now_ = t;
+  }
+  void advance(std::chrono::nanoseconds d) {
+    std::lock_guard lock(mutex_);
+    now_ += d;
+  }
 
  private:
-  std::atomic<int64_t> now_;
+  mutable std::mutex mutex_;
+  Timestamp now_;
 };
 
 }  // namespace tesmora::platform::testing
