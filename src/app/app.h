@@ -19,7 +19,7 @@ struct AppState;
 
 class App {
  public:
-  App(platform::Shell& shell, platform::Services services, std::size_t runtime_threads = Runtime::kDefaultThreads);
+  App(platform::Shell& shell, platform::Services services, std::size_t runtime_threads = Runtime::kMaxThreads);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;

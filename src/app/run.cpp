@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "app/app.h"
 #include "app/core_handlers.h"
 #include "app/shell_config.h"
+#include "util/exit_cleanup.h"
 
 namespace tesmora::app {
 namespace {
@@ -58,6 +61,9 @@ std::optional<platform::AppConfig> build_context_on_large_stack() {
 }
 
 constexpr int kFatalExit = 101;
+// How long a quit waits for tasks that are about to end anyway (an answer
+// being written, a loop noticing the stop).
+constexpr std::chrono::milliseconds kExitGrace{250};
 
 }  // namespace
 
@@ -66,7 +72,17 @@ int run(platform::Shell& shell, platform::Services services) {
   CoreHandlers handlers(app);
   auto config = build_context_on_large_stack();
   if (!config) return kFatalExit;
-  return shell.run(*config, handlers);
+  const int code = shell.run(*config, handlers);
+  // Running work ends with the process: a quit does not wait for a long
+  // export or fetch. What that work leaves (temporary files, helper
+  // processes) is removed first; finished files were renamed into place
+  // whole, so none is left half written.
+  if (!app.runtime().stop(kExitGrace)) {
+    exit_cleanup::run_all();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace tesmora::app

@@ -1,31 +1,34 @@
 #pragma once
 
-// The asynchronous runtime: a pool of worker threads that runs every task
-// command and every background task. Command bodies may block (database
-// waits, HTTP, file work), so the pool is sized for bodies that wait rather
-// than for the number of cores.
+// The asynchronous runtime: the worker threads that run every task command
+// and every background task. Command bodies block (database waits, HTTP,
+// the headless browser, file work), so a body never waits for a free
+// worker: when none is idle a new one starts, up to a cap far above any
+// real load; workers beyond the core ones end after a while without work.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
-
-namespace asio {
-class thread_pool;
-}
+#include <vector>
 
 namespace tesmora::app {
 
 class Runtime {
  public:
-  static constexpr std::size_t kDefaultThreads = 16;
+  static constexpr std::size_t kCoreThreads = 4;
+  static constexpr std::size_t kMaxThreads = 512;
+  static constexpr std::chrono::seconds kIdleKeepAlive{10};
 
-  explicit Runtime(std::size_t threads = kDefaultThreads);
+  explicit Runtime(std::size_t max_threads = kMaxThreads);
   ~Runtime();  // shutdown()
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -65,16 +68,30 @@ class Runtime {
 
   bool stopping() const;
 
+  // Marks the runtime as stopping (sleeps end, queued tasks are dropped) and
+  // waits up to `grace` for the running tasks to end; true when none runs
+  // any more. Tasks are never interrupted.
+  bool stop(std::chrono::milliseconds grace);
+
   // Ends the runtime: queued tasks that have not started are dropped, running
   // ones are waited for. Called once the shell's event loop has ended.
   void shutdown();
 
  private:
   void spawn_raw(std::function<void()> task);
+  void work(std::list<std::thread>::iterator self);
+  void reap_locked();
 
-  std::unique_ptr<asio::thread_pool> pool_;
+  const std::size_t max_threads_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;        // sleepers: the runtime is stopping
+  std::condition_variable tasks_done_;  // stop(): the last running task ended
+  std::condition_variable work_ready_;  // idle workers: a task was queued or the runtime is stopping
+  std::deque<std::function<void()>> queue_;
+  std::list<std::thread> threads_;
+  std::vector<std::list<std::thread>::iterator> finished_;  // ended workers, joined on the next spawn
+  std::size_t idle_ = 0;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   bool joined_ = false;
 };

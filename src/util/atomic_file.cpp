@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/exit_cleanup.h"
 #include "util/id.h"
 
 namespace tesmora {
@@ -40,6 +41,8 @@ Status replace_with(const fs::path& target, Fill fill) {
   fs::path temp = temporary_beside(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return err(errno_message(errno));
+  // A program that quits during the write takes the temporary file along.
+  exit_cleanup::Guard unfinished([name = temp.string()] { ::unlink(name.c_str()); });
   Status written = fill(fd);
   if (written && ::fsync(fd) != 0) written = err(errno_message(errno));
   if (::close(fd) != 0 && written) written = err(errno_message(errno));

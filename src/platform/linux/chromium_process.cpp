@@ -90,14 +90,25 @@ struct SpawnAttrs {
 }  // namespace
 
 ChromiumProcess::ChromiumProcess(pid_t pid, int fd, fs::path profile)
-    : pid_(pid), fd_(fd), profile_(std::move(profile)) {}
+    : pid_(pid), fd_(fd), profile_(std::move(profile)) {
+  on_exit_ = exit_cleanup::add([pid, profile = profile_] {
+    ::kill(-pid, SIGKILL);
+    kill_strays(profile);
+    remove_profile(profile);
+  });
+}
 
 ChromiumProcess::ChromiumProcess(ChromiumProcess&& other) noexcept
-    : pid_(other.pid_), fd_(other.fd_), profile_(std::move(other.profile_)), reaped_(other.reaped_) {
+    : pid_(other.pid_),
+      fd_(other.fd_),
+      profile_(std::move(other.profile_)),
+      reaped_(other.reaped_),
+      on_exit_(other.on_exit_) {
   other.pid_ = 0;
   other.fd_ = -1;
   other.profile_.clear();
   other.reaped_ = true;
+  other.on_exit_ = 0;
 }
 
 ChromiumProcess::~ChromiumProcess() { terminate(std::chrono::milliseconds(0)); }
@@ -169,6 +180,10 @@ void ChromiumProcess::kill_now() {
 }
 
 void ChromiumProcess::terminate(std::chrono::milliseconds grace) {
+  // Withdrawn before the leader is reaped, so the exit cleanup never kills a
+  // group id handed to another process.
+  if (on_exit_ != 0) exit_cleanup::remove(on_exit_);
+  on_exit_ = 0;
   if (pid_ <= 0 || reaped_) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "util/exit_cleanup.h"
 #include "util/result.h"
 
 namespace tesmora::platform::linux_backend {
@@ -46,6 +47,8 @@ class ChromiumProcess {
   int fd_ = -1;
   std::filesystem::path profile_;
   bool reaped_ = false;
+  // Kills the group and removes the profile when the program quits first.
+  exit_cleanup::Id on_exit_ = 0;
 };
 
 }  // namespace tesmora::platform::linux_backend

@@ -80,20 +80,43 @@ std::string CmdSession::read_line() {
   throw std::runtime_error("tesmora-cmd ended before answering");
 }
 
-Answer CmdSession::call(const std::string& command, const Json& args) {
+int CmdSession::send(const std::string& command, const Json& args) {
   const int id = next_id_++;
   const std::string request = Json{{"id", id}, {"cmd", command}, {"args", args}}.dump() + "\n";
   std::fputs(request.c_str(), to_driver_);
   std::fflush(to_driver_);
-  // The program's own lines share standard output; the answer is the record
-  // that carries this call's id.
+  return id;
+}
+
+// The program's own lines share standard output; an answer is a record that
+// carries an id.
+void CmdSession::read_answer() {
   for (;;) {
     Json record = Json::parse(read_line(), nullptr, false);
-    if (!record.is_object() || record.value("id", Json()) != Json(id)) continue;
-    if (record.contains("ok")) return {record["ok"], std::nullopt};
-    return {std::nullopt, record.value("err", "")};
+    if (!record.is_object() || !record.contains("id") || !record["id"].is_number_integer()) continue;
+    if (!record.contains("ok") && !record.contains("err")) continue;
+    const int id = record["id"].get<int>();
+    answered_.push_back(id);
+    if (record.contains("ok")) answers_[id] = {record["ok"], std::nullopt};
+    else answers_[id] = {std::nullopt, record.value("err", "")};
+    return;
   }
 }
+
+void CmdSession::drain() {
+  try {
+    for (;;) read_answer();
+  } catch (const std::runtime_error&) {
+    // the end of its output
+  }
+}
+
+Answer CmdSession::await(int id) {
+  while (!answers_.contains(id)) read_answer();
+  return answers_.extract(id).mapped();
+}
+
+Answer CmdSession::call(const std::string& command, const Json& args) { return await(send(command, args)); }
 
 Json CmdSession::ok(const std::string& command, const Json& args) {
   Answer answer = call(command, args);

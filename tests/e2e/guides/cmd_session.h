@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,23 +37,34 @@ class CmdSession {
   CmdSession& operator=(const CmdSession&) = delete;
 
   Answer call(const std::string& command, const Json& args = Json::object());
+  // Sends a call without waiting: its id, for await().
+  int send(const std::string& command, const Json& args = Json::object());
+  // The answer of call `id`, reading (and keeping) the answers that come first.
+  Answer await(int id);
+  // The ids answered so far, in the order of their answers.
+  const std::vector<int>& answered() const { return answered_; }
   // The value of a call that must succeed / the text of one that must fail.
   Json ok(const std::string& command, const Json& args = Json::object());
   std::string error(const std::string& command, const Json& args = Json::object());
 
   // Ends the input and waits for the driver: its exit code.
   int finish();
+  // After finish(): reads the answers the driver wrote before it ended.
+  void drain();
 
   std::filesystem::path storage_dir() const { return dir_ / "data" / "com.tesmora.desktop" / "storage"; }
 
  private:
   std::string read_line();
+  void read_answer();
 
   test::TempDir dir_;
   pid_t pid_ = -1;
   std::FILE* to_driver_ = nullptr;
   std::FILE* from_driver_ = nullptr;
   int next_id_ = 1;
+  std::map<int, Answer> answers_;
+  std::vector<int> answered_;
   std::optional<int> exit_code_;
 };
 
