@@ -39,24 +39,30 @@ class FakeFileManager {
     bool operator==(const Call&) const = default;
   };
 
-  explicit FakeFileManager(std::string name) : name_(std::move(name)) {
+  // `answer` false: every call is kept unanswered until the fake ends, as a
+  // file manager that hangs.
+  explicit FakeFileManager(std::string name, bool answer = true) : name_(std::move(name)), answer_(answer) {
     thread_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return ready_; });
   }
 
   ~FakeFileManager() {
-    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    g_main_context_invoke(context_, [](gpointer self) -> gboolean {
+      auto* fake = static_cast<FakeFileManager*>(self);
+      for (GDBusMethodInvocation* held : fake->held_) g_dbus_method_invocation_return_value(held, nullptr);
+      g_main_loop_quit(fake->loop_);
       return G_SOURCE_REMOVE;
-    }, loop_);
+    }, this);
     thread_.join();
   }
 
   bool ok() const { return owned_; }
 
-  std::vector<Call> calls() {
-    std::lock_guard lock(mutex_);
+  // The calls once `count` have arrived (the opener does not wait for them).
+  std::vector<Call> calls(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return calls_.size() >= count; });
     return calls_;
   }
 
@@ -74,7 +80,12 @@ class FakeFileManager {
       std::lock_guard lock(fake->mutex_);
       fake->calls_.push_back(call);
     }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+    fake->changed_.notify_all();
+    if (fake->answer_) {
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+    } else {
+      fake->held_.push_back(invocation);
+    }
   }
 
   void serve() {
@@ -127,6 +138,8 @@ class FakeFileManager {
   }
 
   std::string name_;
+  bool answer_;
+  std::vector<GDBusMethodInvocation*> held_;  // used on the service's thread only
   std::thread thread_;
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
@@ -178,7 +191,7 @@ TEST(FileManagerOpener, AsksTheFileManagerWithFileUris) {
   FileManagerOpener opener({unique_service(), (dir / "no-xdg-open").string(), 5000});
   ASSERT_TRUE(opener.open_folder(odd).ok());
   ASSERT_TRUE(opener.reveal_file(file).ok());
-  auto calls = fake.calls();
+  auto calls = fake.calls(2);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].method, "ShowFolders");
   EXPECT_EQ(calls[1].method, "ShowItems");
@@ -190,6 +203,18 @@ TEST(FileManagerOpener, AsksTheFileManagerWithFileUris) {
     EXPECT_EQ(call.uris[0].rfind("file:///", 0), 0u) << call.uris[0];
     EXPECT_EQ(call.uris[0].find_first_of(" \"\n"), std::string::npos) << "escaped: " << call.uris[0];
   }
+}
+
+TEST(FileManagerOpener, AHangingFileManagerDoesNotHoldTheCaller) {
+  FakeFileManager fake(unique_service(), false);
+  ASSERT_TRUE(fake.ok()) << "needs a session bus";
+  TempDir dir;
+  // The bus's time limit is far beyond the test's: waiting for the file
+  // manager's reply would hang here.
+  FileManagerOpener opener({unique_service(), (dir / "no-xdg-open").string(), 24 * 3600 * 1000});
+  ASSERT_TRUE(opener.open_folder(dir.path()).ok());
+  ASSERT_TRUE(opener.open_folder(dir.path()).ok());
+  EXPECT_EQ(fake.calls(2).size(), 2u);
 }
 
 TEST(FileManagerOpener, WithoutAFileManagerStartsXdgOpenOnTheFolder) {

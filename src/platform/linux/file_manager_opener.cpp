@@ -43,6 +43,40 @@ std::string file_uri(const fs::path& path) {
 
 FileManagerOpener::FileManagerOpener(Options options) : options_(std::move(options)) {}
 
+namespace {
+
+GVariant* ask_bus(GDBusConnection* bus, const char* method, GVariant* args, const GVariantType* type, int timeout_ms) {
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     method, args, type, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
+}
+
+// True when a program holds the name on the bus, or the bus can start one
+// for it. The bus itself answers this at once, whatever the file manager does.
+bool has_provider(GDBusConnection* bus, const std::string& name, int timeout_ms) {
+  if (GVariant* owned =
+          ask_bus(bus, "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), timeout_ms)) {
+    gboolean has = FALSE;
+    g_variant_get(owned, "(b)", &has);
+    g_variant_unref(owned);
+    if (has) return true;
+  }
+  GVariant* names = ask_bus(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), timeout_ms);
+  if (!names) return false;
+  bool found = false;
+  GVariantIter* iter = nullptr;
+  const gchar* each = nullptr;
+  g_variant_get(names, "(as)", &iter);
+  while (g_variant_iter_loop(iter, "&s", &each)) found = found || name == each;
+  g_variant_iter_free(iter);
+  g_variant_unref(names);
+  return found;
+}
+
+}  // namespace
+
+// The request is sent without waiting for the file manager's reply: a slow
+// file manager (or one the bus is still starting) never holds the caller,
+// which is the window's main thread.
 Status FileManagerOpener::ask_file_manager(const char* method, const fs::path& path) {
   const std::string uri = file_uri(path);
   if (uri.empty()) return err("the path cannot be written as a file URI");
@@ -53,17 +87,25 @@ Status FileManagerOpener::ask_file_manager(const char* method, const fs::path& p
     g_clear_error(&error);
     return err(text);
   }
+  if (!has_provider(bus, options_.service, options_.dbus_timeout_ms)) {
+    g_object_unref(bus);
+    return err("no file manager on the session bus");
+  }
   const gchar* uris[] = {uri.c_str(), nullptr};
-  GVariant* reply = g_dbus_connection_call_sync(bus, options_.service.c_str(), kObjectPath, kInterface, method,
-                                                g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                options_.dbus_timeout_ms, nullptr, &error);
+  GDBusMessage* message = g_dbus_message_new_method_call(options_.service.c_str(), kObjectPath, kInterface, method);
+  g_dbus_message_set_body(message, g_variant_new("(^ass)", uris, ""));
+  g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+  const gboolean sent =
+      g_dbus_connection_send_message(bus, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, &error);
+  g_object_unref(message);
+  // Only until the request is written to the bus, not for the file manager.
+  if (sent) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
-  if (!reply) {
-    std::string text = error ? error->message : "no reply";
+  if (!sent) {
+    std::string text = error ? error->message : "not sent";
     g_clear_error(&error);
     return err(text);
   }
-  g_variant_unref(reply);
   return {};
 }
 

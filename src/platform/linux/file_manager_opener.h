@@ -11,14 +11,14 @@ namespace tesmora::platform::linux_backend {
 // Asks the session's file manager over D-Bus (the FileManager1 interface:
 // ShowFolders, ShowItems) with file:// URIs; where no file manager answers,
 // starts xdg-open with the folder as its one argument (never a shell, never
-// the file itself, which xdg-open might run). The D-Bus call waits for the
-// file manager's reply, the xdg-open start does not wait for the program.
+// the file itself, which xdg-open might run). Neither waits for the file
+// manager: the D-Bus request expects no reply, xdg-open is not waited for.
 class FileManagerOpener final : public Opener {
  public:
   struct Options {
     std::string service = "org.freedesktop.FileManager1";
     std::string xdg_open = "xdg-open";  // looked up in PATH when not a path
-    int dbus_timeout_ms = 5000;
+    int dbus_timeout_ms = 5000;  // for the bus's own answers
   };
 
   explicit FileManagerOpener(Options options);
