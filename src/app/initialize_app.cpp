@@ -8,6 +8,7 @@
 #include "app/state.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
+#include "util/create_folders.h"
 
 namespace tesmora::app {
 namespace {
@@ -21,10 +22,7 @@ Result<fs::path> prepare_storage_dir(App& app) {
   if (!data_dir.ok()) return err("failed to get app data dir: " + data_dir.error());
   fs::path storage = data_dir.value() / "storage";
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(storage, ec))) {
-    fs::create_directories(storage, ec);
-    if (ec) return err(ec.message());
-  }
+  if (!fs::exists(fs::symlink_status(storage, ec))) TRY(create_folders(storage));
   return storage;
 }
 

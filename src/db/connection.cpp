@@ -26,9 +26,11 @@ Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& op
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(options.file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
+    // The file is named: on its own "unable to open database file" does not
+    // say which one.
     Error error = database_error(db, rc);
     sqlite3_close_v2(db);
-    return error;
+    return err(error.message + ": " + options.file.string());
   }
   std::unique_ptr<Connection> conn(new Connection(db, options.statement_cache_capacity));
   TRY(conn->configure(options));

@@ -5,6 +5,7 @@
 
 #include "db/preset_rules.h"
 #include "util/atomic_file.h"
+#include "util/create_folders.h"
 #include "util/embedded.h"
 
 namespace tesmora::db::embedded {
@@ -25,13 +26,15 @@ Status ensure_default_template_image(const fs::path& storage) {
     target /= std::string(rel.substr(0, slash));
     rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
   }
+  TRY(create_folders(target.parent_path()));
   std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) return err(ec.message());
   if (fs::is_regular_file(target, ec)) return {};
   // Written under a temporary name first: a half-written image would
   // otherwise count as present on every later start.
-  return write_file_atomically(target, default_template_png());
+  if (auto written = write_file_atomically(target, default_template_png()); !written) {
+    return err("Cannot write " + target.string() + ": " + written.error());
+  }
+  return {};
 }
 
 }  // namespace tesmora::db

@@ -8,6 +8,7 @@
 #include "db/migrations.h"
 #include "db/pool_settings.h"
 #include "db/storage_layout.h"
+#include "util/create_folders.h"
 
 namespace tesmora::db {
 namespace fs = std::filesystem;
@@ -23,10 +24,7 @@ bool metadata_readable(const fs::path& path) {
 // Creates the folder with all missing parents unless something is there.
 Status ensure_folder(const fs::path& folder) {
   if (folder.empty() || metadata_readable(folder)) return {};
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return err(ec.message());
-  return {};
+  return create_folders(folder);
 }
 
 Result<Pool> open_migrated(PoolOptions options) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "util/create_folders.h"
 #include "util/id.h"
 #include "util/text.h"
 
@@ -19,12 +20,7 @@ constexpr std::chrono::milliseconds kRemoveStep{25};
 
 std::string hash_text(std::string_view folder_path) { return std::to_string(library_path_hash(folder_path)); }
 
-Status create_all(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return err(ec.message());
-  return {};
-}
+Status create_all(const fs::path& dir) { return create_folders(dir); }
 
 // True when the metadata of the path can be read.
 bool metadata_readable(const fs::path& path) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -55,20 +56,41 @@ TEST(Startup, FailuresEndStartUpWithTheirText) {
     EXPECT_EQ(status.error(), "failed to get app data dir: no home");
     EXPECT_EQ(core.state(), nullptr);
   }
-  {
+}
+
+// Each file-system failure names its place, so the user knows what to mend.
+TEST(Startup, FileSystemFailuresNameThePath) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& app_data)> arrange;
+    std::function<std::string(const fs::path& app_data)> error;
+  };
+  const std::vector<Case> cases = {
+      {"data folder is a file", [](const fs::path& d) { std::ofstream(d) << "a file"; },
+       [](const fs::path& d) { return "Cannot create folder " + (d / "storage").string() + ": Not a directory"; }},
+      {"database is a folder", [](const fs::path& d) { fs::create_directories(d / "storage" / "tesmora.db"); },
+       [](const fs::path& d) {
+         return "error returned from database: (code: 14) unable to open database file: " +
+                (d / "storage" / "tesmora.db").string();
+       }},
+      {"branding is a file",
+       [](const fs::path& d) {
+         fs::create_directories(d / "storage");
+         std::ofstream(d / "storage" / "branding") << "a file";
+       },
+       [](const fs::path& d) {
+         return "Cannot create folder " + (d / "storage" / "branding" / "export_preset_templates").string() +
+                ": Not a directory";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     test::CoreHarness core;
-    std::ofstream(core.dir / "app-data") << "a file";
+    const fs::path app_data = core.dir / "app-data";
+    c.arrange(app_data);
     auto status = core.start();
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error(), "Not a directory");
-    EXPECT_EQ(core.state(), nullptr);
-  }
-  {
-    test::CoreHarness core;
-    fs::create_directories(core.dir / "app-data" / "storage" / "tesmora.db");  // a folder where the file goes
-    auto status = core.start();
-    ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error(), "");
+    EXPECT_EQ(status.error(), c.error(app_data));
     EXPECT_EQ(core.state(), nullptr);
   }
 }

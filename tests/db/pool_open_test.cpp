@@ -37,12 +37,12 @@ TEST(OpenLocalPool, CreatesTheFolderAndMigrates) {
   EXPECT_EQ(migration_count(*pool), kElevenMigrations);
 }
 
-TEST(OpenLocalPool, FolderThatCannotBeMadeGivesTheSystemText) {
+TEST(OpenLocalPool, FolderThatCannotBeMadeGivesTheSystemTextAndTheFolder) {
   TempDir dir;
   write_text(dir / "blocker", "a file where a folder should be");
   auto pool = open_local_pool(dir / "blocker" / "storage" / "tesmora.db");
   ASSERT_FALSE(pool.ok());
-  EXPECT_EQ(pool.error(), "Not a directory");
+  EXPECT_EQ(pool.error(), "Cannot create folder " + (dir / "blocker" / "storage").string() + ": Not a directory");
 }
 
 TEST(OpenLibraryCachePool, NewCacheIsCreatedAndMigratedThenReused) {
@@ -136,7 +136,7 @@ TEST(OpenWorkingPool, MissingCopyFailsWithoutCreatingIt) {
   auto file = dir / "tesmora_working_1" / "guide.db";
   auto pool = open_working_pool(file);
   ASSERT_FALSE(pool.ok());
-  EXPECT_EQ(pool.error(), "error returned from database: (code: 14) unable to open database file");
+  EXPECT_EQ(pool.error(), "error returned from database: (code: 14) unable to open database file: " + file.string());
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(fs::is_directory(file.parent_path()));
 }

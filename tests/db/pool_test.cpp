@@ -89,7 +89,8 @@ TEST(Pool, OpenFailsAtOnceWhenTheFileCannotBeOpened) {
   TempDir dir;
   auto pool = Pool::open(working_pool_options(dir / "missing.db", /*create=*/false));
   ASSERT_FALSE(pool.ok());
-  EXPECT_EQ(pool.error(), "error returned from database: (code: 14) unable to open database file");
+  EXPECT_EQ(pool.error(),
+            "error returned from database: (code: 14) unable to open database file: " + (dir / "missing.db").string());
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
 

@@ -99,13 +99,16 @@ TEST(StorageLayout, EnsureCreatesFoldersAndAcceptsWhatExists) {
   EXPECT_TRUE(fs::is_regular_file(other.path() / "projects" / kGuide / "images"));
 }
 
-TEST(StorageLayout, EnsureReportsTheSystemText) {
+TEST(StorageLayout, EnsureReportsTheSystemTextAndTheFolder) {
   TempDir tmp;
-  write_file(tmp.path() / "root", "a file, not a folder");
-  auto status = ensure_preset_templates_dir(tmp.path() / "root");
+  const fs::path root = tmp.path() / "root";
+  write_file(root, "a file, not a folder");
+  auto status = ensure_preset_templates_dir(root);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), std::strerror(ENOTDIR));
-  EXPECT_EQ(ensure_branding_dir(tmp.path() / "root").error(), std::strerror(ENOTDIR));
+  EXPECT_EQ(status.error(), "Cannot create folder " + (root / "branding" / "export_preset_templates").string() + ": " +
+                                std::strerror(ENOTDIR));
+  EXPECT_EQ(ensure_branding_dir(root).error(),
+            "Cannot create folder " + (root / "branding").string() + ": " + std::strerror(ENOTDIR));
 }
 
 TEST(HasSqliteHeader, LooksAtTheFirstSixteenBytes) {
