@@ -18,7 +18,15 @@ Result<TempFolder> TempFolder::create(std::string_view prefix) {
   return TempFolder(std::filesystem::path(templ));
 }
 
+TempFolder::TempFolder(std::filesystem::path path) : path_(std::move(path)) {
+  on_exit_ = exit_cleanup::add([path = path_] {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  });
+}
+
 TempFolder::~TempFolder() {
+  if (on_exit_ != 0) exit_cleanup::remove(on_exit_);
   if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);

@@ -50,13 +50,17 @@ int lift_fd(int fd) {
 
 // The environment of the browser: ours, with the browser's configuration home
 // inside the profile folder, so that its crash handler keeps its files there
-// (and names the folder on its command line) instead of in the user's home.
+// (and names the folder on its command line) instead of in the user's home,
+// and its temporary folder there too, so that nothing it makes outlives the
+// profile when it is killed.
 std::vector<std::string> browser_environment(const fs::path& profile) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "CHROME_CONFIG_HOME=", 19) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "CHROME_CONFIG_HOME=", 19) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
   }
   env.push_back("CHROME_CONFIG_HOME=" + profile.string());
+  std::error_code ec;
+  if (fs::create_directory(profile / "tmp", ec)) env.push_back("TMPDIR=" + (profile / "tmp").string());
   return env;
 }
 

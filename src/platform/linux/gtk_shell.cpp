@@ -118,14 +118,34 @@ void GtkShell::start_primary() {
     if (!created) std::fprintf(stderr, "Failed to create window %s: %s\n", window.label.c_str(), created.error().c_str());
   }
   if (auto setup = handlers_->setup(*this); !setup) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().c_str());
+    const std::string line = "Failed to setup app: " + setup.error();
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     // The page is never served: its windows go before the loop runs again.
     for (auto& window : windows()) {
       if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
     }
-    request_exit(101);
+    show_fatal_message(line);
   }
+}
+
+// A user who started the program from the desktop sees no standard error:
+// the failure is shown in a message window, and the program ends when it is
+// closed.
+void GtkShell::show_fatal_message(const std::string& line) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                             line.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Tesmora");
+  if (icon_) gtk_window_set_icon(GTK_WINDOW(dialog), icon_);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   nullptr);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkShell*>(self)->request_exit(101);
+                   }),
+                   this);
+  gtk_widget_show(dialog);
 }
 
 std::shared_ptr<Window> GtkShell::window(std::string_view label) { return find_window(label); }

@@ -71,6 +71,7 @@ class GtkShell : public Shell {
  private:
   Result<std::shared_ptr<Window>> create_window_on_main(const WindowConfig& config);
   void start_primary();
+  void show_fatal_message(const std::string& line);
   void on_startup();
   int on_command_line(GApplicationCommandLine* command_line);
   void shut_down();

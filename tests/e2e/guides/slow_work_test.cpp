@@ -5,13 +5,28 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "e2e/guides/cmd_session.h"
 #include "support/loopback_http_server.h"
+#include "support/temp_dir.h"
 
 namespace tesmora::e2e {
 namespace {
+
+// Polls `ready` until it holds, with a generous bound so a broken run ends.
+template <typename F>
+bool eventually_true(F ready) {
+  for (int i = 0; i < 6000; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 // A manifest server that holds every request until released.
 class HeldServer {
@@ -70,6 +85,41 @@ TEST(SlowWork, QuittingDoesNotWaitForAFetchInFlight) {
   EXPECT_EQ(session.finish(), 0);
   session.drain();
   EXPECT_EQ(std::count(session.answered().begin(), session.answered().end(), fetch), 0);
+}
+
+// The browser processes whose command line names `folder`.
+int processes_naming(const std::filesystem::path& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline.find(folder.string()) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+TEST(SlowWork, QuittingDuringAPdfExportLeavesNoBrowserAndNoFile) {
+  test::TempDir tmp, out;
+  CmdSession session("m-1", "host", {}, {"TMPDIR=" + tmp.path().string()});
+  const std::string guide = session.ok("create_project", {{"title", "Quit"}})["id"];
+  for (int i = 1; i <= 20; ++i) {
+    session.ok("insert_empty_step", {{"projectId", guide}, {"orderIndex", i}, {"actionType", "step"}});
+  }
+  const int exported =
+      session.send("export_project_to_pdf", {{"id", guide}, {"targetPath", (out / "Quit.pdf").string()}});
+  // The quit comes while the browser runs.
+  ASSERT_TRUE(eventually_true([&] { return processes_naming(tmp.path()) > 0; })) << "no browser started";
+  EXPECT_EQ(session.ok("exit_application"), nullptr);
+  EXPECT_EQ(session.finish(), 0);
+  session.drain();
+  EXPECT_EQ(std::count(session.answered().begin(), session.answered().end(), exported), 0);
+  EXPECT_EQ(processes_naming(tmp.path()), 0);
+  std::string left;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) left += entry.path().filename().string() + " ";
+  EXPECT_EQ(left, "") << "the browser profile is removed";
+  EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "no export file, whole or partial";
 }
 
 }  // namespace

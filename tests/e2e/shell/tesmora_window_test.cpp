@@ -80,17 +80,34 @@ TEST(TesmoraWindow, ClosingTheMainWindowEndsTheProgram) {
   EXPECT_EQ(program.output(), "Main: Starting application...\n");
 }
 
-TEST(TesmoraWindow, AFailedStartEndsWithCode101AndNoWindow) {
+TEST(TesmoraWindow, AFailedStartShowsItsLineAndEndsWithCode101WhenClosed) {
   DesktopSession session;
   // The data folder cannot be made: its place is taken by a file.
   std::ofstream(session.home() / "not-a-folder") << "x";
   auto env = session.env();
   env["XDG_DATA_HOME"] = (session.home() / "not-a-folder").string();
   Process program({TESMORA_PATH}, env);
-  EXPECT_EQ(program.wait(), 101);
-  EXPECT_NE(program.errors().find("Failed to setup app: "), std::string::npos) << program.errors();
+  // A desktop user sees no standard error: the failure is a message window,
+  // the only window of the program (the page's window is gone).
   X11Desktop desktop(session.display());
-  for (const auto& window : desktop.shown_windows("Tesmora")) EXPECT_NE(window.pid, program.pid());
+  std::vector<TopLevel> shown;
+  ASSERT_TRUE(eventually([&] {
+    shown.clear();
+    for (const auto& window : desktop.shown_windows("Tesmora")) {
+      if (window.pid == program.pid()) shown.push_back(window);
+    }
+    return shown.size() == 1;
+  })) << program.errors();
+  auto size = desktop.geometry(shown.front().id);
+  ASSERT_TRUE(size);
+  EXPECT_LT(size->width, 800) << "a message, not the main window";
+  EXPECT_NE(program.errors().find("Failed to setup app: Cannot create folder " +
+                                  (session.home() / "not-a-folder" / "com.tesmora.desktop").string()),
+            std::string::npos)
+      << program.errors();
+
+  desktop.request_close(shown.front().id);
+  EXPECT_EQ(program.wait(), 101);
 }
 
 }  // namespace
