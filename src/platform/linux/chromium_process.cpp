@@ -37,8 +37,16 @@ Result<fs::path> make_profile_dir() {
 }
 
 void remove_profile(const fs::path& dir) {
+  if (dir.empty()) return;
   std::error_code ec;
-  if (!dir.empty()) fs::remove_all(dir, ec);
+  // The browser keeps its single-instance socket in a folder of its own in
+  // the temporary folder, linked from the profile; a killed browser leaves
+  // that folder behind.
+  const fs::path socket = fs::read_symlink(dir / "SingletonSocket", ec);
+  if (!ec && socket.parent_path().filename().string().starts_with("org.chromium.Chromium.")) {
+    fs::remove_all(socket.parent_path(), ec);
+  }
+  fs::remove_all(dir, ec);
 }
 
 // Moves an fd above the range the browser uses (0-4), close-on-exec.
@@ -50,17 +58,13 @@ int lift_fd(int fd) {
 
 // The environment of the browser: ours, with the browser's configuration home
 // inside the profile folder, so that its crash handler keeps its files there
-// (and names the folder on its command line) instead of in the user's home,
-// and its temporary folder there too, so that nothing it makes outlives the
-// profile when it is killed.
+// (and names the folder on its command line) instead of in the user's home.
 std::vector<std::string> browser_environment(const fs::path& profile) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "CHROME_CONFIG_HOME=", 19) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "CHROME_CONFIG_HOME=", 19) != 0) env.emplace_back(*e);
   }
   env.push_back("CHROME_CONFIG_HOME=" + profile.string());
-  std::error_code ec;
-  if (fs::create_directory(profile / "tmp", ec)) env.push_back("TMPDIR=" + (profile / "tmp").string());
   return env;
 }
 

@@ -136,6 +136,7 @@ void GtkShell::show_fatal_message(const std::string& line) {
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
                                              line.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Tesmora");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   if (icon_) gtk_window_set_icon(GTK_WINDOW(dialog), icon_);
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
                      gtk_widget_destroy(GTK_WIDGET(d));
