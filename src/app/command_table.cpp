@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/app_lifecycle.h"
+#include "commands/backup.h"
 #include "commands/bulk_export.h"
 #include "commands/export.h"
 #include "commands/export_docx.h"
@@ -41,13 +42,13 @@ constexpr std::array kCommands = {
     CommandEntry{"export_project_to_html", T, &commands::export_project_to_html},
     CommandEntry{"export_project_to_markdown", T, &commands::export_project_to_markdown},
     CommandEntry{"export_project_to_pdf", T, &commands::export_project_to_pdf},
-    CommandEntry{"export_tesmora_backup", T, nullptr},
+    CommandEntry{"export_tesmora_backup", T, &commands::export_tesmora_backup},
     CommandEntry{"export_tesmora_guide_pack", T, nullptr},
     CommandEntry{"export_tesmora_preset_pack", T, nullptr},
     CommandEntry{"fetch_updater_manifest", T, &commands::fetch_updater_manifest},
-    CommandEntry{"get_backup_prefs", T, nullptr},
+    CommandEntry{"get_backup_prefs", T, &commands::get_backup_prefs},
     CommandEntry{"get_collaboration_settings", T, nullptr},
-    CommandEntry{"get_default_backup_zip_filename", M, nullptr},
+    CommandEntry{"get_default_backup_zip_filename", M, &commands::get_default_backup_zip_filename},
     CommandEntry{"get_export_presets_bundle", T, &commands::get_export_presets_bundle},
     CommandEntry{"get_machine_id_cmd", T, &commands::get_machine_id_cmd},
     CommandEntry{"get_main_window_unfocused_since_unix", M, &commands::get_main_window_unfocused_since_unix},

@@ -1,5 +1,6 @@
 #include "app/startup_hooks.h"
 
+#include "backup/idle_backup.h"
 #include "db/export_presets.h"
 #include "recorder/input_hook.h"
 #include "recorder/recorder_services.h"
@@ -24,6 +25,8 @@ std::vector<platform::MonitorInfo> list_monitors(App& app) {
   return monitors.ok() ? std::move(monitors).value() : std::vector<platform::MonitorInfo>{};
 }
 
-void spawn_idle_backup_loop(App&) {}
+void spawn_idle_backup_loop(App& app) {
+  app.runtime().spawn("run_idle_backup_loop", [&app] { backup::run_idle_backup_loop(app); });
+}
 
 }  // namespace tesmora::app

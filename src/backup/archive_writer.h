@@ -1,0 +1,93 @@
+#pragma once
+
+// Writing archives of the manifest layout: the storage walk, entry names,
+// and a zip file written beside its destination and renamed over it only
+// when complete, so a failed backup never destroys the previous one. The
+// bytes of every stored file are hashed as they are stored and must match
+// the digest the manifest already holds.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backup/manifest.h"
+#include "platform/clock.h"
+#include "util/result.h"
+
+namespace tesmora::backup {
+
+struct StorageFile {
+  std::string relative;  // "/" between segments, relative to the storage root
+  std::filesystem::path path;
+};
+using FileList = std::vector<StorageFile>;
+
+// Every file of the storage root that a full backup holds, appended to
+// `list`, which is then sorted by the bytes of the relative name. Leaves out
+// the live tesmora.db at the root, "-wal", "-shm" and "-journal" files, and the archive
+// being written with its temporary files (`destination`, when it lies in
+// the tree). Links are followed.
+Status collect_storage_files(FileList& list, const std::filesystem::path& storage_root,
+                             const std::optional<std::filesystem::path>& destination = std::nullopt);
+
+// "storage/" + relative.
+std::string storage_entry_name(std::string_view relative);
+
+// A step's image path once the step belongs to guide `guide_id`.
+std::string remap_step_image_path(std::string_view old_path, std::string_view guide_id);
+
+// Whole seconds since 1970; 0 for an earlier clock.
+int64_t unix_now_secs(const platform::Clock& clock);
+
+// One archive being written. Entries are stored when commit() runs, in the
+// order they were added: deflate level 6, dated 1980-01-01 00:00:00, mode
+// 100644, no Zip64.
+class ArchiveWriter {
+ public:
+  // Called as each stored file is finished (k counts from 1).
+  using Stored = std::function<void(std::size_t k)>;
+
+  // A new archive for `destination`, whose parent folder must exist; the
+  // temporary file is made beside it.
+  static Result<std::unique_ptr<ArchiveWriter>> create(const std::filesystem::path& destination);
+  ~ArchiveWriter();  // discards an archive that was not committed
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  Status add_bytes(std::string_view name, std::string bytes);
+  // The file is read when the archive is committed; its bytes must hash to
+  // `sha256_hex`, else the commit fails with "File changed during backup: "
+  // + the file's path.
+  Status add_file(std::string_view name, const std::filesystem::path& file, std::string sha256_hex);
+  // Called once per stored file, in order, while commit() runs.
+  void on_stored(Stored stored) { stored_ = std::move(stored); }
+  // Writes the archive, flushes it to disk and renames it over the
+  // destination. On failure the destination is as it was.
+  Status commit();
+
+ private:
+  struct Impl;
+  explicit ArchiveWriter(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  Stored stored_;
+};
+
+// A whole archive from a snapshot and files (the packs): "storage/tesmora.db"
+// first, then the files in the given order, each hashed first.
+struct ArchiveRequest {
+  std::filesystem::path snapshot;
+  FileList files;
+  std::filesystem::path destination;
+  std::string version;
+  ArchiveKind kind = ArchiveKind::GuidePack;
+  std::optional<uint32_t> collaboration_version;
+  std::optional<uint32_t> collaboration_step_count;
+};
+Status write_archive_zip(const ArchiveRequest& request, const platform::Clock& clock);
+
+}  // namespace tesmora::backup

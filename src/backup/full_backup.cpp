@@ -1,0 +1,129 @@
+#include "backup/full_backup.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "backup/archive_writer.h"
+#include "backup/manifest.h"
+#include "db/pool_settings.h"
+#include "exporter/export_progress.h"
+#include "util/create_folders.h"
+#include "util/temp_folder.h"
+
+namespace tesmora::backup {
+namespace fs = std::filesystem;
+namespace {
+
+void send_progress(app::App* app, float value) {
+  if (!app) return;
+  value = std::clamp(value, 0.0f, 0.98f);
+  (void)app->emit(kBackupProgressEvent, exporter::f32_json(value));
+}
+
+Status checkpoint(const db::Pool& pool) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY(lease->prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
+  while (TRY(stmt.step())) {
+  }
+  return {};
+}
+
+// The path is bound, never spliced into the statement's text.
+Status vacuum_into(const db::Pool& pool, const fs::path& snapshot) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY(lease->prepare("VACUUM INTO ?"));
+  TRY(stmt.bind(1, snapshot.string()));
+  TRY(stmt.step());
+  return {};
+}
+
+Status scrub_snapshot(const fs::path& snapshot) {
+  auto pool = db::Pool::open(db::working_pool_options(snapshot, /*create=*/false));
+  if (!pool) return err("Unable to open snapshot for image_path scrub: " + pool.error());
+  Status scrubbed = scrub_none_image_paths(*pool);
+  pool->close();
+  return scrubbed;
+}
+
+}  // namespace
+
+Status ensure_capture_idle(const app::AppState& state) {
+  if (state.recorder->is_active.load()) {
+    return err("Stop recording and finish any pending captures before running a backup.");
+  }
+  if (state.recorder->pending_captures.load() != 0) return err("Captures still processing; try again shortly.");
+  return {};
+}
+
+Status scrub_none_image_paths(const db::Pool& pool) {
+  auto lease = TRY(pool.acquire());
+  return lease->exec("UPDATE steps SET image_path = 'NONE' WHERE image_path LIKE '%/NONE'");
+}
+
+BackupClaim::BackupClaim(std::atomic<bool>& flag) : flag_(flag) {
+  bool expected = false;
+  claimed_ = flag_.compare_exchange_strong(expected, true);
+}
+
+BackupClaim::~BackupClaim() {
+  if (claimed_) flag_.store(false);
+}
+
+Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequest& request) {
+  BackupClaim claim(state.backup_in_progress);
+  if (!claim.claimed()) return err(std::string(kBackupInProgress));
+  const fs::path parent = request.destination.parent_path();
+  if (parent.empty() || !request.destination.has_filename()) return err("Invalid ZIP path.");
+  TRY(create_folders(parent));
+  send_progress(request.progress, 0.04f);
+
+  TempFolder temp = TRY(TempFolder::create("tesmora-backup-"));
+  const fs::path snapshot = temp.path() / "tesmora_export.db";
+  const db::Pool& pool = state.pools.local_pool();
+  if (auto checked = checkpoint(pool); !checked) {
+    std::fprintf(stderr, "%s\n",
+                 fmt::format("backup: PRAGMA wal_checkpoint(TRUNCATE) skipped ({}); continuing export", checked.error())
+                     .c_str());
+  }
+  if (auto made = vacuum_into(pool, snapshot); !made) return err("SQLite backup snapshot failed: " + made.error());
+  send_progress(request.progress, 0.20f);
+  send_progress(request.progress, 0.26f);
+  TRY(scrub_snapshot(snapshot));
+  send_progress(request.progress, 0.28f);
+
+  FileList files{{"tesmora.db", snapshot}};
+  TRY(collect_storage_files(files, request.storage_root, request.destination));
+  const std::size_t n = files.size();
+  BackupManifest manifest;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const StorageFile& file = files[k - 1];
+    manifest.entries.push_back({storage_entry_name(file.relative), TRY(sha256_file_hex(file.path))});
+    send_progress(request.progress, 0.26f + 0.30f * static_cast<float>(k) / static_cast<float>(n));
+  }
+  manifest.exported_at_unix_secs = unix_now_secs(*app.services().clock);
+  manifest.exporter_app_semver = request.version;
+  manifest.archive_kind = ArchiveKind::FullBackup;
+
+  auto writer = TRY(ArchiveWriter::create(request.destination));
+  send_progress(request.progress, 0.56f);
+  TRY(writer->add_bytes(kManifestName, backup_manifest_to_pretty_json(manifest)));
+  const float total = static_cast<float>(n + 1);
+  auto entry_progress = [&](std::size_t written) {
+    send_progress(request.progress, std::min(0.56f + 0.41f * static_cast<float>(written) / total, 0.97f));
+  };
+  for (std::size_t k = 1; k <= n; ++k) {
+    TRY(writer->add_file(manifest.entries[k - 1].path, files[k - 1].path, manifest.entries[k - 1].sha256_hex));
+  }
+  // The manifest is stored first; each file then counts as it is stored.
+  writer->on_stored([&](std::size_t k) {
+    if (k == 1) entry_progress(1);
+    entry_progress(k + 1);
+  });
+  TRY(writer->commit());
+  send_progress(request.progress, 0.98f);
+  return {};
+}
+
+}  // namespace tesmora::backup

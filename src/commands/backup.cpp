@@ -1,0 +1,38 @@
+#include "commands/backup.h"
+
+#include "app/state.h"
+#include "backup/archive_writer.h"
+#include "backup/full_backup.h"
+#include "backup/prefs.h"
+#include "db/settings.h"
+#include "db/storage_layout.h"
+#include "util/text.h"
+
+namespace tesmora::commands {
+
+Result<app::Json> export_tesmora_backup(app::Call& call) {
+  const std::string destination(trim_unicode_whitespace(TRY(call.string("destinationPath"))));
+  if (destination.empty()) return err("Path cannot be empty.");
+  auto state = TRY(call.state());
+  TRY(backup::ensure_capture_idle(*state));
+  app::App& app = call.app();
+  const auto storage = TRY(db::storage_dir(*app.services().folders));
+  TRY(backup::run_full_backup(app, *state, {storage, destination, TESMORA_VERSION, &app}));
+  TRY(db::write_setting(state->pools.local_pool(), backup::kLastSuccessKey,
+                        std::to_string(backup::unix_now_secs(*app.services().clock))));
+  return nullptr;
+}
+
+Result<app::Json> get_backup_prefs(app::Call& call) {
+  auto state = TRY(call.state());
+  backup::BackupPrefs prefs = TRY(backup::load_backup_prefs(state->pools.local_pool()));
+  auto since = TRY(app::lock_state(state->main_unfocused_since));
+  prefs.main_window_unfocused_since_unix_secs = *since;
+  return backup::backup_prefs_to_json(prefs);
+}
+
+Result<app::Json> get_default_backup_zip_filename(app::Call& call) {
+  return app::Json(backup::default_backup_zip_filename(*call.app().services().identity));
+}
+
+}  // namespace tesmora::commands

@@ -1,0 +1,138 @@
+// The storage walk, entry names and the archive file written beside its
+// destination.
+
+#include "backup/archive_writer.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+
+#include "platform/testing/manual_clock.h"
+#include "support/temp_dir.h"
+
+namespace tesmora::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names(const FileList& list) {
+  std::vector<std::string> out;
+  for (const auto& f : list) out.push_back(f.relative);
+  return out;
+}
+
+TEST(StorageWalk, ListsWhatABackupHoldsInByteOrder) {
+  test::TempDir dir;
+  const fs::path root = dir / "storage";
+  for (const char* name : {"tesmora.db", "tesmora.db-wal", "TESMORA.DB-SHM", "tesmora.db-journal", "projects/g/images/a.png",
+                           "projects/g/notes-WAL", "projects/g/tesmora.db", "branding/logo.png", "Zeta.txt",
+                           "branding/export_preset_templates/t.png"}) {
+    write(root / name, name);
+  }
+  write(dir / "elsewhere" / "linked.png", "linked");
+  fs::create_symlink(dir / "elsewhere", root / "projects" / "h");
+  FileList list{{"tesmora.db", dir / "snapshot.db"}};
+  ASSERT_TRUE(collect_storage_files(list, root));
+  EXPECT_EQ(names(list), (std::vector<std::string>{"Zeta.txt", "branding/export_preset_templates/t.png",
+                                                   "branding/logo.png", "projects/g/images/a.png",
+                                                   "projects/g/tesmora.db", "projects/h/linked.png", "tesmora.db"}));
+  EXPECT_EQ(list.back().path, dir / "snapshot.db");
+
+  fs::create_symlink(dir / "gone", root / "broken");
+  FileList broken;
+  auto failed = collect_storage_files(broken, root);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().rfind("Backup walk failed under " + root.string() + ": ", 0), 0u) << failed.error();
+
+  FileList none;
+  EXPECT_TRUE(collect_storage_files(none, dir / "missing"));
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(StorageWalk, LeavesOutTheArchiveBeingWrittenInsideTheTree) {
+  test::TempDir dir;
+  const fs::path root = dir / "storage";
+  write(root / "backups" / "b.zip", "the previous backup");
+  write(root / "backups" / ".b.zip.1234.tmp", "its temporary file");
+  write(root / "backups" / ".b.zip.1234.tmp.Xyz123", "the zip library's own");
+  write(root / "backups" / "other.zip", "kept");
+  FileList list;
+  ASSERT_TRUE(collect_storage_files(list, root, root / "backups" / "b.zip"));
+  EXPECT_EQ(names(list), (std::vector<std::string>{"backups/other.zip"}));
+}
+
+TEST(ArchiveWriter, AFileThatChangedAfterHashingFailsAndKeepsThePreviousArchive) {
+  test::TempDir dir;
+  write(dir / "a.txt", "new bytes");
+  write(dir / "out" / "b.zip", "the previous archive");
+  auto writer = ArchiveWriter::create(dir / "out" / "b.zip");
+  ASSERT_TRUE(writer) << writer.error();
+  ASSERT_TRUE((*writer)->add_bytes("tesmora_backup_manifest.json", "{}"));
+  ASSERT_TRUE((*writer)->add_file("storage/a.txt", dir / "a.txt", std::string(64, '0')));
+  auto committed = (*writer)->commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error(), "File changed during backup: " + (dir / "a.txt").string());
+  writer->reset();
+  EXPECT_EQ(read(dir / "out" / "b.zip"), "the previous archive");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "no temporary file";
+}
+
+TEST(ArchiveWriter, EntriesAreDeflatedDated1980AndRegularFiles644) {
+  test::TempDir dir;
+  write(dir / "a.txt", std::string(1000, 'a'));
+  ArchiveRequest request{dir / "a.txt", {{"projects\\g\\x.txt", dir / "a.txt"}}, dir / "new" / "p.zip", "1.0.0"};
+  ASSERT_TRUE(write_archive_zip(request, platform::testing::ManualClock()));
+  int code = 0;
+  zip_t* z = zip_open((dir / "new" / "p.zip").c_str(), ZIP_RDONLY, &code);
+  ASSERT_NE(z, nullptr);
+  ASSERT_EQ(zip_get_num_entries(z, 0), 3);
+  const char* expected[] = {"tesmora_backup_manifest.json", "storage/tesmora.db", "storage/projects/g/x.txt"};
+  for (zip_uint64_t i = 0; i < 3; ++i) {
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, i, 0, &st), 0);
+    EXPECT_STREQ(st.name, expected[i]);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    zip_uint8_t os = 0;
+    zip_uint32_t attributes = 0;
+    ASSERT_EQ(zip_file_get_external_attributes(z, i, 0, &os, &attributes), 0);
+    EXPECT_EQ(os, ZIP_OPSYS_UNIX);
+    EXPECT_EQ(attributes >> 16, 0100644u);
+    std::tm t{};
+    const time_t mtime = st.mtime;
+    localtime_r(&mtime, &t);
+    EXPECT_EQ(t.tm_year + 1900, 1980);
+    EXPECT_EQ(t.tm_mon, 0);
+    EXPECT_EQ(t.tm_mday, 1);
+  }
+  zip_discard(z);
+  EXPECT_EQ(write_archive_zip({dir / "a.txt", {}, "/", "1.0.0"}, platform::testing::ManualClock()).error(),
+            "Invalid ZIP path.");
+}
+
+TEST(ArchiveNames, RemappedImagePaths) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"NONE", "NONE"},
+      {"none", "NONE"},
+      {"projects/a/images/NONE", "NONE"},
+      {"projects/a/images/b.png", "projects/c/images/b.png"},
+      {"", "projects/c/images/image.png"},
+      {"C:\\Users\\x\\shot.png", "projects/c/images/shot.png"},
+      {"projects/a/..", "projects/c/images/image.png"},
+  };
+  for (const auto& [old_path, remapped] : rows) EXPECT_EQ(remap_step_image_path(old_path, "c"), remapped) << old_path;
+  EXPECT_EQ(storage_entry_name("a\\b"), "storage/a\\b");
+}
+
+}  // namespace
+}  // namespace tesmora::backup
