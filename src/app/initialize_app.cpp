@@ -6,6 +6,7 @@
 #include "app/launch_at_login.h"
 #include "app/startup_hooks.h"
 #include "app/state.h"
+#include "backup/full_restore.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "util/create_folders.h"
@@ -20,6 +21,7 @@ constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
 Result<fs::path> prepare_storage_dir(App& app) {
   auto data_dir = app.services().folders->app_data_dir();
   if (!data_dir.ok()) return err("failed to get app data dir: " + data_dir.error());
+  backup::recover_interrupted_restore(data_dir.value());
   fs::path storage = data_dir.value() / "storage";
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(storage, ec))) TRY(create_folders(storage));

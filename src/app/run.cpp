@@ -77,9 +77,11 @@ int run(platform::Shell& shell, platform::Services services) {
   // export or fetch. What that work leaves (temporary files, helper
   // processes) is removed first; finished files were renamed into place
   // whole, so none is left half written.
-  if (!app.runtime().stop(kExitGrace)) {
+  const bool restart = shell.restart_requested();
+  if (!app.runtime().stop(kExitGrace) || restart) {
     exit_cleanup::run_all();
     std::fflush(nullptr);
+    if (restart) shell.relaunch();
     std::_Exit(code);
   }
   return code;

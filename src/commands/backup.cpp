@@ -1,8 +1,12 @@
 #include "commands/backup.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
+#include "backup/full_restore.h"
 #include "backup/prefs.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
@@ -33,6 +37,17 @@ Result<app::Json> get_backup_prefs(app::Call& call) {
 
 Result<app::Json> get_default_backup_zip_filename(app::Call& call) {
   return app::Json(backup::default_backup_zip_filename(*call.app().services().identity));
+}
+
+Result<app::Json> import_tesmora_backup(app::Call& call) {
+  const std::string source(trim_unicode_whitespace(TRY(call.string("sourceZipPath"))));
+  if (source.empty()) return err("Path cannot be empty.");
+  auto state = TRY(call.state());
+  TRY(backup::ensure_capture_idle(*state));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source, ec)) return err("Backup file does not exist or is unreadable.");
+  TRY(backup::run_full_restore(call.app(), *state, source));
+  return nullptr;
 }
 
 }  // namespace tesmora::commands

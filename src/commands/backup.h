@@ -13,5 +13,8 @@ Result<app::Json> export_tesmora_backup(app::Call& call);
 Result<app::Json> get_backup_prefs(app::Call& call);
 // "Tesmora_backup_<device label>.zip"
 Result<app::Json> get_default_backup_zip_filename(app::Call& call);
+// sourceZipPath: replaces the storage folder by the archive's and restarts;
+// null once the restart is asked for.
+Result<app::Json> import_tesmora_backup(app::Call& call);
 
 }  // namespace tesmora::commands

@@ -182,6 +182,14 @@ class Shell {
   virtual void run_on_main(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;
   virtual void request_exit(int code) = 0;
+  // Asks for the program to be started again once the event loop has ended
+  // (after a restore); returns at once.
+  virtual void request_restart() = 0;
+  // Whether a restart was asked for; read after run() returns.
+  virtual bool restart_requested() const = 0;
+  // Starts the program anew in place of this process; returns only when
+  // that fails (or where a shell cannot, as the test shells).
+  virtual void relaunch() {}
 
   // The folders whose files the page may load through the asset scheme
   // (storage, team-library and branding folders); none until set. Any thread.

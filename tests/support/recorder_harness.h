@@ -72,6 +72,8 @@ class TestShell final : public platform::Shell {
   void run_on_main(std::function<void()> task) override { inner.run_on_main(std::move(task)); }
   bool is_main_thread() const override { return inner.is_main_thread(); }
   void request_exit(int code) override { inner.request_exit(code); }
+  void request_restart() override {}
+  bool restart_requested() const override { return false; }
 
   // Events emitted so far under this name, payloads in order.
   std::vector<platform::Json> events(std::string_view name) const;

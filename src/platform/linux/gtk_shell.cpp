@@ -1,10 +1,13 @@
 #include "platform/linux/gtk_shell.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/page_permissions.h"
 #include "platform/linux/command_bridge.h"
@@ -215,6 +218,22 @@ Status GtkShell::emit(std::string_view event, const Json& payload) {
 void GtkShell::run_on_main(std::function<void()> task) { MainThread::post(std::move(task)); }
 
 bool GtkShell::is_main_thread() const { return main_.is_current(); }
+
+// The same executable with the same arguments, in place of this process;
+// its descriptors are close-on-exec, so the single-instance name goes with
+// it.
+void GtkShell::relaunch() {
+  std::vector<char*> argv;
+  for (auto& arg : options_.args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::execv("/proc/self/exe", argv.data());
+  std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
+}
+
+void GtkShell::request_restart() {
+  restart_ = true;
+  request_exit(0);
+}
 
 void GtkShell::request_exit(int code) {
   {

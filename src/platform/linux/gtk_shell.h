@@ -51,6 +51,9 @@ class GtkShell : public Shell {
   void run_on_main(std::function<void()> task) override;
   bool is_main_thread() const override;
   void request_exit(int code) override;
+  void request_restart() override;
+  bool restart_requested() const override { return restart_.load(); }
+  void relaunch() override;
   void set_asset_roots(std::vector<std::filesystem::path> roots) override;
 
   // For the parts of this backend.
@@ -87,6 +90,7 @@ class GtkShell : public Shell {
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
+  std::atomic<bool> restart_{false};
   std::unique_ptr<ServiceOperations> services_;
   app::AssetRoots asset_roots_;
   std::atomic<bool> started_{false};

@@ -83,6 +83,11 @@ void HeadlessShell::request_exit(int code) {
   wake_.notify_all();
 }
 
+void HeadlessShell::request_restart() {
+  record({{"request", "restart"}});
+  request_exit(0);
+}
+
 void HeadlessShell::post_invocation(Invocation invocation) {
   run_on_main([this, invocation = std::move(invocation)]() mutable {
     handlers_->dispatch_command(std::move(invocation));

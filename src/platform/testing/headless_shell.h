@@ -42,6 +42,10 @@ class HeadlessShell final : public Shell {
   void run_on_main(std::function<void()> task) override;
   bool is_main_thread() const override;
   void request_exit(int code) override;
+  // Recorded as {"request":"restart"}, then an exit with code 0; the driver
+  // does not start itself again.
+  void request_restart() override;
+  bool restart_requested() const override { return false; }
 
   void post_invocation(Invocation invocation);
   // Focus: the window takes the new focus state first. Close: a close the

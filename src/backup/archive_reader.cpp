@@ -1,0 +1,324 @@
+#include "backup/archive_reader.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "exporter/export_progress.h"
+#include "util/create_folders.h"
+
+namespace tesmora::backup {
+namespace fs = std::filesystem;
+namespace {
+
+std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+// The message of a libzip error in the form the archive operations give.
+std::string zip_error_text(zip_error_t* error) {
+  if (zip_error_system_type(error) == ZIP_ET_SYS) return errno_text(zip_error_code_system(error));
+  const std::string detail = zip_error_strerror(error);
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_EOF:
+      return "invalid Zip archive: " + detail;
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_MULTIDISK:
+      return "unsupported Zip archive: " + detail;
+    case ZIP_ER_NOENT:
+      return "specified file not found in archive";
+    default:
+      return detail;
+  }
+}
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using Zip = std::unique_ptr<zip_t, ZipCloser>;
+struct EntryCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+Result<Zip> open_zip(const fs::path& archive) {
+  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(errno_text(errno));
+  ::close(fd);
+  int code = 0;
+  zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+  if (!z) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_text(&error);
+    zip_error_fini(&error);
+    return err(text);
+  }
+  return Zip(z);
+}
+
+std::string normalised(std::string_view name) {
+  std::string out(name);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool is_storage_entry(const std::string& name) {
+  return name.size() >= kStoragePrefix.size() && name.compare(0, kStoragePrefix.size(), kStoragePrefix) == 0 &&
+         name.back() != '/';
+}
+
+// The segments join_archive_path keeps.
+std::vector<std::string> kept_segments(std::string_view name) {
+  std::vector<std::string> out;
+  const std::string text = normalised(name);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string segment = text.substr(start, end - start);
+    const bool drive = segment.size() >= 2 && std::isalpha(static_cast<unsigned char>(segment[0])) && segment[1] == ':';
+    if (!segment.empty() && segment != "." && segment != ".." && !drive) out.push_back(segment);
+    start = end + 1;
+  }
+  return out;
+}
+
+float window_value(float from, float to, std::size_t k, std::size_t count) {
+  const float v = (static_cast<float>(k) / static_cast<float>(std::max<std::size_t>(count, 1))) * (to - from) + from;
+  return std::isnan(v) ? to : std::min(v, to);
+}
+
+struct Selected {
+  zip_uint64_t index;
+  std::string name;
+  zip_uint64_t size;
+};
+
+// Opens (creating as needed) each folder on the way inside `base`, never
+// following a link, then creates the file as a new regular file.
+Result<int> create_inside(const fs::path& base, const std::vector<std::string>& segments) {
+  int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return err(errno_text(errno));
+  for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+    if (::mkdirat(dir, segments[i].c_str(), 0700) != 0 && errno != EEXIST) {
+      const int code = errno;
+      ::close(dir);
+      return err(errno_text(code));
+    }
+    int next = ::openat(dir, segments[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int code = errno;
+    ::close(dir);
+    if (next < 0) return err(errno_text(code));
+    dir = next;
+  }
+  int fd = ::openat(dir, segments.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int code = errno;
+  ::close(dir);
+  if (fd < 0) return err(errno_text(code));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return err("Not a regular file");
+  }
+  return fd;
+}
+
+Status write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err(errno_text(errno));
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Status unpack_entry(zip_t* z, const Selected& entry, const fs::path& destination) {
+  Entry file(zip_fopen_index(z, entry.index, 0));
+  if (!file) return err(zip_error_text(zip_get_error(z)));
+  std::vector<std::string> segments = kept_segments(entry.name);
+  if (segments.empty()) return {};
+  int fd = TRY(create_inside(destination, segments));
+  std::vector<char> buffer(64 * 1024);
+  uint64_t written = 0;
+  Status status;
+  for (;;) {
+    zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      status = err(zip_error_text(zip_file_get_error(file.get())));
+      break;
+    }
+    if (n == 0) break;
+    written += static_cast<uint64_t>(n);
+    // Never more than the entry says it holds.
+    if (written > entry.size) {
+      status = err("Archive entry is larger than it declares: " + entry.name);
+      break;
+    }
+    status = write_all(fd, buffer.data(), static_cast<std::size_t>(n));
+    if (!status) break;
+  }
+  if (::close(fd) != 0 && status) status = err(errno_text(errno));
+  return status;
+}
+
+// The manifest's paths, as the unpacking names them.
+std::set<std::string> listed_names(const BackupManifest& manifest) {
+  std::set<std::string> out;
+  for (const auto& e : manifest.entries) out.insert(normalised(e.path));
+  return out;
+}
+
+Status check_database(const fs::path& db_file) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string result;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      result = text ? reinterpret_cast<const char*>(text) : "";
+    } else {
+      result = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+  } else {
+    result = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  }
+  sqlite3_close_v2(db);
+  if (result != "ok") return err("The backup's database is damaged: " + result);
+  return {};
+}
+
+}  // namespace
+
+void emit_backup_import_progress(app::App* target, float fraction) {
+  if (!target) return;
+  const float value = std::min(std::max(0.0f, fraction), 0.98f);
+  (void)target->emit(kImportProgressEvent, exporter::f32_json(value));
+}
+
+Result<BackupManifest> read_archive_manifest(const fs::path& archive) {
+  Zip z = TRY(open_zip(archive));
+  zip_int64_t index = zip_name_locate(z.get(), std::string(kManifestName).c_str(), ZIP_FL_ENC_RAW);
+  if (index < 0) return err("Backup ZIP is missing tesmora_backup_manifest.json.");
+  zip_stat_t st;
+  if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+    return err("Backup ZIP is missing tesmora_backup_manifest.json.");
+  }
+  Entry file(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!file) return err("Backup ZIP is missing tesmora_backup_manifest.json.");
+  // A manifest is a few kilobytes per thousand files; a larger one is not read.
+  constexpr zip_uint64_t kMaxManifestBytes = 256u * 1024 * 1024;
+  if (st.size > kMaxManifestBytes) return err("Invalid manifest: the manifest is too large");
+  std::string text(st.size, '\0');
+  zip_int64_t n = zip_fread(file.get(), text.data(), text.size());
+  if (n < 0) return err(zip_error_text(zip_file_get_error(file.get())));
+  text.resize(static_cast<std::size_t>(n));
+  auto manifest = parse_backup_manifest(text);
+  if (!manifest) return err("Invalid manifest: " + manifest.error());
+  return manifest;
+}
+
+fs::path join_archive_path(const fs::path& base, std::string_view name) {
+  fs::path out = base;
+  for (const auto& segment : kept_segments(name)) out /= segment;
+  return out;
+}
+
+Status extract_archive(const fs::path& archive, const fs::path& destination, app::App* target, float from, float to,
+                       const BackupManifest* listed) {
+  TRY(create_folders(destination));
+  Zip z = TRY(open_zip(archive));
+  const std::set<std::string> names = listed ? listed_names(*listed) : std::set<std::string>{};
+  // Every entry is looked at before the first file is written.
+  std::vector<Selected> selected;
+  uint64_t declared = 0;
+  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    if (zip_stat_index(z.get(), index, 0, &st) != 0) return err(zip_error_text(zip_get_error(z.get())));
+    Entry probe(zip_fopen_index(z.get(), index, 0));
+    if (!probe) return err(zip_error_text(zip_get_error(z.get())));
+    const std::string name = normalised(st.name);
+    if (name == kManifestName || !is_storage_entry(name)) continue;
+    zip_uint8_t os = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(z.get(), index, 0, &os, &attributes) == 0 && os == ZIP_OPSYS_UNIX &&
+        S_ISLNK(attributes >> 16)) {
+      return err("Archive holds a link entry: " + name);
+    }
+    if (listed && !names.contains(name)) return err("Archive holds an entry not listed in its manifest: " + name);
+    selected.push_back({index, name, st.size});
+    declared += st.size;
+  }
+  struct statvfs fs_info {};
+  if (::statvfs(destination.c_str(), &fs_info) == 0 &&
+      declared > static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize) {
+    return err("Not enough free disk space to unpack the archive.");
+  }
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    TRY(unpack_entry(z.get(), selected[k], destination));
+    emit_backup_import_progress(target, window_value(from, to, k + 1, selected.size()));
+  }
+  return {};
+}
+
+Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, app::App* target, float from,
+                                float to) {
+  std::vector<const ManifestEntry*> entries;
+  for (const auto& e : manifest.entries) {
+    if (e.path != kManifestName) entries.push_back(&e);
+  }
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const ManifestEntry& e = *entries[k];
+    if (e.path.size() < kStoragePrefix.size() || e.path.compare(0, kStoragePrefix.size(), kStoragePrefix) != 0) {
+      return err("Manifest lists unexpected archive path " + e.path);
+    }
+    const std::string digest = TRY(sha256_file_hex(join_archive_path(folder, e.path)));
+    if (digest != e.sha256_hex) return err("Integrity check failed for " + e.path + ".");
+    emit_backup_import_progress(target, window_value(from, to, k + 1, entries.size()));
+  }
+  return {};
+}
+
+Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path& staging, app::App* target) {
+  emit_backup_import_progress(target, 0.03f);
+  const BackupManifest manifest = TRY(read_archive_manifest(archive));
+  if (manifest.format_version != 1) {
+    return err("Unsupported backup format version " + std::to_string(manifest.format_version) + ".");
+  }
+  // A pack holds a part of a library: restored, it would replace the whole.
+  if (manifest.archive_kind != ArchiveKind::FullBackup) return err("This archive is not a full backup.");
+  emit_backup_import_progress(target, 0.08f);
+  TRY(extract_archive(archive, staging, target, 0.08f, 0.42f, &manifest));
+  TRY(verify_archive_integrity(manifest, staging, target, 0.42f, 0.62f));
+  const fs::path staged = staging / "storage";
+  std::error_code ec;
+  if (!fs::is_directory(staged, ec) || !fs::is_regular_file(staged / "tesmora.db", ec)) {
+    return err("Backup is missing storage/tesmora.db.");
+  }
+  TRY(check_database(staged / "tesmora.db"));
+  emit_backup_import_progress(target, 0.64f);
+  fs::path canonical = fs::canonical(staged, ec);
+  return ec ? staged : canonical;
+}
+
+}  // namespace tesmora::backup

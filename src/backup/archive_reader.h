@@ -1,0 +1,45 @@
+#pragma once
+
+// Reading archives of the manifest layout: the manifest, the storage files
+// unpacked into a folder of the caller's, the digests checked, and the
+// chain of these for the full restore. Archives come from other people and
+// other machines: every target stays inside its folder, only regular files
+// are written, and an archive whose entries are not what its manifest says
+// is refused before anything is written.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "backup/manifest.h"
+#include "util/result.h"
+
+namespace tesmora::backup {
+
+inline constexpr std::string_view kImportProgressEvent = "backup_import_progress";
+
+// Sends backup_import_progress with the fraction clamped to 0..0.98; nothing
+// without a target.
+void emit_backup_import_progress(app::App* target, float fraction);
+
+Result<BackupManifest> read_archive_manifest(const std::filesystem::path& archive);
+
+// `base` joined with the segments of `name` ("\" counts as "/"), leaving out
+// empty, ".", ".." and drive segments: the result never leaves `base`.
+std::filesystem::path join_archive_path(const std::filesystem::path& base, std::string_view name);
+
+// Unpacks the storage entries into `destination`, reporting from..to. With
+// `listed`, an entry its manifest does not list refuses the archive.
+Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                       app::App* target, float from, float to, const BackupManifest* listed = nullptr);
+
+Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder,
+                                app::App* target, float from, float to);
+
+// Manifest, version, kind, unpacking, verification and the database's own
+// check, into `staging`: the staged storage folder.
+Result<std::filesystem::path> prepare_restore_staging(const std::filesystem::path& archive,
+                                                      const std::filesystem::path& staging, app::App* target);
+
+}  // namespace tesmora::backup

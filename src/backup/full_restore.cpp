@@ -1,0 +1,179 @@
+#include "backup/full_restore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include "backup/archive_reader.h"
+#include "backup/archive_writer.h"
+#include "backup/full_backup.h"
+#include "util/create_folders.h"
+#include "util/temp_folder.h"
+
+namespace tesmora::backup {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kPreviousPrefix = "Tesmora_storage_previous_backup_";
+// The restored library is assembled under this name beside the live one.
+constexpr std::string_view kIncomingPrefix = "Tesmora_storage_incoming_";
+
+std::function<void(std::string_view)>& step_hook() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
+
+void step(std::string_view name) {
+  if (step_hook()) step_hook()(name);
+}
+
+Status empty_folder(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) return err(ec.message());
+    if (st.type() == fs::file_type::directory) {
+      fs::remove_all(it->path(), ec);
+    } else {
+      fs::remove(it->path(), ec);
+    }
+    if (ec) return err(ec.message());
+  }
+  if (ec) return err(ec.message());
+  return {};
+}
+
+std::vector<fs::path> folders_named(const fs::path& app_data, std::string_view prefix) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(app_data, ec)) {
+    if (entry.path().filename().string().starts_with(prefix) && entry.is_directory(ec)) out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+void set_restore_step_hook(std::function<void(std::string_view)> hook) { step_hook() = std::move(hook); }
+
+Status copy_staged_tree(const fs::path& source, const fs::path& target, app::App* progress, float from, float to) {
+  std::error_code ec;
+  if (!fs::is_directory(target, ec)) TRY(create_folders(target));
+  TRY(empty_folder(target));
+  TRY(create_folders(target));
+  auto walk_error = [](const std::error_code& e) { return err("Restore tree walk: " + e.message()); };
+  std::size_t files = 0;
+  for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
+    if (ec) return walk_error(ec);
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) ++files;
+  }
+  if (ec) return walk_error(ec);
+  std::size_t copied = 0;
+  for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
+    if (ec) return walk_error(ec);
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) return walk_error(ec);
+    const fs::path destination = target / fs::relative(it->path(), source);
+    if (st.type() == fs::file_type::directory) {
+      TRY(create_folders(destination));
+    } else if (st.type() == fs::file_type::regular) {
+      TRY(create_folders(destination.parent_path()));
+      fs::copy_file(it->path(), destination, fs::copy_options::overwrite_existing, ec);
+      if (ec) return err(ec.message());
+      ++copied;
+      if (progress) {
+        const float v = (static_cast<float>(copied) / static_cast<float>(std::max<std::size_t>(files, 1))) * (to - from) + from;
+        emit_backup_import_progress(progress, std::isnan(v) ? to : std::min(v, to));
+      }
+    }
+  }
+  if (ec) return walk_error(ec);
+  emit_backup_import_progress(progress, to);
+  return {};
+}
+
+Status run_full_restore(app::App& app, app::AppState& state, const fs::path& source) {
+  BackupClaim claim(state.backup_in_progress);
+  if (!claim.claimed()) return err(std::string(kBackupInProgress));
+  TempFolder staging = TRY(TempFolder::create("tesmora-restore-"));
+  const fs::path staged = TRY(prepare_restore_staging(source, staging.path(), &app));
+  emit_backup_import_progress(&app, 0.66f);
+  const fs::path app_data = TRY(app.services().folders->app_data_dir());
+  const fs::path storage = app_data / "storage";
+  if (!storage.has_parent_path()) return err("Invalid application data layout.");
+  const std::string secs = std::to_string(unix_now_secs(*app.services().clock));
+  const fs::path previous = app_data / (std::string(kPreviousPrefix) + secs);
+  const fs::path incoming = app_data / (std::string(kIncomingPrefix) + secs);
+
+  state.pools.local_pool().close();
+  step("closed");
+  emit_backup_import_progress(&app, 0.68f);
+  // From here every ending asks for a restart: the database is closed.
+  auto fail = [&](std::string text) {
+    app.shell().request_restart();
+    return err(std::move(text));
+  };
+  // The new library is assembled beside the live one, which stays as it is
+  // until the copy is complete.
+  emit_backup_import_progress(&app, 0.70f);
+  if (auto copied = copy_staged_tree(staged, incoming, &app, 0.70f, 0.86f); !copied) {
+    std::error_code ec;
+    fs::remove_all(incoming, ec);
+    std::string text = "Could not unpack backup into storage. The app will restart: " + copied.error();
+    if (ec) text += " The partly unpacked copy was left at " + incoming.string() + ".";
+    return fail(text);
+  }
+  step("copied");
+  std::error_code ec;
+  bool moved_aside = false;
+  if (fs::is_directory(storage, ec)) {
+    fs::rename(storage, previous, ec);
+    if (ec) {
+      const std::string reason = ec.message();
+      fs::remove_all(incoming, ec);
+      return fail("Could not replace the live storage folder (access denied?). The app will restart: " + reason);
+    }
+    moved_aside = true;
+  }
+  step("moved aside");
+  fs::rename(incoming, storage, ec);
+  if (ec) {
+    const std::string reason = ec.message();
+    // The previous library goes back in place before the restart.
+    if (moved_aside) fs::rename(previous, storage, ec);
+    return fail("Could not prepare the storage folder (access denied?). The app will restart: " + reason);
+  }
+  step("swapped");
+  emit_backup_import_progress(&app, 0.87f);
+  emit_backup_import_progress(&app, 0.93f);
+  if (moved_aside) fs::remove_all(previous, ec);
+  step("cleaned");
+  emit_backup_import_progress(&app, 0.96f);
+  emit_backup_import_progress(&app, 0.98f);
+  (void)app.runtime().sleep_for(std::chrono::milliseconds(250));
+  app.shell().request_restart();
+  return {};
+}
+
+void recover_interrupted_restore(const fs::path& app_data) {
+  std::error_code ec;
+  const fs::path storage = app_data / "storage";
+  const auto incoming = folders_named(app_data, kIncomingPrefix);
+  if (!fs::exists(fs::symlink_status(storage, ec)) && !incoming.empty() &&
+      !folders_named(app_data, kPreviousPrefix).empty()) {
+    // The live folder was set aside only after the copy was complete: the
+    // copy is the restored library.
+    fs::rename(incoming.back(), storage, ec);
+    return;
+  }
+  // A copy left by a restore that ended before the swap: the live library
+  // was never touched.
+  if (fs::is_directory(storage, ec)) {
+    for (const auto& copy : incoming) fs::remove_all(copy, ec);
+  }
+}
+
+}  // namespace tesmora::backup

@@ -1,0 +1,35 @@
+#pragma once
+
+// The full restore: the archive unpacked into a staging folder and checked,
+// then copied beside the live storage folder, and the two swapped by
+// renames, so that at every moment (a crash included) the application data
+// folder holds one whole library, the old or the new. The program then
+// starts anew on the restored files.
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "util/result.h"
+
+namespace tesmora::backup {
+
+// Fills `target` (emptied first) from `source`: folders and regular files,
+// links skipped, reporting from..to per file.
+Status copy_staged_tree(const std::filesystem::path& source, const std::filesystem::path& target, app::App* progress,
+                        float from, float to);
+
+Status run_full_restore(app::App& app, app::AppState& state, const std::filesystem::path& source);
+
+// At start-up, before the storage folder is opened: finishes the swap of a
+// restore that ended between its two renames, and removes a copy that a
+// restore left unfinished.
+void recover_interrupted_restore(const std::filesystem::path& app_data_dir);
+
+// The restore's steps by name ("closed", "copied", "moved aside",
+// "swapped", "cleaned"); a test driver may end the process at one of them.
+void set_restore_step_hook(std::function<void(std::string_view step)> hook);
+
+}  // namespace tesmora::backup

@@ -1,0 +1,208 @@
+// Full restores through tesmora-cmd: a round trip brings a deleted guide
+// back, hostile or damaged archives change nothing, and a restore cut off at
+// any step leaves one whole library.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "seeded_guides.h"
+#include "util/hash.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOld = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+
+// Relative path -> digest of every file under `root`; the live database is
+// named only, since every start writes to it.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string rel = fs::relative(entry.path(), root).string();
+    out[rel] = rel == "tesmora.db" ? "" : sha256_hex(read_file(entry.path()));
+  }
+  return out;
+}
+
+std::vector<std::string> titles(const CmdEnv& env) {
+  auto r = env.run({call(1, "get_projects", {{"libraryId", "local"}})});
+  std::vector<std::string> out;
+  for (const auto& g : r.ok(1)) out.push_back(g["title"]);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> app_data_names(const CmdEnv& env) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(env.app_data_dir())) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A backup of a library holding the guide "Old" with two screenshots, then
+// the library changed: "Old" deleted, "New" made.
+fs::path backed_up_then_changed(const CmdEnv& env) {
+  seed_guide(env, kOld, "Old", {{"click", "Click Save", 320, 200}, {"click", "Click Open", 320, 200}});
+  const fs::path zip = env.root() / "backup.zip";
+  auto r = env.run({call(1, "export_tesmora_backup", {{"destinationPath", zip.string()}})});
+  EXPECT_EQ(r.ok(1), nullptr) << r.stderr_text;
+  r = env.run({call(1, "delete_project", {{"id", kOld}, {"libraryId", "local"}}),
+               call(2, "create_project", {{"title", "New"}})});
+  EXPECT_EQ(r.ok(1), nullptr);
+  return zip;
+}
+
+TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
+  CmdEnv env;
+  const fs::path zip = backed_up_then_changed(env);
+  ASSERT_EQ(titles(env), (std::vector<std::string>{"New"}));
+  auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", " " + zip.string() + " "}})});
+  ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_EQ(r.ok(1), nullptr);
+  const auto requests = r.records_with("request");
+  EXPECT_NE(std::find(requests.begin(), requests.end(), (Json{{"request", "restart"}})), requests.end());
+  const auto progress = event_payloads(r, "backup_import_progress");
+  ASSERT_GE(progress.size(), 10u);
+  EXPECT_EQ(progress.front(), 0.03f);
+  EXPECT_EQ(std::vector<float>(progress.end() - 4, progress.end()), (std::vector<float>{0.87f, 0.93f, 0.96f, 0.98f}));
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+  // The next start finds the library of the archive, images included.
+  EXPECT_EQ(titles(env), (std::vector<std::string>{"Old"}));
+  auto steps = env.run({call(1, "get_steps", {{"projectId", kOld}, {"libraryId", "local"}})}).ok(1);
+  ASSERT_EQ(steps.size(), 2u);
+  for (const auto& s : steps) EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
+  EXPECT_EQ(app_data_names(env), (std::vector<std::string>{"storage"})) << "no previous or unpacked folder left";
+}
+
+// A zip of the given entries (name, bytes, is a link).
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+  bool link = false;
+};
+void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
+  int code = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(z, nullptr);
+  std::vector<std::unique_ptr<std::string>> held;
+  for (const auto& e : entries) {
+    auto& bytes = held.emplace_back(std::make_unique<std::string>(e.bytes));
+    zip_source_t* src = zip_source_buffer(z, bytes->data(), bytes->size(), 0);
+    zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(i, 0) << e.name;
+    if (e.link) zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& extra = "", int version = 1) {
+  Json entries = Json::array();
+  for (const auto& f : files) entries.push_back({{"path", f.name}, {"sha256_hex", sha256_hex(f.bytes)}});
+  Json m = {{"formatVersion", version}, {"exportedAtUnixSecs", 1}, {"exporterAppSemver", "1.0.0"},
+            {"entries", entries}};
+  std::string text = m.dump();
+  if (!extra.empty()) text.insert(text.size() - 1, "," + extra);
+  return text;
+}
+
+TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
+  CmdEnv env;
+  const fs::path good = backed_up_then_changed(env);
+  // The database of a real backup, for archives that are sound but for one thing.
+  std::string db;
+  {
+    int code = 0;
+    zip_t* z = zip_open(good.c_str(), ZIP_RDONLY, &code);
+    zip_stat_t st;
+    zip_stat(z, "storage/tesmora.db", 0, &st);
+    db.resize(st.size);
+    zip_file_t* f = zip_fopen(z, "storage/tesmora.db", 0);
+    zip_fread(f, db.data(), db.size());
+    zip_fclose(f);
+    zip_discard(z);
+  }
+  const ZipEntry database{"storage/tesmora.db", db};
+  struct Case {
+    std::string name;
+    std::vector<ZipEntry> entries;  // the manifest is put first, listing `listed`
+    std::vector<ZipEntry> listed;
+    std::string extra;
+    std::string error;
+    int version = 1;
+  };
+  std::string tampered = db;
+  tampered[tampered.size() / 2] ^= 1;
+  const ZipEntry escape{"storage/../../escaped.txt", "x"};
+  const ZipEntry backslash{"storage\\..\\..\\escaped2.txt", "x"};
+  const std::vector<Case> cases = {
+      {"dot-dot segments", {escape}, {escape}, "", "Backup is missing storage/tesmora.db."},
+      {"backslashes", {backslash}, {}, "",
+       "Archive holds an entry not listed in its manifest: storage/../../escaped2.txt"},
+      {"absolute and drive names", {{"/storage/abs.txt", "x"}, {"C:/storage/drive.txt", "x"}}, {}, "",
+       "Backup is missing storage/tesmora.db."},
+      {"a link entry", {database, {"storage/link", "/etc/passwd", true}}, {database, {"storage/link", "/etc/passwd"}},
+       "", "Archive holds a link entry: storage/link"},
+      {"an unlisted entry", {database, {"storage/extra.txt", "x"}}, {database}, "",
+       "Archive holds an entry not listed in its manifest: storage/extra.txt"},
+      {"a guide pack", {database}, {database}, R"("archiveKind":"guide_pack")", "This archive is not a full backup."},
+      {"a tampered byte", {{"storage/tesmora.db", tampered}}, {database}, "",
+       "Integrity check failed for storage/tesmora.db."},
+      {"a newer format", {database}, {database}, "", "Unsupported backup format version 2.", 2},
+      {"a damaged database", {{"storage/tesmora.db", "not a database"}}, {{"storage/tesmora.db", "not a database"}},
+       "", "The backup's database is damaged: file is not a database"},
+  };
+  const auto before = tree(env.storage_dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ZipEntry> entries = {{"tesmora_backup_manifest.json", manifest_of(c.listed, c.extra, c.version)}};
+    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+    const fs::path zip = env.root() / "hostile.zip";
+    write_zip(zip, entries);
+    auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})});
+    EXPECT_EQ(r.error(1), c.error);
+    for (const auto& request : r.records_with("request")) EXPECT_NE(request, (Json{{"request", "restart"}}));
+    EXPECT_EQ(tree(env.storage_dir()), before);
+    EXPECT_EQ(titles(env), (std::vector<std::string>{"New"}));
+    EXPECT_EQ(app_data_names(env), (std::vector<std::string>{"storage"}));
+    for (const char* name : {"escaped.txt", "escaped2.txt", "abs.txt", "drive.txt"}) {
+      EXPECT_FALSE(fs::exists(env.root() / name)) << name;
+      EXPECT_FALSE(fs::exists(env.app_data_dir() / name)) << name;
+    }
+  }
+  EXPECT_EQ(titles(env), (std::vector<std::string>{"New"}));
+}
+
+TEST(FullRestore, ACrashAtAnyStepLeavesOneWholeLibrary) {
+  for (const char* at : {"closed", "copied", "moved aside", "swapped", "cleaned"}) {
+    SCOPED_TRACE(at);
+    CmdEnv env;
+    const fs::path zip = backed_up_then_changed(env);
+    auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})},
+                     {"--crash-at-restore-step", at});
+    ASSERT_EQ(r.exit_code, 99) << r.stderr_text;
+    const auto library = titles(env);
+    EXPECT_TRUE(library == std::vector<std::string>{"New"} || library == std::vector<std::string>{"Old"})
+        << library.size();
+    if (library == std::vector<std::string>{"Old"}) {
+      auto steps = env.run({call(1, "get_steps", {{"projectId", kOld}, {"libraryId", "local"}})}).ok(1);
+      ASSERT_EQ(steps.size(), 2u);
+      for (const auto& s : steps) {
+        EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
+      }
+    }
+    for (const auto& name : app_data_names(env)) EXPECT_EQ(name.find("incoming"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tesmora::e2e
