@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
   python3 xdotool imagemagick poppler-utils
+  # zip listings in the backup tests; zip and unzip are the backup benchmarks' references
+  zip unzip
   # programs we did not write, recorded over in the backend tests
   zenity mousepad x11-utils x11-xkb-utils
   # export checks: LibreOffice reads back DOCX files, python-docx opens them,

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "backup/archive_writer.h"
 #include "backup/manifest.h"
@@ -45,6 +49,25 @@ Status scrub_snapshot(const fs::path& snapshot) {
   Status scrubbed = scrub_none_image_paths(*pool);
   pool->close();
   return scrubbed;
+}
+
+// The digests of all files, several at a time (a backup is mostly reading);
+// `hashed` counts them in order as they finish. The first failure in list
+// order is the error.
+template <typename Hashed>
+Status hash_files(const FileList& files, BackupManifest& manifest, Hashed hashed) {
+  std::vector<Result<std::string>> digests(files.size(), Result<std::string>(std::string()));
+  std::mutex mutex;
+  std::size_t done = 0;
+  tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    digests[i] = sha256_file_hex(files[i].path);
+    std::lock_guard lock(mutex);
+    hashed(++done);
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    manifest.entries.push_back({storage_entry_name(files[i].relative), TRY(std::move(digests[i]))});
+  }
+  return {};
 }
 
 }  // namespace
@@ -97,11 +120,9 @@ Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequ
   TRY(collect_storage_files(files, request.storage_root, request.destination));
   const std::size_t n = files.size();
   BackupManifest manifest;
-  for (std::size_t k = 1; k <= n; ++k) {
-    const StorageFile& file = files[k - 1];
-    manifest.entries.push_back({storage_entry_name(file.relative), TRY(sha256_file_hex(file.path))});
+  TRY(hash_files(files, manifest, [&](std::size_t k) {
     send_progress(request.progress, 0.26f + 0.30f * static_cast<float>(k) / static_cast<float>(n));
-  }
+  }));
   manifest.exported_at_unix_secs = unix_now_secs(*app.services().clock);
   manifest.exporter_app_semver = request.version;
   manifest.archive_kind = ArchiveKind::FullBackup;
