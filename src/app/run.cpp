@@ -78,7 +78,9 @@ int run(platform::Shell& shell, platform::Services services) {
   // processes) is removed first; finished files were renamed into place
   // whole, so none is left half written.
   const bool restart = shell.restart_requested();
-  if (!app.runtime().stop(kExitGrace) || restart) {
+  const bool finish = shell.finish_tasks_at_exit();
+  const auto grace = finish ? std::chrono::milliseconds::max() : kExitGrace;
+  if (!app.runtime().stop(grace, finish) || restart) {
     exit_cleanup::run_all();
     std::fflush(nullptr);
     if (restart) shell.relaunch();

@@ -21,7 +21,7 @@ void Runtime::reap_locked() {
 
 void Runtime::spawn_raw(std::function<void()> task) {
   std::lock_guard lock(mutex_);
-  if (stopping_) return;
+  if (stopping_ && !draining_) return;
   reap_locked();
   queue_.push_back(std::move(task));
   if (idle_ >= queue_.size()) {
@@ -38,7 +38,7 @@ void Runtime::work(std::list<std::thread>::iterator self) {
   pthread_setname_np(pthread_self(), "tesmora-worker");
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!queue_.empty() && !stopping_) {
+    if (!queue_.empty() && (!stopping_ || draining_)) {
       auto task = std::move(queue_.front());
       queue_.pop_front();
       ++running_;
@@ -46,7 +46,7 @@ void Runtime::work(std::list<std::thread>::iterator self) {
       task();
       task = nullptr;  // captured state goes before the count drops
       lock.lock();
-      if (--running_ == 0 && stopping_) tasks_done_.notify_all();
+      if (--running_ == 0 && stopping_ && queue_.empty()) tasks_done_.notify_all();
       continue;
     }
     if (stopping_) break;
@@ -88,13 +88,19 @@ bool Runtime::stopping() const {
   return stopping_;
 }
 
-bool Runtime::stop(std::chrono::milliseconds grace) {
+bool Runtime::stop(std::chrono::milliseconds grace, bool finish_queued) {
   std::unique_lock lock(mutex_);
   stopping_ = true;
-  queue_.clear();
+  draining_ = finish_queued;
+  if (!finish_queued) queue_.clear();
   wake_.notify_all();
   work_ready_.notify_all();
-  return tasks_done_.wait_for(lock, grace, [this] { return running_ == 0; });
+  auto done = [this] { return running_ == 0 && queue_.empty(); };
+  if (grace == std::chrono::milliseconds::max()) {
+    tasks_done_.wait(lock, done);
+    return true;
+  }
+  return tasks_done_.wait_for(lock, grace, done);
 }
 
 void Runtime::shutdown() {

@@ -68,10 +68,11 @@ class Runtime {
 
   bool stopping() const;
 
-  // Marks the runtime as stopping (sleeps end, queued tasks are dropped) and
-  // waits up to `grace` for the running tasks to end; true when none runs
-  // any more. Tasks are never interrupted.
-  bool stop(std::chrono::milliseconds grace);
+  // Marks the runtime as stopping (sleeps end, queued tasks are dropped
+  // unless `finish_queued`) and waits up to `grace` for the tasks to end;
+  // true when none runs any more (milliseconds::max() waits as long as they
+  // take). Tasks are never interrupted.
+  bool stop(std::chrono::milliseconds grace, bool finish_queued = false);
 
   // Ends the runtime: queued tasks that have not started are dropped, running
   // ones are waited for. Called once the shell's event loop has ended.
@@ -93,6 +94,7 @@ class Runtime {
   std::size_t idle_ = 0;
   std::size_t running_ = 0;
   bool stopping_ = false;
+  bool draining_ = false;  // stopping, but queued tasks still run
   bool joined_ = false;
 };
 

@@ -187,6 +187,9 @@ class Shell {
   virtual void request_restart() = 0;
   // Whether a restart was asked for; read after run() returns.
   virtual bool restart_requested() const = 0;
+  // Whether the end of the event loop waits for every task, queued ones
+  // too (a driver whose input ended), instead of only a short grace.
+  virtual bool finish_tasks_at_exit() const { return false; }
   // Starts the program anew in place of this process; returns only when
   // that fails (or where a shell cannot, as the test shells).
   virtual void relaunch() {}

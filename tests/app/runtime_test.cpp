@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,24 @@ TEST(Runtime, StopWaitsOnlyTheGraceForRunningTasksAndDropsQueuedOnes) {
   EXPECT_TRUE(runtime.stop(std::chrono::hours(1)));
   runtime.shutdown();
   EXPECT_FALSE(queued_ran);
+}
+
+TEST(Runtime, StopThatFinishesQueuedTasksRunsThemAndEndsSleeps) {
+  Runtime runtime(1);
+  std::promise<void> gate, started;
+  std::atomic<bool> queued_ran{false};
+  runtime.spawn("blocked", [&] {
+    started.set_value();
+    gate.get_future().wait();
+  });
+  runtime.spawn("queued", [&] { queued_ran = true; });
+  started.get_future().wait();
+  std::thread stopper([&] { EXPECT_TRUE(runtime.stop(std::chrono::milliseconds::max(), true)); });
+  gate.set_value();
+  stopper.join();
+  EXPECT_TRUE(queued_ran);
+  EXPECT_FALSE(runtime.sleep_for(std::chrono::hours(1)));
+  runtime.shutdown();
 }
 
 TEST(Runtime, BlockedTasksGetWorkersOfTheirOwnUpToTheCap) {

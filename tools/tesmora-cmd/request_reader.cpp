@@ -124,7 +124,9 @@ void RequestReader::run(std::istream& in) {
   for (std::string line; std::getline(in, line);) handle_line(line, ++number);
   wait_for_loop();
   wait_for_answers();
-  shell_.request_exit(0);
+  // Background work of the start (the autostart entry, a library's first
+  // sync) is finished before the driver ends, as its tests expect.
+  shell_.end_of_input(0);
 }
 
 }  // namespace tesmora::cmd

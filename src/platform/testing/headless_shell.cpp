@@ -83,6 +83,11 @@ void HeadlessShell::request_exit(int code) {
   wake_.notify_all();
 }
 
+void HeadlessShell::end_of_input(int code) {
+  finish_tasks_ = true;
+  request_exit(code);
+}
+
 void HeadlessShell::request_restart() {
   record({{"request", "restart"}});
   request_exit(0);

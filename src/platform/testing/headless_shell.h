@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // A shell without a display: windows are records of their state, the event
 // loop is a queue of tasks on the thread that calls run(). Every request the
 // core makes of it (window requests, events, the exit) becomes one record:
@@ -46,6 +48,9 @@ class HeadlessShell final : public Shell {
   // does not start itself again.
   void request_restart() override;
   bool restart_requested() const override { return false; }
+  // The driver's input ended: exit once every task is done.
+  void end_of_input(int code);
+  bool finish_tasks_at_exit() const override { return finish_tasks_.load(); }
 
   void post_invocation(Invocation invocation);
   // Focus: the window takes the new focus state first. Close: a close the
@@ -72,6 +77,7 @@ class HeadlessShell final : public Shell {
   std::optional<int> exit_code_;
   std::thread::id main_thread_;
   ShellHandlers* handlers_ = nullptr;
+  std::atomic<bool> finish_tasks_{false};
 };
 
 class HeadlessWindow final : public Window {

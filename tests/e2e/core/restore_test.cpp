@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -180,6 +181,27 @@ TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
     }
   }
   EXPECT_EQ(titles(env), (std::vector<std::string>{"New"}));
+}
+
+TEST(FullRestore, ALiveFolderThatCannotBeSetAsideKeepsTheLibraryAndRestarts) {
+  CmdEnv env;
+  const fs::path zip = backed_up_then_changed(env);
+  // The place the live folder would be renamed to is taken, for every second
+  // the restore may run in.
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  for (int64_t s = now; s < now + 120; ++s) {
+    const fs::path taken = env.app_data_dir() / ("Tesmora_storage_previous_backup_" + std::to_string(s));
+    fs::create_directories(taken);
+    std::ofstream(taken / "kept") << "x";
+  }
+  auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})});
+  EXPECT_EQ(r.error(1),
+            "Could not replace the live storage folder (access denied?). The app will restart: Directory not empty");
+  const auto requests = r.records_with("request");
+  EXPECT_NE(std::find(requests.begin(), requests.end(), (Json{{"request", "restart"}})), requests.end());
+  EXPECT_EQ(titles(env), (std::vector<std::string>{"New"}));
+  for (const auto& name : app_data_names(env)) EXPECT_EQ(name.find("incoming"), std::string::npos) << name;
 }
 
 TEST(FullRestore, ACrashAtAnyStepLeavesOneWholeLibrary) {

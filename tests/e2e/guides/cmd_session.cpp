@@ -88,11 +88,29 @@ int CmdSession::send(const std::string& command, const Json& args) {
   return id;
 }
 
+Json CmdSession::wait_for_event(const std::string& name) {
+  for (;;) {
+    const std::string line = read_line();
+    Json record = Json::parse(line, nullptr, false);
+    if (record.is_object() && record.value("event", "") == name) return record["payload"];
+    if (record.is_object() && record.contains("id") && (record.contains("ok") || record.contains("err"))) {
+      pending_lines_.push_back(line);
+    }
+  }
+}
+
 // The program's own lines share standard output; an answer is a record that
 // carries an id.
 void CmdSession::read_answer() {
   for (;;) {
-    Json record = Json::parse(read_line(), nullptr, false);
+    std::string line;
+    if (!pending_lines_.empty()) {
+      line = pending_lines_.front();
+      pending_lines_.erase(pending_lines_.begin());
+    } else {
+      line = read_line();
+    }
+    Json record = Json::parse(line, nullptr, false);
     if (!record.is_object() || !record.contains("id") || !record["id"].is_number_integer()) continue;
     if (!record.contains("ok") && !record.contains("err")) continue;
     const int id = record["id"].get<int>();

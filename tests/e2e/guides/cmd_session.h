@@ -41,6 +41,9 @@ class CmdSession {
   int send(const std::string& command, const Json& args = Json::object());
   // The answer of call `id`, reading (and keeping) the answers that come first.
   Answer await(int id);
+  // Reads on until an event of that name comes: its payload. Answers read
+  // meanwhile are kept for await().
+  Json wait_for_event(const std::string& name);
   // The ids answered so far, in the order of their answers.
   const std::vector<int>& answered() const { return answered_; }
   // The value of a call that must succeed / the text of one that must fail.
@@ -64,6 +67,7 @@ class CmdSession {
   std::FILE* from_driver_ = nullptr;
   int next_id_ = 1;
   std::map<int, Answer> answers_;
+  std::vector<std::string> pending_lines_;  // answers read while waiting for an event
   std::vector<int> answered_;
   std::optional<int> exit_code_;
 };

@@ -122,5 +122,28 @@ TEST(SlowWork, QuittingDuringAPdfExportLeavesNoBrowserAndNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "no export file, whole or partial";
 }
 
+TEST(SlowWork, ASecondBackupWhileOneRunsIsRefused) {
+  CmdSession session("m-1", "host");
+  session.ok("get_storage_path");
+  // A large file that does not compress keeps the first backup busy for a
+  // second or more; the second call comes within milliseconds.
+  std::string noise(96 * 1024 * 1024, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::ofstream(session.storage_dir() / "noise.bin", std::ios::binary) << noise;
+  test::TempDir out;
+  const int first = session.send("export_tesmora_backup", {{"destinationPath", (out / "a.zip").string()}});
+  session.wait_for_event("backup_export_progress");
+  EXPECT_EQ(session.error("export_tesmora_backup", {{"destinationPath", (out / "b.zip").string()}}),
+            "A backup operation is already in progress.");
+  EXPECT_EQ(session.await(first).ok, Json(nullptr));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out / "a.zip"));
+  EXPECT_FALSE(std::filesystem::exists(out / "b.zip"));
+  EXPECT_EQ(session.ok("export_tesmora_backup", {{"destinationPath", (out / "b.zip").string()}}), nullptr);
+}
+
 }  // namespace
 }  // namespace tesmora::e2e
