@@ -80,6 +80,38 @@ TEST(TesmoraWindow, ClosingTheMainWindowEndsTheProgram) {
   EXPECT_EQ(program.output(), "Main: Starting application...\n");
 }
 
+TEST(TesmoraWindow, ARestartRequestStartsTheProgramAnewInItsPlace) {
+  DesktopSession session;
+  X11Desktop desktop(session.display());
+  Process program({TESMORA_SHELL_FIXTURE_PATH, "--first"}, session.env());
+  auto own_window = [&] {
+    std::optional<TopLevel> found;
+    for (const auto& window : desktop.shown_windows("Tesmora")) {
+      if (window.pid == program.pid()) found = window;
+    }
+    return found;
+  };
+  ASSERT_TRUE(eventually([&] { return own_window().has_value(); })) << program.errors();
+  auto starts = [&] {
+    const std::string errors = program.errors();
+    int count = 0;
+    for (auto at = errors.find("fixture: started"); at != std::string::npos; at = errors.find("fixture: started", at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_EQ(starts(), 1);
+
+  // A second start asks the first to restart (the fixture's way to reach the
+  // request a restore makes), then ends.
+  Process second({TESMORA_SHELL_FIXTURE_PATH, "--restart"}, session.env());
+  EXPECT_EQ(second.wait(), 0) << second.errors();
+  // The same process (the program is executed anew in place) starts again
+  // and shows its window.
+  ASSERT_TRUE(eventually([&] { return starts() == 2 && own_window().has_value(); })) << program.errors();
+  desktop.request_close(own_window()->id);
+  EXPECT_EQ(program.wait(), 0) << program.errors();
+}
+
 TEST(TesmoraWindow, AFailedStartShowsItsLineAndEndsWithCode101WhenClosed) {
   DesktopSession session;
   // The data folder cannot be made: its place is taken by a file.

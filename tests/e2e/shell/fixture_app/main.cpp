@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -110,6 +111,8 @@ class ScriptedHandlers : public platform::ShellHandlers {
   }
 
   void on_second_instance(const std::vector<std::string>& args, const std::string& cwd) override {
+    // A second start with --restart asks the first to start itself anew.
+    if (std::find(args.begin(), args.end(), "--restart") != args.end()) return shell_->request_restart();
     (void)shell_->emit("second_instance", {{"args", args}, {"cwd", cwd}});
     if (auto main = shell_->window("main")) {
       (void)main->unminimize();
@@ -185,11 +188,16 @@ class ScriptedHandlers : public platform::ShellHandlers {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One line per start, so a test sees a restart in place (same process).
+  std::fprintf(stderr, "fixture: started\n");
+  std::fflush(stderr);
   auto opener = std::make_shared<RecordingLinkOpener>();
   platform::linux_backend::GtkShell shell({std::vector<std::string>(argv, argv + argc), nullptr, opener});
   ScriptedHandlers handlers(opener);
   auto config = app::build_app_context();
   config.identifier = "com.tesmora.shellfixture";
   config.windows.front().maximized = false;
-  return shell.run(config, handlers);
+  const int code = shell.run(config, handlers);
+  if (shell.restart_requested()) shell.relaunch();
+  return code;
 }
