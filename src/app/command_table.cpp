@@ -64,7 +64,7 @@ constexpr std::array kCommands = {
     CommandEntry{"import_tesmora_guides_merge", T, nullptr},
     CommandEntry{"import_tesmora_presets_merge", T, nullptr},
     CommandEntry{"insert_empty_step", T, &commands::insert_empty_step},
-    CommandEntry{"inspect_backup_archive", T, nullptr},
+    CommandEntry{"inspect_backup_archive", T, &commands::inspect_backup_archive},
     CommandEntry{"is_launch_at_login_supported", M, &commands::is_launch_at_login_supported},
     CommandEntry{"move_to_library", T, nullptr},
     CommandEntry{"move_to_local", T, nullptr},

@@ -7,6 +7,7 @@
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
 #include "backup/full_restore.h"
+#include "backup/inspection.h"
 #include "backup/prefs.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
@@ -48,6 +49,14 @@ Result<app::Json> import_tesmora_backup(app::Call& call) {
   if (!std::filesystem::is_regular_file(source, ec)) return err("Backup file does not exist or is unreadable.");
   TRY(backup::run_full_restore(call.app(), *state, source));
   return nullptr;
+}
+
+Result<app::Json> inspect_backup_archive(app::Call& call) {
+  const std::string path(trim_unicode_whitespace(TRY(call.string("zipPath"))));
+  if (path.empty()) return err("Path cannot be empty.");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return err("Archive file does not exist or is unreadable.");
+  return backup::inspect_archive(path);
 }
 
 }  // namespace tesmora::commands

@@ -16,5 +16,7 @@ Result<app::Json> get_default_backup_zip_filename(app::Call& call);
 // sourceZipPath: replaces the storage folder by the archive's and restarts;
 // null once the restart is asked for.
 Result<app::Json> import_tesmora_backup(app::Call& call);
+// zipPath: what the archive holds (kind, guides, preset names); changes nothing.
+Result<app::Json> inspect_backup_archive(app::Call& call);
 
 }  // namespace tesmora::commands

@@ -1,0 +1,60 @@
+#include "backup/inspection.h"
+
+#include "backup/pack_archive.h"
+#include "db/export_preset_types.h"
+#include "db/row_reader.h"
+#include "db/settings.h"
+
+namespace tesmora::backup {
+
+using platform::Json;
+
+namespace {
+
+Result<Json> read_guides(const db::Pool& pool) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY(lease->prepare(
+      "SELECT p.id, p.title, p.description, (SELECT COUNT(*) FROM steps s WHERE s.project_id = p.id) AS step_count "
+      "FROM projects p ORDER BY p.title COLLATE NOCASE ASC"));
+  Json out = Json::array();
+  while (TRY(stmt.step())) {
+    db::RowReader row(stmt);
+    Json guide = Json::object();
+    guide["id"] = TRY(row.text("id"));
+    guide["title"] = TRY(row.text("title"));
+    auto description = TRY(row.optional_text("description"));
+    guide["description"] = description ? Json(*description) : Json(nullptr);
+    guide["stepCount"] = stmt.column_int64(3);
+    out.push_back(std::move(guide));
+  }
+  return out;
+}
+
+}  // namespace
+
+Json list_archive_guides(const db::Pool& pool) { return read_guides(pool).value_or(Json::array()); }
+
+Json archive_preset_names(const db::Pool& pool) {
+  Json names = Json::array();
+  auto text = db::read_setting(pool, "export_presets_json");
+  if (!text || !*text) return names;
+  auto bundle = db::presets_bundle_from_text(**text);
+  if (!bundle) return names;
+  for (const auto& preset : bundle->presets) names.push_back(preset.name);
+  return names;
+}
+
+Result<Json> inspect_archive(const std::filesystem::path& archive) {
+  OpenedArchive opened = TRY(open_archive(archive, {}));
+  const BackupManifest& m = opened.manifest();
+  Json out = Json::object();
+  out["archiveKind"] = archive_kind_name(m.archive_kind);
+  out["formatVersion"] = m.format_version;
+  out["exportedAtUnixSecs"] = m.exported_at_unix_secs;
+  out["exporterAppSemver"] = m.exporter_app_semver;
+  out["projects"] = list_archive_guides(opened.pool());
+  out["presetNames"] = archive_preset_names(opened.pool());
+  return out;
+}
+
+}  // namespace tesmora::backup

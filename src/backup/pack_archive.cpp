@@ -1,0 +1,42 @@
+#include "backup/pack_archive.h"
+
+#include <system_error>
+
+#include "backup/archive_reader.h"
+#include "db/pool_settings.h"
+
+namespace tesmora::backup {
+namespace fs = std::filesystem;
+
+Result<db::Pool> open_archive_db(const fs::path& db_file) {
+  auto pool = db::Pool::open(db::short_lived_pool_options(db_file));
+  if (!pool) return err("Unable to open archive DB: " + pool.error());
+  return pool;
+}
+
+OpenedArchive::OpenedArchive(TempFolder folder, BackupManifest manifest, db::Pool pool)
+    : folder_(std::move(folder)), manifest_(std::move(manifest)), pool_(std::move(pool)) {}
+
+OpenedArchive::~OpenedArchive() {
+  if (pool_) pool_.close();
+}
+
+Result<OpenedArchive> open_archive(const fs::path& archive, const ArchiveReading& reading) {
+  BackupManifest manifest = TRY(read_archive_manifest(archive));
+  if (manifest.format_version != 1) {
+    return err("Unsupported backup format version " + std::to_string(manifest.format_version) + ".");
+  }
+  if (reading.check) TRY(reading.check(manifest));
+  TempFolder folder = TRY(TempFolder::create("tesmora-archive-"));
+  // Archives come from other machines: an entry its manifest does not list
+  // is refused like a damaged one.
+  TRY(extract_archive(archive, folder.path(), reading.progress, reading.from, reading.middle, &manifest));
+  TRY(verify_archive_integrity(manifest, folder.path(), reading.progress, reading.middle, reading.to));
+  const fs::path db_file = folder.path() / "storage" / "tesmora.db";
+  std::error_code ec;
+  if (!fs::is_regular_file(db_file, ec)) return err("Archive is missing storage/tesmora.db.");
+  db::Pool pool = TRY(open_archive_db(db_file));
+  return OpenedArchive(std::move(folder), std::move(manifest), std::move(pool));
+}
+
+}  // namespace tesmora::backup
