@@ -12,6 +12,7 @@
 #include "commands/export_presets.h"
 #include "commands/identity.h"
 #include "commands/logo.h"
+#include "commands/packs.h"
 #include "commands/page_templates.h"
 #include "commands/project.h"
 #include "commands/recording.h"
@@ -37,13 +38,13 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_project", T, &commands::delete_project},
     CommandEntry{"delete_step", T, &commands::delete_step},
     CommandEntry{"exit_application", M, &commands::exit_application},
-    CommandEntry{"export_guide_pack", T, nullptr},
+    CommandEntry{"export_guide_pack", T, &commands::export_tesmora_guide_pack},
     CommandEntry{"export_project_to_docx", T, &commands::export_project_to_docx},
     CommandEntry{"export_project_to_html", T, &commands::export_project_to_html},
     CommandEntry{"export_project_to_markdown", T, &commands::export_project_to_markdown},
     CommandEntry{"export_project_to_pdf", T, &commands::export_project_to_pdf},
     CommandEntry{"export_tesmora_backup", T, &commands::export_tesmora_backup},
-    CommandEntry{"export_tesmora_guide_pack", T, nullptr},
+    CommandEntry{"export_tesmora_guide_pack", T, &commands::export_tesmora_guide_pack},
     CommandEntry{"export_tesmora_preset_pack", T, nullptr},
     CommandEntry{"fetch_updater_manifest", T, &commands::fetch_updater_manifest},
     CommandEntry{"get_backup_prefs", T, &commands::get_backup_prefs},

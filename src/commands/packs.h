@@ -1,0 +1,13 @@
+#pragma once
+
+// The guide and preset packs: writing chosen guides (or the presets) into an
+// archive another installation can merge.
+
+#include "app/call.h"
+
+namespace tesmora::commands {
+
+// destinationPath, projectIds: null once the pack is written.
+Result<app::Json> export_tesmora_guide_pack(app::Call& call);
+
+}  // namespace tesmora::commands
