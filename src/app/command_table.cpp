@@ -62,7 +62,7 @@ constexpr std::array kCommands = {
     CommandEntry{"get_storage_path", M, &commands::get_storage_path},
     CommandEntry{"get_storage_path_for_id", T, &commands::get_storage_path_for_id},
     CommandEntry{"import_tesmora_backup", T, &commands::import_tesmora_backup},
-    CommandEntry{"import_tesmora_guides_merge", T, nullptr},
+    CommandEntry{"import_tesmora_guides_merge", T, &commands::import_tesmora_guides_merge},
     CommandEntry{"import_tesmora_presets_merge", T, nullptr},
     CommandEntry{"insert_empty_step", T, &commands::insert_empty_step},
     CommandEntry{"inspect_backup_archive", T, &commands::inspect_backup_archive},

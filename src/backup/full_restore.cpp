@@ -9,6 +9,7 @@
 #include "backup/archive_reader.h"
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
+#include "backup/step_hook.h"
 #include "util/create_folders.h"
 #include "util/temp_folder.h"
 
@@ -19,15 +20,6 @@ namespace {
 constexpr std::string_view kPreviousPrefix = "Tesmora_storage_previous_backup_";
 // The restored library is assembled under this name beside the live one.
 constexpr std::string_view kIncomingPrefix = "Tesmora_storage_incoming_";
-
-std::function<void(std::string_view)>& step_hook() {
-  static std::function<void(std::string_view)> hook;
-  return hook;
-}
-
-void step(std::string_view name) {
-  if (step_hook()) step_hook()(name);
-}
 
 Status empty_folder(const fs::path& folder) {
   std::error_code ec;
@@ -56,8 +48,6 @@ std::vector<fs::path> folders_named(const fs::path& app_data, std::string_view p
 }
 
 }  // namespace
-
-void set_restore_step_hook(std::function<void(std::string_view)> hook) { step_hook() = std::move(hook); }
 
 Status copy_staged_tree(const fs::path& source, const fs::path& target, app::App* progress, float from, float to) {
   std::error_code ec;
@@ -109,7 +99,7 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
   const fs::path incoming = app_data / (std::string(kIncomingPrefix) + secs);
 
   state.pools.local_pool().close();
-  step("closed");
+  reach_step("closed");
   emit_backup_import_progress(&app, 0.68f);
   // From here every ending asks for a restart: the database is closed.
   auto fail = [&](std::string text) {
@@ -126,7 +116,7 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
     if (ec) text += " The partly unpacked copy was left at " + incoming.string() + ".";
     return fail(text);
   }
-  step("copied");
+  reach_step("copied");
   std::error_code ec;
   bool moved_aside = false;
   if (fs::is_directory(storage, ec)) {
@@ -138,7 +128,7 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
     }
     moved_aside = true;
   }
-  step("moved aside");
+  reach_step("moved aside");
   fs::rename(incoming, storage, ec);
   if (ec) {
     const std::string reason = ec.message();
@@ -146,11 +136,11 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
     if (moved_aside) fs::rename(previous, storage, ec);
     return fail("Could not prepare the storage folder (access denied?). The app will restart: " + reason);
   }
-  step("swapped");
+  reach_step("swapped");
   emit_backup_import_progress(&app, 0.87f);
   emit_backup_import_progress(&app, 0.93f);
   if (moved_aside) fs::remove_all(previous, ec);
-  step("cleaned");
+  reach_step("cleaned");
   emit_backup_import_progress(&app, 0.96f);
   emit_backup_import_progress(&app, 0.98f);
   (void)app.runtime().sleep_for(std::chrono::milliseconds(250));

@@ -28,8 +28,7 @@ Status run_full_restore(app::App& app, app::AppState& state, const std::filesyst
 // restore left unfinished.
 void recover_interrupted_restore(const std::filesystem::path& app_data_dir);
 
-// The restore's steps by name ("closed", "copied", "moved aside",
-// "swapped", "cleaned"); a test driver may end the process at one of them.
-void set_restore_step_hook(std::function<void(std::string_view step)> hook);
+// The restore reaches the steps "closed", "copied", "moved aside", "swapped"
+// and "cleaned" (backup/step_hook.h).
 
 }  // namespace tesmora::backup

@@ -9,5 +9,7 @@ namespace tesmora::commands {
 
 // destinationPath, projectIds: null once the pack is written.
 Result<app::Json> export_tesmora_guide_pack(app::Call& call);
+// sourceZipPath, projectIds: {importedCount, skippedMissing}.
+Result<app::Json> import_tesmora_guides_merge(app::Call& call);
 
 }  // namespace tesmora::commands

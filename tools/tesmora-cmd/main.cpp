@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/run.h"
-#include "backup/full_restore.h"
+#include "backup/step_hook.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/chromium_devtools.h"
 #include "platform/linux/system_clock.h"
@@ -44,13 +44,13 @@ struct Options {
   // $DISPLAY, so a recording can be driven from request lines.
   bool desktop = false;
   // Ends the process at once (exit code 99, no clean-up, as a crash would)
-  // when a restore reaches this step.
-  std::optional<std::string> crash_at_restore_step;
+  // when a restore or a merge reaches this step.
+  std::optional<std::string> crash_at_step;
 };
 
 constexpr const char* kUsage =
     "usage: tesmora-cmd [--desktop] [--protocol-out PATH] [--machine-id ID] [--host-name NAME] "
-    "[--crash-at-restore-step STEP] < requests\n";
+    "[--crash-at-step STEP] < requests\n";
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
@@ -68,8 +68,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.machine_id = value;
     } else if (flag == "--host-name") {
       options.host_name = value;
-    } else if (flag == "--crash-at-restore-step") {
-      options.crash_at_restore_step = value;
+    } else if (flag == "--crash-at-step") {
+      options.crash_at_step = value;
     } else {
       return std::nullopt;
     }
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (options->crash_at_restore_step) {
-    backup::set_restore_step_hook([at = *options->crash_at_restore_step](std::string_view step) {
+  if (options->crash_at_step) {
+    backup::set_step_hook([at = *options->crash_at_step](std::string_view step) {
       if (step == at) ::_exit(99);
     });
   }

@@ -210,7 +210,7 @@ TEST(FullRestore, ACrashAtAnyStepLeavesOneWholeLibrary) {
     CmdEnv env;
     const fs::path zip = backed_up_then_changed(env);
     auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})},
-                     {"--crash-at-restore-step", at});
+                     {"--crash-at-step", at});
     ASSERT_EQ(r.exit_code, 99) << r.stderr_text;
     const auto library = titles(env);
     EXPECT_TRUE(library == std::vector<std::string>{"New"} || library == std::vector<std::string>{"Old"})
