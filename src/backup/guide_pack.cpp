@@ -27,9 +27,9 @@ Status run(const db::Pool& pool, const PruneStatement& statement) {
   return {};
 }
 
-// The files of one guide's images folder (links not followed), named by
-// their path under the storage folder.
-Status list_guide_images(FileList& list, const fs::path& storage, const fs::path& images) {
+// The files of a folder under the storage folder (links not followed),
+// named by their path under the storage folder.
+Status list_folder_files(FileList& list, const fs::path& storage, const fs::path& images) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(images, ec))) return {};
   auto fail = [&](const std::error_code& e) {
@@ -104,10 +104,31 @@ Status write_guide_pack(app::App& app, app::AppState& state, std::string_view de
                           {"DELETE FROM steps WHERE project_id NOT IN (SELECT id FROM projects)", {}}}));
   FileList files;
   for (const auto& id : ids) {
-    TRY(list_guide_images(files, storage, TRY(db::project_images_dir(storage, id))));
+    TRY(list_folder_files(files, storage, TRY(db::project_images_dir(storage, id))));
   }
   std::stable_sort(files.begin(), files.end(), [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
   return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::GuidePack}, *app.services().clock);
+}
+
+Status write_preset_pack(app::App& app, app::AppState& state, std::string_view destination_text) {
+  const std::string destination(trim_unicode_whitespace(destination_text));
+  if (destination.empty()) return err("Path cannot be empty.");
+  TRY(ensure_capture_idle(state));
+  const fs::path storage = TRY(db::storage_dir(*app.services().folders));
+  BackupClaim claim(state.backup_in_progress);
+  if (!claim.claimed()) return err(std::string(kBackupInProgress));
+
+  TempFolder temp = TRY(TempFolder::create("tesmora-presetpack-"));
+  const fs::path snapshot = temp.path() / "tesmora_presetpack.db";
+  std::vector<std::string> keys(std::begin(kPresetSettingKeys), std::end(kPresetSettingKeys));
+  TRY(take_pack_snapshot(state.pools.local_pool(), snapshot, "preset pack",
+                         {{"DELETE FROM steps", {}},
+                          {"DELETE FROM projects", {}},
+                          {"DELETE FROM settings WHERE key NOT IN (?, ?, ?, ?, ?, ?, ?, ?)", keys}}));
+  FileList files;
+  TRY(list_folder_files(files, storage, db::preset_templates_dir(storage)));
+  std::stable_sort(files.begin(), files.end(), [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
+  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::PresetPack}, *app.services().clock);
 }
 
 }  // namespace tesmora::backup

@@ -17,7 +17,9 @@ Result<db::Pool> open_archive_db(const fs::path& db_file) {
 OpenedArchive::OpenedArchive(TempFolder folder, BackupManifest manifest, db::Pool pool)
     : folder_(std::move(folder)), manifest_(std::move(manifest)), pool_(std::move(pool)) {}
 
-OpenedArchive::~OpenedArchive() {
+OpenedArchive::~OpenedArchive() { close_pool(); }
+
+void OpenedArchive::close_pool() {
   if (pool_) pool_.close();
 }
 

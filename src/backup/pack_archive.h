@@ -25,9 +25,12 @@ class OpenedArchive {
   OpenedArchive(TempFolder folder, BackupManifest manifest, db::Pool pool);
   ~OpenedArchive();  // closes the pool before the folder goes
   OpenedArchive(OpenedArchive&&) = default;
+  OpenedArchive& operator=(OpenedArchive&&) = delete;
 
   const BackupManifest& manifest() const { return manifest_; }
   const db::Pool& pool() const { return pool_; }
+  // Closes the archive's pool now (before local changes); the folder stays.
+  void close_pool();
   // The unpacked storage folder ("storage" in the temporary folder).
   std::filesystem::path storage() const { return folder_.path() / "storage"; }
 

@@ -7,6 +7,7 @@
 #include "backup/full_backup.h"
 #include "backup/guide_merge.h"
 #include "backup/guide_pack.h"
+#include "backup/preset_merge.h"
 #include "db/storage_layout.h"
 #include "util/id.h"
 #include "util/text.h"
@@ -18,6 +19,13 @@ Result<app::Json> export_tesmora_guide_pack(app::Call& call) {
   const std::vector<std::string> ids = TRY(call.string_list("projectIds"));
   auto state = TRY(call.state());
   TRY(backup::write_guide_pack(call.app(), *state, destination, ids));
+  return nullptr;
+}
+
+Result<app::Json> export_tesmora_preset_pack(app::Call& call) {
+  const std::string destination = TRY(call.string("destinationPath"));
+  auto state = TRY(call.state());
+  TRY(backup::write_preset_pack(call.app(), *state, destination));
   return nullptr;
 }
 
@@ -33,6 +41,18 @@ Result<app::Json> import_tesmora_guides_merge(app::Call& call) {
   const auto storage = TRY(db::storage_dir(*call.app().services().folders));
   auto result = TRY(backup::merge_guides_from_archive(call.app(), *state, storage, source, ids));
   return backup::guides_merge_result_to_json(result);
+}
+
+Result<app::Json> import_tesmora_presets_merge(app::Call& call) {
+  const std::string source(trim_unicode_whitespace(TRY(call.string("sourceZipPath"))));
+  auto state = TRY(call.state());
+  if (source.empty()) return err("Path cannot be empty.");
+  TRY(backup::ensure_capture_idle(*state));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source, ec)) return err("Archive file does not exist or is unreadable.");
+  const auto storage = TRY(db::storage_dir(*call.app().services().folders));
+  auto result = TRY(backup::merge_presets_from_archive(call.app(), *state, storage, source));
+  return backup::presets_merge_result_to_json(result);
 }
 
 }  // namespace tesmora::commands

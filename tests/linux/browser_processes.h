@@ -12,13 +12,12 @@
 #include <string>
 
 #include "platform/headless_browser.h"
+#include "util/read_file.h"
 
 namespace tesmora::platform {
 
-inline std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// With read(2): a stream throws when the process ends during the read.
+inline std::string read_file(const std::filesystem::path& p) { return read_whole_file(p).value_or(""); }
 
 // The profile folder of a running browser, from its command line.
 inline std::string profile_of(int pid) {

@@ -85,37 +85,6 @@ TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
   EXPECT_EQ(app_data_names(env), (std::vector<std::string>{"storage"})) << "no previous or unpacked folder left";
 }
 
-// A zip of the given entries (name, bytes, is a link).
-struct ZipEntry {
-  std::string name;
-  std::string bytes;
-  bool link = false;
-};
-void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
-  int code = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(z, nullptr);
-  std::vector<std::unique_ptr<std::string>> held;
-  for (const auto& e : entries) {
-    auto& bytes = held.emplace_back(std::make_unique<std::string>(e.bytes));
-    zip_source_t* src = zip_source_buffer(z, bytes->data(), bytes->size(), 0);
-    zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    ASSERT_GE(i, 0) << e.name;
-    if (e.link) zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
-  }
-  ASSERT_EQ(zip_close(z), 0);
-}
-
-std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& extra = "", int version = 1) {
-  Json entries = Json::array();
-  for (const auto& f : files) entries.push_back({{"path", f.name}, {"sha256_hex", sha256_hex(f.bytes)}});
-  Json m = {{"formatVersion", version}, {"exportedAtUnixSecs", 1}, {"exporterAppSemver", "1.0.0"},
-            {"entries", entries}};
-  std::string text = m.dump();
-  if (!extra.empty()) text.insert(text.size() - 1, "," + extra);
-  return text;
-}
-
 TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
   CmdEnv env;
   const fs::path good = backed_up_then_changed(env);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "exporter/images/png_encode.h"
+#include "util/hash.h"
 
 extern char** environ;
 
@@ -160,6 +163,52 @@ int run_program(const std::vector<std::string>& argv_text, std::string* out, con
   ::unlink(name);
   if (rc != 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
+  int code = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!z) {
+    ADD_FAILURE() << "cannot write " << file;
+    return;
+  }
+  std::vector<std::unique_ptr<std::string>> held;
+  for (const auto& e : entries) {
+    auto& bytes = held.emplace_back(std::make_unique<std::string>(e.bytes));
+    zip_source_t* src = zip_source_buffer(z, bytes->data(), bytes->size(), 0);
+    zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(i, 0) << e.name;
+    if (e.link) zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+}
+
+std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& extra, int version) {
+  Json entries = Json::array();
+  for (const auto& f : files) entries.push_back({{"path", f.name}, {"sha256_hex", sha256_hex(f.bytes)}});
+  Json m = {{"formatVersion", version}, {"exportedAtUnixSecs", 1}, {"exporterAppSemver", "1.0.0"},
+            {"entries", entries}};
+  std::string text = m.dump();
+  if (!extra.empty()) text.insert(text.size() - 1, "," + extra);
+  return text;
+}
+
+std::string zip_entry(const fs::path& file, const std::string& name) {
+  int code = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);
+  if (!z) return {};
+  std::string bytes;
+  zip_stat_t st;
+  if (zip_stat(z, name.c_str(), 0, &st) == 0) {
+    bytes.resize(st.size);
+    zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+    if (f) {
+      zip_fread(f, bytes.data(), bytes.size());
+      zip_fclose(f);
+    }
+  }
+  zip_discard(z);
+  return bytes;
 }
 
 }  // namespace tesmora::e2e

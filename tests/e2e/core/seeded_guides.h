@@ -52,4 +52,17 @@ std::vector<float> event_payloads(const CmdResult& result, const std::string& ev
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,
                 const std::vector<std::string>& extra_env = {});
 
+// An archive made by hand: entries in the given order (a link entry marked
+// as a symbolic link), and a manifest listing `files` with their digests.
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+  bool link = false;
+};
+void write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries);
+// `extra` is added to the manifest object as raw members ("\"archiveKind\":...").
+std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& extra = "", int version = 1);
+// The bytes of one entry of a zip file; empty when it is not there.
+std::string zip_entry(const std::filesystem::path& file, const std::string& name);
+
 }  // namespace tesmora::e2e

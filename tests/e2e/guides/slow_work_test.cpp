@@ -14,6 +14,7 @@
 #include "e2e/guides/cmd_session.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
+#include "util/read_file.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -93,8 +94,8 @@ int processes_naming(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // read(2): a stream throws when the process ends during the read.
+    const std::string cmdline = read_whole_file(entry.path() / "cmdline").value_or("");
     if (cmdline.find(folder.string()) != std::string::npos) ++count;
   }
   return count;

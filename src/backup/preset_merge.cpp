@@ -1,0 +1,127 @@
+#include "backup/preset_merge.h"
+
+#include <system_error>
+
+#include "backup/archive_reader.h"
+#include "backup/full_backup.h"
+#include "backup/guide_pack.h"
+#include "backup/pack_archive.h"
+#include "db/export_preset_types.h"
+#include "db/settings.h"
+#include "db/storage_layout.h"
+#include "db/transaction.h"
+#include "util/create_folders.h"
+#include "util/id.h"
+
+namespace tesmora::backup {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kTemplatesPrefix = "branding/export_preset_templates/";
+
+// A template path from another machine must stay in the templates folder.
+Status check_template_path(std::string_view path) {
+  if (path.empty()) return {};
+  bool inside = path.starts_with(kTemplatesPrefix) && path.size() > kTemplatesPrefix.size();
+  for (std::size_t start = kTemplatesPrefix.size(); inside && start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    inside = is_safe_path_component(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!inside) return err("The archive's presets name a template outside the templates folder: " + std::string(path));
+  return {};
+}
+
+// Before anything local changes: the bundle must read as one, and no
+// template path may lead out of the templates folder.
+Status check_preset_values(const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [key, value] : values) {
+    if (key == "export_presets_json") {
+      auto bundle = db::presets_bundle_from_text(value);
+      if (!bundle) return err("The archive's export presets cannot be read: " + bundle.error());
+      for (const auto& preset : bundle->presets) TRY(check_template_path(preset.pdf_template_path));
+    } else if (key == "pdf_template_path") {
+      TRY(check_template_path(value));
+    }
+  }
+  return {};
+}
+
+Result<uint64_t> copy_templates(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(source, ec))) return uint64_t{0};
+  TRY(create_folders(target));
+  uint64_t copied = 0;
+  auto fail = [&](const std::error_code& e) { return err("Walk failed under " + source.string() + ": " + e.message()); };
+  for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
+    if (ec) return fail(ec);
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) return fail(ec);
+    if (st.type() != fs::file_type::regular) continue;
+    const fs::path destination = target / fs::relative(it->path(), source);
+    TRY(create_folders(destination.parent_path()));
+    fs::copy_file(it->path(), destination, fs::copy_options::overwrite_existing, ec);
+    if (ec) return err(ec.message());
+    ++copied;
+  }
+  if (ec) return fail(ec);
+  return copied;
+}
+
+// All keys or none.
+Status write_settings(const db::Pool& pool, const std::vector<std::pair<std::string, std::string>>& values) {
+  auto lease = TRY(pool.acquire());
+  auto tx = TRY(db::Transaction::begin(*lease, db::TransactionKind::Immediate));
+  auto stmt = TRY(lease->prepare("REPLACE INTO settings (key, value) VALUES (?, ?)"));
+  for (const auto& [key, value] : values) {
+    stmt.reset();
+    TRY(stmt.bind_all(key, value));
+    TRY(stmt.run());
+  }
+  return tx.commit();
+}
+
+}  // namespace
+
+platform::Json presets_merge_result_to_json(const PresetsMergeResult& result) {
+  return platform::Json{{"appliedKeys", result.applied_keys}, {"copiedTemplateFiles", result.copied_template_files}};
+}
+
+Result<PresetsMergeResult> merge_presets_from_archive(app::App& app, app::AppState& state, const fs::path& storage,
+                                                      const fs::path& archive_path) {
+  BackupClaim claim(state.backup_in_progress);
+  if (!claim.claimed()) return err(std::string(kBackupInProgress));
+  ArchiveReading reading;
+  reading.check = [&](const BackupManifest& m) -> Status {
+    if (m.archive_kind == ArchiveKind::GuidePack) return err("This archive does not contain presets.");
+    emit_backup_import_progress(&app, 0.05f);
+    return {};
+  };
+  reading.progress = &app;
+  reading.from = 0.05f;
+  reading.middle = 0.40f;
+  reading.to = 0.55f;
+  std::vector<std::pair<std::string, std::string>> values;
+  std::optional<OpenedArchive> archive;
+  archive.emplace(TRY(open_archive(archive_path, reading)));
+  for (std::string_view key : kPresetSettingKeys) {
+    // A null value (never written by the program) counts as absent.
+    auto value = TRY(db::read_setting(archive->pool(), key));
+    if (value) values.emplace_back(std::string(key), *value);
+  }
+  TRY(check_preset_values(values));
+  archive->close_pool();
+  emit_backup_import_progress(&app, 0.65f);
+  PresetsMergeResult result;
+  result.copied_template_files = TRY(copy_templates(archive->storage() / "branding" / "export_preset_templates",
+                                                    db::preset_templates_dir(storage)));
+  emit_backup_import_progress(&app, 0.80f);
+  TRY(write_settings(state.pools.local_pool(), values));
+  for (const auto& [key, value] : values) result.applied_keys.push_back(key);
+  emit_backup_import_progress(&app, 0.95f);
+  (void)app.emit(kPresetsMergeCompletedEvent, platform::Json(result.applied_keys.size()));
+  return result;
+}
+
+}  // namespace tesmora::backup

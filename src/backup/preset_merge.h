@@ -1,0 +1,29 @@
+#pragma once
+
+// Applying the export presets of a preset pack or a full backup: the eight
+// preset keys the archive holds replace the local ones, and its template
+// files are copied into the local templates folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "util/result.h"
+
+namespace tesmora::backup {
+
+inline constexpr std::string_view kPresetsMergeCompletedEvent = "presets_merge_completed";
+
+struct PresetsMergeResult {
+  std::vector<std::string> applied_keys;
+  uint64_t copied_template_files = 0;
+};
+platform::Json presets_merge_result_to_json(const PresetsMergeResult& result);
+
+Result<PresetsMergeResult> merge_presets_from_archive(app::App& app, app::AppState& state,
+                                                      const std::filesystem::path& storage,
+                                                      const std::filesystem::path& archive);
+
+}  // namespace tesmora::backup
