@@ -17,12 +17,11 @@
 
 #include "exporter/export_progress.h"
 #include "util/create_folders.h"
+#include "util/posix_io.h"
 
 namespace tesmora::backup {
 namespace fs = std::filesystem;
 namespace {
-
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // The message of a libzip error in the form the archive operations give.
 std::string zip_error_text(zip_error_t* error) {
@@ -97,11 +96,6 @@ std::vector<std::string> kept_segments(std::string_view name) {
   return out;
 }
 
-float window_value(float from, float to, std::size_t k, std::size_t count) {
-  const float v = (static_cast<float>(k) / static_cast<float>(std::max<std::size_t>(count, 1))) * (to - from) + from;
-  return std::isnan(v) ? to : std::min(v, to);
-}
-
 struct Selected {
   zip_uint64_t index;
   std::string name;
@@ -137,17 +131,6 @@ Result<int> create_inside(const fs::path& base, const std::vector<std::string>& 
   return fd;
 }
 
-Status write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return err(errno_text(errno));
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 Status unpack_entry(zip_t* z, const Selected& entry, const fs::path& destination) {
   Entry file(zip_fopen_index(z, entry.index, 0));
   if (!file) return err(zip_error_text(zip_get_error(z)));
@@ -170,7 +153,7 @@ Status unpack_entry(zip_t* z, const Selected& entry, const fs::path& destination
       status = err("Archive entry is larger than it declares: " + entry.name);
       break;
     }
-    status = write_all(fd, buffer.data(), static_cast<std::size_t>(n));
+    status = write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     if (!status) break;
   }
   if (::close(fd) != 0 && status) status = err(errno_text(errno));
@@ -207,6 +190,11 @@ Status check_database(const fs::path& db_file) {
 }
 
 }  // namespace
+
+float progress_in_window(float from, float to, uint64_t k, uint64_t count) {
+  const float v = (static_cast<float>(k) / static_cast<float>(std::max<uint64_t>(count, 1))) * (to - from) + from;
+  return std::isnan(v) ? to : std::min(v, to);
+}
 
 void emit_backup_import_progress(app::App* target, float fraction) {
   if (!target) return;
@@ -276,7 +264,7 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
   }
   for (std::size_t k = 0; k < selected.size(); ++k) {
     TRY(unpack_entry(z.get(), selected[k], destination));
-    emit_backup_import_progress(target, window_value(from, to, k + 1, selected.size()));
+    emit_backup_import_progress(target, progress_in_window(from, to, k + 1, selected.size()));
   }
   return {};
 }
@@ -294,7 +282,7 @@ Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& 
     }
     const std::string digest = TRY(sha256_file_hex(join_archive_path(folder, e.path)));
     if (digest != e.sha256_hex) return err("Integrity check failed for " + e.path + ".");
-    emit_backup_import_progress(target, window_value(from, to, k + 1, entries.size()));
+    emit_backup_import_progress(target, progress_in_window(from, to, k + 1, entries.size()));
   }
   return {};
 }

@@ -7,6 +7,7 @@
 // are written, and an archive whose entries are not what its manifest says
 // is refused before anything is written.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ inline constexpr std::string_view kImportProgressEvent = "backup_import_progress
 // Sends backup_import_progress with the fraction clamped to 0..0.98; nothing
 // without a target.
 void emit_backup_import_progress(app::App* target, float fraction);
+
+// from + (to - from) * k / max(count, 1) in 32-bit floats, at most `to`
+// (not a number gives `to`): the progress after k of count items.
+float progress_in_window(float from, float to, uint64_t k, uint64_t count);
 
 Result<BackupManifest> read_archive_manifest(const std::filesystem::path& archive);
 

@@ -16,6 +16,7 @@
 #include "util/create_folders.h"
 #include "util/exit_cleanup.h"
 #include "util/hash.h"
+#include "util/posix_io.h"
 #include "util/id.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -32,8 +33,6 @@ constexpr zip_uint32_t kRegularFile644 = 0100644u << 16;
 constexpr uint64_t kMaxEntryBytes = std::numeric_limits<uint32_t>::max();
 constexpr std::string_view kLargeFile = "Large file option has not been set";
 
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
-
 // A database's companion files: the write-ahead log and its index, and the
 // rollback journal, which the local database (default journal mode) keeps
 // for the length of every write; listed, it would vanish before it is
@@ -42,17 +41,6 @@ bool is_database_companion(const fs::path& path) {
   std::string lower = path.string();
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower.ends_with("-wal") || lower.ends_with("-shm") || lower.ends_with("-journal");
-}
-
-// The relative name of `path` under `root` as "/"-separated UTF-8 text.
-std::optional<std::string> relative_name(const fs::path& root, const fs::path& path) {
-  const std::string r = root.string();
-  const std::string p = path.string();
-  if (p.size() <= r.size() || p.compare(0, r.size(), r) != 0 || p[r.size()] != '/') return std::nullopt;
-  std::string rel = p.substr(r.size() + 1);
-  if (!is_valid_utf8(rel)) rel = to_utf8(to_u32(rel));
-  std::replace(rel.begin(), rel.end(), '\\', '/');
-  return rel;
 }
 
 // Walks `folder` (links followed) and hands every regular file to `take`.
@@ -104,7 +92,7 @@ Status collect_storage_files(FileList& list, const fs::path& storage_root, const
   TRY(walk_files(storage_root, [&](const fs::path& file) -> Status {
     if (file == live_db) return {};
     if (excluded.matches(fs::absolute(file, ec).lexically_normal())) return {};
-    if (auto rel = relative_name(storage_root, file)) list.push_back({*rel, file});
+    if (auto rel = storage_relative_name(storage_root, file)) list.push_back({*rel, file});
     return {};
   }));
   // The preset templates are listed even where the walk above could not
@@ -114,7 +102,7 @@ Status collect_storage_files(FileList& list, const fs::path& storage_root, const
     std::set<std::string> listed;
     for (const auto& f : list) listed.insert(f.relative);
     TRY(walk_files(templates, [&](const fs::path& file) -> Status {
-      auto rel = relative_name(storage_root, file);
+      auto rel = storage_relative_name(storage_root, file);
       if (!rel) return err("Preset template path escapes storage root: " + file.string());
       if (listed.insert(*rel).second) list.push_back({*rel, file});
       return {};
@@ -122,6 +110,16 @@ Status collect_storage_files(FileList& list, const fs::path& storage_root, const
   }
   std::sort(list.begin(), list.end(), [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
   return {};
+}
+
+std::optional<std::string> storage_relative_name(const fs::path& root, const fs::path& path) {
+  const std::string r = root.string();
+  const std::string p = path.string();
+  if (p.size() <= r.size() || p.compare(0, r.size(), r) != 0 || p[r.size()] != '/') return std::nullopt;
+  std::string rel = p.substr(r.size() + 1);
+  if (!is_valid_utf8(rel)) rel = to_utf8(to_u32(rel));
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  return rel;
 }
 
 std::string storage_entry_name(std::string_view relative) { return std::string(kStoragePrefix) + std::string(relative); }

@@ -35,6 +35,10 @@ using FileList = std::vector<StorageFile>;
 Status collect_storage_files(FileList& list, const std::filesystem::path& storage_root,
                              const std::optional<std::filesystem::path>& destination = std::nullopt);
 
+// The path of `path` under `root` as UTF-8 text (invalid bytes replaced)
+// with "/" between segments; none when it does not lie under `root`.
+std::optional<std::string> storage_relative_name(const std::filesystem::path& root, const std::filesystem::path& path);
+
 // "storage/" + relative.
 std::string storage_entry_name(std::string_view relative);
 

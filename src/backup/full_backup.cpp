@@ -26,23 +26,6 @@ void send_progress(app::App* app, float value) {
   (void)app->emit(kBackupProgressEvent, exporter::f32_json(value));
 }
 
-Status checkpoint(const db::Pool& pool) {
-  auto lease = TRY(pool.acquire());
-  auto stmt = TRY(lease->prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
-  while (TRY(stmt.step())) {
-  }
-  return {};
-}
-
-// The path is bound, never spliced into the statement's text.
-Status vacuum_into(const db::Pool& pool, const fs::path& snapshot) {
-  auto lease = TRY(pool.acquire());
-  auto stmt = TRY(lease->prepare("VACUUM INTO ?"));
-  TRY(stmt.bind(1, snapshot.string()));
-  TRY(stmt.step());
-  return {};
-}
-
 Status scrub_snapshot(const fs::path& snapshot) {
   auto pool = db::Pool::open(db::working_pool_options(snapshot, /*create=*/false));
   if (!pool) return err("Unable to open snapshot for image_path scrub: " + pool.error());
@@ -71,6 +54,15 @@ Status hash_files(const FileList& files, BackupManifest& manifest, Hashed hashed
 }
 
 }  // namespace
+
+Status run_statement(const db::Pool& pool, std::string_view sql, const std::vector<std::string>& binds) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY(lease->prepare(sql));
+  for (std::size_t i = 0; i < binds.size(); ++i) TRY(stmt.bind(static_cast<int>(i + 1), binds[i]));
+  while (TRY(stmt.step())) {
+  }
+  return {};
+}
 
 Status ensure_capture_idle(const app::AppState& state) {
   if (state.recorder->is_active.load()) {
@@ -105,12 +97,15 @@ Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequ
   TempFolder temp = TRY(TempFolder::create("tesmora-backup-"));
   const fs::path snapshot = temp.path() / "tesmora_export.db";
   const db::Pool& pool = state.pools.local_pool();
-  if (auto checked = checkpoint(pool); !checked) {
+  if (auto checked = run_statement(pool, "PRAGMA wal_checkpoint(TRUNCATE)"); !checked) {
     std::fprintf(stderr, "%s\n",
                  fmt::format("backup: PRAGMA wal_checkpoint(TRUNCATE) skipped ({}); continuing export", checked.error())
                      .c_str());
   }
-  if (auto made = vacuum_into(pool, snapshot); !made) return err("SQLite backup snapshot failed: " + made.error());
+  // The path is bound, never spliced into the statement's text.
+  if (auto made = run_statement(pool, "VACUUM INTO ?", {snapshot.string()}); !made) {
+    return err("SQLite backup snapshot failed: " + made.error());
+  }
   send_progress(request.progress, 0.20f);
   send_progress(request.progress, 0.26f);
   TRY(scrub_snapshot(snapshot));

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/app.h"
 #include "app/state.h"
@@ -17,6 +19,9 @@ namespace tesmora::backup {
 
 inline constexpr std::string_view kBackupInProgress = "A backup operation is already in progress.";
 inline constexpr std::string_view kBackupProgressEvent = "backup_export_progress";
+
+// Runs one statement with texts bound to ?1, ?2, ..., passing over its rows.
+Status run_statement(const db::Pool& pool, std::string_view sql, const std::vector<std::string>& binds = {});
 
 // Refuses while a recording runs or captures are pending.
 Status ensure_capture_idle(const app::AppState& state);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <system_error>
 #include <vector>
 
 #include "backup/archive_reader.h"
 #include "backup/archive_writer.h"
+#include "backup/copy_tree.h"
 #include "backup/full_backup.h"
 #include "backup/step_hook.h"
 #include "util/create_folders.h"
@@ -54,33 +54,15 @@ Status copy_staged_tree(const fs::path& source, const fs::path& target, app::App
   if (!fs::is_directory(target, ec)) TRY(create_folders(target));
   TRY(empty_folder(target));
   TRY(create_folders(target));
-  auto walk_error = [](const std::error_code& e) { return err("Restore tree walk: " + e.message()); };
-  std::size_t files = 0;
+  uint64_t files = 0;
   for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
-    if (ec) return walk_error(ec);
+    if (ec) return err("Restore tree walk: " + ec.message());
     if (it->is_regular_file(ec) && !it->is_symlink(ec)) ++files;
   }
-  if (ec) return walk_error(ec);
-  std::size_t copied = 0;
-  for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
-    if (ec) return walk_error(ec);
-    const fs::file_status st = it->symlink_status(ec);
-    if (ec) return walk_error(ec);
-    const fs::path destination = target / fs::relative(it->path(), source);
-    if (st.type() == fs::file_type::directory) {
-      TRY(create_folders(destination));
-    } else if (st.type() == fs::file_type::regular) {
-      TRY(create_folders(destination.parent_path()));
-      fs::copy_file(it->path(), destination, fs::copy_options::overwrite_existing, ec);
-      if (ec) return err(ec.message());
-      ++copied;
-      if (progress) {
-        const float v = (static_cast<float>(copied) / static_cast<float>(std::max<std::size_t>(files, 1))) * (to - from) + from;
-        emit_backup_import_progress(progress, std::isnan(v) ? to : std::min(v, to));
-      }
-    }
-  }
-  if (ec) return walk_error(ec);
+  if (ec) return err("Restore tree walk: " + ec.message());
+  TRY(copy_tree(source, target, {true, "Restore tree walk: ", [&](uint64_t copied) {
+                                   if (progress) emit_backup_import_progress(progress, progress_in_window(from, to, copied, files));
+                                 }}));
   emit_backup_import_progress(progress, to);
   return {};
 }

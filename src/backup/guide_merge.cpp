@@ -5,6 +5,7 @@
 
 #include "backup/archive_reader.h"
 #include "backup/archive_writer.h"
+#include "backup/copy_tree.h"
 #include "backup/full_backup.h"
 #include "backup/pack_archive.h"
 #include "backup/step_hook.h"
@@ -79,21 +80,7 @@ Status copy_project_images(const fs::path& source_root, const fs::path& dest_roo
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec))) return {};
   TRY(create_folders(dest));
-  auto fail = [&](const std::error_code& e) { return err("Walk failed under " + source.string() + ": " + e.message()); };
-  for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
-    if (ec) return fail(ec);
-    const fs::file_status st = it->symlink_status(ec);
-    if (ec) return fail(ec);
-    const fs::path target = dest / fs::relative(it->path(), source);
-    if (st.type() == fs::file_type::directory) {
-      TRY(create_folders(target));
-    } else if (st.type() == fs::file_type::regular) {
-      TRY(create_folders(target.parent_path()));
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
-      if (ec) return err(ec.message());
-    }
-  }
-  if (ec) return fail(ec);
+  TRY(copy_tree(source, dest, {true, "Walk failed under " + source.string() + ": ", nullptr}));
   return {};
 }
 

@@ -18,15 +18,6 @@ namespace tesmora::backup {
 namespace fs = std::filesystem;
 namespace {
 
-Status run(const db::Pool& pool, const PruneStatement& statement) {
-  auto lease = TRY(pool.acquire());
-  auto stmt = TRY(lease->prepare(statement.sql));
-  for (std::size_t i = 0; i < statement.binds.size(); ++i) TRY(stmt.bind(static_cast<int>(i + 1), statement.binds[i]));
-  while (TRY(stmt.step())) {
-  }
-  return {};
-}
-
 // The files of a folder under the storage folder (links not followed),
 // named by their path under the storage folder.
 Status list_folder_files(FileList& list, const fs::path& storage, const fs::path& images) {
@@ -42,12 +33,7 @@ Status list_folder_files(FileList& list, const fs::path& storage, const fs::path
     if (st.type() == fs::file_type::directory || st.type() == fs::file_type::symlink) continue;
     std::string lower = to_lower_ascii(it->path().string());
     if (lower.ends_with("-wal") || lower.ends_with("-shm")) continue;
-    const std::string path = it->path().string();
-    const std::string root = storage.string() + "/";
-    if (!path.starts_with(root)) continue;
-    std::string rel = path.substr(root.size());
-    if (!is_valid_utf8(rel)) rel = to_utf8(to_u32(rel));
-    list.push_back({rel, it->path()});
+    if (auto rel = storage_relative_name(storage, it->path())) list.push_back({*rel, it->path()});
   }
   if (ec) return fail(ec);
   return {};
@@ -57,12 +43,12 @@ Status list_folder_files(FileList& list, const fs::path& storage, const fs::path
 
 Status take_pack_snapshot(const db::Pool& local_pool, const fs::path& snapshot, std::string_view kind_label,
                           const std::vector<PruneStatement>& pruning) {
-  if (auto checked = run(local_pool, {"PRAGMA wal_checkpoint(TRUNCATE)", {}}); !checked) {
+  if (auto checked = run_statement(local_pool, "PRAGMA wal_checkpoint(TRUNCATE)"); !checked) {
     std::fprintf(stderr, "%s\n",
                  fmt::format("{}: wal_checkpoint(TRUNCATE) skipped ({}); continuing", kind_label, checked.error()).c_str());
   }
   // The path is bound, never spliced into the statement.
-  if (auto made = run(local_pool, {"VACUUM INTO ?", {snapshot.string()}}); !made) {
+  if (auto made = run_statement(local_pool, "VACUUM INTO ?", {snapshot.string()}); !made) {
     return err("SQLite snapshot failed: " + made.error());
   }
   auto options = db::working_pool_options(snapshot, /*create=*/false);
@@ -70,11 +56,11 @@ Status take_pack_snapshot(const db::Pool& local_pool, const fs::path& snapshot, 
   if (!pool) return err("Unable to open snapshot: " + pool.error());
   Status pruned;
   for (const auto& statement : pruning) {
-    pruned = run(*pool, statement);
+    pruned = run_statement(*pool, statement.sql, statement.binds);
     if (!pruned) break;
   }
   if (pruned) pruned = scrub_none_image_paths(*pool);
-  if (pruned) (void)run(*pool, {"VACUUM", {}});
+  if (pruned) (void)run_statement(*pool, "VACUUM");
   pool->close();
   return pruned;
 }

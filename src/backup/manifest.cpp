@@ -12,14 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "util/hash.h"
+#include "util/posix_io.h"
 #include "util/json_depth.h"
 
 namespace tesmora::backup {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // A manifest of the wrong shape; the message says what and where.
 struct ShapeError : std::runtime_error {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "backup/archive_reader.h"
+#include "backup/copy_tree.h"
 #include "backup/full_backup.h"
 #include "backup/guide_pack.h"
 #include "backup/pack_archive.h"
@@ -48,25 +49,12 @@ Status check_preset_values(const std::vector<std::pair<std::string, std::string>
   return {};
 }
 
+// Only files make folders here: an empty folder of the archive adds nothing.
 Result<uint64_t> copy_templates(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec))) return uint64_t{0};
   TRY(create_folders(target));
-  uint64_t copied = 0;
-  auto fail = [&](const std::error_code& e) { return err("Walk failed under " + source.string() + ": " + e.message()); };
-  for (fs::recursive_directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
-    if (ec) return fail(ec);
-    const fs::file_status st = it->symlink_status(ec);
-    if (ec) return fail(ec);
-    if (st.type() != fs::file_type::regular) continue;
-    const fs::path destination = target / fs::relative(it->path(), source);
-    TRY(create_folders(destination.parent_path()));
-    fs::copy_file(it->path(), destination, fs::copy_options::overwrite_existing, ec);
-    if (ec) return err(ec.message());
-    ++copied;
-  }
-  if (ec) return fail(ec);
-  return copied;
+  return copy_tree(source, target, {false, "Walk failed under " + source.string() + ": ", nullptr});
 }
 
 // All keys or none.

@@ -10,6 +10,7 @@
 
 #include "util/exit_cleanup.h"
 #include "util/id.h"
+#include "util/posix_io.h"
 
 namespace tesmora {
 
@@ -17,21 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_message(int code) { return std::error_code(code, std::generic_category()).message(); }
-
 fs::path temporary_beside(const fs::path& target) {
   return target.parent_path() / ("." + target.filename().string() + "." + new_uuid_v4() + ".tmp");
-}
-
-Status write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return err(errno_message(errno));
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 // Creates the temporary file exclusively, fills it, then renames it over
@@ -40,12 +28,12 @@ template <typename Fill>
 Status replace_with(const fs::path& target, Fill fill) {
   fs::path temp = temporary_beside(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return err(errno_message(errno));
+  if (fd < 0) return err(errno_text(errno));
   // A program that quits during the write takes the temporary file along.
   exit_cleanup::Guard unfinished([name = temp.string()] { ::unlink(name.c_str()); });
   Status written = fill(fd);
-  if (written && ::fsync(fd) != 0) written = err(errno_message(errno));
-  if (::close(fd) != 0 && written) written = err(errno_message(errno));
+  if (written && ::fsync(fd) != 0) written = err(errno_text(errno));
+  if (::close(fd) != 0 && written) written = err(errno_text(errno));
   std::error_code ec;
   if (written) {
     fs::rename(temp, target, ec);
@@ -67,12 +55,12 @@ namespace {
 // wait for a writer for ever, a device such as /dev/zero never ends.
 Result<int> open_regular(const fs::path& source, const SizeCap& cap) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return err(errno_message(errno));
+  if (in < 0) return err(errno_text(errno));
   struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     const bool folder = S_ISDIR(st.st_mode);
     ::close(in);
-    return err(folder ? errno_message(EISDIR) : std::string("Not a regular file"));
+    return err(folder ? errno_text(EISDIR) : std::string("Not a regular file"));
   }
   if (static_cast<std::uintmax_t>(st.st_size) > cap.max_bytes) {
     ::close(in);
@@ -91,7 +79,7 @@ Status read_chunks(int in, const SizeCap& cap, Take take) {
   for (;;) {
     ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return err(errno_message(errno));
+    if (n < 0) return err(errno_text(errno));
     if (n == 0) return {};
     total += static_cast<std::uintmax_t>(n);
     if (total > cap.max_bytes) return err(std::string(cap.too_large));
