@@ -19,25 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Entry name -> bytes, in archive order.
-std::vector<std::pair<std::string, std::string>> read_zip(const fs::path& file) {
-  std::vector<std::pair<std::string, std::string>> out;
-  int code = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);
-  if (!z) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
-    std::string bytes(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    zip_fread(f, bytes.data(), bytes.size());
-    zip_fclose(f);
-    out.emplace_back(st.name, bytes);
-  }
-  zip_discard(z);
-  return out;
-}
-
 TEST(FullBackup, HoldsEveryStorageFileWithItsDigestAsTheFormatSays) {
   CmdEnv env;
   seed_guide(env, "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b", "First",
@@ -52,7 +33,7 @@ TEST(FullBackup, HoldsEveryStorageFileWithItsDigestAsTheFormatSays) {
   ASSERT_TRUE(prefs.contains("lastSuccessUnixSecs")) << prefs.dump();
   EXPECT_GT(prefs["lastSuccessUnixSecs"].get<int64_t>(), 1'700'000'000);
 
-  const auto entries = read_zip(zip);
+  const auto entries = zip_entries(zip);
   ASSERT_GE(entries.size(), 2u);
   EXPECT_EQ(entries[0].first, "tesmora_backup_manifest.json");
   const Json manifest = Json::parse(entries[0].second);
@@ -105,7 +86,7 @@ TEST(FullBackup, ProgressRisesAsThePartSaysAndEndsAt098) {
   auto r = env.run({call(1, "export_tesmora_backup", {{"destinationPath", zip.string()}})});
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   ASSERT_EQ(r.ok(1), nullptr);
-  const auto entries = read_zip(zip);
+  const auto entries = zip_entries(zip);
   const std::size_t n = entries.size() - 1;
   std::vector<float> expected = {0.04f, 0.20f, 0.26f, 0.28f};
   for (std::size_t k = 1; k <= n; ++k) expected.push_back(0.26f + 0.30f * float(k) / float(n));
@@ -140,7 +121,7 @@ TEST(FullBackup, ABackupIntoTheStorageFolderDoesNotHoldThePreviousOne) {
     auto r = env.run({call(1, "export_tesmora_backup", {{"destinationPath", zip.string()}})});
     ASSERT_EQ(r.ok(1), nullptr) << r.stderr_text;
   }
-  for (const auto& [name, bytes] : read_zip(zip)) EXPECT_EQ(name.find("backups/"), std::string::npos) << name;
+  for (const auto& [name, bytes] : zip_entries(zip)) EXPECT_EQ(name.find("backups/"), std::string::npos) << name;
 }
 
 // Limits the size of files this process and its children write.

@@ -10,8 +10,6 @@
 #include "seeded_guides.h"
 #include "util/hash.h"
 
-#include <sqlite3.h>
-#include <fstream>
 
 namespace tesmora::e2e {
 namespace {
@@ -108,20 +106,6 @@ TEST(GuideMerge, Refusals) {
   EXPECT_EQ(r.error(5), "This archive does not contain guides.");
 }
 
-// A guide pack whose database was edited by hand after it was written.
-fs::path edited_pack(const CmdEnv& env, const fs::path& real, const std::string& name, const std::string& sql) {
-  const fs::path db = env.root() / (name + ".db");
-  std::ofstream(db, std::ios::binary) << zip_entry(real, "storage/tesmora.db");
-  sqlite3* conn = nullptr;
-  EXPECT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn);
-  sqlite3_close(conn);
-  const ZipEntry database{"storage/tesmora.db", read_file(db)};
-  const fs::path zip = env.root() / (name + ".zip");
-  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":"guide_pack")")}, database});
-  return zip;
-}
-
 TEST(GuideMerge, IdsAndImagePathsFromTheArchiveAreChecked) {
   CmdEnv source, target;
   seed_guide(source, kB, "Beta", {{"information", "Note", 0, 0}});
@@ -131,13 +115,13 @@ TEST(GuideMerge, IdsAndImagePathsFromTheArchiveAreChecked) {
             nullptr);
   ensure_storage(target);
   // A step whose image lies outside its guide's folder: refused, nothing kept.
-  const fs::path outside = edited_pack(target, real, "outside", "UPDATE steps SET image_path = '/etc/passwd'");
+  const fs::path outside = edited_pack(target, real, "outside", "guide_pack", "UPDATE steps SET image_path = '/etc/passwd'");
   auto r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", outside.string()}, {"projectIds", {kB}}})});
   EXPECT_EQ(r.error(1), "Archive step has an unexpected image path: /etc/passwd");
   EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
   // An id in braces is a UUID text but no folder name: the guide gets a new id.
   const std::string braced = "{" + kB + "}";
-  const fs::path odd = edited_pack(target, real, "braced",
+  const fs::path odd = edited_pack(target, real, "braced", "guide_pack",
                                    "UPDATE projects SET id = '" + braced + "'; "
                                    "UPDATE steps SET project_id = '" + braced + "';");
   r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", odd.string()}, {"projectIds", {braced}}})});

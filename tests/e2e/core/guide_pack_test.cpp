@@ -18,24 +18,6 @@ const std::string kA = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 const std::string kB = "0b9d7c6e-5f4a-4b3c-9d2e-1f0a9b8c7d6e";
 const std::string kC = "1a2b3c4d-5e6f-4a0b-8c1d-2e3f4a5b6c7d";
 
-std::vector<std::pair<std::string, std::string>> zip_entries(const fs::path& file) {
-  std::vector<std::pair<std::string, std::string>> out;
-  int code = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);
-  if (!z) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, zip_uint64_t(i), 0, &st);
-    std::string bytes(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
-    zip_fread(f, bytes.data(), bytes.size());
-    zip_fclose(f);
-    out.emplace_back(st.name, bytes);
-  }
-  zip_discard(z);
-  return out;
-}
-
 TEST(GuidePack, HoldsOnlyTheChosenGuidesWithTheirImagesInByteOrder) {
   CmdEnv env;
   seed_guide(env, kA, "Alpha", {{"click", "One", 64, 64}, {"click", "Two", 64, 64}});

@@ -10,8 +10,6 @@
 #include "seeded_guides.h"
 #include "util/hash.h"
 
-#include <sqlite3.h>
-#include <fstream>
 
 namespace tesmora::e2e {
 namespace {
@@ -58,22 +56,8 @@ TEST(PresetPack, CarriesTheKeysAndTemplatesAndTheMergeAppliesThem) {
 // text replaced, under a manifest of the given kind.
 fs::path hand_made_pack(const CmdEnv& env, const fs::path& real, const std::string& name, const std::string& kind,
                         const std::string& bundle_text) {
-  const fs::path db = env.root() / (name + ".db");
-  {
-    std::ofstream(db, std::ios::binary) << zip_entry(real, "storage/tesmora.db");
-    sqlite3* conn = nullptr;
-    EXPECT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(conn, "REPLACE INTO settings (key, value) VALUES ('export_presets_json', ?)", -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, bundle_text.c_str(), -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
-    sqlite3_finalize(stmt);
-    sqlite3_close(conn);
-  }
-  const ZipEntry database{"storage/tesmora.db", read_file(db)};
-  const fs::path zip = env.root() / (name + ".zip");
-  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":")" + kind + "\"")}, database});
-  return zip;
+  return edited_pack(env, real, name, kind, "REPLACE INTO settings (key, value) VALUES ('export_presets_json', ?)",
+                     bundle_text);
 }
 
 TEST(PresetPack, WrongKindsAndHostilePresetsChangeNothing) {

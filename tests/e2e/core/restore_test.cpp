@@ -89,18 +89,7 @@ TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
   CmdEnv env;
   const fs::path good = backed_up_then_changed(env);
   // The database of a real backup, for archives that are sound but for one thing.
-  std::string db;
-  {
-    int code = 0;
-    zip_t* z = zip_open(good.c_str(), ZIP_RDONLY, &code);
-    zip_stat_t st;
-    zip_stat(z, "storage/tesmora.db", 0, &st);
-    db.resize(st.size);
-    zip_file_t* f = zip_fopen(z, "storage/tesmora.db", 0);
-    zip_fread(f, db.data(), db.size());
-    zip_fclose(f);
-    zip_discard(z);
-  }
+  const std::string db = zip_entry(good, "storage/tesmora.db");
   const ZipEntry database{"storage/tesmora.db", db};
   struct Case {
     std::string name;

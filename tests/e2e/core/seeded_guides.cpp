@@ -193,6 +193,46 @@ std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& e
   return text;
 }
 
+fs::path edited_pack(const CmdEnv& env, const fs::path& real, const std::string& name, const std::string& kind,
+                     const std::string& sql, const std::optional<std::string>& bound) {
+  const fs::path db = env.root() / (name + ".db");
+  std::ofstream(db, std::ios::binary) << zip_entry(real, "storage/tesmora.db");
+  sqlite3* conn = nullptr;
+  EXPECT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
+  // Statement after statement; the bound text goes to those with a "?".
+  for (const char* next = sql.c_str(); next && *next;) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(conn, next, -1, &stmt, &next), SQLITE_OK) << sqlite3_errmsg(conn);
+    if (!stmt) break;  // only white space was left
+    if (bound && sqlite3_bind_parameter_count(stmt) > 0) sqlite3_bind_text(stmt, 1, bound->c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(conn);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(conn);
+  const ZipEntry database{"storage/tesmora.db", read_file(db)};
+  const fs::path zip = env.root() / (name + ".zip");
+  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":")" + kind + "\"")}, database});
+  return zip;
+}
+
+std::vector<std::pair<std::string, std::string>> zip_entries(const fs::path& file) {
+  std::vector<std::pair<std::string, std::string>> out;
+  int code = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);
+  if (!z) return out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, zip_uint64_t(i), 0, &st);
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    zip_fread(f, bytes.data(), bytes.size());
+    zip_fclose(f);
+    out.emplace_back(st.name, bytes);
+  }
+  zip_discard(z);
+  return out;
+}
+
 std::string zip_entry(const fs::path& file, const std::string& name) {
   int code = 0;
   zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);

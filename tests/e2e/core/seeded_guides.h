@@ -62,6 +62,14 @@ struct ZipEntry {
 void write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries);
 // `extra` is added to the manifest object as raw members ("\"archiveKind\":...").
 std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& extra = "", int version = 1);
+// A copy of the archive `real` whose database was changed by the statements
+// of `sql` (`bound`, when given, bound to a "?"), under a manifest of `kind`
+// that lists the database only: env.root() / (name + ".zip").
+std::filesystem::path edited_pack(const CmdEnv& env, const std::filesystem::path& real, const std::string& name,
+                                  const std::string& kind, const std::string& sql,
+                                  const std::optional<std::string>& bound = std::nullopt);
+// Every entry of a zip file (name, bytes), in archive order.
+std::vector<std::pair<std::string, std::string>> zip_entries(const std::filesystem::path& file);
 // The bytes of one entry of a zip file; empty when it is not there.
 std::string zip_entry(const std::filesystem::path& file, const std::string& name);
 
