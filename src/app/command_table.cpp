@@ -6,6 +6,7 @@
 #include "commands/app_lifecycle.h"
 #include "commands/backup.h"
 #include "commands/bulk_export.h"
+#include "commands/collaboration.h"
 #include "commands/export.h"
 #include "commands/export_docx.h"
 #include "commands/export_pdf.h"
@@ -48,7 +49,7 @@ constexpr std::array kCommands = {
     CommandEntry{"export_tesmora_preset_pack", T, &commands::export_tesmora_preset_pack},
     CommandEntry{"fetch_updater_manifest", T, &commands::fetch_updater_manifest},
     CommandEntry{"get_backup_prefs", T, &commands::get_backup_prefs},
-    CommandEntry{"get_collaboration_settings", T, nullptr},
+    CommandEntry{"get_collaboration_settings", T, commands::get_collaboration_settings},
     CommandEntry{"get_default_backup_zip_filename", M, &commands::get_default_backup_zip_filename},
     CommandEntry{"get_export_presets_bundle", T, &commands::get_export_presets_bundle},
     CommandEntry{"get_machine_id_cmd", T, &commands::get_machine_id_cmd},
@@ -80,7 +81,7 @@ constexpr std::array kCommands = {
     CommandEntry{"save_export_presets_bundle", T, &commands::save_export_presets_bundle},
     CommandEntry{"save_masked_image", T, &commands::save_masked_image},
     CommandEntry{"select_export_preset", T, &commands::select_export_preset},
-    CommandEntry{"set_collaboration_display_name", T, nullptr},
+    CommandEntry{"set_collaboration_display_name", T, commands::set_collaboration_display_name},
     CommandEntry{"set_launch_at_login_enabled", T, &commands::set_launch_at_login_enabled},
     CommandEntry{"set_pause_status", M, &commands::set_pause_status},
     CommandEntry{"set_setting", T, &commands::set_setting},

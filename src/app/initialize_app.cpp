@@ -7,6 +7,7 @@
 #include "app/startup_hooks.h"
 #include "app/state.h"
 #include "backup/full_restore.h"
+#include "collaboration/edit_check.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "util/create_folders.h"
@@ -44,6 +45,7 @@ bool main_window_focused(App& app) {
 }  // namespace
 
 Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
+  collaboration::install_team_folder_services();
   const fs::path storage = TRY(prepare_storage_dir(app));
   // The page may load local files only from the storage folder (screenshots,
   // branding); team-library folders join when their libraries open.

@@ -19,9 +19,9 @@ struct AppState;
 inline constexpr std::string_view kCollaborativeLibrariesKey = "collaborative_libraries_json";
 
 // The folder path registered for `library_id` in collaborative_libraries_json
-// (an absent key, or text that is not a list of {id, name, path}, is an empty
-// list; the first exact id match wins). Fails with "Library not found: <id>"
-// or the settings read's text.
+// (an absent key, or text that is not a list of records, is an empty list;
+// the first exact id match wins). Fails with "Library not found: <id>" or the
+// settings read's text.
 Result<std::string> find_collaborative_library(const db::Pool& local_pool, std::string_view library_id);
 
 // No id or "local": the storage folder. Otherwise the team folder as

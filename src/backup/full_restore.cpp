@@ -9,7 +9,7 @@
 #include "backup/archive_writer.h"
 #include "backup/copy_tree.h"
 #include "backup/full_backup.h"
-#include "backup/step_hook.h"
+#include "util/step_hook.h"
 #include "util/create_folders.h"
 #include "util/temp_folder.h"
 

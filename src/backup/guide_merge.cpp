@@ -8,7 +8,7 @@
 #include "backup/copy_tree.h"
 #include "backup/full_backup.h"
 #include "backup/pack_archive.h"
-#include "backup/step_hook.h"
+#include "util/step_hook.h"
 #include "db/storage_layout.h"
 #include "db/transaction.h"
 #include "util/create_folders.h"

@@ -2,6 +2,7 @@
 
 #include "app/identity.h"
 #include "app/library_roots.h"
+#include "collaboration/edit_guard.h"
 #include "db/queries/project_lock.h"
 #include "db/settings.h"
 #include "util/id.h"
@@ -39,7 +40,9 @@ Result<GuideEdit> edit_on_pool(app::Call& call, app::AppState& state, db::Pool p
   edit.pool = std::move(pool);
   edit.editor.author = TRY(editing_author(call.app(), state));
   edit.editor.machine_id = editing_machine_id(call.app());
-  edit.editor.team_folder = team_folder_of(state, library_id);
+  // A team library whose folder cannot be looked up refuses the edit: its
+  // lock files cannot be checked.
+  edit.editor.team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
   edit.editor.clock = call.app().services().clock.get();
   return edit;
 }

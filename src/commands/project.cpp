@@ -53,9 +53,9 @@ void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder
   // the reading of lock files never overlap it.
   std::unique_lock hold(state.library_refresh_lock);
   const auto services = team_folder_services();
-  if (services.sweep_release_locks) services.sweep_release_locks(folder, pool);
-  const Timestamp now = app.services().clock->now();
   const std::string machine_id = editing_machine_id(app);
+  if (services.sweep_release_locks) services.sweep_release_locks(folder, pool, machine_id, *app.services().clock);
+  const Timestamp now = app.services().clock->now();
   for (Project& project : projects) {
     auto lock = shown_lock(services, folder, pool, project.id, machine_id, now);
     project.lock_machine_id = lock ? std::optional(lock->machine_id) : std::nullopt;

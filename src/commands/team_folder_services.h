@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "db/pool.h"
+#include "platform/clock.h"
 #include "util/result.h"
 #include "util/time.h"
 
@@ -31,7 +32,9 @@ struct TeamFolderServices {
   using Folder = std::filesystem::path;
 
   // Deletes the finished release locks of the library; reports nothing.
-  std::function<void(const Folder& team_folder, const db::Pool& pool)> sweep_release_locks;
+  std::function<void(const Folder& team_folder, const db::Pool& pool, std::string_view machine_id,
+                     const platform::Clock& clock)>
+      sweep_release_locks;
   // Another machine's lock in force on the guide, or none.
   std::function<std::optional<TeamFolderLock>(const Folder& team_folder, std::string_view guide_id,
                                               std::string_view machine_id, Timestamp now)>

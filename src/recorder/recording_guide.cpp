@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "app/identity.h"
+#include "app/state.h"
+#include "collaboration/edit_guard.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_order.h"
@@ -52,7 +54,7 @@ Result<int32_t> prepare_recording_guide(app::App& app, app::AppState& state, con
                                         std::optional<int32_t> insert_at) {
   db::Pool pool = TRY(state.pools.resolve_guide_pool(library_id, project_id));
   const std::string machine_id = app::get_machine_id(*app.services().identity);
-  auto team_folder = edit_guard_library(state, library_id);
+  const auto team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
   TRY(db::check_project_lock(pool, team_folder, project_id, machine_id, *app.services().clock));
   if (!TRY(guide_exists(pool, project_id))) TRY(create_dev_project(pool, project_id, app.services().clock->now()));
   return first_new_index(pool, project_id, insert_at);

@@ -10,6 +10,8 @@
 
 #include "app/identity.h"
 #include "app/library_roots.h"
+#include "app/state.h"
+#include "collaboration/edit_guard.h"
 #include "db/models/step.h"
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
@@ -84,21 +86,17 @@ std::optional<Point> relative_click_point(std::string_view kind, Point point, in
   return Point{non_negative_offset(point.x, monitor_x), non_negative_offset(point.y, monitor_y)};
 }
 
-std::optional<fs::path> edit_guard_library(app::AppState& state, const std::optional<std::string>& library_id) {
-  if (!library_id || *library_id == db::kLocalLibraryId) return std::nullopt;
-  auto folder = app::find_collaborative_library(state.pools.local_pool(), *library_id);
-  if (!folder.ok()) return std::nullopt;
-  return fs::path(*folder);
-}
-
 Status save_captured_step(app::App& app, app::AppState& state, const RecorderShared& shared, CapturedAction action) {
   db::Pool pool = TRY(state.pools.resolve_guide_pool(action.target.library_id, action.target.project_id));
+  // Looked up before the screenshot is written: a failed lookup refuses the
+  // step and must leave no file behind.
+  const auto team_folder =
+      TRY(collaboration::edit_guard_library(state.pools.local_pool(), action.target.library_id));
   db::Step step = base_row(action);
   std::optional<fs::path> written;
   if (action.capture) written = TRY(write_screenshot(app, state, shared, action, step));
   const std::string author = author_of(app, state);
   const std::string machine_id = app::get_machine_id(*app.services().identity);
-  auto team_folder = edit_guard_library(state, action.target.library_id);
   auto inserted = db::insert_step(pool, step, author, machine_id, team_folder, *app.services().clock);
   if (!inserted.ok()) {
     // No step refers to the screenshot: it would only be left behind.

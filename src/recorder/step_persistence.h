@@ -30,11 +30,6 @@ std::string step_image_path(std::string_view project_id, std::string_view file_n
 // not positive; nullopt for kinds that store no point.
 std::optional<Point> relative_click_point(std::string_view kind, Point point, int32_t monitor_x, int32_t monitor_y);
 
-// The team folder whose edit locks guard a library's guides: none for the
-// user's own library and for a library that is not registered.
-std::optional<std::filesystem::path> edit_guard_library(app::AppState& state,
-                                                        const std::optional<std::string>& library_id);
-
 // Writes the screenshot, inserts the step and emits "step_captured". When
 // the insert fails, the screenshot just written is deleted again.
 Status save_captured_step(app::App& app, app::AppState& state, const RecorderShared& shared, CapturedAction action);

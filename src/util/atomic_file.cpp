@@ -51,10 +51,50 @@ Status write_file_atomically(const fs::path& target, std::string_view bytes) {
 
 namespace {
 
+Status write_new_file(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return err(errno_text(errno));
+  Status written = write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0) written = err(errno_text(errno));
+  if (::close(fd) != 0 && written) written = err(errno_text(errno));
+  return written;
+}
+
+}  // namespace
+
+Result<bool> create_file_exclusively(const fs::path& target, std::string_view bytes) {
+  const fs::path temp = temporary_beside(target);
+  exit_cleanup::Guard unfinished([name = temp.string()] { ::unlink(name.c_str()); });
+  Status written = write_new_file(temp, bytes);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return written.release_error();
+  }
+  const int linked = ::link(temp.c_str(), target.c_str());
+  const int link_error = errno;
+  ::unlink(temp.c_str());
+  if (linked == 0) return true;
+  if (link_error == EEXIST) return false;
+  if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP && link_error != ENOSYS) {
+    return err(errno_text(link_error));
+  }
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    return err(errno_text(errno));
+  }
+  Status direct = write_all(fd, bytes);
+  if (::close(fd) != 0 && direct) direct = err(errno_text(errno));
+  TRY(std::move(direct));
+  return true;
+}
+
+namespace {
+
 // Opened without blocking and checked before any byte is read: a FIFO would
 // wait for a writer for ever, a device such as /dev/zero never ends.
-Result<int> open_regular(const fs::path& source, const SizeCap& cap) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+Result<int> open_regular(const fs::path& source, const SizeCap& cap, bool follow_links = true) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
   if (in < 0) return err(errno_text(errno));
   struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -97,8 +137,8 @@ Status copy_file_atomically(const fs::path& source, const fs::path& target, Size
   return copied;
 }
 
-Result<std::string> read_regular_file(const fs::path& source, SizeCap cap) {
-  int in = TRY(open_regular(source, cap));
+Result<std::string> read_regular_file(const fs::path& source, SizeCap cap, bool follow_links) {
+  int in = TRY(open_regular(source, cap, follow_links));
   std::string bytes;
   Status read = read_chunks(in, cap, [&](std::string_view chunk) -> Status {
     bytes.append(chunk);

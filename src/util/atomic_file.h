@@ -15,6 +15,12 @@ namespace tesmora {
 
 // Writes `bytes` to `target`, replacing a file of that name.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// Creates `target` holding `bytes` only if no entry of that name exists:
+// false when one does. Readers see either no file or the whole file (the
+// bytes go to a temporary name that is then linked into place); on a file
+// system without hard links the file is created exclusively and written.
+Result<bool> create_file_exclusively(const std::filesystem::path& target, std::string_view bytes);
+
 // A cap on how much of a chosen file is taken, and the error for a larger one.
 struct SizeCap {
   std::uintmax_t max_bytes = std::numeric_limits<std::uintmax_t>::max();
@@ -26,7 +32,9 @@ struct SizeCap {
 Status copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
                             SizeCap cap = {});
 // The bytes of the regular file `source` (a FIFO or a device is refused
-// before any read), at most the cap.
-Result<std::string> read_regular_file(const std::filesystem::path& source, SizeCap cap = {});
+// before any read), at most the cap. Without `follow_links` a link at
+// `source` is refused too.
+Result<std::string> read_regular_file(const std::filesystem::path& source, SizeCap cap = {},
+                                      bool follow_links = true);
 
 }  // namespace tesmora

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/command_table.h"
+#include "collaboration/edit_check.h"
 #include "db/pool_open.h"
 #include "db/queries/step_queries.h"
 #include "db/row_reader.h"
@@ -30,6 +31,7 @@ GuideCore::GuideCore()
   services.folders = folders;
   services.identity = identity;
   app = std::make_unique<app::App>(shell, std::move(services), 1);
+  collaboration::install_team_folder_services();
   auto pool = db::open_local_pool(storage() / "tesmora.db");
   if (!pool.ok()) throw std::runtime_error(pool.error());
   app::AppStateInit init;

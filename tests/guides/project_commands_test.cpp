@@ -117,7 +117,8 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
     int sweeps = 0;
     bool sweep_held_the_lock = false;
     commands::TeamFolderServices services;
-    services.sweep_release_locks = [&](const fs::path& f, const db::Pool& p) {
+    services.sweep_release_locks = [&](const fs::path& f, const db::Pool& p, std::string_view,
+                                          const platform::Clock&) {
       ++sweeps;
       EXPECT_EQ(f, folder);
       EXPECT_TRUE(p.same_pool(team));

@@ -1,6 +1,7 @@
 #pragma once
 
-// Registers fake team-library functions for one test and removes them after.
+// Lets one test register fake team-library functions and puts back what was
+// registered before once it ends.
 
 #include "commands/team_folder_services.h"
 #include "db/queries/project_lock.h"
@@ -9,13 +10,17 @@ namespace tesmora::guides_test {
 
 class SeamGuard {
  public:
-  SeamGuard() = default;
+  SeamGuard() : services_(commands::team_folder_services()), check_(db::team_folder_lock_check()) {}
   ~SeamGuard() {
-    commands::set_team_folder_services({});
-    db::set_team_folder_lock_check({});
+    commands::set_team_folder_services(std::move(services_));
+    db::set_team_folder_lock_check(std::move(check_));
   }
   SeamGuard(const SeamGuard&) = delete;
   SeamGuard& operator=(const SeamGuard&) = delete;
+
+ private:
+  commands::TeamFolderServices services_;
+  db::TeamFolderLockCheck check_;
 };
 
 }  // namespace tesmora::guides_test

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/run.h"
-#include "backup/step_hook.h"
+#include "util/step_hook.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/chromium_devtools.h"
 #include "platform/linux/system_clock.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->crash_at_step) {
-    backup::set_step_hook([at = *options->crash_at_step](std::string_view step) {
+    set_step_hook([at = *options->crash_at_step](std::string_view step) {
       if (step == at) ::_exit(99);
     });
   }

@@ -32,6 +32,11 @@ void set_team_folder_lock_check(TeamFolderLockCheck check) {
   team_check = std::move(check);
 }
 
+TeamFolderLockCheck team_folder_lock_check() {
+  std::shared_lock lock(check_mutex);
+  return team_check;
+}
+
 Status check_project_lock(Connection& conn, const std::optional<std::filesystem::path>& team_folder,
                           std::string_view project_id, std::string_view machine_id, const platform::Clock& clock) {
   if (!team_folder) return check_row_lock(conn, project_id, machine_id, clock);

@@ -36,5 +36,7 @@ using TeamFolderLockCheck =
     std::function<Status(Connection& conn, const std::filesystem::path& team_folder, std::string_view project_id,
                          std::string_view machine_id, const platform::Clock& clock)>;
 void set_team_folder_lock_check(TeamFolderLockCheck check);
+// What is registered; empty before anything is.
+TeamFolderLockCheck team_folder_lock_check();
 
 }  // namespace tesmora::db

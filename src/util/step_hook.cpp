@@ -1,6 +1,6 @@
-#include "backup/step_hook.h"
+#include "util/step_hook.h"
 
-namespace tesmora::backup {
+namespace tesmora {
 namespace {
 
 std::function<void(std::string_view)>& hook() {
@@ -16,4 +16,4 @@ void reach_step(std::string_view step) {
   if (hook()) hook()(step);
 }
 
-}  // namespace tesmora::backup
+}  // namespace tesmora

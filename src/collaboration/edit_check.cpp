@@ -1,0 +1,56 @@
+#include "collaboration/edit_check.h"
+
+#include "collaboration/locks.h"
+#include "collaboration/release_locks.h"
+#include "commands/team_folder_services.h"
+#include "db/queries/project_lock.h"
+
+namespace tesmora::collaboration {
+namespace {
+
+namespace fs = std::filesystem;
+
+commands::TeamFolderLock shown(const ProjectLock& lock) {
+  return {lock.machine_id, lock.display_name, lock.expires_at, lock.releasing, lock.content_version};
+}
+
+std::optional<commands::TeamFolderLock> shown(const std::optional<ProjectLock>& lock) {
+  if (!lock) return std::nullopt;
+  return shown(*lock);
+}
+
+}  // namespace
+
+Status check_lock_file(db::Connection& conn, const fs::path& team_folder, std::string_view guide_id,
+                       std::string_view machine_id, const platform::Clock& clock) {
+  if (lock_file_unreadable(team_folder, guide_id)) return err(std::string(db::kLockFileUnavailable));
+  auto lock = read_edit_lock(team_folder, guide_id);
+  if (!lock) return {};
+  const Timestamp now = clock.now();
+  const auto latest = latest_collaboration_version(team_folder, conn, guide_id);
+  if (lock_blocks(*lock, machine_id, latest, now)) return err(std::string(db::kProjectLocked));
+  (void)clear_finished_release_lock(team_folder, guide_id, latest, machine_id, clock);
+  return {};
+}
+
+void install_team_folder_services() {
+  db::set_team_folder_lock_check(check_lock_file);
+  commands::TeamFolderServices services = commands::team_folder_services();
+  services.sweep_release_locks = sweep_release_locks;
+  services.current_edit_lock = [](const fs::path& folder, std::string_view id, std::string_view machine,
+                                  Timestamp now) { return shown(current_edit_lock(folder, id, machine, now)); };
+  services.read_edit_lock = [](const fs::path& folder, std::string_view id) {
+    return shown(read_edit_lock(folder, id));
+  };
+  services.latest_collaboration_version = [](const fs::path& folder, const db::Pool& pool, std::string_view id) {
+    return latest_collaboration_version(folder, pool, id);
+  };
+  services.release_own_edit_lock = [](const fs::path& folder, std::string_view id,
+                                      std::string_view machine) -> Status {
+    release_own_edit_lock(folder, id, machine);
+    return {};
+  };
+  commands::set_team_folder_services(std::move(services));
+}
+
+}  // namespace tesmora::collaboration

@@ -1,0 +1,88 @@
+#include "commands/collaboration.h"
+
+#include "app/identity.h"
+#include "app/state.h"
+#include "collaboration/registry.h"
+#include "db/settings.h"
+#include "util/text.h"
+
+namespace tesmora::commands {
+namespace {
+
+constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
+
+// On when absent or exactly "true".
+Result<bool> notify_switch(const db::Pool& pool, std::string_view key) {
+  auto stored = TRY(db::read_setting(pool, key));
+  return !stored || *stored == "true";
+}
+
+// The authorship of this machine's guides takes the new name; each row
+// changed counts as a new version. Failures are dropped: each statement
+// stands alone.
+void rename_authorship(const db::Pool& pool, const std::string& name, const std::string& machine_id) {
+  auto lease = pool.acquire();
+  if (!lease.ok()) return;
+  db::Connection& conn = **lease;
+  if (auto a = conn.prepare("UPDATE projects SET author_name = ?, last_author = ?, collaboration_version = "
+                            "collaboration_version + 1 WHERE author_machine_id = ? AND author_name IS NOT NULL");
+      a.ok()) {
+    (void)a.value().bind(1, name);
+    (void)a.value().bind(2, name);
+    (void)a.value().bind(3, machine_id);
+    (void)a.value().step();
+  }
+  if (auto b = conn.prepare("UPDATE projects SET last_author = ?, collaboration_version = collaboration_version + 1 "
+                            "WHERE last_machine_id = ?");
+      b.ok()) {
+    (void)b.value().bind(1, name);
+    (void)b.value().bind(2, machine_id);
+    (void)b.value().step();
+  }
+}
+
+}  // namespace
+
+Result<app::Json> get_collaboration_settings(app::Call& call) {
+  auto state = TRY(call.state());
+  const db::Pool& pool = state->pools.local_pool();
+  const auto& identity = *call.app().services().identity;
+  auto libraries = TRY(collaboration::read_library_list(pool));
+  auto stored_name = TRY(db::read_setting(pool, kDisplayNameKey));
+  const bool shared = TRY(notify_switch(pool, "collaboration_notify_shared"));
+  const bool updated = TRY(notify_switch(pool, "collaboration_notify_updated"));
+  const bool deleted = TRY(notify_switch(pool, "collaboration_notify_deleted"));
+  const std::string host = app::get_host_name(identity);
+
+  app::Json list = app::Json::array();
+  for (const auto& library : libraries) list.push_back(collaboration::collaborative_library_to_json(library));
+  app::Json out = app::Json::object();
+  out["libraries"] = std::move(list);
+  out["display_name"] = stored_name ? *stored_name : host;
+  out["initial_display_name"] = host;
+  out["notify_shared"] = shared;
+  out["notify_updated"] = updated;
+  out["notify_deleted"] = deleted;
+  out["machine_id"] = app::get_machine_id(identity);
+  return out;
+}
+
+Result<app::Json> set_collaboration_display_name(app::Call& call) {
+  const std::string sent = TRY(call.string("name"));
+  auto state = TRY(call.state());
+  const auto& identity = *call.app().services().identity;
+  const std::string_view trimmed = trim_unicode_whitespace(sent);
+  const std::string name = trimmed.empty() ? app::get_host_name(identity) : std::string(trimmed);
+
+  TRY(db::write_setting(state->pools.local_pool(), kDisplayNameKey, name));
+  if (auto current = app::lock_state(state->current_display_name); current.ok()) **current = name;
+  const std::string machine_id = app::get_machine_id(identity);
+  rename_authorship(state->pools.local_pool(), name, machine_id);
+  // A snapshot of the open caches: no map lock is held while they change.
+  for (const std::string& id : state->pools.library_pools().keys()) {
+    if (auto pool = state->pools.library_pools().get(id)) rename_authorship(*pool, name, machine_id);
+  }
+  return name;
+}
+
+}  // namespace tesmora::commands

@@ -1,0 +1,20 @@
+#pragma once
+
+// Runs a piece of a test in a child process as the unprivileged user
+// "nobody" (when the test runs as root), so code under test that goes astray
+// on hostile input cannot damage anything it was not given. The folders it
+// works in are handed to that user first.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tesmora::test {
+
+// `body` answers "" when all went as expected, else what went wrong; the
+// answer of the child (or how it ended) is returned.
+std::string run_unprivileged(const std::vector<std::filesystem::path>& owned,
+                             const std::function<std::string()>& body);
+
+}  // namespace tesmora::test
