@@ -13,6 +13,7 @@
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_window_info.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/xdg_folders.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   services.opener = platform::linux_backend::make_file_manager_opener();
   services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
   services.headless_browser = platform::linux_backend::make_chromium_devtools();
+  services.folder_watcher = platform::linux_backend::make_inotify_folder_watcher();
   services.input = platform::linux_backend::make_x11_input();
   services.screen = platform::linux_backend::make_x11_screen();
   // GTK's accessibility bridge holds libatspi's connection in this process:

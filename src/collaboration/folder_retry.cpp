@@ -112,6 +112,11 @@ bool is_real_dir(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_plain_file(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 Status remove_dir_with_retry(const fs::path& folder) {
   return status_of(with_folder_retry([&] {
     std::error_code ec;

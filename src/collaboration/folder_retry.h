@@ -52,5 +52,7 @@ Status copy_dir_recursive(const std::filesystem::path& source, const std::filesy
 bool entry_exists(const std::filesystem::path& path);
 // Is the entry a folder and not a link to one?
 bool is_real_dir(const std::filesystem::path& path);
+// Is the entry a regular file and not a link to one?
+bool is_plain_file(const std::filesystem::path& path);
 
 }  // namespace tesmora::collaboration

@@ -2,9 +2,13 @@
 
 #include "app/identity.h"
 #include "app/state.h"
+#include "app/library_roots.h"
+#include "collaboration/lifecycle.h"
 #include "collaboration/registry.h"
 #include "db/settings.h"
 #include "util/text.h"
+
+#include <sys/stat.h>
 
 namespace tesmora::commands {
 namespace {
@@ -83,6 +87,32 @@ Result<app::Json> set_collaboration_display_name(app::Call& call) {
     if (auto pool = state->pools.library_pools().get(id)) rename_authorship(*pool, name, machine_id);
   }
   return name;
+}
+
+Result<app::Json> add_collaboration_library(app::Call& call) {
+  const std::string name = TRY(call.string("name"));
+  const std::string path = TRY(call.string("path"));
+  auto state = TRY(call.state());
+  auto library = TRY(collaboration::add_collaboration_library(call.app(), *state, name, path));
+  return collaboration::collaborative_library_to_json(library);
+}
+
+Result<app::Json> remove_collaboration_library(app::Call& call) {
+  const std::string id = TRY(call.string("id"));
+  auto state = TRY(call.state());
+  TRY(collaboration::remove_collaboration_library(call.app(), *state, id));
+  return nullptr;
+}
+
+Result<app::Json> check_team_library_folder(app::Call& call) {
+  const std::string id = TRY(call.string("libraryId"));
+  auto state = TRY(call.state());
+  const std::string path = TRY(app::find_collaborative_library(state->pools.local_pool(), id));
+  struct stat st {};
+  app::Json out = app::Json::object();
+  out["path"] = app::path_to_text(path);
+  out["exists"] = ::stat(path.c_str(), &st) == 0;
+  return out;
 }
 
 }  // namespace tesmora::commands

@@ -36,6 +36,8 @@ Result<Pool> open_migrated(PoolOptions options) {
   return pool;
 }
 
+}  // namespace
+
 // A database file and the journal files SQLite may keep beside it; a stale
 // hot journal must not be replayed into the new file.
 Status remove_database_files(const fs::path& file) {
@@ -47,8 +49,6 @@ Status remove_database_files(const fs::path& file) {
   }
   return {};
 }
-
-}  // namespace
 
 Result<Pool> open_local_pool(const fs::path& db_file) {
   TRY(ensure_folder(db_file.parent_path()));

@@ -29,4 +29,7 @@ Result<Pool> open_working_pool(const std::filesystem::path& file);
 // A new, empty, migrated working copy at `file`, replacing any old one.
 Result<Pool> create_working_pool(const std::filesystem::path& file);
 
+// Deletes a database file with the journal files SQLite keeps beside it.
+Status remove_database_files(const std::filesystem::path& file);
+
 }  // namespace tesmora::db

@@ -8,6 +8,7 @@
 #include "platform/accessibility.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
+#include "platform/folder_watcher.h"
 #include "platform/folders.h"
 #include "platform/headless_browser.h"
 #include "platform/identity.h"
@@ -25,6 +26,8 @@ struct Services {
   std::shared_ptr<Opener> opener;
   std::shared_ptr<Autostart> autostart;
   std::shared_ptr<HeadlessBrowser> headless_browser;
+  // Team folders of team libraries.
+  std::shared_ptr<FolderWatcher> folder_watcher;
   // The recorder's: global input, monitors and capture, the accessibility
   // tree, and what it learns of top-level windows.
   std::shared_ptr<InputSource> input;

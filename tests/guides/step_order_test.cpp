@@ -152,7 +152,8 @@ TEST(ReorderSteps, GivesListedStepsTheirListPositionsInOneTouch) {
 // transaction must use it rather than wait for a second one.
 TEST(StepOrder, WorksOnAWorkingCopyOfOneConnection) {
   GuideCore core;
-  core.add_library_pool("team1");  // open, not registered: lock columns decide
+  core.add_library_pool("team1");
+  core.register_team_folder("team1");  // no lock file: this machine may edit
   const std::string guide = new_uuid_v4();
   auto working = db::create_working_pool(core.dir.path() / "working" / (guide + ".db"));
   ASSERT_TRUE(working.ok()) << working.error();

@@ -25,6 +25,7 @@
 #include "platform/linux/x11_input.h"
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_window_info.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/xdg_folders.h"
 #include "platform/testing/fixed_identity.h"
 #include "platform/testing/headless_shell.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   services.opener = opener;
   services.autostart = platform::linux_backend::make_xdg_autostart("Tesmora");
   services.headless_browser = platform::linux_backend::make_chromium_devtools();
+  services.folder_watcher = platform::linux_backend::make_inotify_folder_watcher();
   if (options->desktop) {
     services.input = platform::linux_backend::make_x11_input();
     services.screen = platform::linux_backend::make_x11_screen();

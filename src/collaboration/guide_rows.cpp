@@ -1,0 +1,61 @@
+#include "collaboration/guide_rows.h"
+
+#include "collaboration/path_match.h"
+#include "db/transaction.h"
+
+namespace tesmora::collaboration {
+namespace {
+
+Status write_guide_row(db::Connection& conn, const db::Project& p) {
+  auto stmt = TRY(conn.prepare(
+      "INSERT OR REPLACE INTO projects (id, title, description, created_at, updated_at, theme_id, is_synced, "
+      "author_name, author_machine_id, last_author, last_machine_id, collaboration_version, lock_machine_id, "
+      "lock_display_name, lock_expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  TRY(stmt.bind_all(p.id, p.title, p.description, p.created_at, p.updated_at, p.theme_id, p.is_synced, p.author_name,
+                    p.author_machine_id, p.last_author, p.last_machine_id, p.collaboration_version, p.lock_machine_id,
+                    p.lock_display_name, p.lock_expires_at));
+  return stmt.run();
+}
+
+Status write_step_row(db::Connection& conn, const db::Step& s, bool replace) {
+  auto stmt = TRY(conn.prepare(std::string(replace ? "INSERT OR REPLACE" : "INSERT") +
+                               " INTO steps (id, project_id, order_index, action_type, instruction_raw, "
+                               "instruction_edited, window_title, process_name, image_path, click_x, click_y, "
+                               "is_masked, description, viewport_zoom, viewport_x, viewport_y) VALUES (?, ?, ?, ?, "
+                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  TRY(stmt.bind_all(s.id, s.project_id, s.order_index, s.action_type, s.instruction_raw, s.instruction_edited,
+                    s.window_title, s.process_name, s.image_path, s.click_x, s.click_y, s.is_masked, s.description,
+                    s.viewport_zoom, s.viewport_x, s.viewport_y));
+  return stmt.run();
+}
+
+}  // namespace
+
+Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data) {
+  if (!is_uuid_text(data.project.id)) return err("The guide id is not a UUID: " + data.project.id);
+  for (const db::Step& step : data.steps) {
+    if (step.project_id != data.project.id) {
+      return err("Step " + step.id + " belongs to another guide (" + step.project_id + ")");
+    }
+  }
+  auto lease = TRY(pool.acquire());
+  db::Connection& conn = *lease;
+  auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+  TRY(write_guide_row(conn, data.project));
+  auto clear = TRY(conn.prepare("DELETE FROM steps WHERE project_id = ?"));
+  TRY(clear.bind(1, data.project.id));
+  TRY(clear.run());
+  for (const db::Step& step : data.steps) TRY(write_step_row(conn, step, /*replace=*/false));
+  return tx.commit();
+}
+
+Status copy_guide_into(const db::Pool& pool, const db::Project& guide, const std::vector<db::Step>& steps) {
+  auto lease = TRY(pool.acquire());
+  db::Connection& conn = *lease;
+  auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+  TRY(write_guide_row(conn, guide));
+  for (const db::Step& step : steps) TRY(write_step_row(conn, step, /*replace=*/true));
+  return tx.commit();
+}
+
+}  // namespace tesmora::collaboration

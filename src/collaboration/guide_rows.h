@@ -1,0 +1,22 @@
+#pragma once
+
+// Writing a whole shared guide (its row and steps) into a database: the
+// library cache from a project file, a working copy from its source.
+
+#include "collaboration/project_file.h"
+#include "db/pool.h"
+#include "util/result.h"
+
+namespace tesmora::collaboration {
+
+// Replaces the guide's row and makes its steps exactly `data.steps`, in one
+// transaction. Refused before anything is written when the guide id is not
+// UUID text or a step names another guide: a crafted project file must not
+// change other guides.
+Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data);
+
+// The guide row and steps copied into a (working-copy) database in one
+// transaction, rows of the same ids replaced.
+Status copy_guide_into(const db::Pool& pool, const db::Project& guide, const std::vector<db::Step>& steps);
+
+}  // namespace tesmora::collaboration

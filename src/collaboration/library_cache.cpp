@@ -1,0 +1,216 @@
+#include "collaboration/library_cache.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "app/identity.h"
+#include "collaboration/folder_retry.h"
+#include "collaboration/guide_rows.h"
+#include "collaboration/locks.h"
+#include "collaboration/path_match.h"
+#include "collaboration/project_file.h"
+#include "collaboration/publish.h"
+#include "collaboration/release_locks.h"
+#include "collaboration/working_copy.h"
+#include "db/pool_registry.h"
+#include "db/pool_settings.h"
+#include "db/queries/project_queries.h"
+#include "db/storage_layout.h"
+#include "db/transaction.h"
+#include "util/text.h"
+
+namespace tesmora::collaboration {
+namespace {
+
+namespace fs = std::filesystem;
+
+void say(std::FILE* stream, const std::string& line) { std::fprintf(stream, "%s\n", line.c_str()); }
+
+bool is_old_database_name(std::string_view name) {
+  for (std::string_view end : {".db", "-wal", "-shm", "-journal"}) {
+    if (name.ends_with(end)) return true;
+  }
+  return false;
+}
+
+// A "working" folder of an old layout, deleted only when it holds nothing
+// but old database files: the team folder is the users' shared folder, and
+// anything else in it may be theirs.
+void remove_old_working_folder(const fs::path& team_folder) {
+  const fs::path working = team_folder / "working";
+  if (!entry_exists(working)) return;
+  bool only_databases = is_real_dir(working);
+  std::error_code ec;
+  if (only_databases) {
+    for (fs::directory_iterator it(working, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!is_plain_file(it->path()) || !is_old_database_name(it->path().filename().string())) {
+        only_databases = false;
+        break;
+      }
+    }
+    if (ec) only_databases = false;
+  }
+  if (!only_databases) {
+    say(stderr, "Kept " + working.string() + " in the team folder: it holds more than old database files");
+    return;
+  }
+  (void)remove_dir_with_retry(working);
+}
+
+void remove_old_database_files(const fs::path& team_folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(team_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = lossy_name(it->path());
+    if (name.starts_with("library") && is_old_database_name(name) && is_plain_file(it->path())) {
+      fs::remove(it->path(), ec);
+      ec.clear();
+    }
+  }
+}
+
+std::vector<std::string> leftover_copy_ids(const fs::path& working_dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(working_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".db" || !is_plain_file(path)) continue;
+    const std::string stem = path.stem().string();
+    // Only the program writes this folder, always under guide ids.
+    if (is_valid_utf8(stem) && is_uuid_text(stem)) out.push_back(stem);
+  }
+  return out;
+}
+
+void reconcile_one(app::App& app, app::AppState& state, std::string_view library_id, const fs::path& team_folder,
+                   const db::Pool& cache, const fs::path& file, const std::string& id,
+                   const std::string& machine_id) {
+  auto mutex = state.pools.edit_lock_mutex(library_id, id);
+  std::unique_lock hold(*mutex);
+  // A copy this run has open is in use, not left over (Linux would let it
+  // be deleted under its open pool, and later edits would go nowhere).
+  if (state.pools.working_pools().contains(db::guide_key(library_id, id))) return;
+  if (!entry_exists(file)) return;
+  auto pool = db::Pool::open(db::working_pool_options(file, false));
+  if (!pool.ok()) return;
+  auto guide = db::load_project(pool.value(), id);
+  pool.value().close();
+  if (!guide.ok() || !guide.value()) return;
+
+  auto lock = read_edit_lock(team_folder, id);
+  if (!lock) {
+    say(stdout, "Found working DB for project " + id + " but no active lock exists, deleting stale local copy...");
+    discard_working_copy(file, "no edit lock of this machine");
+  } else if (lock->machine_id != machine_id) {
+    say(stdout, "Found working DB for project " + id + " but lock is held by someone else, deleting stale local copy...");
+    discard_working_copy(file, "the edit lock is held by another machine");
+  } else {
+    say(stdout, "Found abandoned working DB for project " + id + ", merging back...");
+    (void)merge_working_db(*app.services().folders, team_folder, id, cache);
+  }
+  std::fflush(stdout);
+}
+
+void reconcile_working_copies(app::App& app, app::AppState& state, std::string_view library_id,
+                              const fs::path& team_folder, const db::Pool& cache) {
+  auto dir = db::working_dir(*app.services().folders, team_folder.string());
+  if (!dir.ok() || !is_real_dir(dir.value())) return;
+  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  for (const std::string& id : leftover_copy_ids(dir.value())) {
+    reconcile_one(app, state, library_id, team_folder, cache, dir.value() / (id + ".db"), id, machine_id);
+  }
+}
+
+Result<std::vector<std::string>> cached_ids(const db::Pool& cache) {
+  auto lease = TRY(cache.acquire());
+  auto stmt = TRY((*lease).prepare("SELECT id FROM projects"));
+  std::vector<std::string> ids;
+  while (TRY(stmt.step())) ids.emplace_back(stmt.column_text(0));
+  return ids;
+}
+
+Status delete_cached_guide(const db::Pool& cache, const std::string& id) {
+  auto lease = TRY(cache.acquire());
+  db::Connection& conn = *lease;
+  auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+  for (const char* sql : {"DELETE FROM steps WHERE project_id = ?", "DELETE FROM projects WHERE id = ?"}) {
+    auto stmt = TRY(conn.prepare(sql));
+    TRY(stmt.bind(1, id));
+    TRY(stmt.run());
+  }
+  return tx.commit();
+}
+
+}  // namespace
+
+Status sync_project_from_json(const fs::path& team_folder, const db::Pool& cache, std::string_view guide_id) {
+  ProjectExportData data = TRY(read_project_file(find_project_dir(team_folder, guide_id)));
+  return upsert_project_export(cache, data);
+}
+
+Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, const std::set<std::string>& protected_ids,
+                          std::string_view machine_id, const platform::Clock& clock) {
+  const fs::path projects = projects_dir(team_folder);
+  if (!entry_exists(projects)) return {};
+  std::set<std::string> kept = protected_ids;
+
+  std::error_code ec;
+  fs::directory_iterator it(projects, ec);
+  const bool listed = !ec;
+  for (const fs::directory_iterator end; listed && it != end; it.increment(ec)) {
+    const fs::path folder = it->path();
+    const std::string name = folder.filename().string();
+    if (!is_real_dir(folder) || !is_valid_utf8(name)) continue;
+    if (name.starts_with(".publish-") || name.starts_with(".trash-")) continue;
+    auto id = project_id_of_folder(folder, name);
+    if (!id || protected_ids.contains(*id)) continue;
+    // The id names files and matches folders by substring from here on.
+    if (!is_uuid_text(*id)) {
+      say(stderr, "Skipping sync for project " + *id + ": the guide id is not a UUID");
+      continue;
+    }
+    if (publish_in_progress(team_folder, *id)) {
+      kept.insert(*id);
+      continue;
+    }
+    if (auto synced = sync_project_from_json(team_folder, cache, *id); synced.ok()) {
+      kept.insert(*id);
+    } else {
+      say(stderr, "Skipping sync for project " + *id + ": " + synced.error());
+    }
+  }
+
+  // Without a listing nothing tells a vanished guide from one not seen, so
+  // no cached guide is removed.
+  if (listed && !ec) {
+    for (const std::string& id : TRY(cached_ids(cache))) {
+      if (kept.contains(id)) continue;
+      if (entry_exists(find_project_dir(team_folder, id) / "project.json")) continue;
+      if (publish_in_progress(team_folder, id)) continue;
+      TRY(delete_cached_guide(cache, id));
+    }
+  }
+  sweep_release_locks(team_folder, cache, machine_id, clock);
+  return {};
+}
+
+void open_team_library(app::App& app, app::AppState& state, std::string_view library_id, const fs::path& team_folder,
+                       const db::Pool& cache) {
+  struct stat st {};
+  if (::stat(team_folder.c_str(), &st) != 0) return;
+  remove_old_working_folder(team_folder);
+  remove_old_database_files(team_folder);
+  reconcile_working_copies(app, state, library_id, team_folder, cache);
+  if (auto recovered = recover_interrupted_publishes(team_folder); !recovered.ok()) {
+    say(stderr, "Failed to recover stale publish staging dirs at " + team_folder.string() + ": " + recovered.error());
+  }
+  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  if (auto synced = sync_library_cache(team_folder, cache, {}, machine_id, *app.services().clock); !synced.ok()) {
+    say(stderr, "Failed to sync cache from json at " + team_folder.string() + ": " + synced.error());
+  }
+}
+
+}  // namespace tesmora::collaboration

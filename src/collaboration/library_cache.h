@@ -1,0 +1,39 @@
+#pragma once
+
+// A team library's cache: a local database mirroring the guides of the team
+// folder, which the guide commands read. The team folder is authoritative;
+// a sync replaces every cached guide from its project.json and deletes the
+// guides whose file is gone, leaving alone the guides this machine edits
+// (the protected set) and those being published.
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "db/pool.h"
+#include "platform/clock.h"
+#include "util/result.h"
+
+namespace tesmora::collaboration {
+
+// One guide refreshed from its project.json.
+Status sync_project_from_json(const std::filesystem::path& team_folder, const db::Pool& cache,
+                              std::string_view guide_id);
+
+// The whole cache brought in line with the team folder; fails only with the
+// database error that ended the removal pass.
+Status sync_library_cache(const std::filesystem::path& team_folder, const db::Pool& cache,
+                          const std::set<std::string>& protected_ids, std::string_view machine_id,
+                          const platform::Clock& clock);
+
+// What runs each time a team library opens on this machine: database
+// leftovers removed from the team folder, working copies left by an earlier
+// run settled, interrupted publishes repaired, the cache synced. Failures
+// are written to standard error; nothing fails the caller.
+void open_team_library(app::App& app, app::AppState& state, std::string_view library_id,
+                       const std::filesystem::path& team_folder, const db::Pool& cache);
+
+}  // namespace tesmora::collaboration

@@ -1,0 +1,102 @@
+#include "collaboration/lifecycle.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "app/lock_state.h"
+#include "collaboration/library_cache.h"
+#include "collaboration/watcher.h"
+#include "db/pool_open.h"
+#include "db/pool_registry.h"
+#include "db/storage_layout.h"
+#include "util/id.h"
+#include "util/text.h"
+
+namespace tesmora::collaboration {
+namespace fs = std::filesystem;
+
+std::string normalize_library_path(const std::string& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec) return path;
+  return to_utf8(to_u32(canonical.native()));
+}
+
+void start_library_in_background(app::App& app, const std::string& library_id, const std::string& path) {
+  auto state = app.try_state();
+  if (!state) return;
+  auto pool = state->pools.library_pools().get(library_id);
+  if (!pool) return;
+  open_team_library(app, *state, library_id, path, *pool);
+  (void)app.emit(kRegistryUpdated, library_id);
+}
+
+void refresh_asset_roots(app::App& app, const db::Pool& local_pool) {
+  std::vector<fs::path> roots;
+  if (auto storage = db::storage_dir(*app.services().folders); storage.ok()) roots.push_back(storage.value());
+  if (auto libraries = read_library_list(local_pool); libraries.ok()) {
+    for (const auto& library : libraries.value()) roots.emplace_back(library.path);
+  }
+  app.shell().set_asset_roots(std::move(roots));
+}
+
+Status keep_watcher(app::AppState& state, const std::string& id, std::unique_ptr<app::LibraryWatcher> watcher) {
+  std::unique_ptr<app::LibraryWatcher> old;
+  {
+    auto watchers = TRY(app::lock_state(state.library_watchers));
+    auto it = watchers->find(id);
+    if (it != watchers->end()) old = std::move(it->second);
+    (*watchers)[id] = std::move(watcher);
+  }
+  return {};
+}
+
+Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppState& state, const std::string& name,
+                                                       const std::string& path) {
+  CollaborativeLibrary added{new_uuid_v4(), name, path};
+  TRY(update_library_list(state.pools.local_pool(), [&](std::vector<CollaborativeLibrary>& list) -> Status {
+    const std::string wanted = normalize_library_path(path);
+    for (const auto& library : list) {
+      if (normalize_library_path(library.path) == wanted) return err(std::string(kAlreadyConnected));
+    }
+    list.push_back(added);
+    return {};
+  }));
+  refresh_asset_roots(app, state.pools.local_pool());
+  auto watcher = TRY(start_library_watcher(app, added.id, path));
+  TRY(keep_watcher(state, added.id, std::move(watcher)));
+  db::Pool pool = TRY(db::open_library_cache_pool(*app.services().folders, path));
+  state.pools.library_pools().insert(added.id, pool);
+  app.runtime().spawn("start_added_library", [&app, id = added.id, path] {
+    start_library_in_background(app, id, path);
+  });
+  return added;
+}
+
+Status remove_collaboration_library(app::App& app, app::AppState& state, const std::string& id) {
+  TRY(update_library_list(state.pools.local_pool(), [&](std::vector<CollaborativeLibrary>& list) -> Status {
+    std::erase_if(list, [&](const CollaborativeLibrary& library) { return library.id == id; });
+    return {};
+  }));
+  refresh_asset_roots(app, state.pools.local_pool());
+  {
+    std::unique_ptr<app::LibraryWatcher> old;
+    {
+      auto watchers = TRY(app::lock_state(state.library_watchers));
+      if (auto it = watchers->find(id); it != watchers->end()) {
+        old = std::move(it->second);
+        watchers->erase(it);
+      }
+    }
+    // Dropped outside the lock: stopping joins the watcher's thread.
+  }
+  const std::string prefix = id + ":";
+  for (const std::string& key : state.pools.working_pools().keys()) {
+    if (!key.starts_with(prefix)) continue;
+    if (auto pool = state.pools.working_pools().remove(key)) pool->close();
+  }
+  state.pools.library_pools().remove(id);
+  return {};
+}
+
+}  // namespace tesmora::collaboration

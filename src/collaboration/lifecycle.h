@@ -1,0 +1,45 @@
+#pragma once
+
+// A team library on this machine: registered, watched, opened (its cache
+// pool) and started (its folder cleaned up and its cache rebuilt). Start-up
+// and the add and remove commands move libraries through these stages.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/library_watcher.h"
+#include "app/state.h"
+#include "collaboration/registry.h"
+#include "db/pool.h"
+#include "util/result.h"
+
+namespace tesmora::collaboration {
+
+inline constexpr std::string_view kAlreadyConnected = "This folder is already connected as a team library.";
+
+// The form in which two folder paths are compared: the canonical path
+// (links and relative parts resolved) when the folder exists, else the text
+// as given.
+std::string normalize_library_path(const std::string& path);
+
+// The background start of one library: open_team_library on its cache,
+// then "collaboration_registry_updated". Ends quietly when the library's
+// pool is gone (removed meanwhile).
+void start_library_in_background(app::App& app, const std::string& library_id, const std::string& path);
+
+// The storage folder and every registered team folder: where the page may
+// load files from.
+void refresh_asset_roots(app::App& app, const db::Pool& local_pool);
+
+Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppState& state, const std::string& name,
+                                                       const std::string& path);
+Status remove_collaboration_library(app::App& app, app::AppState& state, const std::string& id);
+
+// Stores a watcher under the id; one stored before is stopped.
+Status keep_watcher(app::AppState& state, const std::string& id, std::unique_ptr<app::LibraryWatcher> watcher);
+
+}  // namespace tesmora::collaboration

@@ -1,0 +1,54 @@
+#pragma once
+
+// Noticing changes that other machines make to a team folder: a recursive
+// file watcher and a once-a-second poll of two fingerprints of the folder.
+// Both end in one coalesced rebuild of the library's cache and the event
+// "collaboration_registry_updated" with the library id.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/library_watcher.h"
+#include "platform/folder_watcher.h"
+#include "util/result.h"
+
+namespace tesmora::collaboration {
+
+inline constexpr std::string_view kRegistryUpdated = "collaboration_registry_updated";
+
+// The handle kept in library_watchers: dropping it stops the file watcher
+// and (at its next check) the poll task.
+class TeamFolderWatcher final : public app::LibraryWatcher {
+ public:
+  TeamFolderWatcher(std::unique_ptr<platform::FolderWatch> watch, std::shared_ptr<std::atomic<bool>> running)
+      : watch_(std::move(watch)), running_(std::move(running)) {}
+  ~TeamFolderWatcher() override { running_->store(false); }
+  const std::shared_ptr<std::atomic<bool>>& running() const { return running_; }
+
+ private:
+  std::unique_ptr<platform::FolderWatch> watch_;
+  std::shared_ptr<std::atomic<bool>> running_;
+};
+
+// Watches the team folder and starts its poll task; fails with the file
+// watcher's error (no poll task then).
+Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app, const std::string& library_id,
+                                                                   const std::filesystem::path& team_folder);
+
+// The watcher's callback: one change task per notification that names a
+// ".json" or ".lock" file.
+void on_library_fs_event(app::App& app, const std::string& library_id, const std::filesystem::path& team_folder,
+                         const platform::FolderEvent& event);
+
+// "<id>:<machine>:<expires>:<releasing>:<version>" per guide with a lock,
+// by id, joined with "|".
+std::string lock_fingerprint(const std::filesystem::path& team_folder);
+// "<id>:<mtime seconds>:<size>" per guide folder with a project.json
+// ("<id>:missing" when it vanished between two looks), sorted, joined with "|".
+std::string project_files_fingerprint(const std::filesystem::path& team_folder);
+
+}  // namespace tesmora::collaboration

@@ -1,0 +1,224 @@
+#include "collaboration/working_copy.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+#include "collaboration/folder_retry.h"
+#include "collaboration/guide_rows.h"
+#include "collaboration/path_match.h"
+#include "collaboration/project_file.h"
+#include "collaboration/publish.h"
+#include "db/pool_open.h"
+#include "db/pool_settings.h"
+#include "db/queries/project_queries.h"
+#include "db/queries/step_queries.h"
+#include "db/settings.h"
+#include "db/storage_layout.h"
+
+namespace tesmora::collaboration {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kBaseVersionKey = "working_copy_base_version";
+
+// The copy as it is on disk, read-write so that a hot journal left by a
+// crash is rolled back, never created and never migrated.
+Result<db::Pool> open_existing(const fs::path& file) { return db::Pool::open(db::working_pool_options(file, false)); }
+
+Result<std::optional<int32_t>> base_version(const db::Pool& pool) {
+  auto stored = TRY(db::read_setting(pool, kBaseVersionKey));
+  if (!stored) return std::optional<int32_t>();
+  try {
+    return std::optional<int32_t>(std::stoi(*stored));
+  } catch (...) {
+    return std::optional<int32_t>();
+  }
+}
+
+Status record_base(const db::Pool& pool, int32_t version) {
+  return db::write_setting(pool, kBaseVersionKey, std::to_string(version));
+}
+
+Result<db::Pool> build_copy(const fs::path& file, const db::Project& guide, const std::vector<db::Step>& steps) {
+  db::Pool pool = TRY(db::create_working_pool(file));
+  Status filled = copy_guide_into(pool, guide, steps);
+  if (filled) filled = record_base(pool, guide.collaboration_version);
+  if (!filled) {
+    pool.close();
+    return filled.release_error();
+  }
+  return pool;
+}
+
+Result<db::Pool> create_from_json(const fs::path& file, const fs::path& team_folder, std::string_view guide_id) {
+  ProjectExportData data = TRY(read_project_file(find_project_dir(team_folder, guide_id)));
+  // The copy must hold this guide: a file that names another one is not its.
+  if (data.project.id != guide_id) {
+    return err("The project file of " + std::string(guide_id) + " holds another guide: " + data.project.id);
+  }
+  for (const db::Step& step : data.steps) {
+    if (step.project_id != guide_id) return err("Step " + step.id + " belongs to another guide (" + step.project_id + ")");
+  }
+  return build_copy(file, data.project, data.steps);
+}
+
+Result<db::Pool> create_from_cache(const fs::path& file, std::string_view guide_id, const db::Pool& cache) {
+  auto guide = TRY(db::load_project(cache, guide_id));
+  if (!guide) return err("Project not found");
+  auto steps = TRY(db::load_steps(cache, guide_id));
+  return build_copy(file, *guide, steps);
+}
+
+Result<db::Pool> create_working_db(const fs::path& file, const fs::path& team_folder, std::string_view guide_id,
+                                   const db::Pool& cache) {
+  if (entry_exists(project_json_path(team_folder, guide_id))) return create_from_json(file, team_folder, guide_id);
+  return create_from_cache(file, guide_id, cache);
+}
+
+// Replaces an unusable or outdated copy: kept aside when it holds edits.
+Status clear_for_rebuild(const fs::path& file, std::string_view why) {
+  if (working_copy_has_edits(file)) {
+    TRY(set_working_copy_aside(file, why));
+    return {};
+  }
+  return db::remove_database_files(file);
+}
+
+bool holds_guide(const db::Pool& pool, std::string_view guide_id) {
+  auto guide = db::load_project(pool, guide_id);
+  return guide.ok() && guide.value().has_value();
+}
+
+}  // namespace
+
+namespace {
+
+struct CopyVersions {
+  std::optional<int32_t> version;
+  std::optional<int32_t> base;
+};
+
+CopyVersions copy_versions(const fs::path& file) {
+  auto pool = db::open_working_pool(file);
+  if (!pool.ok()) return {};
+  auto guides = db::list_projects(pool.value());
+  auto base = base_version(pool.value());
+  pool.value().close();
+  CopyVersions out;
+  if (guides.ok() && !guides.value().empty()) out.version = guides.value().front().collaboration_version;
+  if (base.ok()) out.base = base.value();
+  return out;
+}
+
+}  // namespace
+
+std::optional<int32_t> working_copy_version(const fs::path& file) { return copy_versions(file).version; }
+
+bool working_copy_has_edits(const fs::path& file) {
+  auto pool = open_existing(file);
+  if (!pool.ok()) return true;
+  auto guides = db::list_projects(pool.value());
+  auto base = base_version(pool.value());
+  pool.value().close();
+  if (!guides.ok()) return true;
+  if (guides.value().empty()) return false;
+  if (!base.ok() || !base.value()) return true;
+  return guides.value().front().collaboration_version != *base.value();
+}
+
+void settle_working_copy(const fs::path& file) {
+  if (auto pool = open_existing(file); pool.ok()) {
+    (void)db::list_projects(pool.value());
+    pool.value().close();
+  }
+}
+
+Result<fs::path> set_working_copy_aside(const fs::path& file, std::string_view why) {
+  settle_working_copy(file);
+  fs::path target = file;
+  target += ".outdated-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  for (int n = 2; entry_exists(target); ++n) {
+    target = file;
+    target += ".outdated-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" + std::to_string(n);
+  }
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) return err(ec.message());
+  fs::path journal = file;
+  journal += "-journal";
+  fs::remove(journal, ec);
+  std::fprintf(stderr, "Kept the working copy %s with unpublished edits as %s: %.*s\n", file.c_str(), target.c_str(),
+               static_cast<int>(why.size()), why.data());
+  return target;
+}
+
+void discard_working_copy(const fs::path& file, std::string_view why) {
+  if (!entry_exists(file)) return;
+  if (working_copy_has_edits(file)) {
+    (void)set_working_copy_aside(file, why);
+  } else {
+    (void)db::remove_database_files(file);
+  }
+}
+
+Result<db::Pool> open_working_db(const platform::Folders& folders, const fs::path& team_folder,
+                                 std::string_view guide_id, const db::Pool& cache) {
+  const fs::path file = TRY(db::working_db_path(folders, team_folder.string(), guide_id));
+  if (!entry_exists(file)) return create_working_db(file, team_folder, guide_id, cache);
+  if (!db::has_sqlite_header(file)) {
+    TRY(db::remove_database_files(file));
+    return create_working_db(file, team_folder, guide_id, cache);
+  }
+  if (auto shared = shared_project_version(team_folder, guide_id)) {
+    // Older than the team folder's guide, or made from a version that the
+    // team folder has since moved past (another machine published).
+    const CopyVersions local = copy_versions(file);
+    if ((local.version && *local.version < *shared) || (local.base && *local.base < *shared)) {
+      TRY(clear_for_rebuild(file, "the team folder holds a newer version"));
+      return create_from_json(file, team_folder, guide_id);
+    }
+  }
+  auto pool = db::open_working_pool(file);
+  if (pool.ok() && holds_guide(pool.value(), guide_id)) return pool;
+  // Unopenable, or without the guide's row: edits made there would be lost
+  // at the merge, so the copy is built anew.
+  if (pool.ok()) pool.value().close();
+  TRY(clear_for_rebuild(file, "the copy could not be used"));
+  return create_working_db(file, team_folder, guide_id, cache);
+}
+
+Result<std::optional<db::Project>> merge_working_db(const platform::Folders& folders, const fs::path& team_folder,
+                                                    std::string_view guide_id, const db::Pool& cache) {
+  const fs::path file = TRY(db::working_db_path(folders, team_folder.string(), guide_id));
+  if (!entry_exists(file)) return std::optional<db::Project>();
+  db::Pool pool = TRY(open_existing(file));
+  auto guide = db::load_project(pool, guide_id);
+  auto steps = guide.ok() ? db::load_steps(pool, guide_id) : Result<std::vector<db::Step>>(std::vector<db::Step>{});
+  auto base = guide.ok() ? base_version(pool) : Result<std::optional<int32_t>>(std::optional<int32_t>());
+  pool.close();
+  TRY(guide);
+  TRY(steps);
+  if (!guide.value()) {
+    (void)db::remove_database_files(file);
+    return std::optional<db::Project>();
+  }
+  // Another machine published since this copy was made (its lock had
+  // expired): publishing now would overwrite that version.
+  const auto shared = shared_project_version(team_folder, guide_id);
+  if (base.ok() && base.value() && shared && *shared > *base.value()) {
+    const fs::path aside = TRY(set_working_copy_aside(file, "the team folder moved on to a newer version"));
+    return err("This guide was changed on another machine meanwhile, so these edits were not published. They are "
+               "kept in " +
+               aside.string());
+  }
+  ProjectExportData data{*guide.value(), steps.value()};
+  TRY(publish_project_folder(team_folder, guide_id, data));
+  TRY(upsert_project_export(cache, data));
+  (void)db::remove_database_files(file);
+  return guide.value();
+}
+
+}  // namespace tesmora::collaboration

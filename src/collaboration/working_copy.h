@@ -1,0 +1,54 @@
+#pragma once
+
+// Working copies: while this machine holds a shared guide's edit lock, the
+// guide's row and steps live in a private database file (in the state
+// folder) that the editing commands work on; the merge publishes it to the
+// team folder and writes it into the library cache.
+//
+// A copy remembers the team version it was built from (its base), so a
+// copy with edits is told from one without, and a merge never publishes
+// edits made on a version that the team folder has since left behind. A
+// copy with edits is never deleted: it is set aside beside itself as
+// "<id>.db.outdated-<unix seconds>", with one line on standard error.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "db/models/project.h"
+#include "db/pool.h"
+#include "platform/folders.h"
+#include "util/result.h"
+
+namespace tesmora::collaboration {
+
+// The pool of the guide's working copy: the file there when it is sound,
+// holds the guide and is not older than the team folder's copy; else a new
+// one from the team folder's project.json or from the cache.
+Result<db::Pool> open_working_db(const platform::Folders& folders, const std::filesystem::path& team_folder,
+                                 std::string_view guide_id, const db::Pool& cache);
+
+// Publishes the copy's guide to the team folder, writes it into the cache
+// and deletes the copy. Nothing when there is no copy (or no guide in it).
+Result<std::optional<db::Project>> merge_working_db(const platform::Folders& folders,
+                                                    const std::filesystem::path& team_folder,
+                                                    std::string_view guide_id, const db::Pool& cache);
+
+// The collaboration_version of the copy's guide, or none.
+std::optional<int32_t> working_copy_version(const std::filesystem::path& file);
+
+// Does the copy hold changes its base version does not have? True when it
+// cannot tell (no base recorded, unreadable).
+bool working_copy_has_edits(const std::filesystem::path& file);
+
+// Rolls back an interrupted transaction of the copy (its hot journal), so
+// the file alone holds the copy.
+void settle_working_copy(const std::filesystem::path& file);
+
+// Sets the copy aside (it holds edits) or deletes it with its journal.
+void discard_working_copy(const std::filesystem::path& file, std::string_view why);
+// Renames the copy to "<file>.outdated-<unix seconds>"; the new path.
+Result<std::filesystem::path> set_working_copy_aside(const std::filesystem::path& file, std::string_view why);
+
+}  // namespace tesmora::collaboration
