@@ -2,6 +2,7 @@
 
 #include "collaboration/locks.h"
 #include "collaboration/release_locks.h"
+#include "collaboration/working_copy.h"
 #include "commands/team_folder_services.h"
 #include "db/queries/project_lock.h"
 
@@ -48,6 +49,11 @@ void install_team_folder_services() {
   services.release_own_edit_lock = [](const fs::path& folder, std::string_view id,
                                       std::string_view machine) -> Status {
     release_own_edit_lock(folder, id, machine);
+    return {};
+  };
+  services.merge_working_db = [](const platform::Folders& folders, const fs::path& folder, std::string_view id,
+                                 const db::Pool& pool) -> Status {
+    TRY(merge_working_db(folders, folder, id, pool));
     return {};
   };
   commands::set_team_folder_services(std::move(services));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "app/state.h"
 #include "collaboration/folder_retry.h"
@@ -26,72 +27,125 @@ bool has_extension(const fs::path& path, std::string_view extension) {
 
 void emit_updated(app::App& app, const std::string& library_id) { (void)app.emit(kRegistryUpdated, library_id); }
 
-void handle_library_change(app::App& app, const std::string& library_id, const fs::path& team_folder,
-                           const std::vector<fs::path>& paths) {
+}  // namespace
+
+// What the file watcher and the poll of one library share, so that one
+// change in the folder leads to one rebuild and one event, however many
+// notifications and ticks see it.
+struct LibraryChanges {
+  app::App& app;
+  std::string library_id;
+  fs::path team_folder;
+  std::mutex mutex;
+  // A rebuild is waiting for the burst of changes to settle: later changes
+  // need no rebuild of their own.
+  bool rebuild_queued = false;
+  // The folder's fingerprints as last reported.
+  std::string projects;
+  std::string locks;
+
+  LibraryChanges(app::App& a, std::string id, fs::path folder)
+      : app(a), library_id(std::move(id)), team_folder(std::move(folder)) {}
+
+  // True when the caller should rebuild (nothing queued yet).
+  bool queue_rebuild() {
+    std::lock_guard hold(mutex);
+    if (rebuild_queued) return false;
+    rebuild_queued = true;
+    return true;
+  }
+
+  void rebuild() {
+    auto settled = [this] {
+      // What is read from here on is what the rebuild covers.
+      std::string now = project_files_fingerprint(team_folder);
+      std::lock_guard hold(mutex);
+      rebuild_queued = false;
+      projects = std::move(now);
+    };
+    if (auto state = app.try_state()) {
+      sync_library_after_change(app, *state, library_id, team_folder, settled);
+    } else {
+      settled();
+    }
+    emit_updated(app, library_id);
+  }
+
+  // Reports a change of the lock files once.
+  void report_locks() {
+    std::string now = lock_fingerprint(team_folder);
+    {
+      std::lock_guard hold(mutex);
+      if (now == locks) return;
+      locks = std::move(now);
+    }
+    emit_updated(app, library_id);
+  }
+
+  bool projects_changed() {
+    std::string now = project_files_fingerprint(team_folder);
+    std::lock_guard hold(mutex);
+    return !rebuild_queued && now != projects;
+  }
+};
+
+namespace {
+
+void handle_library_change(const std::shared_ptr<LibraryChanges>& changes, const std::vector<fs::path>& paths) {
   const bool json = std::any_of(paths.begin(), paths.end(), [](const fs::path& p) { return has_extension(p, ".json"); });
-  const bool lock = std::any_of(paths.begin(), paths.end(), [](const fs::path& p) { return has_extension(p, ".lock"); });
   if (json) {
-    if (auto state = app.try_state()) sync_library_after_change(app, *state, library_id, team_folder);
-    emit_updated(app, library_id);
-  } else if (lock) {
-    emit_updated(app, library_id);
+    changes->rebuild();
+  } else {
+    changes->report_locks();
   }
 }
 
-void poll_library_changes(app::App& app, const fs::path& team_folder, const std::string& library_id,
+void poll_library_changes(const std::shared_ptr<LibraryChanges>& changes,
                           const std::shared_ptr<std::atomic<bool>>& running) {
-  std::string locks;
-  std::string projects = project_files_fingerprint(team_folder);
+  app::App& app = changes->app;
+  {
+    std::string first = project_files_fingerprint(changes->team_folder);
+    std::lock_guard hold(changes->mutex);
+    changes->projects = std::move(first);
+  }
   for (;;) {
     if (!running->load()) return;
     if (!app.runtime().sleep_for(1000ms)) return;
     if (!running->load()) return;
-    bool locks_changed = false;
-    if (std::string now = lock_fingerprint(team_folder); now != locks) {
-      locks = std::move(now);
-      locks_changed = true;
-    }
-    std::string now = project_files_fingerprint(team_folder);
-    if (now == projects) {
-      if (locks_changed) emit_updated(app, library_id);
-      continue;
-    }
-    projects = std::move(now);
-    if (auto state = app.try_state()) sync_library_after_change(app, *state, library_id, team_folder);
-    emit_updated(app, library_id);
+    changes->report_locks();
+    if (changes->projects_changed() && changes->queue_rebuild()) changes->rebuild();
   }
 }
 
 }  // namespace
 
-void on_library_fs_event(app::App& app, const std::string& library_id, const fs::path& team_folder,
-                         const platform::FolderEvent& event) {
+void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const platform::FolderEvent& event) {
   if (event.error) {
     std::string line = "watch error: " + *event.error;
     for (const auto& path : event.paths) line += " " + path.string();
     std::fprintf(stderr, "%s\n", line.c_str());
     return;
   }
-  const bool qualifies = std::any_of(event.paths.begin(), event.paths.end(), [](const fs::path& p) {
-    return has_extension(p, ".json") || has_extension(p, ".lock");
-  });
-  if (!qualifies) return;
-  app.runtime().spawn("library change", [&app, library_id, team_folder, paths = event.paths] {
-    handle_library_change(app, library_id, team_folder, paths);
-  });
+  const bool json = std::any_of(event.paths.begin(), event.paths.end(),
+                                [](const fs::path& p) { return has_extension(p, ".json"); });
+  const bool lock = std::any_of(event.paths.begin(), event.paths.end(),
+                                [](const fs::path& p) { return has_extension(p, ".lock"); });
+  if (!json && !lock) return;
+  // A rebuild already waiting will read this change too.
+  if (json && !changes->queue_rebuild()) return;
+  changes->app.runtime().spawn("library change", [changes, paths = event.paths] { handle_library_change(changes, paths); });
 }
 
 Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app, const std::string& library_id,
                                                                    const fs::path& team_folder) {
   auto watcher = app.services().folder_watcher;
   if (!watcher) return err("File watching is not available: " + team_folder.string());
-  auto watch = TRY(watcher->watch(team_folder, [&app, library_id, team_folder](const platform::FolderEvent& event) {
-    on_library_fs_event(app, library_id, team_folder, event);
+  auto changes = std::make_shared<LibraryChanges>(app, library_id, team_folder);
+  auto watch = TRY(watcher->watch(team_folder, [changes](const platform::FolderEvent& event) {
+    on_library_fs_event(changes, event);
   }));
   auto running = std::make_shared<std::atomic<bool>>(true);
-  app.runtime().spawn("library poll", [&app, team_folder, library_id, running] {
-    poll_library_changes(app, team_folder, library_id, running);
-  });
+  app.runtime().spawn("library poll", [changes, running] { poll_library_changes(changes, running); });
   return std::unique_ptr<app::LibraryWatcher>(std::make_unique<TeamFolderWatcher>(std::move(watch), running));
 }
 

@@ -3,7 +3,9 @@
 // Noticing changes that other machines make to a team folder: a recursive
 // file watcher and a once-a-second poll of two fingerprints of the folder.
 // Both end in one coalesced rebuild of the library's cache and the event
-// "collaboration_registry_updated" with the library id.
+// "collaboration_registry_updated" with the library id; a change of the lock
+// files alone sends the event without a rebuild. A change seen by both (or
+// by many notifications) is reported once.
 
 #include <atomic>
 #include <filesystem>
@@ -39,10 +41,11 @@ class TeamFolderWatcher final : public app::LibraryWatcher {
 Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app, const std::string& library_id,
                                                                    const std::filesystem::path& team_folder);
 
-// The watcher's callback: one change task per notification that names a
-// ".json" or ".lock" file.
-void on_library_fs_event(app::App& app, const std::string& library_id, const std::filesystem::path& team_folder,
-                         const platform::FolderEvent& event);
+struct LibraryChanges;
+// The watcher's callback: a notification naming a ".json" file queues one
+// rebuild (unless one is already waiting), one naming a ".lock" file
+// reports the lock files if they changed.
+void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const platform::FolderEvent& event);
 
 // "<id>:<machine>:<expires>:<releasing>:<version>" per guide with a lock,
 // by id, joined with "|".

@@ -24,7 +24,7 @@ struct Claim {
 }  // namespace
 
 void sync_library_after_change(app::App& app, app::AppState& state, const std::string& library_id,
-                               const std::filesystem::path& team_folder) {
+                               const std::filesystem::path& team_folder, const std::function<void()>& settled) {
   bool claimed = false;
   for (int attempt = 1; attempt <= kClaimTries && !claimed; ++attempt) {
     claimed = state.syncing_libraries.insert(library_id);
@@ -34,6 +34,7 @@ void sync_library_after_change(app::App& app, app::AppState& state, const std::s
   Claim claim{state, library_id};
   // A burst of changes settles before the folder is read.
   if (!app.runtime().sleep_for(500ms)) return;
+  if (settled) settled();
   std::unique_lock hold(state.library_refresh_lock);
   auto pool = state.pools.resolve_library_pool(library_id);
   if (!pool.ok()) return;

@@ -6,6 +6,7 @@
 // more or give up.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
@@ -13,8 +14,9 @@
 
 namespace tesmora::collaboration {
 
-// Reports its own failures on standard error.
+// Reports its own failures on standard error. `settled` runs once the
+// burst of changes has settled, just before the folder is read.
 void sync_library_after_change(app::App& app, app::AppState& state, const std::string& library_id,
-                               const std::filesystem::path& team_folder);
+                               const std::filesystem::path& team_folder, const std::function<void()>& settled = {});
 
 }  // namespace tesmora::collaboration

@@ -199,8 +199,8 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
   auto steps = guide.ok() ? db::load_steps(pool, guide_id) : Result<std::vector<db::Step>>(std::vector<db::Step>{});
   auto base = guide.ok() ? base_version(pool) : Result<std::optional<int32_t>>(std::optional<int32_t>());
   pool.close();
-  TRY(guide);
-  TRY(steps);
+  if (!guide.ok()) return guide.release_error();
+  if (!steps.ok()) return steps.release_error();
   if (!guide.value()) {
     (void)db::remove_database_files(file);
     return std::optional<db::Project>();

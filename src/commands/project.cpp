@@ -83,7 +83,7 @@ Status leave_team_library(app::App& app, app::AppState& state, const std::string
   auto copy = db::working_db_path(*app.services().folders, folder_text, id);
   std::error_code ec;
   const bool has_copy = copy.ok() && fs::exists(copy.value(), ec);
-  if (has_copy && services.merge_working_db) (void)services.merge_working_db(folder, id, pool);
+  if (has_copy && services.merge_working_db) (void)services.merge_working_db(*app.services().folders, folder, id, pool);
   if (services.release_own_edit_lock) (void)services.release_own_edit_lock(folder, id, machine_id);
   // Without the team-library code the copy cannot have been published, so
   // its unpublished edits are kept.

@@ -14,6 +14,7 @@
 
 #include "db/pool.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "util/result.h"
 #include "util/time.h"
 
@@ -45,7 +46,8 @@ struct TeamFolderServices {
   std::function<std::optional<int32_t>(const Folder& team_folder, const db::Pool& pool, std::string_view guide_id)>
       latest_collaboration_version;
   // Publishes the guide's working copy to the team folder and the cache.
-  std::function<Status(const Folder& team_folder, std::string_view guide_id, const db::Pool& library_pool)>
+  std::function<Status(const platform::Folders& folders, const Folder& team_folder, std::string_view guide_id,
+                       const db::Pool& library_pool)>
       merge_working_db;
   // Deletes the guide's lock files when this machine holds the lock.
   std::function<Status(const Folder& team_folder, std::string_view guide_id, std::string_view machine_id)>

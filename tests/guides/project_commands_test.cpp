@@ -249,7 +249,8 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
     return {};
   });
   commands::TeamFolderServices services;
-  services.merge_working_db = [&](const fs::path&, std::string_view id, const db::Pool& pool) -> Status {
+  services.merge_working_db = [&](const platform::Folders&, const fs::path&, std::string_view id,
+                                  const db::Pool& pool) -> Status {
     calls.push_back("merge " + std::string(id));
     EXPECT_TRUE(working.is_closed());
     EXPECT_TRUE(pool.same_pool(team));

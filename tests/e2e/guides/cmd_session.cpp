@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -39,17 +43,20 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 CmdSession::CmdSession(const std::string& machine_id, const std::string& host_name,
-                       const std::vector<std::string>& extra_args, const std::vector<std::string>& env_changes) {
+                       const std::vector<std::string>& extra_args, const std::vector<std::string>& env_changes,
+                       const std::optional<std::filesystem::path>& root)
+    : root_(root.value_or(dir_.path())), stderr_file_(dir_.path() / ("stderr-" + std::to_string(::getpid()) + ".txt")) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<std::string> args = {TESMORA_CMD_PATH, "--machine-id", machine_id, "--host-name", host_name};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
-  std::vector<std::string> env = environment(dir_.path());
+  std::vector<std::string> env = environment(root_);
   for (const auto& change : env_changes) {
     const std::string name = change.substr(0, change.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
@@ -92,6 +99,7 @@ Json CmdSession::wait_for_event(const std::string& name) {
   for (;;) {
     const std::string line = read_line();
     Json record = Json::parse(line, nullptr, false);
+    note_event(record);
     if (record.is_object() && record.value("event", "") == name) return record["payload"];
     if (record.is_object() && record.contains("id") && (record.contains("ok") || record.contains("err"))) {
       pending_lines_.push_back(line);
@@ -104,13 +112,15 @@ Json CmdSession::wait_for_event(const std::string& name) {
 void CmdSession::read_answer() {
   for (;;) {
     std::string line;
-    if (!pending_lines_.empty()) {
+    bool fresh = pending_lines_.empty();
+    if (!fresh) {
       line = pending_lines_.front();
       pending_lines_.erase(pending_lines_.begin());
     } else {
       line = read_line();
     }
     Json record = Json::parse(line, nullptr, false);
+    if (fresh) note_event(record);
     if (!record.is_object() || !record.contains("id") || !record["id"].is_number_integer()) continue;
     if (!record.contains("ok") && !record.contains("err")) continue;
     const int id = record["id"].get<int>();
@@ -119,6 +129,32 @@ void CmdSession::read_answer() {
     else answers_[id] = {std::nullopt, record.value("err", "")};
     return;
   }
+}
+
+Json CmdSession::wait_for_nth_event(const std::string& name, std::size_t n) {
+  while (events(name).size() < n) wait_for_event(name);
+  return events(name)[n - 1];
+}
+
+void CmdSession::note_event(const Json& record) {
+  if (record.is_object() && record.contains("event") && record["event"].is_string()) {
+    events_.emplace_back(record["event"].get<std::string>(), record.value("payload", Json()));
+  }
+}
+
+std::vector<Json> CmdSession::events(const std::string& name) const {
+  std::vector<Json> out;
+  for (const auto& [event, payload] : events_) {
+    if (event == name) out.push_back(payload);
+  }
+  return out;
+}
+
+std::string CmdSession::stderr_text() const {
+  std::ifstream in(stderr_file_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 void CmdSession::drain() {

@@ -29,9 +29,12 @@ struct Answer {
 class CmdSession {
  public:
   // `extra_args` follow the identity flags; `env_changes` ("NAME=value")
-  // replace or add to the inherited environment.
+  // replace or add to the inherited environment. With `root`, the XDG
+  // folders lie under it (so that sessions one after another share them)
+  // instead of under a folder of the session's own.
   CmdSession(const std::string& machine_id, const std::string& host_name,
-             const std::vector<std::string>& extra_args = {}, const std::vector<std::string>& env_changes = {});
+             const std::vector<std::string>& extra_args = {}, const std::vector<std::string>& env_changes = {},
+             const std::optional<std::filesystem::path>& root = std::nullopt);
   ~CmdSession();
   CmdSession(const CmdSession&) = delete;
   CmdSession& operator=(const CmdSession&) = delete;
@@ -55,13 +58,27 @@ class CmdSession {
   // After finish(): reads the answers the driver wrote before it ended.
   void drain();
 
-  std::filesystem::path storage_dir() const { return dir_ / "data" / "com.tesmora.desktop" / "storage"; }
+  std::filesystem::path root() const { return root_; }
+  std::filesystem::path storage_dir() const { return root_ / "data" / "com.tesmora.desktop" / "storage"; }
+  // What the driver wrote to standard error so far.
+  std::string stderr_text() const;
+  // Reads on until `n` events of that name have been seen in all (those
+  // read while awaiting answers included): the n-th one's payload.
+  Json wait_for_nth_event(const std::string& name, std::size_t n);
+  // The payloads of the events of that name read so far, in order.
+  std::vector<Json> events(const std::string& name) const;
 
  private:
   std::string read_line();
   void read_answer();
 
+  // The record of an event line, kept in events_.
+  void note_event(const Json& record);
+
   test::TempDir dir_;
+  std::filesystem::path root_;
+  std::filesystem::path stderr_file_;
+  std::vector<std::pair<std::string, Json>> events_;
   pid_t pid_ = -1;
   std::FILE* to_driver_ = nullptr;
   std::FILE* from_driver_ = nullptr;

@@ -1,0 +1,135 @@
+// Team libraries through the headless driver: the start of a registered
+// library over a team folder with leftovers, changes written by another
+// process, and connecting and disconnecting folders.
+
+#include <gtest/gtest.h>
+
+#include "collaboration/locks.h"
+#include "collaboration/project_file.h"
+#include "collaboration/team_folder_fixture.h"
+#include "db/pool_open.h"
+#include "db/settings.h"
+#include "e2e/guides/cmd_session.h"
+#include "util/atomic_file.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using collaboration_test::guide;
+using collaboration_test::put_guide_folder;
+using collaboration_test::write_file;
+
+constexpr const char* kUpdated = "collaboration_registry_updated";
+
+void register_library(const fs::path& root, const std::string& id, const fs::path& team) {
+  auto pool = db::open_local_pool(root / "data" / "com.tesmora.desktop" / "storage" / "tesmora.db").value();
+  const std::string list = Json::array({{{"id", id}, {"name", "Team"}, {"path", team.string()}}}).dump();
+  ASSERT_TRUE(db::write_setting(pool, "collaborative_libraries_json", list).ok());
+  pool.close();
+}
+
+// Written as a synchronisation client does: a temporary name, then a rename.
+void arrive(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(write_file_atomically(file, bytes).ok());
+}
+
+TEST(TeamLibraryE2E, StartsOverAFolderWithLeftoversThenFollowsAnotherProcessesChanges) {
+  test::TempDir root;
+  const fs::path team = root.path() / "team";
+  const std::string valid = new_uuid_v4();
+  collaboration::ProjectExportData data = guide(valid, 3, 2);
+  data.project.title = "Valid";
+  put_guide_folder(team / "projects" / valid, data, {"0.png", "1.png"});
+  write_file(team / "projects" / "abc" / "project.json", "{malformed");
+  // An interrupted publish of the valid guide at an older version.
+  collaboration::ProjectExportData staged = guide(valid, 1, 0);
+  staged.project.title = "Staged";
+  put_guide_folder(team / "projects" / (".publish-" + valid + "-" + new_uuid_v4()), staged);
+  write_file(team / "library.db-wal", "old");
+  write_file(team / "mylibrary.db", "theirs");
+  register_library(root.path(), "lib1", team);
+
+  CmdSession s("machine-a", "host-a", {}, {}, root.path());
+  EXPECT_EQ(s.wait_for_nth_event(kUpdated, 1), "lib1");
+  Json guides = s.ok("get_projects", {{"libraryId", "lib1"}});
+  ASSERT_EQ(guides.size(), 1u);
+  EXPECT_EQ(guides[0]["id"], valid);
+  EXPECT_EQ(guides[0]["title"], "Valid");
+  EXPECT_EQ(s.ok("get_steps", {{"projectId", valid}, {"libraryId", "lib1"}}).size(), 2u);
+  EXPECT_FALSE(fs::exists(team / "library.db-wal"));
+  EXPECT_TRUE(fs::exists(team / "mylibrary.db"));
+  // The staging folder of the interrupted publish is gone, nothing else.
+  std::vector<std::string> expected = {"abc", "abc/project.json", valid, valid + "/images", valid + "/images/0.png",
+                                       valid + "/images/1.png", valid + "/project.json"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(collaboration_test::tree(team / "projects"), expected);
+  EXPECT_NE(s.stderr_text().find("Skipping sync for project abc: "), std::string::npos) << s.stderr_text();
+
+  // Another process brings a guide: one rebuild, one event.
+  const std::string arrived = new_uuid_v4();
+  collaboration::ProjectExportData next = guide(arrived, 1, 1);
+  next.project.title = "Arrived";
+  arrive(team / "projects" / arrived / "images" / "0.png", "png");
+  arrive(collaboration::project_json_path(team, arrived), collaboration::project_export_to_pretty_json(next));
+  EXPECT_EQ(s.wait_for_nth_event(kUpdated, 2), "lib1");
+  guides = s.ok("get_projects", {{"libraryId", "lib1"}});
+  EXPECT_EQ(guides.size(), 2u);
+
+  // Then another machine takes a lock: the event again, without a rebuild.
+  arrive(collaboration::lock_file_path(team, arrived),
+         collaboration::serialize_lock({"machine-b", "Bea", parse_timestamp("2999-01-01T00:00:00Z").value(), false, {}}));
+  EXPECT_EQ(s.wait_for_nth_event(kUpdated, 3), "lib1");
+  guides = s.ok("get_projects", {{"libraryId", "lib1"}});
+  bool shown = false;
+  for (const Json& g : guides) shown |= g["id"] == arrived && g["lock_display_name"] == "Bea";
+  EXPECT_TRUE(shown) << guides.dump();
+  EXPECT_EQ(s.finish(), 0);
+  s.drain();
+  EXPECT_EQ(s.events(kUpdated).size(), 3u);
+}
+
+TEST(TeamLibraryE2E, FoldersAreConnectedOnceAndDisconnected) {
+  CmdSession s("machine-a", "host-a");
+  const fs::path team = s.root() / "shared" / "team";
+  fs::create_directories(team);
+  fs::create_directory_symlink(team, s.root() / "team-link");
+
+  Json added = s.ok("add_collaboration_library", {{"name", " Ours "}, {"path", team.string()}});
+  EXPECT_EQ(added["name"], " Ours ");
+  EXPECT_EQ(added["path"], team.string());
+  const std::string id = added["id"];
+  EXPECT_EQ(s.wait_for_nth_event(kUpdated, 1), id);
+
+  const std::string relative = fs::relative(team, fs::current_path()).string();
+  for (const std::string& spelling : {(s.root() / "team-link").string(), relative, (team / ".." / "team").string()}) {
+    EXPECT_EQ(s.error("add_collaboration_library", {{"name", "Again"}, {"path", spelling}}),
+              "This folder is already connected as a team library.")
+        << spelling;
+  }
+  const Json settings = s.ok("get_collaboration_settings");
+  ASSERT_EQ(settings["libraries"].size(), 1u);
+  EXPECT_EQ(settings["libraries"][0], added);
+  EXPECT_EQ(s.ok("check_team_library_folder", {{"libraryId", id}}), Json({{"path", team.string()}, {"exists", true}}));
+  EXPECT_EQ(s.error("check_team_library_folder", {{"libraryId", "nope"}}), "Library not found: nope");
+
+  EXPECT_EQ(s.ok("remove_collaboration_library", {{"id", id}}), nullptr);
+  EXPECT_EQ(s.ok("remove_collaboration_library", {{"id", "never-added"}}), nullptr);
+  EXPECT_EQ(s.ok("get_collaboration_settings")["libraries"], Json::array());
+  EXPECT_EQ(s.error("get_projects", {{"libraryId", id}}), "Library pool not found for ID: " + id);
+  // The folder and its cache stay; connected again it is a new library.
+  Json again = s.ok("add_collaboration_library", {{"name", "Ours"}, {"path", team.string()}});
+  EXPECT_NE(again["id"], id);
+  EXPECT_EQ(s.wait_for_nth_event(kUpdated, 2), again["id"]);
+
+  // A folder that cannot be watched: the error, but the library is registered.
+  const std::string missing = (s.root() / "missing").string();
+  const std::string error = s.error("add_collaboration_library", {{"name", "Gone"}, {"path", missing}});
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  EXPECT_EQ(s.ok("get_collaboration_settings")["libraries"].size(), 2u);
+  EXPECT_EQ(s.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tesmora::e2e

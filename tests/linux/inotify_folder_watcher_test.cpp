@@ -1,0 +1,87 @@
+// The inotify folder watcher on real folders.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "platform/linux/inotify_folder_watcher.h"
+#include "support/temp_dir.h"
+
+namespace tesmora::platform::linux_backend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every path notified so far; a test waits for the ones it expects.
+struct Seen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> paths;
+  std::vector<std::string> errors;
+
+  void take(const FolderEvent& event) {
+    std::lock_guard hold(mutex);
+    for (const auto& path : event.paths) paths.insert(path.filename().string());
+    if (event.error) errors.push_back(*event.error);
+    changed.notify_all();
+  }
+  void wait_for(const std::string& name) {
+    std::unique_lock hold(mutex);
+    changed.wait(hold, [&] { return paths.contains(name); });
+  }
+};
+
+void touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+TEST(InotifyFolderWatcher, SeesChangesDeepInTheTreeAndInFoldersMadeLater) {
+  test::TempDir dir;
+  const fs::path team = dir / "team";
+  fs::create_directories(team / "projects" / "old");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", team / "link");
+  Seen seen;
+  auto watcher = make_inotify_folder_watcher();
+  auto watch = watcher->watch(team, [&](const FolderEvent& event) { seen.take(event); });
+  ASSERT_TRUE(watch.ok()) << watch.error();
+
+  touch(team / "projects" / "old" / "a.json");
+  seen.wait_for("a.json");
+  // A folder made after the start, with a file already in it by the time
+  // its own watch is set up, and a file written into it afterwards.
+  fs::create_directories(team / "projects" / "new" / "images");
+  touch(team / "projects" / "new" / "first.json");
+  touch(team / "projects" / "new" / "images" / "deep.png");
+  seen.wait_for("first.json");
+  seen.wait_for("deep.png");
+  // The end marker: everything written before it has been seen by then.
+  touch(dir / "outside" / "not-watched.json");
+  touch(team / "end.lock");
+  seen.wait_for("end.lock");
+  std::lock_guard hold(seen.mutex);
+  EXPECT_FALSE(seen.paths.contains("not-watched.json"));
+  EXPECT_TRUE(seen.errors.empty());
+}
+
+TEST(InotifyFolderWatcher, AMissingFolderIsAnErrorAndDroppingAWatchEndsIt) {
+  test::TempDir dir;
+  auto watcher = make_inotify_folder_watcher();
+  auto missing = watcher->watch(dir / "none", [](const FolderEvent&) {});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos);
+
+  Seen seen;
+  auto watch = watcher->watch(dir.path(), [&](const FolderEvent& event) { seen.take(event); });
+  ASSERT_TRUE(watch.ok());
+  touch(dir / "one.json");
+  seen.wait_for("one.json");
+  watch.value().reset();  // joins the watcher's thread
+  touch(dir / "two.json");
+  std::lock_guard hold(seen.mutex);
+  EXPECT_FALSE(seen.paths.contains("two.json"));
+}
+
+}  // namespace
+}  // namespace tesmora::platform::linux_backend
