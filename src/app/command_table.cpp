@@ -18,6 +18,7 @@
 #include "commands/project.h"
 #include "commands/recording.h"
 #include "commands/settings.h"
+#include "commands/shared_guides.h"
 #include "commands/step.h"
 #include "commands/utils.h"
 
@@ -29,8 +30,8 @@ constexpr Runs T = Runs::Task;
 
 // To give a command its body, replace its nullptr by the handler.
 constexpr std::array kCommands = {
-    CommandEntry{"abandon_edit_lock", T, nullptr},
-    CommandEntry{"acquire_edit_lock", T, nullptr},
+    CommandEntry{"abandon_edit_lock", T, commands::abandon_edit_lock},
+    CommandEntry{"acquire_edit_lock", T, commands::acquire_edit_lock},
     CommandEntry{"add_collaboration_library", T, commands::add_collaboration_library},
     CommandEntry{"bulk_export_projects", T, &commands::bulk_export_projects},
     CommandEntry{"capture_manual_step", T, &commands::capture_manual_step},
@@ -57,7 +58,7 @@ constexpr std::array kCommands = {
     CommandEntry{"get_projects", T, &commands::get_projects},
     CommandEntry{"get_recording_status", M, &commands::get_recording_status},
     CommandEntry{"get_setting", T, &commands::get_setting},
-    CommandEntry{"get_shared_guide_availability", T, nullptr},
+    CommandEntry{"get_shared_guide_availability", T, commands::get_shared_guide_availability},
     CommandEntry{"get_steps", T, &commands::get_steps},
     CommandEntry{"get_steps_for_project_ids", T, &commands::get_steps_for_project_ids},
     CommandEntry{"get_storage_path", M, &commands::get_storage_path},
@@ -68,12 +69,12 @@ constexpr std::array kCommands = {
     CommandEntry{"insert_empty_step", T, &commands::insert_empty_step},
     CommandEntry{"inspect_backup_archive", T, &commands::inspect_backup_archive},
     CommandEntry{"is_launch_at_login_supported", M, &commands::is_launch_at_login_supported},
-    CommandEntry{"move_to_library", T, nullptr},
-    CommandEntry{"move_to_local", T, nullptr},
+    CommandEntry{"move_to_library", T, commands::move_to_library},
+    CommandEntry{"move_to_local", T, commands::move_to_local},
     CommandEntry{"open_folder", M, &commands::open_folder},
     CommandEntry{"open_pdf_template", T, &commands::open_pdf_template},
-    CommandEntry{"release_edit_lock", T, nullptr},
-    CommandEntry{"release_edit_locks", T, nullptr},
+    CommandEntry{"release_edit_lock", T, commands::release_edit_lock},
+    CommandEntry{"release_edit_locks", T, commands::release_edit_locks},
     CommandEntry{"remove_collaboration_library", T, commands::remove_collaboration_library},
     CommandEntry{"remove_logo", T, &commands::remove_logo},
     CommandEntry{"remove_pdf_template", T, &commands::remove_pdf_template},

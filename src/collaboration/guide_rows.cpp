@@ -58,4 +58,19 @@ Status copy_guide_into(const db::Pool& pool, const db::Project& guide, const std
   return tx.commit();
 }
 
+Status insert_moved_guide(const db::Pool& pool, const db::Project& g, const std::vector<db::Step>& steps) {
+  auto lease = TRY(pool.acquire());
+  db::Connection& conn = *lease;
+  auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+  auto row = TRY(conn.prepare(
+      "INSERT INTO projects (id, title, description, created_at, updated_at, theme_id, is_synced, author_name, "
+      "author_machine_id, last_author, last_machine_id, collaboration_version) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, "
+      "?)"));
+  TRY(row.bind_all(g.id, g.title, g.description, g.created_at, g.updated_at, g.theme_id, g.author_name,
+                   g.author_machine_id, g.last_author, g.last_machine_id, g.collaboration_version));
+  TRY(row.run());
+  for (const db::Step& step : steps) TRY(write_step_row(conn, step, /*replace=*/false));
+  return tx.commit();
+}
+
 }  // namespace tesmora::collaboration

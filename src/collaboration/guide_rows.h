@@ -19,4 +19,9 @@ Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data
 // transaction, rows of the same ids replaced.
 Status copy_guide_into(const db::Pool& pool, const db::Project& guide, const std::vector<db::Step>& steps);
 
+// A guide moved between libraries, inserted under its own id in one
+// transaction: not synced, no lock columns, everything else as it was.
+// Fails (changing nothing) when the database already holds the id.
+Status insert_moved_guide(const db::Pool& pool, const db::Project& guide, const std::vector<db::Step>& steps);
+
 }  // namespace tesmora::collaboration

@@ -155,13 +155,14 @@ Result<fs::path> set_working_copy_aside(const fs::path& file, std::string_view w
   return target;
 }
 
-void discard_working_copy(const fs::path& file, std::string_view why) {
-  if (!entry_exists(file)) return;
+std::optional<fs::path> discard_working_copy(const fs::path& file, std::string_view why) {
+  if (!entry_exists(file)) return std::nullopt;
   if (working_copy_has_edits(file)) {
-    (void)set_working_copy_aside(file, why);
-  } else {
-    (void)db::remove_database_files(file);
+    if (auto aside = set_working_copy_aside(file, why); aside.ok()) return aside.value();
+    return std::nullopt;
   }
+  (void)db::remove_database_files(file);
+  return std::nullopt;
 }
 
 Result<db::Pool> open_working_db(const platform::Folders& folders, const fs::path& team_folder,
@@ -210,9 +211,7 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
   const auto shared = shared_project_version(team_folder, guide_id);
   if (base.ok() && base.value() && shared && *shared > *base.value()) {
     const fs::path aside = TRY(set_working_copy_aside(file, "the team folder moved on to a newer version"));
-    return err("This guide was changed on another machine meanwhile, so these edits were not published. They are "
-               "kept in " +
-               aside.string());
+    return err(std::string(kEditsKeptAside) + aside.string());
   }
   ProjectExportData data{*guide.value(), steps.value()};
   TRY(publish_project_folder(team_folder, guide_id, data));

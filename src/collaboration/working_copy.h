@@ -46,8 +46,14 @@ bool working_copy_has_edits(const std::filesystem::path& file);
 // the file alone holds the copy.
 void settle_working_copy(const std::filesystem::path& file);
 
-// Sets the copy aside (it holds edits) or deletes it with its journal.
-void discard_working_copy(const std::filesystem::path& file, std::string_view why);
+// Sets the copy aside (it holds edits: the new path) or deletes it with its
+// journal (none).
+std::optional<std::filesystem::path> discard_working_copy(const std::filesystem::path& file, std::string_view why);
+
+// The start of the merge's error when the team folder moved on past the
+// copy's base version: the copy was set aside, its path follows.
+inline constexpr std::string_view kEditsKeptAside =
+    "This guide was changed on another machine meanwhile, so these edits were not published. They are kept in ";
 // Renames the copy to "<file>.outdated-<unix seconds>"; the new path.
 Result<std::filesystem::path> set_working_copy_aside(const std::filesystem::path& file, std::string_view why);
 

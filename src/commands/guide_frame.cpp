@@ -31,7 +31,9 @@ std::optional<std::filesystem::path> team_folder_of(app::AppState& state,
 }
 
 Status GuideEdit::check_lock(std::string_view project_id) const {
-  return db::check_project_lock(pool, editor.team_folder, project_id, *editor.machine_id, *editor.clock);
+  TRY(db::check_project_lock(pool, editor.team_folder, project_id, *editor.machine_id, *editor.clock));
+  if (needs_working_copy) return err(std::string(db::kNotOpenForEditing));
+  return {};
 }
 
 Result<GuideEdit> edit_on_pool(app::Call& call, app::AppState& state, db::Pool pool,
@@ -50,7 +52,9 @@ Result<GuideEdit> edit_on_pool(app::Call& call, app::AppState& state, db::Pool p
 Result<GuideEdit> begin_guide_edit(app::Call& call, app::AppState& state,
                                    const std::optional<std::string>& library_id, std::string_view project_id) {
   auto pool = TRY(state.pools.resolve_guide_pool(library_id, std::string(project_id)));
-  return edit_on_pool(call, state, std::move(pool), library_id);
+  auto edit = TRY(edit_on_pool(call, state, std::move(pool), library_id));
+  edit.needs_working_copy = !state.pools.resolve_edit_pool(library_id, project_id).ok();
+  return edit;
 }
 
 Result<GuideEdit> begin_checked_guide_edit(app::Call& call, app::AppState& state,

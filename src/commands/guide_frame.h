@@ -40,6 +40,10 @@ std::optional<std::filesystem::path> team_folder_of(app::AppState& state,
 struct GuideEdit {
   db::Pool pool;
   db::Editor editor;
+  // A shared guide without a working copy here: changes written to the
+  // cache would be lost at the next sync, so the check refuses them (after
+  // the lock, whose refusal tells the user more).
+  bool needs_working_copy = false;
 
   // The edit lock of `project_id`; a refusal is the answer.
   Status check_lock(std::string_view project_id) const;

@@ -102,9 +102,9 @@ Result<app::Json> update_step_order(app::Call& call) {
   auto state = TRY(call.state());
   if (steps.empty()) return nullptr;
   const std::string& first_guide = steps.front().project_id;
-  auto pool = TRY(state->pools.resolve_guide_pool(library_id, first_guide));
+  TRY(state->pools.resolve_guide_pool(library_id, first_guide));
   for (const Step& step : steps) TRY(check_identifiers({step.id, step.project_id}));
-  auto edit = TRY(edit_on_pool(call, *state, std::move(pool), library_id));
+  auto edit = TRY(begin_guide_edit(call, *state, library_id, first_guide));
   TRY(edit.check_lock(first_guide));
   TRY(db::update_step_rows(edit.pool, steps, edit.editor));
   return nullptr;

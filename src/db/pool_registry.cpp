@@ -23,6 +23,15 @@ Result<Pool> PoolRegistry::resolve_guide_pool(const std::optional<std::string>& 
   return resolve_library_pool(library_id);
 }
 
+Result<Pool> PoolRegistry::resolve_edit_pool(const std::optional<std::string>& library_id,
+                                             std::string_view guide_id) const {
+  if (!library_id || *library_id == kLocalLibraryId) return local_pool_;
+  if (auto pool = working_pools_.get(guide_key(*library_id, guide_id))) return *pool;
+  // An unknown library keeps its own error.
+  TRY(resolve_library_pool(library_id));
+  return err(std::string(kNotOpenForEditing));
+}
+
 std::shared_ptr<FifoMutex> PoolRegistry::edit_lock_mutex(std::string_view library_id, std::string_view guide_id) {
   return edit_locks_.get_or_insert(guide_key(library_id, guide_id), [] { return std::make_shared<FifoMutex>(); });
 }

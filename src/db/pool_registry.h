@@ -17,6 +17,8 @@ namespace tesmora::db {
 
 inline constexpr std::string_view kLocalLibraryId = "local";
 inline constexpr std::string_view kLibraryPoolNotFound = "Library pool not found for ID: ";
+inline constexpr std::string_view kNotOpenForEditing =
+    "This shared guide is not open for editing on this machine. Open it in the editor first.";
 
 // "<library id>:<guide id>", nothing trimmed or changed: keys a shared
 // guide's working-copy pool and its edit-lock mutex.
@@ -49,6 +51,12 @@ class PoolRegistry {
   // working copy's pool; everything else resolve_library_pool.
   Result<Pool> resolve_guide_pool(const std::optional<std::string>& library_id,
                                   const std::optional<std::string>& guide_id) const;
+
+  // The pool that changes of a guide go to: a shared guide's working copy,
+  // which only exists while this machine holds its edit lock (a change
+  // written to the cache would be lost at the next sync); for the local
+  // library the local pool.
+  Result<Pool> resolve_edit_pool(const std::optional<std::string>& library_id, std::string_view guide_id) const;
 
   // The guide's mutex, made on first use and kept for the life of the process.
   std::shared_ptr<FifoMutex> edit_lock_mutex(std::string_view library_id, std::string_view guide_id);

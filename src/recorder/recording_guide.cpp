@@ -56,6 +56,7 @@ Result<int32_t> prepare_recording_guide(app::App& app, app::AppState& state, con
   const std::string machine_id = app::get_machine_id(*app.services().identity);
   const auto team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
   TRY(db::check_project_lock(pool, team_folder, project_id, machine_id, *app.services().clock));
+  TRY(state.pools.resolve_edit_pool(library_id, project_id));
   if (!TRY(guide_exists(pool, project_id))) TRY(create_dev_project(pool, project_id, app.services().clock->now()));
   return first_new_index(pool, project_id, insert_at);
 }

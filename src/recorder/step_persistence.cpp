@@ -13,6 +13,7 @@
 #include "app/state.h"
 #include "collaboration/edit_guard.h"
 #include "db/models/step.h"
+#include "db/queries/project_lock.h"
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
@@ -88,15 +89,19 @@ std::optional<Point> relative_click_point(std::string_view kind, Point point, in
 
 Status save_captured_step(app::App& app, app::AppState& state, const RecorderShared& shared, CapturedAction action) {
   db::Pool pool = TRY(state.pools.resolve_guide_pool(action.target.library_id, action.target.project_id));
-  // Looked up before the screenshot is written: a failed lookup refuses the
-  // step and must leave no file behind.
+  // Looked up before the screenshot is written: a refusal must leave no
+  // file behind.
   const auto team_folder =
       TRY(collaboration::edit_guard_library(state.pools.local_pool(), action.target.library_id));
+  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  if (team_folder) {
+    TRY(db::check_project_lock(pool, team_folder, action.target.project_id, machine_id, *app.services().clock));
+    TRY(state.pools.resolve_edit_pool(action.target.library_id, action.target.project_id));
+  }
   db::Step step = base_row(action);
   std::optional<fs::path> written;
   if (action.capture) written = TRY(write_screenshot(app, state, shared, action, step));
   const std::string author = author_of(app, state);
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
   auto inserted = db::insert_step(pool, step, author, machine_id, team_folder, *app.services().clock);
   if (!inserted.ok()) {
     // No step refers to the screenshot: it would only be left behind.

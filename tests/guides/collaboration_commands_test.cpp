@@ -95,9 +95,11 @@ TEST(TeamGuideEdits, TheLockFileDecides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GuideCore core;
-    core.add_library_pool("team1");
+    db::Pool team = core.add_library_pool("team1");
     const fs::path folder = core.register_team_folder("team1");
     const std::string guide = core.new_guide("Shared", "team1");
+    // Edits go to the guide's working copy; the cache stands in for it here.
+    core.state->pools.working_pools().insert(db::guide_key("team1", guide), team);
     const fs::path lock_path = collaboration::lock_file_path(folder, guide);
     if (c.lock_file) {
       fs::create_directories(lock_path.parent_path());
@@ -115,11 +117,16 @@ TEST(TeamGuideEdits, TheLockFileDecides) {
   }
 }
 
-TEST(TeamGuideEdits, AnUnreadableRegistryRefusesTheEdit) {
+TEST(TeamGuideEdits, WithoutAWorkingCopyOrARegistryTheEditIsRefused) {
   GuideCore core;
-  core.add_library_pool("team1");
+  db::Pool team = core.add_library_pool("team1");
   core.register_team_folder("team1");
   const std::string guide = core.new_guide("Shared", "team1");
+  // The cache is rebuilt from the team folder at every sync: an edit written
+  // there would be lost.
+  EXPECT_EQ(core.error("update_project", {{"id", guide}, {"title", "New"}, {"libraryId", "team1"}}),
+            "This shared guide is not open for editing on this machine. Open it in the editor first.");
+  core.state->pools.working_pools().insert(db::guide_key("team1", guide), team);
   ASSERT_TRUE(db::write_setting(core.local(), "collaborative_libraries_json", "[{").ok());
   EXPECT_EQ(core.error("update_project", {{"id", guide}, {"title", "New"}, {"libraryId", "team1"}}),
             "Library not found: team1");

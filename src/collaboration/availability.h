@@ -1,0 +1,63 @@
+#pragma once
+
+// May a shared guide be opened for editing here? Only while the machine is
+// online, the team folder is reachable and the guide's project.json is
+// there, downloaded and not newer than the library cache.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "db/pool.h"
+#include "util/result.h"
+
+namespace tesmora::collaboration {
+
+enum class AvailabilityReason {
+  NetworkOffline,
+  LibraryOffline,
+  LibraryNotReady,
+  ContentMissing,
+  ContentNotSynced,
+  ContentOutdated,
+};
+
+std::string_view availability_reason_name(AvailabilityReason reason);
+std::string_view availability_reason_message(AvailabilityReason reason);
+
+struct GuideAvailability {
+  std::string project_id;
+  bool available = false;
+  std::optional<AvailabilityReason> reason;
+  std::optional<int32_t> cache_version;
+  std::optional<int32_t> disk_version;
+};
+
+nlohmann::ordered_json guide_availability_to_json(const GuideAvailability& availability);
+
+GuideAvailability guide_availability_from_state(bool network_offline, bool library_offline,
+                                                const std::filesystem::path& team_folder, int32_t cached_version,
+                                                std::string_view guide_id);
+
+// The team folder cannot be used now: not ready (team_folder_ready), or the
+// check did not finish within 3 seconds. One check per folder runs at a
+// time; callers meanwhile share its answer.
+bool team_folder_offline(app::App& app, const std::filesystem::path& team_folder);
+
+// One record per guide of the cache, both checks run first.
+Result<std::vector<GuideAvailability>> list_guide_availability(app::App& app, const db::Pool& local_pool,
+                                                               const std::filesystem::path& team_folder,
+                                                               const db::Pool& cache);
+
+// The list, refreshed once from the team folder when guides were behind.
+Result<std::vector<GuideAvailability>> shared_guide_availability(app::App& app, const db::Pool& local_pool,
+                                                                 const std::filesystem::path& team_folder,
+                                                                 const db::Pool& cache);
+
+}  // namespace tesmora::collaboration

@@ -1,0 +1,70 @@
+#include "commands/shared_guides.h"
+
+#include "app/library_roots.h"
+#include "app/state.h"
+#include "collaboration/availability.h"
+#include "collaboration/edit_locks.h"
+#include "collaboration/guide_moves.h"
+
+namespace tesmora::commands {
+
+Result<app::Json> acquire_edit_lock(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  const std::string project_id = TRY(call.string("projectId"));
+  auto state = TRY(call.state());
+  return TRY(collaboration::acquire_edit_lock(call.app(), *state, library_id, project_id));
+}
+
+Result<app::Json> abandon_edit_lock(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  const std::string project_id = TRY(call.string("projectId"));
+  auto state = TRY(call.state());
+  TRY(collaboration::abandon_edit_lock(call.app(), *state, library_id, project_id));
+  return nullptr;
+}
+
+Result<app::Json> release_edit_lock(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  const std::string project_id = TRY(call.string("projectId"));
+  auto state = TRY(call.state());
+  TRY(collaboration::release_guide_locks(call.app(), *state, {library_id}, project_id));
+  return nullptr;
+}
+
+Result<app::Json> release_edit_locks(app::Call& call) {
+  const std::vector<std::string> library_ids = TRY(call.string_list("libraryIds"));
+  const std::string project_id = TRY(call.string("projectId"));
+  auto state = TRY(call.state());
+  TRY(collaboration::release_guide_locks(call.app(), *state, library_ids, project_id));
+  return nullptr;
+}
+
+Result<app::Json> get_shared_guide_availability(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  auto state = TRY(call.state());
+  const std::string folder = TRY(app::find_collaborative_library(state->pools.local_pool(), library_id));
+  const db::Pool cache = TRY(state->pools.resolve_library_pool(library_id));
+  auto list = TRY(collaboration::shared_guide_availability(call.app(), state->pools.local_pool(), folder, cache));
+  app::Json out = app::Json::array();
+  for (const auto& guide : list) out.push_back(collaboration::guide_availability_to_json(guide));
+  return out;
+}
+
+Result<app::Json> move_to_local(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  const std::string project_id = TRY(call.string("projectId"));
+  auto state = TRY(call.state());
+  TRY(collaboration::move_guide_to_local(call.app(), *state, library_id, project_id));
+  return nullptr;
+}
+
+Result<app::Json> move_to_library(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  const std::string project_id = TRY(call.string("projectId"));
+  const bool create = TRY(call.boolean("createMissingFolder"));
+  auto state = TRY(call.state());
+  TRY(collaboration::move_guide_to_library(call.app(), *state, library_id, project_id, create));
+  return nullptr;
+}
+
+}  // namespace tesmora::commands
