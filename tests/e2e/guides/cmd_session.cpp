@@ -150,6 +150,12 @@ std::vector<Json> CmdSession::events(const std::string& name) const {
   return out;
 }
 
+std::vector<std::string> CmdSession::event_names() const {
+  std::vector<std::string> out;
+  for (const auto& [event, payload] : events_) out.push_back(event);
+  return out;
+}
+
 std::string CmdSession::stderr_text() const {
   std::ifstream in(stderr_file_, std::ios::binary);
   std::ostringstream text;

@@ -65,6 +65,8 @@ class CmdSession {
   // Reads on until `n` events of that name have been seen in all (those
   // read while awaiting answers included): the n-th one's payload.
   Json wait_for_nth_event(const std::string& name, std::size_t n);
+  // The names of all events read so far, in order.
+  std::vector<std::string> event_names() const;
   // The payloads of the events of that name read so far, in order.
   std::vector<Json> events(const std::string& name) const;
 

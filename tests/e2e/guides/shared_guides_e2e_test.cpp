@@ -1,0 +1,248 @@
+// Two machines on one team folder through the headless driver: each a
+// tesmora-cmd of its own machine id, data, cache and state folders, the
+// connectivity probes answered by a loopback server.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "collaboration/locks.h"
+#include "collaboration/project_file.h"
+#include "e2e/guides/cmd_session.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_dir.h"
+#include "util/id.h"
+#include "util/time.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kUpdated = "collaboration_registry_updated";
+
+test::HttpResponse no_content(const test::HttpRequest&) { return {204, "No Content", {}, ""}; }
+
+// Points the probes at the server, names the user and connects the team
+// folder: the library id, once its start has been announced.
+std::string join_team(CmdSession& s, const test::LoopbackHttpServer& probe, const fs::path& team,
+                      const std::string& name) {
+  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
+  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
+  s.ok("set_collaboration_display_name", {{"name", name}});
+  const std::string id = s.ok("add_collaboration_library", {{"name", "Team"}, {"path", team.string()}})["id"];
+  const std::size_t before = s.events(kUpdated).size();
+  s.wait_for_nth_event(kUpdated, before + 1);
+  return id;
+}
+
+std::string title_in(CmdSession& s, const std::string& library, const std::string& guide) {
+  for (const Json& g : s.ok("get_projects", {{"libraryId", library}})) {
+    if (g["id"] == guide) return g["title"];
+  }
+  return "";
+}
+
+// Reads the events of a session until its cache shows the title.
+void wait_for_title(CmdSession& s, const std::string& library, const std::string& guide, const std::string& title) {
+  for (std::size_t n = s.events(kUpdated).size() + 1; title_in(s, library, guide) != title; ++n) {
+    s.wait_for_nth_event(kUpdated, n);
+  }
+}
+
+std::string team_title(const fs::path& team, const std::string& guide) {
+  auto file = collaboration::read_project_file(team / "projects" / guide);
+  return file.ok() ? file.value().project.title : "";
+}
+
+// The events a call sent, in order: those read after `from`.
+std::vector<std::string> events_since(const CmdSession& s, std::size_t from) {
+  auto names = s.event_names();
+  return {names.begin() + static_cast<std::ptrdiff_t>(from), names.end()};
+}
+
+TEST(SharedGuidesE2E, TwoMachinesTakeTurnsAndNothingIsLost) {
+  test::LoopbackHttpServer probe(no_content);
+  test::TempDir shared;
+  const fs::path team = shared / "team";
+  fs::create_directories(team);
+  CmdSession a("machine-a", "host-a");
+  CmdSession b("machine-b", "host-b");
+  const std::string lib_a = join_team(a, probe, team, "Ana");
+
+  // A shares a guide of its own.
+  const std::string guide = a.ok("create_project", {{"title", "Onboarding"}})["id"];
+  std::size_t mark = a.event_names().size();
+  EXPECT_EQ(a.ok("move_to_library", {{"libraryId", lib_a}, {"projectId", guide}, {"createMissingFolder", false}}),
+            nullptr);
+  auto sent = events_since(a, mark);
+  const auto changed = std::find(sent.begin(), sent.end(), "projects_changed");
+  ASSERT_NE(changed, sent.end());
+  EXPECT_NE(std::find(sent.begin(), changed, kUpdated), changed);
+  EXPECT_EQ(team_title(team, guide), "Onboarding");
+  EXPECT_EQ(a.ok("get_projects", {{"libraryId", "local"}}).size(), 0u);
+
+  const std::string lib_b = join_team(b, probe, team, "Ben");
+  EXPECT_EQ(title_in(b, lib_b, guide), "Onboarding");
+
+  // A takes the lock: B may neither take it nor edit.
+  EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), true);
+  EXPECT_EQ(b.ok("acquire_edit_lock", {{"libraryId", lib_b}, {"projectId", guide}}), false);
+  EXPECT_EQ(b.error("update_project", {{"id", guide}, {"title", "Ben was here"}, {"libraryId", lib_b}}),
+            "Project is locked by another user.");
+  // A edits, renews and releases; B sees the edit after its sync.
+  a.ok("update_project", {{"id", guide}, {"title", "Edited by Ana"}, {"libraryId", lib_a}});
+  EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), true);
+  EXPECT_EQ(team_title(team, guide), "Onboarding");  // not published before the release
+  EXPECT_EQ(a.ok("release_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), nullptr);
+  EXPECT_EQ(team_title(team, guide), "Edited by Ana");
+  auto release_lock = collaboration::read_edit_lock(team, guide);
+  ASSERT_TRUE(release_lock.has_value());
+  EXPECT_TRUE(release_lock->releasing);
+  EXPECT_EQ(release_lock->display_name, "Ana");
+  wait_for_title(b, lib_b, guide, "Edited by Ana");
+
+  // B takes over, edits, and then sleeps past its lock's expiry.
+  EXPECT_EQ(b.ok("acquire_edit_lock", {{"libraryId", lib_b}, {"projectId", guide}}), true);
+  b.ok("update_project", {{"id", guide}, {"title", "Ben's draft"}, {"libraryId", lib_b}});
+  auto expired = collaboration::read_edit_lock(team, guide).value();
+  EXPECT_EQ(expired.machine_id, "machine-b");
+  expired.expires_at = parse_timestamp("2000-01-01T00:00:00Z").value();
+  ASSERT_TRUE(collaboration::write_edit_lock(team, guide, expired).ok());
+  EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), true);
+  a.ok("update_project", {{"id", guide}, {"title", "Ana again"}, {"libraryId", lib_a}});
+  EXPECT_EQ(a.ok("release_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), nullptr);
+  // B's release publishes nothing over A's version, and keeps B's draft.
+  const std::string refused = b.error("release_edit_lock", {{"libraryId", lib_b}, {"projectId", guide}});
+  EXPECT_NE(refused.find("your edits were not published"), std::string::npos) << refused;
+  EXPECT_EQ(team_title(team, guide), "Ana again");
+  bool draft_kept = false;
+  for (const auto& entry : fs::recursive_directory_iterator(b.root() / "state")) {
+    draft_kept |= entry.path().string().find(guide + ".db.outdated-") != std::string::npos;
+  }
+  EXPECT_TRUE(draft_kept);
+
+  // A takes the guide back into its own library.
+  wait_for_title(a, lib_a, guide, "Ana again");
+  mark = a.event_names().size();
+  EXPECT_EQ(a.ok("move_to_local", {{"libraryId", lib_a}, {"projectId", guide}}), nullptr);
+  sent = events_since(a, mark);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), "projects_changed");
+  EXPECT_EQ(a.ok("get_projects", {{"libraryId", "local"}})[0]["title"], "Ana again");
+  EXPECT_FALSE(fs::exists(team / "projects" / guide));
+  EXPECT_EQ(a.error("move_to_local", {{"libraryId", lib_a}, {"projectId", "../../etc"}}), "Invalid identifier format.");
+}
+
+TEST(SharedGuidesE2E, AReleaseCutOffMidMergeIsPublishedAtTheNextStart) {
+  test::LoopbackHttpServer probe(no_content);
+  test::TempDir root;
+  const fs::path team = root / "team";
+  fs::create_directories(team);
+  std::string lib, guide;
+  {
+    CmdSession a("machine-a", "host-a", {"--crash-at-step", "publish staged"}, {}, root.path());
+    lib = join_team(a, probe, team, "Ana");
+    guide = a.ok("create_project", {{"title", "Draft"}})["id"];
+    a.ok("move_to_library", {{"libraryId", lib}, {"projectId", guide}, {"createMissingFolder", false}});
+    EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib}, {"projectId", guide}}), true);
+    a.ok("update_project", {{"id", guide}, {"title", "Final"}, {"libraryId", lib}});
+    a.send("release_edit_lock", {{"libraryId", lib}, {"projectId", guide}});
+    EXPECT_EQ(a.finish(), 99);
+  }
+  EXPECT_EQ(team_title(team, guide), "Draft");
+  CmdSession again("machine-a", "host-a", {}, {}, root.path());
+  again.wait_for_nth_event(kUpdated, 1);
+  EXPECT_EQ(team_title(team, guide), "Final");
+  EXPECT_EQ(title_in(again, lib, guide), "Final");
+  std::vector<std::string> leftovers;
+  for (const auto& entry : fs::directory_iterator(team / "projects")) leftovers.push_back(entry.path().filename());
+  EXPECT_EQ(leftovers, std::vector<std::string>{guide});
+}
+
+// The reasons of availability, and the probes as the Part gives them: 204 is
+// online at once, a server error then any answer is online, silence is not.
+TEST(SharedGuidesE2E, AvailabilityReasonsAndTheConnectivityProbes) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::string mode = "204";
+  test::LoopbackHttpServer probe([&](const test::HttpRequest& request) -> test::HttpResponse {
+    std::unique_lock hold(mutex);
+    if (mode == "204") return {204, "No Content", {}, ""};
+    if (mode == "500") return request.target == "/check" ? test::HttpResponse{500, "Internal Server Error", {}, ""}
+                                                        : test::HttpResponse{404, "Not Found", {}, ""};
+    released.wait(hold, [&] { return release; });  // silent until the test ends
+    return {204, "No Content", {}, ""};
+  });
+  test::TempDir root;
+  const fs::path team = root / "team";
+  fs::create_directories(team);
+  std::string lib, present, missing;
+  {
+    CmdSession s("machine-a", "host-a", {}, {}, root.path());
+    lib = join_team(s, probe, team, "Ana");
+    present = s.ok("create_project", {{"title", "Present"}})["id"];
+    missing = s.ok("create_project", {{"title", "Missing"}})["id"];
+    for (const auto& id : {present, missing}) {
+      s.ok("move_to_library", {{"libraryId", lib}, {"projectId", id}, {"createMissingFolder", false}});
+    }
+    // The project file of one guide is gone; the other's is a version ahead
+    // of the cache, which the healing pass catches up with.
+    fs::rename(team / "projects" / missing, root / "missing-away");
+    auto file = collaboration::read_project_file(team / "projects" / present).value();
+    file.project.collaboration_version += 1;
+    ASSERT_TRUE(collaboration::write_project_file(team, present, file).ok());
+    Json list = s.ok("get_shared_guide_availability", {{"libraryId", lib}});
+    std::map<std::string, Json> by_id;
+    for (const Json& g : list) by_id[g["project_id"]] = g;
+    EXPECT_EQ(by_id[present]["available"], true) << list.dump();
+    EXPECT_EQ(by_id[present]["cache_version"], by_id[present]["disk_version"]);
+    EXPECT_EQ(by_id[missing]["reason"], "content_missing");
+    EXPECT_FALSE(by_id[missing].contains("disk_version"));
+    EXPECT_EQ(s.error("acquire_edit_lock", {{"libraryId", lib}, {"projectId", missing}}),
+              "This guide is not on the team folder yet.");
+    // No projects folder: the team folder counts as offline.
+    fs::rename(team / "projects", root / "projects-away");
+    for (const Json& g : s.ok("get_shared_guide_availability", {{"libraryId", lib}})) {
+      EXPECT_EQ(g["reason"], "library_offline");
+    }
+    fs::rename(root / "projects-away", team / "projects");
+    EXPECT_EQ(s.error("get_shared_guide_availability", {{"libraryId", "nope"}}), "Library not found: nope");
+  }
+  {
+    // A fresh process: the probes are remembered for 15 seconds per process.
+    std::lock_guard hold(mutex);
+    mode = "500";
+  }
+  {
+    CmdSession s("machine-a", "host-a", {}, {}, root.path());
+    s.wait_for_nth_event(kUpdated, 1);
+    EXPECT_EQ(s.ok("acquire_edit_lock", {{"libraryId", lib}, {"projectId", present}}), true);
+    EXPECT_EQ(s.ok("abandon_edit_lock", {{"libraryId", lib}, {"projectId", present}}), nullptr);
+  }
+  {
+    std::lock_guard hold(mutex);
+    mode = "silent";
+  }
+  {
+    CmdSession s("machine-a", "host-a", {}, {}, root.path());
+    s.wait_for_nth_event(kUpdated, 1);
+    Json list = s.ok("get_shared_guide_availability", {{"libraryId", lib}});
+    ASSERT_FALSE(list.empty());
+    for (const Json& g : list) {
+      EXPECT_EQ(g["reason"], "network_offline");
+      EXPECT_TRUE(g.contains("cache_version"));
+    }
+    EXPECT_EQ(s.error("acquire_edit_lock", {{"libraryId", lib}, {"projectId", present}}),
+              "No internet connection. Shared guides cannot be edited offline to avoid conflicts when sync resumes.");
+  }
+  {
+    std::lock_guard hold(mutex);
+    release = true;
+  }
+  released.notify_all();
+}
+
+}  // namespace
+}  // namespace tesmora::e2e
