@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/state.h"
+#include "collaboration/edit_check.h"
 #include "collaboration/registry.h"
 #include "collaboration/team_folder_fixture.h"
 #include "db/pool_open.h"
@@ -47,12 +48,14 @@ class LibraryHarness {
     services.identity = std::make_shared<platform::testing::FixedIdentity>(std::string(kMachine), "host");
     services.folder_watcher = watcher;
     app = std::make_unique<app::App>(shell, std::move(services), runtime_threads);
+    collaboration::install_team_folder_services();
     fs::create_directories(team());
     auto local = db::open_local_pool(dir.path() / "tesmora.db").value();
     collaboration::CollaborativeLibrary library{std::string(kLibrary), "Team", team().string()};
     (void)db::write_setting(local, collaboration::kLibrariesKey, collaboration::library_list_to_json({library}));
     app::AppStateInit init;
     init.local_pool = local;
+    init.recorder = std::make_shared<recorder::RecorderShared>();
     init.library_pools[std::string(kLibrary)] = cache = db::open_library_cache_pool(*folders, team().string()).value();
     state = std::make_shared<app::AppState>(std::move(init));
     app->manage(state);

@@ -1,0 +1,165 @@
+// Taking, renewing, abandoning and releasing edit locks in-process, for the
+// cases the two-machine run does not reach.
+
+#include <gtest/gtest.h>
+
+#include "collaboration/connectivity.h"
+#include "collaboration/edit_locks.h"
+#include "collaboration/guide_moves.h"
+#include "collaboration/guide_rows.h"
+#include "collaboration/library_harness.h"
+#include "collaboration/locks.h"
+#include "collaboration/working_copy.h"
+#include "db/queries/project_queries.h"
+#include "support/loopback_http_server.h"
+
+namespace tesmora::collaboration_test {
+namespace {
+
+using namespace collaboration;
+using std::chrono::seconds;
+
+// A library with one shared guide at version 4, online.
+struct Shared {
+  test::LoopbackHttpServer probe{[](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; }};
+  LibraryHarness h;
+  std::string id = new_uuid_v4();
+  Shared() {
+    forget_connectivity();
+    (void)db::write_setting(h.state->pools.local_pool(), kConnectivityCheckKey, probe.url("/check"));
+    ProjectExportData data = guide(id, 4, 1);
+    put_guide_folder(h.team() / "projects" / id, data);
+    (void)upsert_project_export(h.cache, data);
+  }
+  ~Shared() { forget_connectivity(); }
+  Result<bool> acquire() { return acquire_edit_lock(*h.app, *h.state, std::string(kLibrary), id); }
+  bool editing() { return h.state->pools.working_pools().contains(db::guide_key(kLibrary, id)); }
+  void lock(const ProjectLock& l) { write_file(lock_file_path(h.team(), id), serialize_lock(l)); }
+  Timestamp now() { return h.clock->now(); }
+};
+
+TEST(AcquireEditLock, FirstTakeRenewalAndWhatStandsInTheWay) {
+  {
+    Shared s;
+    EXPECT_EQ(s.acquire().value(), true);
+    EXPECT_TRUE(s.editing());
+    auto written = read_edit_lock(s.h.team(), s.id).value();
+    EXPECT_EQ(written.display_name, "host");  // no display name set
+    EXPECT_EQ(written.expires_at, s.now() + seconds(600));
+    s.h.clock->advance(seconds(30));
+    EXPECT_EQ(s.acquire().value(), true);  // renewal
+    EXPECT_EQ(read_edit_lock(s.h.team(), s.id)->expires_at, s.now() + seconds(600));
+  }
+  {
+    // A teammate's release of version 5 is on its way: not yet.
+    Shared s;
+    s.lock({"other", "Bea", s.now() + seconds(300), true, 5});
+    EXPECT_EQ(s.acquire().value(), false);
+    EXPECT_TRUE(read_edit_lock(s.h.team(), s.id)->releasing);
+    // Once version 5 has arrived, the finished release lock goes.
+    ProjectExportData v5 = guide(s.id, 5, 1);
+    put_guide_folder(s.h.team() / "projects" / s.id, v5);
+    (void)upsert_project_export(s.h.cache, v5);
+    EXPECT_EQ(s.acquire().value(), true);
+    EXPECT_EQ(read_edit_lock(s.h.team(), s.id)->machine_id, kMachine);
+  }
+  {
+    Shared s;
+    write_file(lock_file_path(s.h.team(), s.id), "{not json");
+    EXPECT_EQ(s.acquire().error(),
+              "Failed to write edit lock: Project lock file is temporarily unavailable; try again shortly.");
+  }
+  {
+    // A renewal finds a teammate's lock in its place: the copy is dropped,
+    // its edits kept aside.
+    Shared s;
+    ASSERT_TRUE(s.acquire().value());
+    auto pool = s.h.state->pools.working_pools().get(db::guide_key(kLibrary, s.id)).value();
+    {
+      auto lease = pool.acquire().value();
+      ASSERT_TRUE((*lease).exec("UPDATE projects SET collaboration_version = collaboration_version + 1").ok());
+    }
+    s.lock({"other", "Bea", s.now() + seconds(60), false, {}});
+    EXPECT_EQ(s.acquire().value(), false);
+    EXPECT_FALSE(s.editing());
+    EXPECT_FALSE(fs::exists(s.h.working_copy(s.id)));
+    bool aside = false;
+    for (const auto& name : tree(s.h.working_copy(s.id).parent_path())) aside |= name.find(".outdated-") != std::string::npos;
+    EXPECT_TRUE(aside);
+  }
+  {
+    Shared s;
+    EXPECT_EQ(acquire_edit_lock(*s.h.app, *s.h.state, std::string(kLibrary), "../x").error(),
+              "Invalid identifier format.");
+  }
+}
+
+TEST(AbandonEditLock, DropsTheCopyAndOnlyThisMachinesLockFiles) {
+  Shared s;
+  ASSERT_TRUE(s.acquire().value());
+  EXPECT_TRUE(abandon_edit_lock(*s.h.app, *s.h.state, std::string(kLibrary), s.id).ok());
+  EXPECT_FALSE(s.editing());
+  EXPECT_FALSE(fs::exists(s.h.working_copy(s.id)));
+  EXPECT_FALSE(fs::exists(lock_file_path(s.h.team(), s.id)));
+  // Another machine's lock stays.
+  ASSERT_TRUE(s.acquire().value());
+  s.lock({"other", "Bea", s.now() + seconds(60), false, {}});
+  EXPECT_TRUE(abandon_edit_lock(*s.h.app, *s.h.state, std::string(kLibrary), s.id).ok());
+  EXPECT_EQ(read_edit_lock(s.h.team(), s.id)->machine_id, "other");
+  // An unknown library: nothing to do, no event.
+  const std::size_t events = s.h.event_count();
+  EXPECT_TRUE(abandon_edit_lock(*s.h.app, *s.h.state, "nope", s.id).ok());
+  EXPECT_EQ(s.h.event_count(), events);
+}
+
+TEST(ReleaseEditLocks, SkipsUnknownLibrariesAndReleasesTwiceListedOnes) {
+  Shared s;
+  ASSERT_TRUE(s.acquire().value());
+  EXPECT_TRUE(release_guide_locks(*s.h.app, *s.h.state, {}, s.id).ok());
+  EXPECT_TRUE(s.editing());
+  EXPECT_TRUE(release_guide_locks(*s.h.app, *s.h.state, {"nope", "local", std::string(kLibrary)}, s.id).ok());
+  EXPECT_FALSE(s.editing());
+  auto release = read_edit_lock(s.h.team(), s.id).value();
+  EXPECT_TRUE(release.releasing);
+  EXPECT_EQ(release.content_version, 4);
+  EXPECT_EQ(release.expires_at, s.now() + seconds(300));
+  // Listed again (no working copy now): this machine's release lock goes.
+  EXPECT_TRUE(release_guide_locks(*s.h.app, *s.h.state, {std::string(kLibrary)}, s.id).ok());
+  EXPECT_FALSE(fs::exists(lock_file_path(s.h.team(), s.id)));
+}
+
+TEST(MoveGuides, AFailedCopyLeavesTheGuideInOneLibraryOnly) {
+  Shared s;
+  // A file where the local guide folder goes: the copy fails, the local
+  // rows are taken out again, and the move can be tried once more.
+  const fs::path storage = s.h.folders->app_data_dir().value() / "storage";
+  write_file(storage / "projects" / s.id, "in the way");
+  auto moved = move_guide_to_local(*s.h.app, *s.h.state, std::string(kLibrary), s.id);
+  EXPECT_NE(moved.error().find("Failed to create destination directory"), std::string::npos) << moved.error();
+  EXPECT_FALSE(db::load_project(s.h.state->pools.local_pool(), s.id).value().has_value());
+  EXPECT_TRUE(db::load_project(s.h.cache, s.id).value().has_value());
+  EXPECT_TRUE(fs::exists(s.h.team() / "projects" / s.id / "project.json"));
+  fs::remove(storage / "projects" / s.id);
+  auto retried = move_guide_to_local(*s.h.app, *s.h.state, std::string(kLibrary), s.id);
+  ASSERT_TRUE(retried.ok()) << retried.error();
+  EXPECT_TRUE(db::load_project(s.h.state->pools.local_pool(), s.id).value().has_value());
+  EXPECT_FALSE(db::load_project(s.h.cache, s.id).value().has_value());
+  EXPECT_TRUE(fs::exists(storage / "projects" / s.id / "images" / "0.png"));
+
+  // Back again, but another copy of the guide is in the team folder by now.
+  put_guide_folder(s.h.team() / "projects" / s.id, guide(s.id, 9));
+  EXPECT_EQ(move_guide_to_library(*s.h.app, *s.h.state, std::string(kLibrary), s.id, false).error(),
+            "The team folder already holds a guide with this id.");
+  EXPECT_TRUE(db::load_project(s.h.state->pools.local_pool(), s.id).value().has_value());
+  EXPECT_FALSE(db::load_project(s.h.cache, s.id).value().has_value());
+  fs::remove_all(s.h.team() / "projects" / s.id);
+  ASSERT_TRUE(move_guide_to_library(*s.h.app, *s.h.state, std::string(kLibrary), s.id, false).ok());
+  EXPECT_EQ(read_project_file(s.h.team() / "projects" / s.id).value().project.id, s.id);
+  EXPECT_TRUE(fs::exists(s.h.team() / "projects" / s.id / "images" / "0.png"));
+  EXPECT_FALSE(fs::exists(storage / "projects" / s.id));
+  const fs::path gone = s.h.dir / "gone";
+  EXPECT_EQ(ensure_team_folder(gone, false).error(), "LIBRARY_FOLDER_MISSING|" + gone.string());
+}
+
+}  // namespace
+}  // namespace tesmora::collaboration_test
