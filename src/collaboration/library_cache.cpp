@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -157,35 +158,54 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   if (!entry_exists(projects)) return {};
   std::set<std::string> kept = protected_ids;
 
+  // One listing for the pass: asking publish_in_progress per guide would
+  // list the folder once per guide.
+  std::vector<fs::path> entries;
+  std::vector<std::string> staging;
   std::error_code ec;
   fs::directory_iterator it(projects, ec);
-  const bool listed = !ec;
+  bool listed = !ec;
   for (const fs::directory_iterator end; listed && it != end; it.increment(ec)) {
-    const fs::path folder = it->path();
+    entries.push_back(it->path());
+    if (std::string name = lossy_name(it->path()); name.size() > 8 && name.starts_with(".publish-")) {
+      staging.push_back(std::move(name));
+    }
+  }
+  listed = listed && !ec;
+  auto publishing = [&](const std::string& id) {
+    return std::any_of(staging.begin(), staging.end(), [&](const std::string& name) { return names_guide(name, id); });
+  };
+
+  for (const fs::path& folder : entries) {
     const std::string name = folder.filename().string();
     if (!is_real_dir(folder) || !is_valid_utf8(name)) continue;
     if (name.starts_with(".publish-") || name.starts_with(".trash-")) continue;
-    auto id = project_id_of_folder(folder, name);
+    // The file read for the guide's id is the one imported, unless the id
+    // names another folder (the guide's canonical one) to import from.
+    auto file = read_project_file(folder);
+    auto id = file.ok() ? std::optional<std::string>(file.value().project.id) : project_id_of_folder(folder, name);
     if (!id || protected_ids.contains(*id)) continue;
     // The id names files and matches folders by substring from here on.
     if (!is_uuid_text(*id)) {
       say(stderr, "Skipping sync for project " + *id + ": the guide id is not a UUID");
       continue;
     }
-    if (publish_in_progress(team_folder, *id)) {
+    if (publishing(*id)) {
       kept.insert(*id);
       continue;
     }
-    if (auto synced = sync_project_from_json(team_folder, cache, *id); synced.ok()) {
+    const bool read_here = file.ok() && find_project_dir(team_folder, *id) == folder;
+    if (auto synced = read_here ? upsert_project_export(cache, file.value()) : sync_project_from_json(team_folder, cache, *id);
+        synced.ok()) {
       kept.insert(*id);
     } else {
       say(stderr, "Skipping sync for project " + *id + ": " + synced.error());
     }
   }
 
-  // Without a listing nothing tells a vanished guide from one not seen, so
-  // no cached guide is removed.
-  if (listed && !ec) {
+  // Without a whole listing nothing tells a vanished guide from one not
+  // seen, so no cached guide is removed.
+  if (listed) {
     for (const std::string& id : TRY(cached_ids(cache))) {
       if (kept.contains(id)) continue;
       if (entry_exists(find_project_dir(team_folder, id) / "project.json")) continue;

@@ -55,15 +55,33 @@ Result<Pool> open_local_pool(const fs::path& db_file) {
   return open_migrated(local_pool_options(db_file));
 }
 
+namespace {
+
+// A sync replaces every guide's steps ("DELETE FROM steps WHERE project_id
+// = ?" per guide): without an index on the guide id each of those scans all
+// steps of the library, and a sync grows with the square of its size. The
+// cache is the program's own disposable mirror, so it gets one.
+Result<Pool> with_steps_index(Result<Pool> pool) {
+  if (!pool.ok()) return pool;
+  auto lease = TRY(pool.value().acquire());
+  if (auto made = (*lease).exec("CREATE INDEX IF NOT EXISTS cache_steps_by_project ON steps(project_id)"); !made) {
+    pool.value().close();
+    return made.release_error();
+  }
+  return pool;
+}
+
+}  // namespace
+
 Result<Pool> open_library_cache_pool(const fs::path& cache_db_file) {
   TRY(ensure_folder(cache_db_file.parent_path()));
   bool existed = metadata_readable(cache_db_file);
-  auto pool = open_migrated(library_cache_pool_options(cache_db_file));
+  auto pool = with_steps_index(open_migrated(library_cache_pool_options(cache_db_file)));
   if (pool.ok() || !existed) return pool;
   std::fprintf(stderr, "%s\n",
                fmt::format("Rebuilding library cache {}: {}", cache_db_file.string(), pool.error()).c_str());
   TRY(remove_database_files(cache_db_file));
-  return open_migrated(library_cache_pool_options(cache_db_file));
+  return with_steps_index(open_migrated(library_cache_pool_options(cache_db_file)));
 }
 
 Result<Pool> open_library_cache_pool(const platform::Folders& folders, std::string_view team_folder) {
