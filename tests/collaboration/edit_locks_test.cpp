@@ -128,6 +128,31 @@ TEST(ReleaseEditLocks, SkipsUnknownLibrariesAndReleasesTwiceListedOnes) {
   EXPECT_FALSE(fs::exists(lock_file_path(s.h.team(), s.id)));
 }
 
+// The team folder is gone while this machine holds the lock: the merge is
+// tried 15 times (14 waits of 2 s), then the release fails and keeps the copy.
+TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsAndKeepsTheCopy) {
+  Shared s;
+  ASSERT_TRUE(s.acquire().value());
+  const fs::path away = s.h.dir / "team-away";
+  fs::rename(s.h.team(), away);
+  const std::size_t events = s.h.event_count();
+  testing::internal::CaptureStderr();
+  auto released = release_guide_locks(*s.h.app, *s.h.state, {std::string(kLibrary)}, s.id);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(released.error(), "Failed to merge working db during release_edit_locks after 15 attempts: Team folder "
+                              "does not exist: " + s.h.team().string() + ". It may have been moved or disconnected.");
+  EXPECT_NE(lines.find("retrying (1/15): Team folder does not exist"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("retrying (14/15)"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("retrying (15/15)"), std::string::npos) << lines;
+  EXPECT_EQ(s.h.event_count(), events);
+  EXPECT_TRUE(fs::exists(s.h.working_copy(s.id)));
+  EXPECT_FALSE(s.editing());
+  // Back online, the release goes through with the same copy.
+  fs::rename(away, s.h.team());
+  EXPECT_TRUE(release_guide_locks(*s.h.app, *s.h.state, {std::string(kLibrary)}, s.id).ok());
+  EXPECT_FALSE(fs::exists(s.h.working_copy(s.id)));
+}
+
 TEST(MoveGuides, AFailedCopyLeavesTheGuideInOneLibraryOnly) {
   Shared s;
   // A file where the local guide folder goes: the copy fails, the local
