@@ -56,17 +56,26 @@ struct LibraryChanges {
   }
 
   void rebuild() {
-    auto settled = [this] {
+    bool read = false;
+    auto settled = [this, &read] {
       // What is read from here on is what the rebuild covers.
       std::string now = project_files_fingerprint(team_folder);
       std::lock_guard hold(mutex);
       rebuild_queued = false;
       projects = std::move(now);
+      read = true;
     };
     if (auto state = app.try_state()) {
       sync_library_after_change(app, *state, library_id, team_folder, settled);
     } else {
       settled();
+    }
+    if (!read) {
+      // A rebuild that gave up before reading the folder (the library was
+      // claimed for too long, the program is ending) must not block the
+      // next one.
+      std::lock_guard hold(mutex);
+      rebuild_queued = false;
     }
     emit_updated(app, library_id);
   }
