@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "collaboration/connectivity.h"
+#include "collaboration/guide_rows.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/project_file.h"
 #include "db/queries/project_queries.h"
@@ -20,14 +21,6 @@ constexpr auto kFolderDeadline = std::chrono::seconds(3);
 std::mutex checks_mutex;
 // Team folder -> the readiness check running for it.
 std::map<std::string, std::shared_future<bool>> checks_in_flight;
-
-Result<std::vector<std::string>> guide_ids(const db::Pool& cache) {
-  auto lease = TRY(cache.acquire());
-  auto stmt = TRY((*lease).prepare("SELECT id FROM projects"));
-  std::vector<std::string> ids;
-  while (TRY(stmt.step())) ids.emplace_back(stmt.column_text(0));
-  return ids;
-}
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
 #include "app/library_roots.h"
+#include "commands/guide_frame.h"
 #include "db/pool_registry.h"
+#include "db/queries/project_queries.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "util/id.h"
@@ -25,15 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
 constexpr auto kReleaseLockLifetime = std::chrono::seconds(300);
-
-void emit_updated(app::App& app, const std::string& library_id) { (void)app.emit(kRegistryUpdated, library_id); }
-
-// Takes the guide's working-copy pool out of the map and closes it.
-void close_working_pool(app::AppState& state, const std::string& library_id, const std::string& guide_id) {
-  if (auto pool = state.pools.working_pools().remove(db::guide_key(library_id, guide_id))) pool->close();
-}
 
 fs::path working_file(app::App& app, const fs::path& team_folder, const std::string& guide_id) {
   auto path = db::working_db_path(*app.services().folders, team_folder.string(), guide_id);
@@ -45,21 +39,13 @@ fs::path working_file(app::App& app, const fs::path& team_folder, const std::str
 std::optional<fs::path> drop_working_copy(app::App& app, app::AppState& state, const std::string& library_id,
                                           const fs::path& team_folder, const std::string& guide_id,
                                           const std::string& machine_id) {
-  close_working_pool(state, library_id, guide_id);
+  state.pools.close_working_pool(library_id, guide_id);
   auto aside = discard_working_copy(working_file(app, team_folder, guide_id), "another machine holds the guide");
   remove_own_lock_files(team_folder, guide_id, machine_id);
   return aside;
 }
 
 bool says_locked(const std::string& error) { return to_lower_ascii(error).find("locked") != std::string::npos; }
-
-Result<int32_t> cached_version(const db::Pool& cache, const std::string& guide_id) {
-  auto lease = TRY(cache.acquire());
-  auto stmt = TRY((*lease).prepare("SELECT collaboration_version FROM projects WHERE id = ?"));
-  TRY(stmt.bind(1, guide_id));
-  if (!TRY(stmt.step())) return 0;
-  return static_cast<int32_t>(stmt.column_int64(0));
-}
 
 // The rules of availability for one guide, with one refresh of the cache
 // when it is behind the team folder.
@@ -68,7 +54,8 @@ Status check_available(app::App& app, app::AppState& state, const fs::path& team
   auto decide = [&]() -> Result<GuideAvailability> {
     const bool online = check_connectivity(state.pools.local_pool());
     const bool folder_offline = team_folder_offline(app, team_folder);
-    const int32_t version = TRY(cached_version(cache, guide_id));
+    const auto row = TRY(db::load_project(cache, guide_id));
+    const int32_t version = row ? row->collaboration_version : 0;
     return guide_availability_from_state(!online, folder_offline, team_folder, version, guide_id);
   };
   GuideAvailability decision = TRY(decide());
@@ -78,12 +65,6 @@ Status check_available(app::App& app, app::AppState& state, const fs::path& team
   if (decision.available) return {};
   if (decision.reason) return err(std::string(availability_reason_message(*decision.reason)));
   return err("This shared guide is not available to edit yet.");
-}
-
-Result<std::string> display_name(app::App& app, app::AppState& state) {
-  auto stored = TRY(db::read_setting(state.pools.local_pool(), kDisplayNameKey));
-  if (stored) return *stored;
-  return app::get_host_name(*app.services().identity);
 }
 
 }  // namespace
@@ -103,7 +84,7 @@ Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::s
     drop_working_copy(app, state, library_id, team_folder, guide_id, machine_id);
     return false;
   }
-  const ProjectLock lock{machine_id, TRY(display_name(app, state)), now + kEditLockLifetime, false, std::nullopt};
+  const ProjectLock lock{machine_id, TRY(commands::editing_author(app, state)), now + kEditLockLifetime, false, std::nullopt};
   const std::string key = db::guide_key(library_id, guide_id);
 
   if (state.pools.working_pools().contains(key)) {
@@ -113,7 +94,7 @@ Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::s
       return false;
     }
     if (!renewed.ok()) return err("Failed to refresh edit lock: " + renewed.error());
-    emit_updated(app, library_id);
+    emit_registry_updated(app, library_id);
     return true;
   }
 
@@ -132,13 +113,13 @@ Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::s
   auto working = open_working_db(*app.services().folders, team_folder, guide_id, pool);
   if (!working.ok()) {
     release_own_edit_lock(team_folder, guide_id, machine_id);
-    close_working_pool(state, library_id, guide_id);
+    state.pools.close_working_pool(library_id, guide_id);
     (void)discard_working_copy(working_file(app, team_folder, guide_id), "it could not be opened");
     std::fprintf(stderr, "Working DB unavailable for shared guide %s: %s\n", guide_id.c_str(), working.error().c_str());
     return false;
   }
   state.pools.working_pools().insert(key, working.value());
-  emit_updated(app, library_id);
+  emit_registry_updated(app, library_id);
   return true;
 }
 
@@ -148,12 +129,12 @@ Status abandon_edit_lock(app::App& app, app::AppState& state, const std::string&
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
   const std::string machine_id = app::get_machine_id(*app.services().identity);
-  close_working_pool(state, library_id, guide_id);
+  state.pools.close_working_pool(library_id, guide_id);
   auto team_folder = app::find_collaborative_library(state.pools.local_pool(), library_id);
   if (!team_folder.ok()) return {};
   (void)discard_working_copy(working_file(app, team_folder.value(), guide_id), "the edit was abandoned");
   remove_own_lock_files(team_folder.value(), guide_id, machine_id);
-  emit_updated(app, library_id);
+  emit_registry_updated(app, library_id);
   return {};
 }
 
@@ -178,14 +159,14 @@ Status release_in_library(app::App& app, app::AppState& state, const std::string
   std::unique_lock hold_guide(*mutex);
   const bool mine = can_take_edit_lock(team_folder, guide_id, machine_id, *app.services().clock);
   std::unique_lock hold_sync(state.library_refresh_lock);
-  close_working_pool(state, library_id, guide_id);
+  state.pools.close_working_pool(library_id, guide_id);
   const fs::path file = working_file(app, team_folder, guide_id);
 
   if (!mine) {
     // Another machine took the guide over while this machine's lock had
     // run out: nothing is merged, and edits are kept aside, not deleted.
     auto aside = discard_working_copy(file, "another machine holds the guide");
-    emit_updated(app, library_id);
+    emit_registry_updated(app, library_id);
     if (aside) {
       return err("Another machine took this guide over, so your edits were not published. They are kept in " +
                  aside->string());
@@ -220,7 +201,7 @@ Status release_in_library(app::App& app, app::AppState& state, const std::string
                  synced.error().c_str());
   }
   sweep_release_locks(team_folder, cache, machine_id, *app.services().clock);
-  emit_updated(app, library_id);
+  emit_registry_updated(app, library_id);
   return outcome;
 }
 

@@ -102,6 +102,11 @@ void set_retry_sleeper(std::function<void(std::chrono::milliseconds)> s) {
   sleeper = std::move(s);
 }
 
+bool metadata_readable(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 bool entry_exists(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;

@@ -48,6 +48,8 @@ Status create_dirs_with_retry(const std::filesystem::path& folder);
 // sockets and devices are left out. Entries copied before an error stay.
 Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Can the metadata of what the path names be read (a link followed)?
+bool metadata_readable(const std::filesystem::path& path);
 // Can the entry's own metadata be read (a link counts as itself)?
 bool entry_exists(const std::filesystem::path& path);
 // Is the entry a folder and not a link to one?

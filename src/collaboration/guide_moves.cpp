@@ -14,6 +14,7 @@
 #include "collaboration/project_file.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
+#include "commands/guide_frame.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_queries.h"
@@ -26,17 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kProjectNotFound = "Project not found";
-
 void emit_moved(app::App& app, const std::string& library_id) {
-  (void)app.emit(kRegistryUpdated, library_id);
+  emit_registry_updated(app, library_id);
   (void)app.emit("projects_changed", nullptr);
-}
-
-std::optional<fs::path> team_folder_of(app::AppState& state, const std::string& library_id) {
-  auto folder = app::find_collaborative_library(state.pools.local_pool(), library_id);
-  if (!folder.ok()) return std::nullopt;
-  return fs::path(folder.value());
 }
 
 // The guide's rows and the folder copied for it, taken out again when a
@@ -64,7 +57,7 @@ class MovedCopy {
 // Folds this machine's working copy into the team library before the move.
 Status fold_working_copy(app::App& app, app::AppState& state, const std::string& library_id,
                          const fs::path& team_folder, const std::string& guide_id, const db::Pool& cache) {
-  if (auto pool = state.pools.working_pools().remove(db::guide_key(library_id, guide_id))) pool->close();
+  state.pools.close_working_pool(library_id, guide_id);
   auto merged = merge_with_retries(app, team_folder, guide_id, cache, "move_to_local");
   if (merged.ok()) return {};
   if (merged.error().starts_with(kEditsKeptAside)) return merged.release_error();
@@ -89,13 +82,14 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
   const std::string machine_id = app::get_machine_id(*app.services().identity);
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
-  TRY(db::check_project_lock(cache, team_folder_of(state, library_id), guide_id, machine_id, *app.services().clock));
-  if (auto team = team_folder_of(state, library_id)) {
+  TRY(db::check_project_lock(cache, commands::team_folder_of(state, library_id), guide_id, machine_id,
+                             *app.services().clock));
+  if (auto team = commands::team_folder_of(state, library_id)) {
     TRY(fold_working_copy(app, state, library_id, *team, guide_id, cache));
   }
 
   auto guide = TRY(db::load_project(cache, guide_id));
-  if (!guide) return err(std::string(kProjectNotFound));
+  if (!guide) return err(std::string(db::kProjectNotFound));
   auto steps = TRY(db::load_steps(cache, guide_id));
   const db::Pool& local = state.pools.local_pool();
   TRY(insert_moved_guide(local, *guide, steps));
@@ -121,7 +115,7 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
   if (is_real_dir(project_file.parent_path()) && fs::is_empty(project_file.parent_path(), ec)) {
     fs::remove(project_file.parent_path(), ec);
   }
-  if (auto again = team_folder_of(state, library_id)) release_own_edit_lock(*again, guide_id, machine_id);
+  if (auto again = commands::team_folder_of(state, library_id)) release_own_edit_lock(*again, guide_id, machine_id);
   emit_moved(app, library_id);
   return {};
 }
@@ -138,7 +132,7 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
 
   const db::Pool& local = state.pools.local_pool();
   auto guide = TRY(db::load_project(local, guide_id));
-  if (!guide) return err(std::string(kProjectNotFound));
+  if (!guide) return err(std::string(db::kProjectNotFound));
   auto steps = TRY(db::load_steps(local, guide_id));
   const fs::path shared_folder = projects_dir(team) / guide_id;
   // Another guide's folder (or this guide from elsewhere) is never written over.

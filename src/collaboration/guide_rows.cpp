@@ -31,6 +31,14 @@ Status write_step_row(db::Connection& conn, const db::Step& s, bool replace) {
 
 }  // namespace
 
+Result<std::vector<std::string>> guide_ids(const db::Pool& pool) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY((*lease).prepare("SELECT id FROM projects"));
+  std::vector<std::string> ids;
+  while (TRY(stmt.step())) ids.emplace_back(stmt.column_text(0));
+  return ids;
+}
+
 Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data) {
   if (!is_uuid_text(data.project.id)) return err("The guide id is not a UUID: " + data.project.id);
   for (const db::Step& step : data.steps) {

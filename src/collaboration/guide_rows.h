@@ -19,6 +19,9 @@ Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data
 // transaction, rows of the same ids replaced.
 Status copy_guide_into(const db::Pool& pool, const db::Project& guide, const std::vector<db::Step>& steps);
 
+// The ids of every guide of the database, in the engine's order.
+Result<std::vector<std::string>> guide_ids(const db::Pool& pool);
+
 // A guide moved between libraries, inserted under its own id in one
 // transaction: not synced, no lock columns, everything else as it was.
 // Fails (changing nothing) when the database already holds the id.

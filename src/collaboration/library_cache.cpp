@@ -125,14 +125,6 @@ void reconcile_working_copies(app::App& app, app::AppState& state, std::string_v
   }
 }
 
-Result<std::vector<std::string>> cached_ids(const db::Pool& cache) {
-  auto lease = TRY(cache.acquire());
-  auto stmt = TRY((*lease).prepare("SELECT id FROM projects"));
-  std::vector<std::string> ids;
-  while (TRY(stmt.step())) ids.emplace_back(stmt.column_text(0));
-  return ids;
-}
-
 Status delete_cached_guide(const db::Pool& cache, const std::string& id) {
   auto lease = TRY(cache.acquire());
   db::Connection& conn = *lease;
@@ -206,7 +198,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   // Without a whole listing nothing tells a vanished guide from one not
   // seen, so no cached guide is removed.
   if (listed) {
-    for (const std::string& id : TRY(cached_ids(cache))) {
+    for (const std::string& id : TRY(guide_ids(cache))) {
       if (kept.contains(id)) continue;
       if (entry_exists(find_project_dir(team_folder, id) / "project.json")) continue;
       if (publish_in_progress(team_folder, id)) continue;
@@ -219,8 +211,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
 
 void open_team_library(app::App& app, app::AppState& state, std::string_view library_id, const fs::path& team_folder,
                        const db::Pool& cache) {
-  struct stat st {};
-  if (::stat(team_folder.c_str(), &st) != 0) return;
+  if (!metadata_readable(team_folder)) return;
   remove_old_working_folder(team_folder);
   remove_old_database_files(team_folder);
   reconcile_working_copies(app, state, library_id, team_folder, cache);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/library_roots.h"
 #include "app/lock_state.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/watcher.h"
@@ -19,7 +20,7 @@ std::string normalize_library_path(const std::string& path) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return path;
-  return to_utf8(to_u32(canonical.native()));
+  return app::path_to_text(canonical);
 }
 
 void start_library_in_background(app::App& app, const std::string& library_id, const std::string& path) {
@@ -28,7 +29,7 @@ void start_library_in_background(app::App& app, const std::string& library_id, c
   auto pool = state->pools.library_pools().get(library_id);
   if (!pool) return;
   open_team_library(app, *state, library_id, path, *pool);
-  (void)app.emit(kRegistryUpdated, library_id);
+  emit_registry_updated(app, library_id);
 }
 
 void refresh_asset_roots(app::App& app, const db::Pool& local_pool) {

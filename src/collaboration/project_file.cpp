@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 using db::models::FieldTracker;
 using db::models::JsonReader;
 
-bool metadata_readable(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 bool has_project_file(const fs::path& folder) { return is_real_dir(folder) && entry_exists(folder / "project.json"); }

@@ -24,11 +24,6 @@ constexpr std::string_view kTrashPrefix = ".trash-";
 bool is_staging_name(std::string_view name) { return name.size() > 8 && name.starts_with(kPublishPrefix); }
 bool is_trash_name(std::string_view name) { return name.size() >= 7 && name.starts_with(kTrashPrefix); }
 
-bool metadata_readable(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 fs::path staging_path(const fs::path& projects, std::string_view id) {
   return projects / (std::string(kPublishPrefix) + std::string(id) + "-" + new_uuid_v4());
 }

@@ -25,8 +25,6 @@ bool has_extension(const fs::path& path, std::string_view extension) {
   return is_valid_utf8(ext) && ext == extension;
 }
 
-void emit_updated(app::App& app, const std::string& library_id) { (void)app.emit(kRegistryUpdated, library_id); }
-
 }  // namespace
 
 // What the file watcher and the poll of one library share, so that one
@@ -77,7 +75,7 @@ struct LibraryChanges {
       std::lock_guard hold(mutex);
       rebuild_queued = false;
     }
-    emit_updated(app, library_id);
+    emit_registry_updated(app, library_id);
   }
 
   // Reports a change of the lock files once.
@@ -88,7 +86,7 @@ struct LibraryChanges {
       if (now == locks) return;
       locks = std::move(now);
     }
-    emit_updated(app, library_id);
+    emit_registry_updated(app, library_id);
   }
 
   bool projects_changed() {

@@ -22,6 +22,11 @@ namespace tesmora::collaboration {
 
 inline constexpr std::string_view kRegistryUpdated = "collaboration_registry_updated";
 
+// Tells every window that the library changed; a failed emission is ignored.
+inline void emit_registry_updated(app::App& app, const std::string& library_id) {
+  (void)app.emit(kRegistryUpdated, library_id);
+}
+
 // The handle kept in library_watchers: dropping it stops the file watcher
 // and (at its next check) the poll task.
 class TeamFolderWatcher final : public app::LibraryWatcher {

@@ -67,7 +67,7 @@ Result<db::Pool> create_from_json(const fs::path& file, const fs::path& team_fol
 
 Result<db::Pool> create_from_cache(const fs::path& file, std::string_view guide_id, const db::Pool& cache) {
   auto guide = TRY(db::load_project(cache, guide_id));
-  if (!guide) return err("Project not found");
+  if (!guide) return err(std::string(db::kProjectNotFound));
   auto steps = TRY(db::load_steps(cache, guide_id));
   return build_copy(file, *guide, steps);
 }
@@ -114,8 +114,6 @@ CopyVersions copy_versions(const fs::path& file) {
 }
 
 }  // namespace
-
-std::optional<int32_t> working_copy_version(const fs::path& file) { return copy_versions(file).version; }
 
 bool working_copy_has_edits(const fs::path& file) {
   auto pool = open_existing(file);

@@ -35,9 +35,6 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
                                                     const std::filesystem::path& team_folder,
                                                     std::string_view guide_id, const db::Pool& cache);
 
-// The collaboration_version of the copy's guide, or none.
-std::optional<int32_t> working_copy_version(const std::filesystem::path& file);
-
 // Does the copy hold changes its base version does not have? True when it
 // cannot tell (no base recorded, unreadable).
 bool working_copy_has_edits(const std::filesystem::path& file);

@@ -3,17 +3,15 @@
 #include "app/identity.h"
 #include "app/state.h"
 #include "app/library_roots.h"
+#include "collaboration/folder_retry.h"
 #include "collaboration/lifecycle.h"
 #include "collaboration/registry.h"
+#include "commands/guide_frame.h"
 #include "db/settings.h"
 #include "util/text.h"
 
-#include <sys/stat.h>
-
 namespace tesmora::commands {
 namespace {
-
-constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
 
 // On when absent or exactly "true".
 Result<bool> notify_switch(const db::Pool& pool, std::string_view key) {
@@ -108,10 +106,9 @@ Result<app::Json> check_team_library_folder(app::Call& call) {
   const std::string id = TRY(call.string("libraryId"));
   auto state = TRY(call.state());
   const std::string path = TRY(app::find_collaborative_library(state->pools.local_pool(), id));
-  struct stat st {};
   app::Json out = app::Json::object();
   out["path"] = app::path_to_text(path);
-  out["exists"] = ::stat(path.c_str(), &st) == 0;
+  out["exists"] = collaboration::metadata_readable(path);
   return out;
 }
 

@@ -65,7 +65,7 @@ Result<exporter::ExportSource> load_project_for_export(std::string_view id, app:
                                                        const std::optional<std::string>& library_id) {
   auto pool = TRY(state.pools.resolve_guide_pool(library_id, std::string(id)));
   auto project = TRY(db::load_project(pool, id));
-  if (!project) return err("Project not found");
+  if (!project) return err(std::string(db::kProjectNotFound));
   exporter::ExportSource source;
   source.project = std::move(*project);
   source.steps = TRY(db::load_steps(pool, id));

@@ -77,7 +77,7 @@ Status leave_team_library(app::App& app, app::AppState& state, const std::string
   const std::string folder_text = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
   const fs::path folder(folder_text);
   TRY(db::check_project_lock(pool, folder, id, machine_id, *app.services().clock));
-  if (auto working = state.pools.working_pools().remove(db::guide_key(library_id, id))) working->close();
+  state.pools.close_working_pool(library_id, id);
 
   const auto services = team_folder_services();
   auto copy = db::working_db_path(*app.services().folders, folder_text, id);

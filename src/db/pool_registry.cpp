@@ -32,6 +32,10 @@ Result<Pool> PoolRegistry::resolve_edit_pool(const std::optional<std::string>& l
   return err(std::string(kNotOpenForEditing));
 }
 
+void PoolRegistry::close_working_pool(std::string_view library_id, std::string_view guide_id) {
+  if (auto pool = working_pools_.remove(guide_key(library_id, guide_id))) pool->close();
+}
+
 std::shared_ptr<FifoMutex> PoolRegistry::edit_lock_mutex(std::string_view library_id, std::string_view guide_id) {
   return edit_locks_.get_or_insert(guide_key(library_id, guide_id), [] { return std::make_shared<FifoMutex>(); });
 }

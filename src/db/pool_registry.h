@@ -58,6 +58,10 @@ class PoolRegistry {
   // library the local pool.
   Result<Pool> resolve_edit_pool(const std::optional<std::string>& library_id, std::string_view guide_id) const;
 
+  // Takes the guide's working-copy pool out of the map and closes it,
+  // waiting for its connections; nothing when there is none.
+  void close_working_pool(std::string_view library_id, std::string_view guide_id);
+
   // The guide's mutex, made on first use and kept for the life of the process.
   std::shared_ptr<FifoMutex> edit_lock_mutex(std::string_view library_id, std::string_view guide_id);
 

@@ -16,6 +16,8 @@
 
 namespace tesmora::db {
 
+inline constexpr std::string_view kProjectNotFound = "Project not found";
+
 // The guide with its step count and library ids; none when no row has the id.
 Result<std::optional<Project>> load_project(const Pool& pool, std::string_view project_id);
 Result<std::optional<Project>> load_project(Connection& conn, std::string_view project_id);
