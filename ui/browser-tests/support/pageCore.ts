@@ -40,6 +40,8 @@ export async function attachSimulatedCore(page: Page, core = new SimulatedCore()
     core.answer(cmd, args ?? {}),
   );
   await page.addInitScript(installBridge, { windowLabel: core.windowLabel, assetOrigin });
+  // Events the core sends while it answers reach the page too.
+  core.eventSink = (event, payload) => void emitToPage(page, event, payload).catch(() => {});
   return core;
 }
 

@@ -1,17 +1,17 @@
-import { AppNotificationsProvider } from "../notifications/AppNotificationsProvider";
 import { MainEditor } from "../shell/MainEditor";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";
 import { MachineIdProvider } from "./MachineIdProvider";
+import { MainWindowProviders } from "./MainWindowProviders";
 
 // The providers of shared page state around the main window's frame, outside in.
 export function MainWindow() {
   return (
     <ToastProvider>
       <MachineIdProvider>
-        <AppNotificationsProvider>
+        <MainWindowProviders>
           <MainEditor />
-        </AppNotificationsProvider>
+        </MainWindowProviders>
       </MachineIdProvider>
       <ToastViewport />
     </ToastProvider>

@@ -28,7 +28,7 @@ export async function openFileDialog(options: { filters: DialogFilter[] }): Prom
 }
 
 // The native folder picker; resolves with the chosen folder or null.
-export async function pickFolderDialog(options: { title: string }): Promise<string | null> {
+export async function pickFolderDialog(options: { title?: string } = {}): Promise<string | null> {
   const chosen = await invoke<string | string[] | null>("plugin:dialog|open", { options: { ...options, multiple: false, directory: true } });
   return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
 }

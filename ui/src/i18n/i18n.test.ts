@@ -18,6 +18,12 @@ describe("translation tables", () => {
       "settings.menuSectionApp",
       "settings.menuSectionInfo",
       "notifications.idleBackupBody",
+      // The file name alone, and file names that are the same in every language.
+      "settings.backup.idleToastFile",
+      "settings.backup.guidePack.defaultFilename_one",
+      "settings.backup.guidePack.defaultFilename_other",
+      "settings.backup.presetPack.defaultFilename",
+      "settings.backup.import.summaryCounts",
       // Words Dutch takes over as they are.
       "recording.ct.link",
       "recording.ct.spinner",

@@ -16,3 +16,11 @@ export async function invokeWithRetry<T>(call: () => Promise<T>): Promise<T> {
     }
   }
 }
+
+// For commands that change data and run long (backups, restores, pack
+// exports, merges): sent once. The shell cannot always tell whether a call
+// whose answer was lost reached the core, so calling again could run the job
+// twice; a lost connection ends the job with its error instead.
+export function invokeOnce<T>(call: () => Promise<T>): Promise<T> {
+  return call();
+}

@@ -1,5 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { SettingRow } from "./SettingRow";
+import { Switch } from "./Switch";
 import { useLaunchAtLogin } from "./useLaunchAtLogin";
 
 export function LaunchAtLoginRow() {
@@ -21,19 +22,7 @@ export function LaunchAtLoginRow() {
         </>
       }
     >
-      <button
-        type="button"
-        role="switch"
-        aria-checked={enabled}
-        aria-labelledby="settings-launch-at-login"
-        disabled={busy}
-        onClick={toggle}
-        className={`relative inline-flex h-6 w-11 items-center rounded-full disabled:opacity-60 ${
-          enabled ? "bg-accent-600" : "bg-neutral-200 dark:bg-neutral-700"
-        }`}
-      >
-        <span className={`inline-block h-5 w-5 rounded-full bg-white shadow transition-transform ${enabled ? "translate-x-5.5" : "translate-x-0.5"}`} />
-      </button>
+      <Switch checked={enabled} onToggle={toggle} disabled={busy} labelledBy="settings-launch-at-login" />
     </SettingRow>
   );
 }

@@ -1,5 +1,7 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { invoke } from "../bridge/bridge";
+import { BackupTabContext, useBackupTab } from "./backup/useBackupTab";
 import { ExportSettingsContext, useExportSettingsData } from "./exportSettingsData";
 import { SettingsMenu } from "./SettingsMenu";
 import { readStoredTab, settingsTabs, storeTab } from "./settingsTabs";
@@ -9,7 +11,18 @@ import { readStoredTab, settingsTabs, storeTab } from "./settingsTabs";
 export function SettingsScreen() {
   const { t } = useTranslation();
   const [activeTab, setActiveTab] = useState(readStoredTab);
-  const exportSettings = useExportSettingsData();
+  const backupTab = useBackupTab(activeTab);
+  const { applyPrefs } = backupTab;
+  // The backup preferences come last in the loading strand; a failed read
+  // leaves the tab's defaults.
+  const exportSettings = useExportSettingsData(async (current) => {
+    try {
+      const prefs = await invoke("get_backup_prefs");
+      if (current()) applyPrefs(prefs);
+    } catch {
+      // Defaults stay.
+    }
+  });
   useEffect(() => storeTab(activeTab), [activeTab]);
   const tab = settingsTabs.find((candidate) => candidate.id === activeTab) ?? settingsTabs[0];
 
@@ -26,15 +39,20 @@ export function SettingsScreen() {
           <div className="flex items-center gap-3 border-b border-neutral-100 pb-4 dark:border-neutral-800">
             <tab.Icon width={24} height={24} className="text-accent-600" />
             <div>
-              <h2 id="settings-panel-title" className="text-xl font-semibold">
-                {t(tab.labelKey)}
-              </h2>
+              <div className="flex items-center gap-2">
+                <h2 id="settings-panel-title" className="text-xl font-semibold">
+                  {t(tab.labelKey)}
+                </h2>
+                {tab.TitleExtra && <tab.TitleExtra />}
+              </div>
               <p className="text-sm text-neutral-500 dark:text-neutral-400">{t(tab.subtitleKey)}</p>
             </div>
           </div>
           <div className="pt-6">
             <ExportSettingsContext.Provider value={exportSettings}>
-              <tab.Panel />
+              <BackupTabContext.Provider value={backupTab}>
+                <tab.Panel />
+              </BackupTabContext.Provider>
             </ExportSettingsContext.Provider>
           </div>
         </section>

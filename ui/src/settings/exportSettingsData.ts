@@ -1,6 +1,6 @@
 // What the settings screen loads on every build for its export tab: the
 // storage root and the export presets bundle (reloaded after a preset merge).
-import { createContext, useContext, useEffect, useState } from "react";
+import { createContext, useContext, useEffect, useRef, useState } from "react";
 import { invoke, listenWhileMounted } from "../bridge/bridge";
 import type { ExportPresetsBundle } from "../records/exportPreset";
 
@@ -27,9 +27,13 @@ async function loadBundle(): Promise<ExportPresetsBundle | null> {
   }
 }
 
-export function useExportSettingsData(): ExportSettingsData {
+// `then` runs at the end of the loading strand, unless reading the storage
+// root failed; `current` tells whether the screen is still shown.
+export function useExportSettingsData(then?: (current: () => boolean) => Promise<void>): ExportSettingsData {
   const [storagePath, setStoragePath] = useState("");
   const [bundle, setBundle] = useState<ExportPresetsBundle | null>(null);
+  const latestThen = useRef(then);
+  latestThen.current = then;
 
   useEffect(() => {
     let current = true;
@@ -39,7 +43,9 @@ export function useExportSettingsData(): ExportSettingsData {
         if (!current) return;
         setStoragePath(typeof root === "string" ? root : "");
         const loaded = await loadBundle();
-        if (current) setBundle(loaded);
+        if (!current) return;
+        setBundle(loaded);
+        await latestThen.current?.(() => current);
       } catch (error) {
         console.error("Failed to fetch settings:", error);
       }

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { MachineIdProvider } from "../app/MachineIdProvider";
-import { AppNotificationsProvider } from "../notifications/AppNotificationsProvider";
+import { MainWindowProviders } from "../app/MainWindowProviders";
 import { recordingStore } from "../recording/recordingStore";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
@@ -14,9 +14,9 @@ function renderFrame(update: UpdateApi | null = null) {
     <ToastProvider>
       <MachineIdProvider>
         <UpdateContext.Provider value={update}>
-          <AppNotificationsProvider>
+          <MainWindowProviders>
             <MainEditor />
-          </AppNotificationsProvider>
+          </MainWindowProviders>
         </UpdateContext.Provider>
       </MachineIdProvider>
     </ToastProvider>,

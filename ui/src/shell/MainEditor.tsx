@@ -1,5 +1,7 @@
 import { useState } from "react";
 import { MainWindowRecording } from "../recording/MainWindowRecording";
+import { GuideStaleReminderRunner } from "../reminders/GuideStaleReminderRunner";
+import { IdleBackupToast } from "../reminders/IdleBackupToast";
 import { ContentArea } from "./ContentArea";
 import { Header } from "./Header";
 import { loadMainView } from "./mainViewStore";
@@ -22,6 +24,8 @@ export function MainEditor() {
         <ContentArea />
       </div>
       <MainWindowRecording />
+      <GuideStaleReminderRunner />
+      <IdleBackupToast />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MachineIdProvider } from "../app/MachineIdProvider";
+import { MainWindowProviders } from "../app/MainWindowProviders";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";
 
@@ -12,4 +13,9 @@ export function renderInWindow(screen: ReactNode) {
       <ToastViewport />
     </ToastProvider>,
   );
+}
+
+// The same with every provider of the main window's shared state.
+export function renderInMainWindow(screen: ReactNode) {
+  return renderInWindow(<MainWindowProviders>{screen}</MainWindowProviders>);
 }

@@ -4,6 +4,7 @@
 // The settings table is kept so the page's reads and writes meet.
 import { CONNECTION_LOST, type TesmoraBridge } from "../bridge";
 import { ConnectionLost, CoreError } from "./coreErrors";
+import { SimulatedBackup } from "./simulatedBackup";
 import { SimulatedExports } from "./simulatedExports";
 import { SimulatedGuides } from "./simulatedGuides";
 
@@ -35,10 +36,24 @@ export class SimulatedCore {
   readonly guides: SimulatedGuides;
   // The export presets, the export commands and the shell's file dialogs.
   readonly exports: SimulatedExports;
+  // Backups, the restore and the packs.
+  readonly backup: SimulatedBackup;
+  // Where emitted events also go (a browser page behind this core).
+  eventSink: ((event: string, payload: unknown) => void) | null = null;
 
   constructor() {
     this.guides = new SimulatedGuides(this);
     this.exports = new SimulatedExports(this, this.guides);
+    this.backup = new SimulatedBackup(this, this.guides);
+    this.on("get_collaboration_settings", () => ({
+      libraries: [],
+      display_name: this.guides.displayName,
+      initial_display_name: this.guides.displayName,
+      notify_shared: (this.settings.get("collaboration_notify_shared") ?? "true") === "true",
+      notify_updated: (this.settings.get("collaboration_notify_updated") ?? "true") === "true",
+      notify_deleted: (this.settings.get("collaboration_notify_deleted") ?? "true") === "true",
+      machine_id: this.guides.machineId,
+    }));
     this.on("get_setting", ({ key }) => {
       if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
       return this.settings.get(key) ?? null;
@@ -116,6 +131,7 @@ export class SimulatedCore {
     for (const listener of [...this.listeners.values()]) {
       if (listener.event === event) listener.handler(payload);
     }
+    this.eventSink?.(event, payload);
   }
 
   listenerCount(event: string): number {

@@ -11,6 +11,8 @@ import settingsRecording from "./en/recording";
 import widget from "./en/widget";
 import { exportModal, exportProgress } from "./en/exportDialog";
 import exportSettings from "./en/exportSettings";
+import backup from "./en/backup";
+import notificationSettings from "./en/notificationSettings";
 
 const en = {
   dashboard,
@@ -140,6 +142,8 @@ const en = {
     },
     recording: settingsRecording,
     export: exportSettings,
+    backup,
+    notifications: notificationSettings,
   },
   exportModal,
   exportProgress,

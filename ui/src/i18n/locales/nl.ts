@@ -11,6 +11,8 @@ import settingsRecording from "./nl/recording";
 import widget from "./nl/widget";
 import { exportModal, exportProgress } from "./nl/exportDialog";
 import exportSettings from "./nl/exportSettings";
+import backup from "./nl/backup";
+import notificationSettings from "./nl/notificationSettings";
 
 const nl: TranslationTable = {
   dashboard,
@@ -141,6 +143,8 @@ const nl: TranslationTable = {
     },
     recording: settingsRecording,
     export: exportSettings,
+    backup,
+    notifications: notificationSettings,
   },
   exportModal,
   exportProgress,
