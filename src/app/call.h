@@ -18,6 +18,7 @@
 // "invalid args `{key}` for command `{name}`: {detail}".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,11 @@ class Call {
   // their own (a record read from an object argument).
   Error invalid_arg(std::string_view key, std::string_view detail) const;
 
+  // Work to run once the answer has been handed to the bridge, on the same
+  // thread: what must not overtake the answer (a restart ends the page).
+  void after_answer(std::function<void()> work) { after_answer_.push_back(std::move(work)); }
+  std::vector<std::function<void()>> take_after_answer() { return std::move(after_answer_); }
+
  private:
   // The value under `key`, or null when the key is missing.
   const Json* find(std::string_view key) const;
@@ -82,6 +88,7 @@ class Call {
   std::string_view command_;
   const Json& args_;
   std::string_view window_label_;
+  std::vector<std::function<void()>> after_answer_;
 };
 
 // The shell's texts, fixed for every command.

@@ -8,9 +8,8 @@
 namespace tesmora::app {
 namespace {
 
-Result<Json> run_body(App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
+Result<Json> run_body(Call& call, const CommandEntry& entry) {
   if (!entry.handler) return err(std::string(kNotImplementedPrefix) + std::string(entry.name));
-  Call call(app, entry.name, invocation.args, invocation.window_label);
   try {
     return entry.handler(call);
   } catch (const std::exception& e) {
@@ -37,8 +36,10 @@ void answer(platform::Reply& reply, Result<Json> result) {
 }
 
 void run_and_answer(App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
-  auto result = run_body(app, entry, invocation);
+  Call call(app, entry.name, invocation.args, invocation.window_label);
+  auto result = run_body(call, entry);
   if (invocation.reply) answer(*invocation.reply, std::move(result));
+  for (auto& work : call.take_after_answer()) work();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "backup/full_restore.h"
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
 #include <vector>
 
@@ -67,7 +66,7 @@ Status copy_staged_tree(const fs::path& source, const fs::path& target, app::App
   return {};
 }
 
-Status run_full_restore(app::App& app, app::AppState& state, const fs::path& source) {
+Status run_full_restore(app::App& app, app::AppState& state, const fs::path& source, bool& restart_needed) {
   BackupClaim claim(state.backup_in_progress);
   if (!claim.claimed()) return err(std::string(kBackupInProgress));
   TempFolder staging = TRY(TempFolder::create("tesmora-restore-"));
@@ -83,11 +82,9 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
   state.pools.local_pool().close();
   reach_step("closed");
   emit_backup_import_progress(&app, 0.68f);
-  // From here every ending asks for a restart: the database is closed.
-  auto fail = [&](std::string text) {
-    app.shell().request_restart();
-    return err(std::move(text));
-  };
+  // From here every ending needs a restart: the database is closed.
+  restart_needed = true;
+  auto fail = [&](std::string text) { return err(std::move(text)); };
   // The new library is assembled beside the live one, which stays as it is
   // until the copy is complete.
   emit_backup_import_progress(&app, 0.70f);
@@ -125,8 +122,6 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
   reach_step("cleaned");
   emit_backup_import_progress(&app, 0.96f);
   emit_backup_import_progress(&app, 0.98f);
-  (void)app.runtime().sleep_for(std::chrono::milliseconds(250));
-  app.shell().request_restart();
   return {};
 }
 

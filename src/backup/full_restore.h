@@ -21,7 +21,10 @@ namespace tesmora::backup {
 Status copy_staged_tree(const std::filesystem::path& source, const std::filesystem::path& target, app::App* progress,
                         float from, float to);
 
-Status run_full_restore(app::App& app, app::AppState& state, const std::filesystem::path& source);
+// Sets `restart_needed` once the live database has been closed: from then on
+// every ending, success or failure, needs the program to start again. The
+// caller asks for that restart after the page has its answer.
+Status run_full_restore(app::App& app, app::AppState& state, const std::filesystem::path& source, bool& restart_needed);
 
 // At start-up, before the storage folder is opened: finishes the swap of a
 // restore that ended between its two renames, and removes a copy that a

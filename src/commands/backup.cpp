@@ -1,5 +1,6 @@
 #include "commands/backup.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -47,7 +48,17 @@ Result<app::Json> import_tesmora_backup(app::Call& call) {
   TRY(backup::ensure_capture_idle(*state));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source, ec)) return err("Backup file does not exist or is unreadable.");
-  TRY(backup::run_full_restore(call.app(), *state, source));
+  bool restart = false;
+  auto restored = backup::run_full_restore(call.app(), *state, source, restart);
+  if (restart) {
+    // The answer first, so the page shows how the restore ended; then a
+    // moment for it to draw that before the window closes.
+    call.after_answer([&app = call.app()] {
+      (void)app.runtime().sleep_for(std::chrono::milliseconds(250));
+      app.shell().request_restart();
+    });
+  }
+  TRY(std::move(restored));
   return nullptr;
 }
 

@@ -69,8 +69,12 @@ TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
   auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", " " + zip.string() + " "}})});
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.ok(1), nullptr);
-  const auto requests = r.records_with("request");
-  EXPECT_NE(std::find(requests.begin(), requests.end(), (Json{{"request", "restart"}})), requests.end());
+  // The restart comes after the answer, so the page learns how it ended.
+  const auto answered = std::find_if(r.protocol.begin(), r.protocol.end(),
+                                     [](const Json& record) { return record.value("id", 0) == 1; });
+  const auto restart = std::find(r.protocol.begin(), r.protocol.end(), (Json{{"request", "restart"}}));
+  ASSERT_NE(restart, r.protocol.end());
+  EXPECT_LT(answered, restart);
   const auto progress = event_payloads(r, "backup_import_progress");
   ASSERT_GE(progress.size(), 10u);
   EXPECT_EQ(progress.front(), 0.03f);
