@@ -23,6 +23,7 @@ class DesktopSession {
   const std::string& display() const { return display_; }
   std::filesystem::path home() const { return dir_.path() / "home"; }
   std::filesystem::path data_home() const { return dir_.path() / "data"; }
+  std::filesystem::path config_home() const { return dir_.path() / "config"; }
 
  private:
   test::TempDir dir_;

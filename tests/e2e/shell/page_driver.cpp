@@ -6,17 +6,12 @@
 #include "e2e/shell/x11_windows.h"
 
 namespace tesmora::e2e {
-namespace {
-
-// Gone, or only waiting to be reaped.
 bool has_ended(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string pid_field, name, state;
   if (!(stat >> pid_field >> name >> state)) return true;
   return state == "Z" || state == "X";
 }
-
-}  // namespace
 
 PageDriver::PageDriver(const std::string& binary) : PageDriver(binary, std::make_shared<DesktopSession>()) {}
 

@@ -3,6 +3,8 @@
 // The tests' hand on one program under WebKitWebDriver: its private session,
 // the driver, and calls through the page's own bridge object.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -19,6 +21,9 @@ struct CallOutcome {
   bool error_is_text = false;  // rejected with a plain string
   std::string error_message;   // the text, or the Error's message
 };
+
+// The process is gone, or only waiting to be reaped.
+bool has_ended(pid_t pid);
 
 class PageDriver {
  public:
