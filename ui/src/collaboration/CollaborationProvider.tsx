@@ -1,9 +1,38 @@
-// The page's holder of the team-library settings: the registered libraries,
-// the display name teammates see and the three notification flags. It calls
-// the core directly (not through the retry wrapper).
+// The page's single holder of the team libraries: the registered libraries,
+// the display name teammates see, the three notification flags, each
+// library's shared guides with their availability, and the operations that
+// publish, move and lock shared guides. It keeps the shared lists current
+// from the core's event and a poll, and announces what teammates changed.
+// It calls the core directly (not through the retry wrapper).
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
-import { invoke } from "../bridge/bridge";
-import type { TeamLibrary } from "../dashboard/teamLibraries";
+import { invoke, listenWhileMounted } from "../bridge/bridge";
+import { errorText } from "../ipc/errorText";
+import { useAppNotifications } from "../notifications/AppNotificationsProvider";
+import type { Project } from "../records/project";
+import { compareSharedLists, DELETE_DEBOUNCE_MS } from "./sharedChanges";
+
+export interface TeamLibrary {
+  id: string;
+  name: string;
+  path: string;
+}
+
+export interface GuideAvailability {
+  project_id: string;
+  available: boolean;
+  reason?: string;
+  cache_version?: number;
+  disk_version?: number;
+}
+
+export interface TeamFolderStatus {
+  path: string;
+  exists: boolean;
+}
+
+// How an edit-lock request ended: held, refused because another machine
+// holds a live lock, or failed (the folder or network was not there).
+export type LockAnswer = { status: "granted" } | { status: "refused" } | { status: "failed"; error: string };
 
 export interface Collaboration {
   libraries: TeamLibrary[];
@@ -13,10 +42,22 @@ export interface Collaboration {
   notifyShared: boolean;
   notifyUpdated: boolean;
   notifyDeleted: boolean;
+  remoteGuides: Record<string, Project[]>;
+  setDisplayName: (name: string) => Promise<void>;
   setNotifyShared: (value: boolean) => Promise<void>;
   setNotifyUpdated: (value: boolean) => Promise<void>;
   setNotifyDeleted: (value: boolean) => Promise<void>;
   refresh: () => Promise<void>;
+  isSharedGuideCloudReady: (libraryId: string, guideId: string) => boolean;
+  getSharedGuideAvailability: (libraryId: string, guideId: string) => GuideAvailability | undefined;
+  checkTeamLibraryFolder: (libraryId: string) => Promise<TeamFolderStatus>;
+  moveToLibrary: (libraryId: string, guideId: string, options?: { createMissingFolder?: boolean }) => Promise<true>;
+  moveToLocal: (libraryId: string, guideId: string) => Promise<true>;
+  acquireLock: (libraryId: string, guideId: string) => Promise<boolean>;
+  // The same request, telling a refusal from a failure.
+  requestLock: (libraryId: string, guideId: string) => Promise<LockAnswer>;
+  releaseLock: (libraryId: string, guideId: string) => Promise<void>;
+  abandonLock: (libraryId: string, guideId: string) => Promise<void>;
 }
 
 interface CollaborationSettings {
@@ -33,8 +74,10 @@ const CollaborationContext = createContext<Collaboration | null>(null);
 
 const textOr = (value: unknown, fallback: string) => (typeof value === "string" ? value : fallback);
 const flagOr = (value: unknown, fallback: boolean) => (typeof value === "boolean" ? value : fallback);
+const POLL_MS = 1000;
 
 type Flag = "notifyShared" | "notifyUpdated" | "notifyDeleted";
+type Flags = Record<Flag, boolean>;
 
 const FLAG_SETTINGS: Record<Flag, { key: string; failure: string }> = {
   notifyShared: { key: "collaboration_notify_shared", failure: "Failed to update notify shared setting:" },
@@ -42,43 +85,170 @@ const FLAG_SETTINGS: Record<Flag, { key: string; failure: string }> = {
   notifyDeleted: { key: "collaboration_notify_deleted", failure: "Failed to update notify deleted setting:" },
 };
 
+// Runs `work` after the previous work of the same key has ended (a failure
+// included); answers what `work` answers.
+function queued<T>(queues: Map<string, Promise<unknown>>, key: string, work: () => Promise<T>): Promise<T> {
+  const previous = queues.get(key) ?? Promise.resolve();
+  const run = previous.then(work, work);
+  const tail = run.catch(() => {});
+  queues.set(key, tail);
+  void tail.then(() => {
+    if (queues.get(key) === tail) queues.delete(key);
+  });
+  return run;
+}
+
 export function CollaborationProvider({ children }: { children: ReactNode }) {
+  const { appendCollaborationUpdate } = useAppNotifications();
   const [libraries, setLibraries] = useState<TeamLibrary[]>([]);
-  const [displayName, setDisplayName] = useState("");
+  const [displayName, setDisplayNameState] = useState("");
   const [initialDisplayName, setInitialDisplayName] = useState("");
   const [machineId, setMachineId] = useState("");
-  const [flags, setFlags] = useState<Record<Flag, boolean>>({ notifyShared: true, notifyUpdated: true, notifyDeleted: true });
-  const mounted = useRef(true);
+  const [flags, setFlags] = useState<Flags>({ notifyShared: true, notifyUpdated: true, notifyDeleted: true });
+  const [remoteGuides, setRemoteGuides] = useState<Record<string, Project[]>>({});
+  const [availability, setAvailability] = useState<Record<string, Record<string, GuideAvailability>>>({});
 
-  const refresh = useCallback(async () => {
+  // Current values for the asynchronous steps.
+  const mounted = useRef(true);
+  const current = useRef({ libraries, machineId, flags, appendCollaborationUpdate });
+  current.current = { libraries, machineId, flags, appendCollaborationUpdate };
+  const baseline = useRef(new Map<string, Project[]>());
+  const pendingDeletions = useRef(new Map<string, ReturnType<typeof setTimeout>>());
+  const refreshQueues = useRef(new Map<string, Promise<unknown>>());
+  const acquireQueues = useRef(new Map<string, Promise<unknown>>());
+
+  const loadAvailability = useCallback(async (libraryId: string) => {
     try {
-      const settings = await invoke<CollaborationSettings>("get_collaboration_settings");
-      if (!mounted.current) return;
-      if (settings === null || typeof settings !== "object" || Array.isArray(settings)) {
-        console.error("Invalid collaboration settings response:", settings);
-        return;
-      }
-      setLibraries(Array.isArray(settings.libraries) ? (settings.libraries as TeamLibrary[]) : []);
-      setDisplayName(textOr(settings.display_name, ""));
-      setInitialDisplayName(textOr(settings.initial_display_name, ""));
-      setMachineId(textOr(settings.machine_id, ""));
-      setFlags((old) => ({
-        notifyShared: flagOr(settings.notify_shared, old.notifyShared),
-        notifyUpdated: flagOr(settings.notify_updated, old.notifyUpdated),
-        notifyDeleted: flagOr(settings.notify_deleted, old.notifyDeleted),
-      }));
+      const answer = await invoke<unknown>("get_shared_guide_availability", { libraryId });
+      if (!Array.isArray(answer) || !mounted.current) return;
+      const byGuide: Record<string, GuideAvailability> = {};
+      for (const record of answer as GuideAvailability[]) byGuide[record.project_id] = record;
+      setAvailability((old) => ({ ...old, [libraryId]: byGuide }));
     } catch (error) {
-      console.error("Failed to load collaboration settings:", error);
+      console.error(`Failed to load guide availability for library ${libraryId}:`, error);
     }
   }, []);
+
+  const refresh = useCallback(async () => {
+    let settings: CollaborationSettings;
+    try {
+      settings = await invoke<CollaborationSettings>("get_collaboration_settings");
+    } catch (error) {
+      console.error("Failed to load collaboration settings:", error);
+      return;
+    }
+    if (!mounted.current) return;
+    if (settings === null || typeof settings !== "object" || Array.isArray(settings)) {
+      console.error("Invalid collaboration settings response:", settings);
+      return;
+    }
+    const registered = Array.isArray(settings.libraries) ? (settings.libraries as TeamLibrary[]) : [];
+    setLibraries(registered);
+    setDisplayNameState(textOr(settings.display_name, ""));
+    setInitialDisplayName(textOr(settings.initial_display_name, ""));
+    setMachineId(textOr(settings.machine_id, ""));
+    current.current.machineId = textOr(settings.machine_id, "");
+    setFlags((old) => ({
+      notifyShared: flagOr(settings.notify_shared, old.notifyShared),
+      notifyUpdated: flagOr(settings.notify_updated, old.notifyUpdated),
+      notifyDeleted: flagOr(settings.notify_deleted, old.notifyDeleted),
+    }));
+    const lists = new Map<string, Project[]>();
+    for (const library of registered) {
+      try {
+        const list = await invoke<Project[]>("get_projects", { libraryId: library.id });
+        await loadAvailability(library.id);
+        lists.set(library.id, Array.isArray(list) ? list : []);
+      } catch (error) {
+        console.error(`Failed to load guides for library ${library.name}:`, error);
+      }
+    }
+    if (!mounted.current) return;
+    baseline.current = new Map(lists);
+    setRemoteGuides(Object.fromEntries(lists));
+  }, [loadAvailability]);
+
+  const startDeletionTimer = useCallback((libraryId: string, guide: Project, libraryName: string) => {
+    const key = `${libraryId}:${guide.id}`;
+    const timers = pendingDeletions.current;
+    const running = timers.get(key);
+    if (running) clearTimeout(running);
+    timers.set(
+      key,
+      setTimeout(() => {
+        timers.delete(key);
+        if (!mounted.current || !current.current.flags.notifyDeleted) return;
+        const authorName = guide.last_author ? guide.last_author : undefined;
+        current.current.appendCollaborationUpdate({ projectTitle: guide.title, libraryName, action: "deleted", ...(authorName ? { authorName } : {}) });
+      }, DELETE_DEBOUNCE_MS),
+    );
+  }, []);
+
+  // A refresh that notifies compares with the list it last compared and
+  // moves that baseline on; one that does not (the poll, after a release)
+  // leaves the baseline alone, so the next notifying refresh still sees
+  // every change since.
+  const refreshLibrary = useCallback(
+    (libraryId: string, notify = true) =>
+      queued(refreshQueues.current, libraryId, async () => {
+        try {
+          const list = await invoke<Project[]>("get_projects", { libraryId });
+          await loadAvailability(libraryId);
+          if (!mounted.current) return;
+          const next = Array.isArray(list) ? list : [];
+          const previous = baseline.current.get(libraryId);
+          if (notify && previous) {
+            const library = current.current.libraries.find((l) => l.id === libraryId);
+            const libraryName = library ? library.name : "Library";
+            const changes = compareSharedLists(previous, next, {
+              libraryName,
+              machineId: current.current.machineId,
+              flags: current.current.flags,
+              pendingDeletion: (guideId) => pendingDeletions.current.has(`${libraryId}:${guideId}`),
+            });
+            for (const guideId of changes.cancelDeletion) {
+              const key = `${libraryId}:${guideId}`;
+              clearTimeout(pendingDeletions.current.get(key));
+              pendingDeletions.current.delete(key);
+            }
+            for (const input of changes.notify) current.current.appendCollaborationUpdate(input);
+            for (const guide of changes.startDeletion) startDeletionTimer(libraryId, guide, libraryName);
+          }
+          if (notify || !previous) baseline.current.set(libraryId, next);
+          setRemoteGuides((old) => ({ ...old, [libraryId]: next }));
+        } catch (error) {
+          console.error(`Failed to refresh guides for library ${libraryId}:`, error);
+        }
+      }),
+    [loadAvailability, startDeletionTimer],
+  );
 
   useEffect(() => {
     mounted.current = true;
     void refresh();
+    const stop = listenWhileMounted("collaboration_registry_updated", (payload) => {
+      if (typeof payload === "string" && payload !== "") void refreshLibrary(payload, true);
+    });
+    const timers = pendingDeletions.current;
     return () => {
       mounted.current = false;
+      stop();
+      for (const timer of timers.values()) clearTimeout(timer);
+      timers.clear();
     };
-  }, [refresh]);
+  }, [refresh, refreshLibrary]);
+
+  // The poll: every registered library each second, without notifying. A
+  // library whose refresh is still running skips the tick.
+  const libraryIds = libraries.map((l) => l.id).join("\n");
+  useEffect(() => {
+    if (libraryIds === "") return;
+    const ids = libraryIds.split("\n");
+    const timer = setInterval(() => {
+      for (const id of ids) if (!refreshQueues.current.has(id)) void refreshLibrary(id, false);
+    }, POLL_MS);
+    return () => clearInterval(timer);
+  }, [libraryIds, refreshLibrary]);
 
   // Written first; the flag changes only once the write succeeded.
   const setFlag = (flag: Flag) => async (value: boolean) => {
@@ -92,16 +262,80 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
     if (mounted.current) setFlags((old) => ({ ...old, [flag]: value }));
   };
 
+  const setDisplayName = async (name: string) => {
+    try {
+      const stored = await invoke<string>("set_collaboration_display_name", { name });
+      if (mounted.current && typeof stored === "string") setDisplayNameState(stored);
+    } catch (error) {
+      console.error("Failed to update display name:", error);
+      throw error;
+    }
+  };
+
+  const requestLock = (libraryId: string, guideId: string) =>
+    queued<LockAnswer>(acquireQueues.current, `${libraryId}:${guideId}`, async () => {
+      try {
+        const granted = await invoke<boolean>("acquire_edit_lock", { libraryId, projectId: guideId });
+        return granted === true ? { status: "granted" } : { status: "refused" };
+      } catch (error) {
+        console.error("Failed to acquire lock:", error);
+        return { status: "failed", error: errorText(error) };
+      }
+    });
+
   const value: Collaboration = {
     libraries,
     displayName,
     initialDisplayName,
     machineId,
     ...flags,
+    remoteGuides,
+    setDisplayName,
     setNotifyShared: setFlag("notifyShared"),
     setNotifyUpdated: setFlag("notifyUpdated"),
     setNotifyDeleted: setFlag("notifyDeleted"),
     refresh,
+    isSharedGuideCloudReady: (libraryId, guideId) => availability[libraryId]?.[guideId]?.available === true,
+    getSharedGuideAvailability: (libraryId, guideId) => availability[libraryId]?.[guideId],
+    checkTeamLibraryFolder: (libraryId) => invoke<TeamFolderStatus>("check_team_library_folder", { libraryId }),
+    moveToLibrary: async (libraryId, guideId, options = {}) => {
+      try {
+        await invoke("move_to_library", { libraryId, projectId: guideId, createMissingFolder: options.createMissingFolder === true });
+        return true;
+      } catch (error) {
+        console.error("Failed to move guide to library:", error);
+        throw error;
+      }
+    },
+    moveToLocal: async (libraryId, guideId) => {
+      try {
+        await invoke("move_to_local", { libraryId, projectId: guideId });
+        return true;
+      } catch (error) {
+        console.error("Failed to move guide to local:", error);
+        throw error;
+      }
+    },
+    acquireLock: async (libraryId, guideId) => (await requestLock(libraryId, guideId)).status === "granted",
+    requestLock,
+    releaseLock: async (libraryId, guideId) => {
+      try {
+        await invoke("release_edit_lock", { libraryId, projectId: guideId });
+      } catch (error) {
+        console.error("Failed to release lock:", error);
+        return;
+      }
+      await refreshLibrary(libraryId, false);
+    },
+    abandonLock: async (libraryId, guideId) => {
+      try {
+        await invoke("abandon_edit_lock", { libraryId, projectId: guideId });
+      } catch (error) {
+        console.error("Failed to abandon lock:", error);
+        return;
+      }
+      await refreshLibrary(libraryId, false);
+    },
   };
   return <CollaborationContext.Provider value={value}>{children}</CollaborationContext.Provider>;
 }

@@ -4,11 +4,9 @@
 // has none, so no guide is shared and nothing needs refreshing.
 import type { Project } from "../records/project";
 
-export interface TeamLibrary {
-  id: string;
-  name: string;
-  path: string;
-}
+import type { TeamLibrary } from "../collaboration/CollaborationProvider";
+
+export type { TeamLibrary };
 
 export interface DashboardTeamLibraries {
   libraries: TeamLibrary[];

@@ -1,6 +1,6 @@
 import type { ComponentType, SVGProps } from "react";
 import { DownloadIcon } from "../icons/exportIcons";
-import { BellIcon, CogIcon, FolderIcon, InfoIcon } from "../icons/icons";
+import { BellIcon, CogIcon, FolderIcon, GuidesIcon, InfoIcon } from "../icons/icons";
 import { readLocal, writeLocal } from "../startup/localStore";
 import { AboutTab } from "./AboutTab";
 import { BackupTab } from "./backup/BackupTab";
@@ -8,6 +8,7 @@ import { BackupTitleHelp } from "./backup/BackupTitleHelp";
 import { ExportTab } from "./ExportTab";
 import { GeneralTab } from "./GeneralTab";
 import { NotificationsTab } from "./NotificationsTab";
+import { TeamLibrarySettings } from "./TeamLibrarySettings";
 
 export const SETTINGS_TAB_STORAGE_KEY = "settings_active_tab";
 
@@ -27,6 +28,14 @@ export interface SettingsTab {
 export const settingsTabs: SettingsTab[] = [
   { id: "general", labelKey: "settings.general.title", subtitleKey: "settings.general.subtitle", group: "app", Icon: CogIcon, Panel: GeneralTab },
   { id: "notifications", labelKey: "settings.notifications.title", subtitleKey: "settings.notifications.subtitle", group: "app", Icon: BellIcon, Panel: NotificationsTab },
+  {
+    id: "collaboration",
+    labelKey: "settings.collaboration.title",
+    subtitleKey: "settings.collaboration.subtitle",
+    group: "app",
+    Icon: GuidesIcon,
+    Panel: TeamLibrarySettings,
+  },
   { id: "export", labelKey: "settings.export.title", subtitleKey: "settings.export.subtitle", group: "app", Icon: DownloadIcon, Panel: ExportTab },
   {
     id: "backup",

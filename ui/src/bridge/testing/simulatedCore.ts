@@ -6,6 +6,7 @@ import { CONNECTION_LOST, type TesmoraBridge } from "../bridge";
 import { ConnectionLost, CoreError } from "./coreErrors";
 import { SimulatedBackup } from "./simulatedBackup";
 import { SimulatedExports } from "./simulatedExports";
+import { SimulatedTeam } from "./simulatedTeam";
 import { SimulatedGuides } from "./simulatedGuides";
 
 export { ConnectionLost, CoreError };
@@ -38,6 +39,8 @@ export class SimulatedCore {
   readonly exports: SimulatedExports;
   // Backups, the restore and the packs.
   readonly backup: SimulatedBackup;
+  // Team libraries: their guides, availability and edit locks.
+  readonly team: SimulatedTeam;
   // Where emitted events also go (a browser page behind this core).
   eventSink: ((event: string, payload: unknown) => void) | null = null;
 
@@ -45,15 +48,7 @@ export class SimulatedCore {
     this.guides = new SimulatedGuides(this);
     this.exports = new SimulatedExports(this, this.guides);
     this.backup = new SimulatedBackup(this, this.guides);
-    this.on("get_collaboration_settings", () => ({
-      libraries: [],
-      display_name: this.guides.displayName,
-      initial_display_name: this.guides.displayName,
-      notify_shared: (this.settings.get("collaboration_notify_shared") ?? "true") === "true",
-      notify_updated: (this.settings.get("collaboration_notify_updated") ?? "true") === "true",
-      notify_deleted: (this.settings.get("collaboration_notify_deleted") ?? "true") === "true",
-      machine_id: this.guides.machineId,
-    }));
+    this.team = new SimulatedTeam(this, this.guides);
     this.on("get_setting", ({ key }) => {
       if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
       return this.settings.get(key) ?? null;
@@ -73,6 +68,11 @@ export class SimulatedCore {
     });
     this.on("open_folder", () => null);
     this.on("get_recording_status", () => ({ is_active: false, is_paused: false, project_id: null }));
+  }
+
+  // The handler that answers the command now (to wrap it).
+  handlerOf(cmd: string): Handler | undefined {
+    return this.handlers.get(cmd);
   }
 
   on(cmd: string, handler: Handler): this {

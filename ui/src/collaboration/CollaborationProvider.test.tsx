@@ -1,0 +1,142 @@
+import { act, renderHook } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { describe, expect, it, vi } from "vitest";
+import { AppNotificationsProvider, useAppNotifications } from "../notifications/AppNotificationsProvider";
+import { settle, startSimulatedCore } from "../testing/simulatedCore";
+import { CollaborationProvider, useCollaboration } from "./CollaborationProvider";
+
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <AppNotificationsProvider>
+    <CollaborationProvider>{children}</CollaborationProvider>
+  </AppNotificationsProvider>
+);
+
+function useBoth() {
+  return { team: useCollaboration(), notifications: useAppNotifications() };
+}
+
+async function start() {
+  const core = startSimulatedCore();
+  const library = core.team.addLibrary("Finance", "/srv/team/finance");
+  const existing = core.team.addShared(library.id, { title: "Expenses" });
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
+  const hook = renderHook(useBoth, { wrapper });
+  await settle();
+  const actions = () => hook.result.current.notifications.items.map((n) => (n.kind === "collaboration_update" ? `${n.action} ${n.projectTitle} in ${n.libraryName}` : n.kind));
+  const registryUpdated = async (id = library.id) => {
+    act(() => core.emit("collaboration_registry_updated", id));
+    await settle();
+  };
+  const poll = async () => {
+    act(() => vi.advanceTimersByTime(1000));
+    await settle();
+  };
+  return { core, library, existing, hook, actions, registryUpdated, poll };
+}
+
+describe("CollaborationProvider", () => {
+  it("fails outside its provider", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => renderHook(() => useCollaboration())).toThrow("useCollaboration must be used within a CollaborationProvider");
+  });
+
+  it("loads the libraries and their guides, and announces a teammate's new guide but not this machine's", async () => {
+    const { core, library, hook, actions, registryUpdated } = await start();
+    expect(hook.result.current.team.libraries).toEqual([library]);
+    expect(hook.result.current.team.remoteGuides[library.id].map((g) => g.title)).toEqual(["Expenses"]);
+    expect(actions()).toEqual([]);
+    core.team.addShared(library.id, { title: "Payroll", last_author: "Zoë" });
+    core.team.addShared(library.id, { title: "Mine", author_machine_id: "machine-1", last_machine_id: "machine-1" });
+    await registryUpdated();
+    expect(actions()).toEqual(["shared Payroll in Finance"]);
+    expect(hook.result.current.notifications.items[0]).toMatchObject({ authorName: "Zoë" });
+  });
+
+  it("keeps changes first seen by the poll for the next refresh that announces", async () => {
+    const { core, library, existing, hook, actions, poll, registryUpdated } = await start();
+    existing.collaboration_version = 2;
+    core.team.addShared(library.id, { title: "Payroll" });
+    await poll();
+    expect(hook.result.current.team.remoteGuides[library.id]).toHaveLength(2);
+    expect(actions()).toEqual([]);
+    await registryUpdated();
+    expect(actions().sort()).toEqual(["shared Payroll in Finance", "updated Expenses in Finance"]);
+    // Announced once: the next refresh finds nothing new.
+    await registryUpdated();
+    expect(actions()).toHaveLength(2);
+  });
+
+  it("announces a teammate's deletion 5 s after the refresh that missed it, and a guide back in time as an update", async () => {
+    const { core, library, existing, actions, registryUpdated, poll } = await start();
+    const shared = core.team.guidesOf.get(library.id)!;
+    shared.splice(0, 1);
+    await registryUpdated();
+    act(() => vi.advanceTimersByTime(4999));
+    expect(actions()).toEqual([]);
+    // Back, as a publish swaps the guide's folder: one update, no deletion.
+    shared.push(existing);
+    await registryUpdated();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(actions()).toEqual(["updated Expenses in Finance"]);
+
+    // Gone again, and back only in a poll: the deletion still comes.
+    shared.splice(0, 1);
+    await registryUpdated();
+    shared.push(existing);
+    await poll();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(actions()).toEqual(["deleted Expenses in Finance", "updated Expenses in Finance"]);
+  });
+
+  it("reads the deleted flag when the timer fires, and names an unregistered library Library", async () => {
+    const { core, library, hook, actions, registryUpdated } = await start();
+    core.team.guidesOf.get(library.id)!.splice(0, 1);
+    await registryUpdated();
+    await act(() => hook.result.current.team.setNotifyDeleted(false));
+    act(() => vi.advanceTimersByTime(5000));
+    expect(actions()).toEqual([]);
+
+    const other = core.team.addLibrary("Sales", "/srv/team/sales");
+    core.team.addShared(other.id, { title: "Quotes" });
+    await registryUpdated(other.id);
+    core.team.addShared(other.id, { title: "Leads" });
+    await registryUpdated(other.id);
+    expect(actions()).toEqual(["shared Leads in Library"]);
+  });
+
+  it("queues lock requests per guide and tells a refusal from a failure", async () => {
+    const { core, library, existing, hook } = await start();
+    core.team.lockAnswers = [true, false, "The team folder is offline or unreachable. Wait until it syncs, then try again."];
+    const release = core.holdNext("acquire_edit_lock");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let first!: Promise<unknown>;
+    let second!: Promise<unknown>;
+    let third!: Promise<unknown>;
+    act(() => {
+      first = hook.result.current.team.requestLock(library.id, existing.id);
+      second = hook.result.current.team.acquireLock(library.id, existing.id);
+      third = hook.result.current.team.requestLock(library.id, existing.id);
+    });
+    await settle();
+    expect(core.callsOf("acquire_edit_lock")).toHaveLength(1);
+    release();
+    expect(await first).toEqual({ status: "granted" });
+    expect(await second).toBe(false);
+    expect(await third).toEqual({ status: "failed", error: "The team folder is offline or unreachable. Wait until it syncs, then try again." });
+    expect(core.callsOf("acquire_edit_lock")).toEqual(Array(3).fill({ libraryId: library.id, projectId: existing.id }));
+  });
+
+  it("is not cloud-ready before the availability has arrived", async () => {
+    const core = startSimulatedCore();
+    const library = core.team.addLibrary("Finance", "/srv/team/finance");
+    const guide = core.team.addShared(library.id, { title: "Expenses" });
+    const release = core.holdNext("get_shared_guide_availability");
+    const { result } = renderHook(useBoth, { wrapper });
+    await settle();
+    expect(result.current.team.isSharedGuideCloudReady(library.id, guide.id)).toBe(false);
+    release();
+    await settle();
+    await settle();
+    expect(result.current.team.isSharedGuideCloudReady(library.id, guide.id)).toBe(true);
+  });
+});
