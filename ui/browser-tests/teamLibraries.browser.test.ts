@@ -1,0 +1,60 @@
+// The built page in Chromium with a simulated core: Settings → Shared Guides
+// and the notices of a teammate's changes in a team library.
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { SimulatedCore } from "../src/bridge/testing/simulatedCore";
+import { browserSession } from "./support/browserSession";
+
+const session = browserSession();
+let page: Page;
+let core: SimulatedCore;
+
+beforeEach(async () => {
+  core = new SimulatedCore();
+  page = await session.openPage({ width: 1280, height: 900 }, core);
+});
+
+const main = () => page.getByRole("main");
+
+async function openSharedGuidesTab(): Promise<void> {
+  await session.openMainWindow();
+  await page.getByRole("complementary").getByRole("button", { name: "Settings" }).click();
+  await main().getByRole("navigation").getByRole("button", { name: "Shared Guides" }).click();
+}
+
+describe("Settings → Shared Guides", () => {
+  it("connects a shared folder, then announces a guide a teammate shares there", async () => {
+    await openSharedGuidesTab();
+    await main().getByText("No shared guide folders connected.").waitFor();
+    await main().getByRole("button", { name: "Add Team Library" }).click();
+    const dialog = page.getByRole("dialog", { name: "Connect to a Team Library" });
+    await dialog.getByRole("textbox", { name: "Team Name" }).fill("Finance");
+    core.exports.dialogAnswers.push("/srv/team/finance");
+    await dialog.getByRole("button", { name: "Pick the shared folder..." }).click();
+    await expect.poll(() => dialog.getByRole("textbox", { name: "Shared Folder Path" }).inputValue()).toBe("/srv/team/finance");
+    await dialog.getByRole("button", { name: "Confirm" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await main().getByTestId("team-library-card").getByText("/srv/team/finance").waitFor();
+
+    const library = core.team.libraries[0];
+    core.team.addShared(library.id, { title: "Quarter close", last_author: "Bram" });
+    core.emit("collaboration_registry_updated", library.id);
+    await page.getByTestId("notification-badge").getByText("1").waitFor();
+    await page.getByRole("button", { name: "Open notifications" }).click();
+    const panel = page.getByRole("dialog", { name: "Notifications" });
+    await panel.getByText('Guide "Quarter close" was shared in Finance').waitFor();
+    await panel.getByText("Shared by Bram").waitFor();
+  });
+
+  it("renames this machine for teammates only when the name changed", async () => {
+    await openSharedGuidesTab();
+    const field = main().getByRole("textbox", { name: "Your Display Name" });
+    await expect.poll(() => field.inputValue()).toBe("Ann");
+    await field.focus();
+    await main().getByRole("button", { name: "Add Team Library" }).focus();
+    expect(core.callsOf("set_collaboration_display_name")).toEqual([]);
+    await field.fill("Ann Smit");
+    await main().getByRole("button", { name: "Add Team Library" }).focus();
+    await expect.poll(() => core.callsOf("set_collaboration_display_name")).toEqual([{ name: "Ann Smit" }]);
+  });
+});
