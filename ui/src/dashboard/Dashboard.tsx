@@ -14,15 +14,27 @@ import { GuideDetailsDialog } from "./GuideDetailsDialog";
 import { LoadingRows } from "./LoadingRows";
 import { EMPTY_SELECTION, allVisibleSelected, selectRange, toggleAllVisible, toggleKey, type GuideSelection } from "./guideSelection";
 import { selectionKeyOf, type DashboardTab } from "./selectionKeys";
+import { BulkPublishDialog } from "./BulkPublishDialog";
 import { useTeamLibraries } from "./teamLibraries";
+import { useLibraryActions } from "./useLibraryActions";
+import { readLocal, writeLocal } from "../startup/localStore";
+import { useToast } from "../toasts/ToastProvider";
 import { useBulkExport } from "./useBulkExport";
 import { useDashboardKeys } from "./useDashboardKeys";
 import { useGuideActions } from "./useGuideActions";
 import { useLocalGuides } from "./useLocalGuides";
 import { matchesSearch, nextSort, ownGuides, sortGuides, type GuideSort } from "./visibleGuides";
 
-// The home view: the user's own guides, to search, sort, select, open,
-// create, retitle and delete.
+export const DASHBOARD_TAB_KEY = "dashboard_active_tab";
+
+function readStoredTab(): DashboardTab {
+  const stored = readLocal(DASHBOARD_TAB_KEY);
+  return stored === "collaborative" ? "collaborative" : "my";
+}
+
+// The home view: the user's own guides and the guides of the team
+// libraries, to search, sort, select, open, create, retitle, delete, publish
+// and move.
 export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Project) => void }) {
   const { t } = useTranslation();
   const { machineId } = useMachineId();
@@ -32,7 +44,9 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
   const [search, setSearch] = useState("");
   const [sort, setSort] = useState<GuideSort | null>(null);
   const [selection, setSelection] = useState<GuideSelection>(EMPTY_SELECTION);
-  const tab: DashboardTab = "my";
+  const [tab, setTab] = useState<DashboardTab>(readStoredTab);
+  const { showToast } = useToast();
+  useEffect(() => writeLocal(DASHBOARD_TAB_KEY, tab), [tab]);
 
   useEffect(() => {
     void load();
@@ -48,8 +62,9 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
   const sharedWithOf = (guide: Project) => team.libraries.filter((library) => guide.library_ids.includes(library.id));
   const sharedWithText = (guide: Project) => sharedWithOf(guide).map((library) => library.name).join(", ");
 
+  const listed = tab === "my" ? ownGuides(local.guides, machineId) : team.sharedGuides;
   const rows = sortGuides(
-    ownGuides(local.guides, machineId).filter((guide) => matchesSearch(guide, search)),
+    listed.filter((guide) => matchesSearch(guide, search)),
     sort,
     tab,
     sharedWithText,
@@ -75,8 +90,33 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
 
   const bulkExport = useBulkExport({ tab, selectedKeys: selection.selected, lockOf });
 
+  const isAvailable = (guide: Project) => !guide.libraryId || team.team.isSharedGuideCloudReady(guide.libraryId, guide.id);
+  const availabilityOf = (guide: Project) => (guide.libraryId ? team.team.getSharedGuideAvailability(guide.libraryId, guide.id) : undefined);
+
   const openGuide = (guide: Project) => {
+    if (tab === "collaborative" && guide.libraryId && !isAvailable(guide)) {
+      showToast(t("settings.collaboration.unavailableOpenBlocked"), "warning");
+      return;
+    }
     if (!actions.refusedByLock(guide)) onSelectProject(guide);
+  };
+
+  const clearSelection = () => setSelection((s) => ({ ...s, selected: new Set(), anchor: null }));
+  const library = useLibraryActions({
+    tab,
+    team: team.team,
+    localGuides: local.guides,
+    lockOf,
+    selection,
+    clearSelection,
+    reloadLocal: () => void load(true),
+  });
+
+  const chooseTab = (next: DashboardTab) => {
+    if (next === tab) return;
+    setTab(next);
+    setSelection(EMPTY_SELECTION);
+    if (next === "collaborative") team.refresh();
   };
 
   const selectRow = (key: string, shift: boolean) =>
@@ -93,7 +133,9 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
     },
     askDeleteKey: (key) => {
       const guide = guideOfKey(key);
-      if (guide) actions.remove.ask(guide);
+      if (!guide) return;
+      if (tab === "collaborative" && guide.libraryId) library.deleteFromLibrary.ask(guide);
+      else actions.remove.ask(guide);
     },
     askBulkDelete: actions.bulkRemove.ask,
   });
@@ -102,13 +144,29 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
 
   return (
     <div className="mx-auto flex max-w-7xl flex-col p-8">
-      <DashboardHeading search={search} onSearch={setSearch} onNewGuide={actions.create.start} />
+      <DashboardHeading tab={tab} onTab={chooseTab} search={search} onSearch={setSearch} onNewGuide={actions.create.start} />
+      {tab === "collaborative" && (
+        <p role="note" className="mb-4 rounded-xl bg-accent-50 p-3 text-sm text-neutral-700 dark:bg-accent-950 dark:text-neutral-300">
+          {t("settings.collaboration.sharedGuidesPolicyShort")}
+        </p>
+      )}
       <DashboardBody
+        hasLibraries={team.libraries.length > 0}
+        onMoveToLocal={library.moveSelectionToLocal}
+        onPublish={library.bulkPublish.ask}
         fetchFailed={local.fetchFailed}
         search={search}
         onClearSearch={() => setSearch("")}
         onRetry={() => void load()}
         table={{
+          tab,
+          libraries: team.libraries,
+          isAvailable,
+          availabilityOf,
+          onPublish: (guide, libraryId) => void library.publishOne(guide.id, libraryId),
+          onUnshare: (guide, libraryId) => library.unshare.ask(guide.id, libraryId),
+          onMoveToLocal: library.moveOneToLocal,
+          onDeleteFromLibrary: library.deleteFromLibrary.ask,
           rows,
           selection,
           allSelected: allVisibleSelected(selection, visibleKeys),
@@ -124,7 +182,7 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
           onEdit: actions.edit.start,
           onDelete: actions.remove.ask,
         }}
-        onClearSelection={() => setSelection((s) => ({ ...s, selected: new Set(), anchor: null }))}
+        onClearSelection={clearSelection}
         onBulkDelete={actions.bulkRemove.ask}
         onBulkExport={bulkExport.openDialog}
       />
@@ -158,9 +216,42 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
         onCancel={actions.remove.cancel}
       />
       <ConfirmModal
+        isOpen={library.deleteFromLibrary.guide !== null || library.unshare.target !== null}
+        title={t("settings.collaboration.deleteFromLibraryConfirmTitle")}
+        message={t("settings.collaboration.deleteFromLibraryConfirmMessage", {
+          title: plainText((library.deleteFromLibrary.guide ?? library.unshare.target?.guide)?.title ?? ""),
+          libraryName: (library.deleteFromLibrary.guide ?? library.unshare.target?.guide)?.libraryName ?? "",
+        })}
+        confirmLabel={t("common.delete")}
+        cancelLabel={t("common.cancel")}
+        onConfirm={library.deleteFromLibrary.guide ? library.deleteFromLibrary.confirm : library.unshare.confirm}
+        onCancel={library.deleteFromLibrary.guide ? library.deleteFromLibrary.cancel : library.unshare.cancel}
+      />
+      <ConfirmModal
+        isOpen={library.missingFolder.pending !== null}
+        title={t("settings.collaboration.createFolderConfirmTitle", { name: library.missingFolder.pending?.libraryName ?? "" })}
+        message={t("settings.collaboration.createFolderConfirmMessage", { path: library.missingFolder.pending?.folderPath ?? "" })}
+        confirmLabel={t("settings.collaboration.createFolderConfirmButton")}
+        cancelLabel={t("common.cancel")}
+        isDanger={false}
+        onConfirm={library.missingFolder.confirm}
+        onCancel={library.missingFolder.cancel}
+      />
+      <BulkPublishDialog
+        open={library.bulkPublish.open}
+        libraries={team.libraries}
+        count={selection.selected.size}
+        onCancel={library.bulkPublish.cancel}
+        onConfirm={library.bulkPublish.confirm}
+      />
+      <ConfirmModal
         isOpen={actions.bulkRemove.open}
-        title={t("dashboard.bulkDeleteModalTitle")}
-        message={t("dashboard.bulkDeleteModalMessage", { count: selection.selected.size })}
+        title={tab === "collaborative" ? t("dashboard.bulkDeleteSharedModalTitle") : t("dashboard.bulkDeleteModalTitle")}
+        message={
+          tab === "collaborative"
+            ? t("dashboard.bulkDeleteSharedModalMessage", { count: selection.selected.size })
+            : t("dashboard.bulkDeleteModalMessage", { count: selection.selected.size })
+        }
         confirmLabel={t("dashboard.bulkDeleteModalConfirm")}
         cancelLabel={t("common.cancel")}
         onConfirm={() => void actions.bulkRemove.confirm()}

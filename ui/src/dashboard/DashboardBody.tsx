@@ -4,6 +4,9 @@ import { GuideTable } from "./GuideTable";
 import { SelectionToolbar } from "./SelectionToolbar";
 
 interface DashboardBodyProps {
+  hasLibraries: boolean;
+  onMoveToLocal: () => void;
+  onPublish: () => void;
   fetchFailed: boolean;
   search: string;
   onClearSearch: () => void;
@@ -16,7 +19,19 @@ interface DashboardBodyProps {
 
 // Under the heading, the first that applies: the load failure, the empty
 // list or the empty search, else the toolbar and the table.
-export function DashboardBody({ fetchFailed, search, onClearSearch, onRetry, table, onClearSelection, onBulkDelete, onBulkExport }: DashboardBodyProps) {
+export function DashboardBody({
+  hasLibraries,
+  onMoveToLocal,
+  onPublish,
+  fetchFailed,
+  search,
+  onClearSearch,
+  onRetry,
+  table,
+  onClearSelection,
+  onBulkDelete,
+  onBulkExport,
+}: DashboardBodyProps) {
   const { t } = useTranslation();
   if (fetchFailed) {
     return (
@@ -32,7 +47,15 @@ export function DashboardBody({ fetchFailed, search, onClearSearch, onRetry, tab
     const searching = search.trim() !== "";
     return (
       <div className="rounded-2xl border border-dashed border-neutral-200 p-12 text-center text-neutral-500 dark:border-neutral-800 dark:text-neutral-400">
-        <p>{searching ? t("dashboard.noSearchResults", { query: search }) : t("dashboard.emptyState")}</p>
+        <p>
+          {searching
+            ? t("dashboard.noSearchResults", { query: search })
+            : table.tab === "my"
+              ? t("dashboard.emptyState")
+              : hasLibraries
+                ? t("settings.collaboration.noGuidesInLibraries")
+                : t("settings.collaboration.noLibraries")}
+        </p>
         {searching && (
           <button type="button" onClick={onClearSearch} className="mt-3 font-medium text-accent-700 hover:underline dark:text-accent-400">
             {t("dashboard.clearSearch")}
@@ -44,7 +67,19 @@ export function DashboardBody({ fetchFailed, search, onClearSearch, onRetry, tab
   const count = table.selection.selected.size;
   return (
     <>
-      {count > 0 && <SelectionToolbar count={count} anyRowVisible={table.rows.length > 0} onClear={onClearSelection} onBulkDelete={onBulkDelete} onBulkExport={onBulkExport} />}
+      {count > 0 && (
+        <SelectionToolbar
+          tab={table.tab}
+          hasLibraries={hasLibraries}
+          onMoveToLocal={onMoveToLocal}
+          onPublish={onPublish}
+          count={count}
+          anyRowVisible={table.rows.length > 0}
+          onClear={onClearSelection}
+          onBulkDelete={onBulkDelete}
+          onBulkExport={onBulkExport}
+        />
+      )}
       <GuideTable {...table} />
     </>
   );

@@ -5,6 +5,7 @@ import { plainText } from "../links/plainText";
 import type { Project } from "../records/project";
 import type { ForeignLock } from "./foreignLock";
 import { rowElementId } from "./selectionKeys";
+import { PublishButton } from "./LibraryMenu";
 import { SelectButton } from "./SelectButton";
 import type { TeamLibrary } from "./teamLibraries";
 
@@ -21,6 +22,10 @@ interface GuideRowProps {
   onSelect: (shift: boolean) => void;
   onEdit: () => void;
   onDelete: () => void;
+  // The registered team libraries, for the publish menu (none: no menu).
+  libraries: TeamLibrary[];
+  onPublish: (libraryId: string) => void;
+  onUnshare: (libraryId: string) => void;
 }
 
 // The web view's own locale, not the page's language.
@@ -106,6 +111,9 @@ export function GuideRow(props: GuideRowProps) {
       <td className="px-3 py-3 text-sm whitespace-nowrap tabular-nums">{formatUpdated(guide.updated_at)}</td>
       <td className="px-3 py-3" onClick={(event) => event.stopPropagation()}>
         <div className="flex justify-end gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
+          {props.libraries.length > 0 && (
+            <PublishButton guide={guide} libraries={props.libraries} locked={!!lock} onPublish={props.onPublish} onUnshare={props.onUnshare} />
+          )}
           <button
             type="button"
             aria-label={t("dashboard.editGuideDetails")}

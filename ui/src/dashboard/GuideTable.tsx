@@ -4,7 +4,10 @@ import type { ForeignLockOf } from "./foreignLock";
 import { SelectButton } from "./SelectButton";
 import { SortHeader } from "./SortHeader";
 import type { GuideSelection } from "./guideSelection";
+import type { GuideAvailability } from "../collaboration/CollaborationProvider";
 import { GuideRow } from "./GuideRow";
+import type { DashboardTab } from "./selectionKeys";
+import { SharedGuideRow } from "./SharedGuideRow";
 import type { TeamLibrary } from "./teamLibraries";
 import type { GuideSort, SortKey } from "./visibleGuides";
 
@@ -14,6 +17,14 @@ export interface VisibleRow {
 }
 
 interface GuideTableProps {
+  tab: DashboardTab;
+  libraries: TeamLibrary[];
+  isAvailable: (guide: Project) => boolean;
+  availabilityOf: (guide: Project) => GuideAvailability | undefined;
+  onPublish: (guide: Project, libraryId: string) => void;
+  onUnshare: (guide: Project, libraryId: string) => void;
+  onMoveToLocal: (guide: Project) => void;
+  onDeleteFromLibrary: (guide: Project) => void;
   rows: VisibleRow[];
   selection: GuideSelection;
   allSelected: boolean;
@@ -66,7 +77,23 @@ export function GuideTable(props: GuideTableProps) {
         </tr>
       </thead>
       <tbody>
-        {rows.map(({ selectionKey, guide }) => (
+        {rows.map(({ selectionKey, guide }) =>
+          props.tab === "collaborative" ? (
+            <SharedGuideRow
+              key={selectionKey}
+              guide={guide}
+              selectionKey={selectionKey}
+              selected={selection.selected.has(selectionKey)}
+              focused={selection.focused === selectionKey}
+              lock={props.lockOf(guide)}
+              available={props.isAvailable(guide)}
+              availability={props.availabilityOf(guide)}
+              onOpen={() => props.onOpen(guide)}
+              onSelect={(shift) => props.onSelect(selectionKey, shift)}
+              onMoveToLocal={() => props.onMoveToLocal(guide)}
+              onDeleteFromLibrary={() => props.onDeleteFromLibrary(guide)}
+            />
+          ) : (
           <GuideRow
             key={selectionKey}
             guide={guide}
@@ -81,8 +108,12 @@ export function GuideTable(props: GuideTableProps) {
             onSelect={(shift) => props.onSelect(selectionKey, shift)}
             onEdit={() => props.onEdit(guide)}
             onDelete={() => props.onDelete(guide)}
+            libraries={props.libraries}
+            onPublish={(libraryId) => props.onPublish(guide, libraryId)}
+            onUnshare={(libraryId) => props.onUnshare(guide, libraryId)}
           />
-        ))}
+          ),
+        )}
       </tbody>
     </table>
   );

@@ -1,8 +1,14 @@
 import { useTranslation } from "react-i18next";
 import { DownloadIcon } from "../icons/exportIcons";
+import { ArrowDownIcon, ArrowUpIcon } from "../icons/guideIcons";
 import { CloseIcon, TrashIcon } from "../icons/icons";
+import type { DashboardTab } from "./selectionKeys";
 
 interface SelectionToolbarProps {
+  tab: DashboardTab;
+  hasLibraries: boolean;
+  onMoveToLocal: () => void;
+  onPublish: () => void;
   count: number;
   anyRowVisible: boolean;
   onClear: () => void;
@@ -15,7 +21,7 @@ function Badge({ count }: { count: number }) {
 }
 
 // The actions on the selection, shown above the table while it is not empty.
-export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete, onBulkExport }: SelectionToolbarProps) {
+export function SelectionToolbar({ tab, hasLibraries, onMoveToLocal, onPublish, count, anyRowVisible, onClear, onBulkDelete, onBulkExport }: SelectionToolbarProps) {
   const { t } = useTranslation();
   const label = t("dashboard.selectedCount", { count });
   return (
@@ -32,6 +38,33 @@ export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete, 
           <CloseIcon width={14} height={14} />
         </button>
       </span>
+      {tab === "collaborative" && (
+        <button
+          type="button"
+          title={t("dashboard.bulkMoveToLocalEnabledTitle")}
+          disabled={!anyRowVisible}
+          onClick={onMoveToLocal}
+          className="inline-flex items-center gap-2 rounded-xl bg-accent-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-accent-500 disabled:opacity-40"
+        >
+          <ArrowDownIcon width={16} height={16} />
+          {t("dashboard.bulkMoveToLocal")}
+          <Badge count={count} />
+        </button>
+      )}
+      {tab === "my" && hasLibraries && (
+        <button
+          type="button"
+          title={t("dashboard.bulkPublishEnabledTitle")}
+          aria-label={t("dashboard.bulkPublishAria", { count })}
+          disabled={!anyRowVisible}
+          onClick={onPublish}
+          className="inline-flex items-center gap-2 rounded-xl bg-accent-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-accent-500 disabled:opacity-40"
+        >
+          <ArrowUpIcon width={16} height={16} />
+          {t("dashboard.bulkPublish")}
+          <Badge count={count} />
+        </button>
+      )}
       <button
         type="button"
         title={t("dashboard.bulkExportEnabledTitle")}
@@ -45,7 +78,13 @@ export function SelectionToolbar({ count, anyRowVisible, onClear, onBulkDelete, 
       </button>
       <button
         type="button"
-        title={anyRowVisible ? t("dashboard.bulkDeleteEnabledTitle") : t("dashboard.bulkDeleteDisabledTitle")}
+        title={
+          !anyRowVisible
+            ? t("dashboard.bulkDeleteDisabledTitle")
+            : tab === "collaborative"
+              ? t("dashboard.bulkDeleteSharedEnabledTitle")
+              : t("dashboard.bulkDeleteEnabledTitle")
+        }
         disabled={!anyRowVisible}
         onClick={onBulkDelete}
         className="inline-flex items-center gap-2 rounded-xl bg-danger-strong px-3 py-1.5 text-sm font-medium text-white hover:bg-danger disabled:opacity-40"

@@ -1,10 +1,10 @@
 // What the dashboard takes from the team libraries: the registered libraries,
-// the display name teammates see, the flat list of shared guides and a
-// refresh. The team libraries join the page later; until then this machine
-// has none, so no guide is shared and nothing needs refreshing.
+// the display name teammates see, the flat list of shared guides (each
+// library's guides in registry order, marked with their library) and the
+// provider's operations.
+import { useMemo } from "react";
+import { useCollaboration, type Collaboration, type TeamLibrary } from "../collaboration/CollaborationProvider";
 import type { Project } from "../records/project";
-
-import type { TeamLibrary } from "../collaboration/CollaborationProvider";
 
 export type { TeamLibrary };
 
@@ -14,15 +14,15 @@ export interface DashboardTeamLibraries {
   // Every registered library's guides, in registry order, with libraryId and libraryName.
   sharedGuides: Project[];
   refresh: () => void;
+  team: Collaboration;
 }
 
-const NO_TEAM_LIBRARIES: DashboardTeamLibraries = {
-  libraries: [],
-  displayName: null,
-  sharedGuides: [],
-  refresh: () => {},
-};
+export function sharedGuidesOf(libraries: TeamLibrary[], remoteGuides: Record<string, Project[]>): Project[] {
+  return libraries.flatMap((library) => (remoteGuides[library.id] ?? []).map((guide) => ({ ...guide, libraryId: library.id, libraryName: library.name })));
+}
 
 export function useTeamLibraries(): DashboardTeamLibraries {
-  return NO_TEAM_LIBRARIES;
+  const team = useCollaboration();
+  const sharedGuides = useMemo(() => sharedGuidesOf(team.libraries, team.remoteGuides), [team.libraries, team.remoteGuides]);
+  return { libraries: team.libraries, displayName: team.displayName, sharedGuides, refresh: () => void team.refresh(), team };
 }

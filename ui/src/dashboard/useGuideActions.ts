@@ -142,13 +142,18 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
       }
     } catch (error) {
       console.error("Failed to delete guides:", error);
-      await reloadOnce(local);
+      if (tab === "collaborative") refreshTeamLibraries();
+      else await reloadOnce(local);
       clear();
       showToast(t("dashboard.bulkDeleteFailed", { message: describeError(errorText(error), t) }), "error");
       return;
     }
-    const gone = new Set(decoded.map((d) => d.projectId));
-    local.setGuides((guides) => guides.filter((g) => !gone.has(g.id)));
+    if (tab === "collaborative") {
+      showToast(t("settings.collaboration.unshareSuccess"), "success");
+    } else {
+      const gone = new Set(decoded.map((d) => d.projectId));
+      local.setGuides((guides) => guides.filter((g) => !gone.has(g.id)));
+    }
     refreshTeamLibraries();
     clear();
   };

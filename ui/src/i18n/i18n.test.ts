@@ -24,6 +24,7 @@ describe("translation tables", () => {
       "settings.backup.guidePack.defaultFilename_other",
       "settings.backup.presetPack.defaultFilename",
       "settings.backup.import.summaryCounts",
+      "settings.collaboration.teams",
       // Words Dutch takes over as they are.
       "recording.ct.link",
       "recording.ct.spinner",

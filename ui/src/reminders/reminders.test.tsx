@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { MainWindowProviders } from "../app/MainWindowProviders";
 import { CoreError } from "../bridge/testing/simulatedCore";
 import { useAppNotifications } from "../notifications/AppNotificationsProvider";
-import { renderInMainWindow } from "../testing/renderInWindow";
+import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { useBackupCompletionNotifications } from "./BackupCompletionNotificationsProvider";
 import { GuideStaleReminderRunner } from "./GuideStaleReminderRunner";
@@ -123,7 +123,7 @@ describe("IdleBackupToast", () => {
       notifications = useAppNotifications();
       return null;
     }
-    renderInMainWindow(
+    renderInWindow(
       <>
         <Capture />
         <IdleBackupToast />

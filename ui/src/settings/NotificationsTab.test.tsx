@@ -2,13 +2,13 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { CoreError } from "../bridge/testing/simulatedCore";
 import { runGuideStaleCheck, STALE_LAST_NOTIFY_KEY } from "../reminders/runGuideStaleCheck";
-import { renderInMainWindow } from "../testing/renderInWindow";
+import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { SettingsScreen } from "./SettingsScreen";
 
 async function openTab(core = startSimulatedCore()) {
   localStorage.setItem("settings_active_tab", "notifications");
-  renderInMainWindow(<SettingsScreen />);
+  renderInWindow(<SettingsScreen />);
   await settle();
   return core;
 }

@@ -1,13 +1,13 @@
 import { fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { renderInMainWindow } from "../testing/renderInWindow";
+import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { SettingsScreen } from "./SettingsScreen";
 
 async function openTab() {
   const core = startSimulatedCore();
   localStorage.setItem("settings_active_tab", "collaboration");
-  renderInMainWindow(<SettingsScreen />);
+  renderInWindow(<SettingsScreen />);
   await settle();
   return core;
 }
@@ -55,7 +55,7 @@ describe("Team library settings", () => {
     const core = startSimulatedCore();
     core.team.addLibrary("Finance", "/srv/team/finance");
     localStorage.setItem("settings_active_tab", "collaboration");
-    renderInMainWindow(<SettingsScreen />);
+    renderInWindow(<SettingsScreen />);
     await settle();
     fireEvent.click(screen.getByRole("button", { name: "Remove Library" }));
     const question = screen.getByRole("dialog", { name: "Remove Shared Guide Folder?" });

@@ -5,17 +5,16 @@ import { MainWindowProviders } from "../app/MainWindowProviders";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";
 
-// A screen with the main window's toasts and machine id around it.
+// A screen with the main window's toasts, machine id and shared-state
+// providers around it.
 export function renderInWindow(screen: ReactNode) {
   return render(
     <ToastProvider>
-      <MachineIdProvider>{screen}</MachineIdProvider>
+      <MachineIdProvider>
+        <MainWindowProviders>{screen}</MainWindowProviders>
+      </MachineIdProvider>
       <ToastViewport />
     </ToastProvider>,
   );
 }
 
-// The same with every provider of the main window's shared state.
-export function renderInMainWindow(screen: ReactNode) {
-  return renderInWindow(<MainWindowProviders>{screen}</MainWindowProviders>);
-}

@@ -33,6 +33,7 @@ export class SimulatedTeam {
   constructor(host: Host, guides: SimulatedGuides) {
     this.guides = guides;
     const localProjects = host.handlerOf("get_projects")!;
+    let localDelete: Handler = () => null;
     host.on("get_projects", (args) => {
       const id = args.libraryId;
       if (id === undefined || id === null || id === "local") return localProjects(args);
@@ -58,7 +59,20 @@ export class SimulatedTeam {
       if (index >= 0) this.libraries.splice(index, 1);
       return null;
     });
-    host.on("check_team_library_folder", ({ libraryId }) => ({ path: this.library(String(libraryId)).library.path, exists: true }));
+    host.on("check_team_library_folder", ({ libraryId }) => {
+      const { library } = this.library(String(libraryId));
+      return { path: library.path, exists: !library.path.startsWith("/missing") };
+    });
+    localDelete = host.handlerOf("delete_project")!;
+    host.on("delete_project", (args) => {
+      const id = args.libraryId;
+      if (id === undefined || id === null || id === "local") return localDelete(args);
+      const { guides: shared } = this.library(String(id));
+      const index = shared.findIndex((g) => g.id === args.id);
+      if (index < 0) throw new CoreError("Project not found");
+      shared.splice(index, 1);
+      return null;
+    });
     host.on("get_shared_guide_availability", ({ libraryId }) =>
       this.library(String(libraryId)).guides.map((g) => {
         const reason = this.unavailable.get(g.id);
@@ -86,7 +100,9 @@ export class SimulatedTeam {
       if (library.path.startsWith("/missing") && createMissingFolder !== true) throw new CoreError(`LIBRARY_FOLDER_MISSING|${library.path}`);
       const guide = this.guides.guides().find((g) => g.id === projectId);
       if (!guide) throw new CoreError("Project not found");
-      shared.push({ ...guide, libraryId: library.id });
+      if (library.path.startsWith("/missing")) library.path = library.path.replace("/missing", "/created");
+      localDelete({ id: projectId, libraryId: "local" });
+      shared.push({ ...guide, library_ids: [library.id] });
       return null;
     });
     host.on("move_to_local", ({ libraryId, projectId }) => {

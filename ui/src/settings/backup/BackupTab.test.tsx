@@ -1,14 +1,14 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { ConnectionLost, CoreError, type SimulatedCore } from "../../bridge/testing/simulatedCore";
-import { renderInMainWindow } from "../../testing/renderInWindow";
+import { renderInWindow } from "../../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../../testing/simulatedCore";
 import { SettingsScreen } from "../SettingsScreen";
 import { formatBackupTime } from "./backupPrefs";
 
 async function openBackupTab(core: SimulatedCore = startSimulatedCore()) {
   localStorage.setItem("settings_active_tab", "backup");
-  const view = renderInMainWindow(<SettingsScreen />);
+  const view = renderInWindow(<SettingsScreen />);
   await settle();
   return { core, view };
 }
