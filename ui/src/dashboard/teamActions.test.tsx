@@ -4,7 +4,7 @@ import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { Dashboard } from "./Dashboard";
 
-async function show(core: ReturnType<typeof startSimulatedCore>, tab: "my" | "collaborative" = "my") {
+async function show(_core: ReturnType<typeof startSimulatedCore>, tab: "my" | "collaborative" = "my") {
   localStorage.setItem("dashboard_active_tab", tab);
   const onSelectProject = vi.fn();
   renderInWindow(<Dashboard onSelectProject={onSelectProject} />);

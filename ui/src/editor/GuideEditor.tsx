@@ -8,6 +8,9 @@ import { ArrowLeftIcon } from "../icons/guideIcons";
 import { scrollToElement } from "../keys/isTextEntry";
 import { MaskingDimLayer, maskingStore } from "../masking";
 import { libraryIdOf } from "../records/project";
+import { RefreshIcon } from "../icons/icons";
+import { InfoTip } from "../settings/backup/InfoTip";
+import { useSharedGuideLock } from "./useSharedGuideLock";
 import type { Step } from "../records/step";
 import { recordingStore } from "../recording/recordingStore";
 import type { OpenGuide } from "../shell/mainViewStore";
@@ -44,9 +47,12 @@ const REORDER_FOCUS_MS = 50;
 
 // The view of one guide: its title and description, the side list of steps
 // and the column of step cards with the insert buttons between them.
-export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecording, readOnly = false }: GuideEditorProps) {
+export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onToggleRecording, readOnly: hostReadOnly = false }: GuideEditorProps) {
   const { t } = useTranslation();
   const libraryId = libraryIdOf(project);
+  const lock = useSharedGuideLock(project, hostBack);
+  const onBack = lock.leaveEditor;
+  const readOnly = hostReadOnly || lock.readOnly;
   const steps = useGuideSteps(project.id, libraryId);
   const { loadSteps } = steps;
   const details = useGuideDetailsEditing({ project, libraryId, readOnly, onUpdateProject });
@@ -62,9 +68,11 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
 
   // The steps of a recording arrive in one load once it has ended; captures
   // that finish after that reload the list again.
+  // A shared guide's steps load only while its lock is held.
+  const { canLoadSteps, reloadToken } = lock;
   useEffect(() => {
-    if (!isRecording) void loadSteps();
-  }, [isRecording, loadSteps]);
+    if (!isRecording && canLoadSteps) void loadSteps();
+  }, [isRecording, loadSteps, canLoadSteps, reloadToken]);
   useEffect(
     () =>
       listenWhileMounted("step_captured", () => {
@@ -153,7 +161,7 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
     },
   });
 
-  if (steps.loading) {
+  if (steps.loading || lock.showSpinner) {
     return (
       <div className="flex h-full items-center justify-center">
         <div role="status" aria-busy="true" className="h-10 w-10 animate-spin rounded-full border-4 border-accent-200 border-t-accent-600" />
@@ -179,6 +187,13 @@ export function GuideEditor({ project, onBack, onUpdateProject, onToggleRecordin
           </button>
           <GuideTitle field={details.title} stored={project.title} />
           <GuideDescription field={details.description} stored={storedDescription(project)} />
+          {lock.shared && (
+            <p className="mt-2 flex items-center gap-1.5 text-sm text-neutral-500 dark:text-neutral-400">
+              <RefreshIcon width={14} height={14} />
+              {t("timeline.autoSync")}
+              <InfoTip label={t("timeline.autoSync")} title={t("timeline.autoSync")} text={t("timeline.autoSyncHint")} />
+            </p>
+          )}
         </div>
         <div className="flex shrink-0 items-center gap-3">
           <RecordButton onClick={() => onToggleRecording()} />

@@ -39,6 +39,15 @@ export class SimulatedTeam {
       if (id === undefined || id === null || id === "local") return localProjects(args);
       return structuredClone(this.library(id as string).guides);
     });
+    for (const cmd of ["get_steps", "get_storage_path_for_id"]) {
+      const local = host.handlerOf(cmd)!;
+      host.on(cmd, (args) => {
+        const id = args.libraryId;
+        if (id === undefined || id === null || id === "local") return local(args);
+        this.library(String(id));
+        return cmd === "get_steps" ? [] : `/home/ann/.local/share/com.tesmora.desktop/team/${String(id)}`;
+      });
+    }
     host.on("get_collaboration_settings", () => ({
       libraries: structuredClone(this.libraries),
       display_name: this.displayName ?? guides.displayName,
