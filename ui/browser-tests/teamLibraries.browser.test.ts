@@ -58,3 +58,46 @@ describe("Settings → Shared Guides", () => {
     await expect.poll(() => core.callsOf("set_collaboration_display_name")).toEqual([{ name: "Ann Smit" }]);
   });
 });
+
+describe("dashboard with team libraries", () => {
+  it("publishes a guide from its row's menu and edits it in Shared Guides behind its lock", async () => {
+    const library = core.team.addLibrary("Finance", "/srv/team/finance");
+    core.guides.addGuide({ title: "Expenses" });
+    await session.openMainWindow();
+    const row = main().locator("tbody tr", { hasText: "Expenses" });
+    await row.hover();
+    await row.getByRole("button", { name: "Publish to Team" }).hover();
+    const menu = page.getByRole("menu", { name: "Teams" });
+    await menu.waitFor();
+    // The menu stays while the pointer moves from the button into it.
+    await menu.getByRole("menuitem", { name: "Finance" }).hover();
+    await menu.getByRole("menuitem", { name: "Finance" }).click();
+    await page.getByText("Guide moved to shared library").waitFor();
+    expect(core.team.guidesOf.get(library.id)!.map((g) => g.title)).toEqual(["Expenses"]);
+
+    await page.getByRole("tab", { name: "Shared Guides" }).click();
+    const shared = main().locator("tbody tr", { hasText: "Expenses" });
+    await shared.getByText("Finance").waitFor();
+    const release = core.holdNext("acquire_edit_lock");
+    await shared.click();
+    await main().getByRole("status").waitFor();
+    release();
+    await main().locator("header p", { hasText: "Team Auto-sync" }).first().waitFor();
+    expect(core.callsOf("acquire_edit_lock")).toEqual([{ libraryId: library.id, projectId: core.team.guidesOf.get(library.id)![0].id }]);
+    await main().getByRole("button", { name: "Back to My Guides" }).click();
+    await expect.poll(() => core.callsOf("release_edit_lock").length).toBe(1);
+    expect(await page.getByRole("tab", { name: "Shared Guides" }).getAttribute("aria-selected")).toBe("true");
+  });
+
+  it("sends a guide another machine holds back with its holder's name", async () => {
+    const library = core.team.addLibrary("Finance", "/srv/team/finance");
+    core.team.addShared(library.id, { title: "Payroll" });
+    core.team.lockAnswers = [false];
+    await page.addInitScript(() => localStorage.setItem("dashboard_active_tab", "collaborative"));
+    await session.openMainWindow();
+    await main().locator("tbody tr", { hasText: "Payroll" }).click();
+    await page.getByText("Locked by a teammate").waitFor();
+    await main().locator("tbody tr", { hasText: "Payroll" }).waitFor();
+    expect(core.callsOf("abandon_edit_lock")).toHaveLength(1);
+  });
+});
