@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "e2e/shell/guide_seed.h"
-#include "e2e/shell/gtk_dialog_driver.h"
+#include "e2e/shell/native_dialogs.h"
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/page_ui.h"
 #include "e2e/shell/process.h"
@@ -27,40 +26,10 @@ namespace fs = std::filesystem;
 const std::string kGuideId = "00000000-0000-4000-8000-000000000031";
 const std::string kTitle = "Quarterly report";
 
-// Finds the native dialog by its title, gives it the keyboard and types the
-// path into its location field, then confirms.
-void answer_dialog(PageDriver& page, const std::string& title, const std::string& path, bool location_field) {
-  GtkDialogDriver dialogs(page.session().display());
-  std::optional<unsigned long> window;
-  ASSERT_TRUE(eventually([&] { return (window = dialogs.shown_window(title)).has_value(); })) << "no dialog titled " << title;
-  ASSERT_TRUE(eventually([&] { return dialogs.focus(*window); }));
-  // A path typed from its "/" opens the location field with it; in a save
-  // dialog the name field holds the suggested name: put the folder in front.
-  if (!location_field) dialogs.press("Home");
-  dialogs.type(path);
-  // A folder typed into the location field is first opened (its name may
-  // be completed), then chosen: Return again until the dialog answers.
-  bool closed = false;
-  for (int press = 0; press < 3 && !closed; ++press) {
-    dialogs.press("Return");
-    closed = eventually([&] { return !dialogs.shown_window(title).has_value(); }, std::chrono::seconds(5));
-  }
-  EXPECT_TRUE(closed) << title << " stayed open";
-}
-
 void open_backup_tab(PageUi& ui) {
   ASSERT_TRUE(ui.click("having('aside button', 'Settings')")) << ui.failure();
   ASSERT_TRUE(ui.click("having('main nav button', 'Back-up Settings')")) << ui.failure();
   ASSERT_TRUE(ui.shows("#settings-panel-title", "Back-up Settings"));
-}
-
-// A session whose GTK draws no animations: the file dialogs' location field
-// then takes the keys typed the moment it appears.
-std::shared_ptr<DesktopSession> still_session() {
-  auto session = std::make_shared<DesktopSession>();
-  fs::create_directories(session->config_home() / "gtk-3.0");
-  std::ofstream(session->config_home() / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-enable-animations=false\n";
-  return session;
 }
 
 TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {

@@ -174,7 +174,7 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
   const hasSteps = steps.steps.length > 0;
 
   return (
-    <div className="mx-auto flex h-full w-full max-w-[1800px] flex-col p-6">
+    <div data-lock-state={lock.state} className="mx-auto flex h-full w-full max-w-[1800px] flex-col p-6">
       <header className="mb-6 flex shrink-0 items-start gap-6">
         <div className="min-w-0 flex-1">
           <button

@@ -98,6 +98,30 @@ describe("shared-guide editing", () => {
     expect(toastTexts()).toContain("This guide has not finished downloading from the cloud. Make files available offline, then try again.");
   });
 
+  it("takes the lock again when a teammate's lock shows up while editing, once per lock record", async () => {
+    const { core, library, guide, onBack, advance } = await openShared({}, [true, true, true]);
+    expect(core.callsOf("get_steps")).toHaveLength(1);
+    const shared = core.team.guidesOf.get(library.id)![0];
+    Object.assign(shared, { lock_machine_id: "machine-2", lock_display_name: "Bram", lock_expires_at: new Date(Date.now() + 600_000).toISOString() });
+    act(() => core.emit("collaboration_registry_updated", library.id));
+    await advance(0);
+    expect(core.callsOf("acquire_edit_lock")).toHaveLength(2);
+    expect(core.callsOf("get_steps")).toHaveLength(2);
+    expect(onBack).not.toHaveBeenCalled();
+    // The same record again starts nothing; a new expiry does.
+    act(() => core.emit("collaboration_registry_updated", library.id));
+    await advance(0);
+    expect(core.callsOf("acquire_edit_lock")).toHaveLength(2);
+    shared.lock_expires_at = new Date(Date.now() + 900_000).toISOString();
+    core.team.lockAnswers = [false];
+    act(() => core.emit("collaboration_registry_updated", library.id));
+    await advance(0);
+    expect(core.callsOf("acquire_edit_lock")).toHaveLength(3);
+    expect(onBack).toHaveBeenCalledOnce();
+    expect(toastTexts()).toContain("Locked by Bram");
+    expect(guide.id).toBe(shared.id);
+  });
+
   it("never locks a guide of the local library", async () => {
     const core = startSimulatedCore();
     const guide = core.guides.addGuide({ title: "Mine" });

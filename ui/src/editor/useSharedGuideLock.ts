@@ -31,6 +31,8 @@ export function teammateLockHolder(record: LockFields | undefined, machineId: st
 
 export interface SharedGuideLock {
   shared: boolean;
+  // Where the lock stands, for the editor's root element.
+  state: "local" | "waiting" | "editing" | "retrying" | "retaking" | "left";
   readOnly: boolean;
   showSpinner: boolean;
   canLoadSteps: boolean;
@@ -193,8 +195,20 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
     }
   };
 
+  const state: SharedGuideLock["state"] = !shared
+    ? "local"
+    : waiting
+      ? "waiting"
+      : retaking
+        ? "retaking"
+        : renewalFailed
+          ? "retrying"
+          : canEdit
+            ? "editing"
+            : "left";
   return {
     shared,
+    state,
     readOnly: shared && (waiting || retaking || !canEdit || renewalFailed),
     showSpinner: shared && (waiting || retaking),
     canLoadSteps: !shared || (canEdit && !waiting && !retaking),

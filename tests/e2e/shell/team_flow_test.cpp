@@ -1,0 +1,168 @@
+// Two programs, each on its own display with its own data, cache and machine
+// id, sharing one team folder: a library added in Settings on both, a guide
+// published from its row's menu and announced to the teammate, edited under
+// the edit lock while the teammate is sent back, an edit kept through a
+// renewal that failed while the folder was gone, its new text and the notice
+// of the update on the other machine, and a move back to My Guides that the
+// first machine sees.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "e2e/shell/guide_seed.h"
+#include "e2e/shell/native_dialogs.h"
+#include "e2e/shell/page_driver.h"
+#include "e2e/shell/page_ui.h"
+#include "e2e/shell/process.h"
+#include "e2e/shell/seeded_page.h"
+#include "support/loopback_http_server.h"
+#include "support/temp_dir.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGuideId = "00000000-0000-4000-8000-000000000041";
+const std::string kTitle = "Quarterly report";
+
+// The program behind a start script of this session that gives it its own
+// /etc/machine-id in a mount namespace of its own (needs root).
+std::string binary_with_machine_id(DesktopSession& session, const std::string& machine_id) {
+  const fs::path dir = session.config_home() / "member";
+  fs::create_directories(dir);
+  const fs::path id_file = dir / "machine-id";
+  std::ofstream(id_file) << machine_id << "\n";
+  const fs::path script = dir / "tesmora";
+  std::ofstream(script) << "#!/bin/sh\nexec unshare -m sh -c 'mount --bind \"$1\" /etc/machine-id && shift && exec \"$@\"' sh "
+                        << id_file.string() << " " << TESMORA_PATH << " \"$@\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  return script.string();
+}
+
+struct Member {
+  std::shared_ptr<DesktopSession> session;
+  std::unique_ptr<PageDriver> page;
+  std::unique_ptr<PageUi> ui;
+};
+
+// The connectivity probes go to `probe` (this machine has no internet);
+// teammates see `name`.
+Member start_member(const std::string& machine_id, const std::string& name, const test::LoopbackHttpServer& probe) {
+  Member member;
+  member.session = still_session();
+  member.page = std::make_unique<PageDriver>(binary_with_machine_id(*member.session, machine_id), member.session);
+  member.ui = std::make_unique<PageUi>(member.page->driver());
+  for (const auto& [key, path] : {std::pair{"connectivity_check_url", "/check"}, std::pair{"connectivity_trace_url", "/trace"}}) {
+    auto set = member.page->call("set_setting", {{"key", key}, {"value", probe.url(path)}});
+    EXPECT_TRUE(set.resolved) << set.error_message;
+  }
+  auto named = member.page->call("set_collaboration_display_name", {{"name", name}});
+  EXPECT_TRUE(named.resolved) << named.error_message;
+  return member;
+}
+
+void add_team_library(Member& member, const fs::path& folder) {
+  PageUi& ui = *member.ui;
+  ASSERT_TRUE(ui.click("having('aside button', 'Settings')")) << ui.failure();
+  ASSERT_TRUE(ui.click("having('main nav button', 'Shared Guides')")) << ui.failure();
+  ASSERT_TRUE(ui.click("button('Add Team Library')")) << ui.failure();
+  ASSERT_TRUE(ui.type("field('Team Name', dialog('Connect to a Team Library'))", "Finance")) << ui.failure();
+  ASSERT_TRUE(ui.click("button('Pick the shared folder...', dialog('Connect to a Team Library'))")) << ui.failure();
+  answer_dialog(*member.page, "Pick the shared folder...", folder.string(), true);
+  ASSERT_TRUE(ui.click("button('Confirm', dialog('Connect to a Team Library'))")) << ui.failure();
+  ASSERT_TRUE(ui.wait_for("having('[data-testid=team-library-card] p', " + js(folder.string()) + ") !== null"));
+  ASSERT_TRUE(ui.click("having('aside button', 'My Guides')")) << ui.failure();
+}
+
+std::string shared_row(const std::string& title) {
+  return "having('main tbody tr[data-testid=shared-guide-row]', " + js(title) + ", 'contains')";
+}
+
+// The row's title cell, where a click opens the guide.
+std::string shared_title_cell(const std::string& title) { return shared_row(title) + ".querySelector('td:nth-child(2)')"; }
+
+bool can_mount_namespaces() { return ::geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0; }
+
+TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
+  if (!can_mount_namespaces()) GTEST_SKIP() << "two machine ids need a mount namespace of their own (root)";
+  test::TempDir team_dir;
+  const fs::path team = team_dir.path() / "Finance";
+  fs::create_directories(team);
+
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
+  Member b = start_member("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "Bram", probe);
+  seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
+  reload_with_guide(*a.page, kTitle);
+
+  add_team_library(a, team);
+  add_team_library(b, team);
+
+  // A publishes the guide from its row's menu.
+  PageUi& ua = *a.ui;
+  const std::string row = "having('main tbody tr', " + js(kTitle) + ", 'contains')";
+  ASSERT_TRUE(ua.hover("having('main tbody tr td', " + js(kTitle) + ", 'contains')")) << ua.failure();
+  ASSERT_TRUE(ua.hover("button('Publish to Team', " + row + ")")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('[role=menu] [role=menuitem]', 'Finance')")) << ua.failure();
+  ASSERT_TRUE(ua.shows("Guide moved to shared library"));
+
+  // B sees it in Shared Guides, announced as shared.
+  PageUi& ub = *b.ui;
+  ASSERT_TRUE(ub.click("having('main [role=tab]', 'Shared Guides')")) << ub.failure();
+  ASSERT_TRUE(ub.wait_for(shared_row(kTitle) + " !== null")) << "B does not list the published guide";
+  ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", "1"));
+  ASSERT_TRUE(ub.click("button('Open notifications')")) << ub.failure();
+  EXPECT_TRUE(ub.shows("Guide \"" + kTitle + "\" was shared in Finance"));
+  ASSERT_TRUE(ub.click("button('Open notifications')")) << ub.failure();
+
+  // A opens it under the lock; B is sent back.
+  ASSERT_TRUE(ua.click("having('main [role=tab]', 'Shared Guides')")) << ua.failure();
+  ASSERT_TRUE(ua.click(shared_title_cell(kTitle))) << ua.failure();
+  ASSERT_TRUE(ua.wait_for("having('main header p', 'Team Auto-sync', 'prefix') !== null"))
+      << "A never got the edit lock: " << a.page->eval("return document.body.innerText;").dump() << "\n"
+      << a.page->call("get_collaboration_settings").value.dump();
+  ASSERT_TRUE(ub.wait_for("!!" + shared_row(kTitle) + "?.querySelector('[title^=\"Locked by\"]')")) << "B does not see A's lock";
+  ASSERT_TRUE(ub.click(shared_title_cell(kTitle))) << ub.failure();
+  EXPECT_TRUE(ub.shows("Locked by Ann")) << "B was not told who holds the lock";
+  EXPECT_TRUE(ub.wait_for("document.querySelector('main').dataset.screen === 'dashboard'"));
+
+  // A edits the step's text and leaves: the guide is published again.
+  ASSERT_TRUE(ua.click("having('main article h3', 'Open the report')")) << ua.failure();
+  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')", std::string("Open the quarterly report") + kEnter))
+      << ua.failure();
+  ASSERT_TRUE(ua.shows("main article h3", "Open the quarterly report"));
+
+  // The team folder goes away for a moment: the next renewal fails, and
+  // the editor waits read-only with its working copy instead of dropping it.
+  const fs::path aside = team_dir.path() / "Finance-away";
+  const std::string lock_state = "document.querySelector('[data-lock-state]')?.dataset.lockState";
+  fs::rename(team, aside);
+  ASSERT_TRUE(ua.wait_for(lock_state + " === 'retrying'")) << "the renewal did not fail";
+  fs::rename(aside, team);
+  ASSERT_TRUE(ua.wait_for(lock_state + " === 'editing'")) << "the lock was not taken again";
+  EXPECT_TRUE(ua.shows("main article h3", "Open the quarterly report"));
+  ASSERT_TRUE(ua.click("button('Back to My Guides')")) << ua.failure();
+
+  // B hears of the update and, once the lock is free, opens the new text.
+  ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", "2")) << "no update notice on B";
+  ASSERT_TRUE(ub.wait_for("!(" + shared_row(kTitle) + "?.querySelector('[title^=\"Locked by\"]'))"));
+  ASSERT_TRUE(ub.click(shared_title_cell(kTitle))) << ub.failure();
+  ASSERT_TRUE(ub.shows("main article h3", "Open the quarterly report")) << "B does not show A's edit";
+  ASSERT_TRUE(ub.click("button('Back to My Guides')")) << ub.failure();
+
+  // B moves it to My Guides; it leaves A's Shared Guides.
+  ASSERT_TRUE(ub.hover(shared_title_cell(kTitle))) << ub.failure();
+  ASSERT_TRUE(ub.click("button('Move to Local', " + shared_row(kTitle) + ")")) << ub.failure();
+  ASSERT_TRUE(ub.shows("Guide moved to local storage"));
+  EXPECT_TRUE(ua.wait_for(shared_row(kTitle) + " === null")) << "A still lists the guide B moved";
+}
+
+}  // namespace
+}  // namespace tesmora::e2e
