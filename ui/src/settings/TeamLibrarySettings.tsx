@@ -20,6 +20,7 @@ function AddLibraryDialog({ onClose, name, setName, path, setPath }: {
 }) {
   const { t } = useTranslation();
   const { refresh } = useCollaboration();
+  const nameField = useRef<HTMLInputElement>(null);
   const pickFolder = async () => {
     try {
       const chosen = await pickFolderDialog({ title: t("settings.collaboration.addLibraryPathPlaceholder") });
@@ -41,7 +42,7 @@ function AddLibraryDialog({ onClose, name, setName, path, setPath }: {
     void refresh();
   };
   return (
-    <ModalLayer onBackdropClick={onClose} onEscape={onClose} ariaLabelledby="add-library-title" panelClassName="w-full max-w-lg">
+    <ModalLayer onBackdropClick={onClose} onEscape={onClose} initialFocusRef={nameField} ariaLabelledby="add-library-title" panelClassName="w-full max-w-lg">
       <div className="relative rounded-2xl bg-white p-6 text-neutral-900 shadow-xl dark:bg-neutral-900 dark:text-neutral-100">
         <DialogCloseButton onClick={onClose} />
         <h2 id="add-library-title" className="text-lg font-semibold">
@@ -51,6 +52,7 @@ function AddLibraryDialog({ onClose, name, setName, path, setPath }: {
           {t("settings.collaboration.libraryName")}
         </label>
         <input
+          ref={nameField}
           id="team-library-name"
           className={`mt-1 ${fieldClass}`}
           value={name}
