@@ -101,3 +101,31 @@ describe("dashboard with team libraries", () => {
     expect(core.callsOf("abandon_edit_lock")).toHaveLength(1);
   });
 });
+
+describe("library actions", () => {
+  it("asks before creating a missing team folder, publishes the selection, and moves a guide back to My Guides", async () => {
+    const missing = core.team.addLibrary("Archive", "/missing/archive");
+    core.guides.addGuide({ title: "Expenses" });
+    core.guides.addGuide({ title: "Payroll" });
+    await session.openMainWindow();
+    for (const title of ["Expenses", "Payroll"]) await page.getByRole("button", { name: `Select ${title}` }).click();
+    await page.getByRole("button", { name: "Publish 2 selected guides to a shared team folder" }).click();
+    const dialog = page.getByRole("dialog", { name: "Publish to shared folder" });
+    await dialog.getByRole("button", { name: "Publish 2 guides to Archive" }).click();
+    const question = page.getByRole("dialog", { name: "Team folder not found (Archive)" });
+    await question.getByText("/missing/archive").waitFor();
+    await question.getByRole("button", { name: "Create folder and publish" }).click();
+    await page.getByText("2 guide(s) published to Archive.").waitFor();
+    expect(core.callsOf("move_to_library").map((c) => c.createMissingFolder)).toEqual([true, true]);
+    expect(core.team.guidesOf.get(missing.id)).toHaveLength(2);
+
+    await page.getByRole("tab", { name: "Shared Guides" }).click();
+    const row = main().locator("tbody tr", { hasText: "Payroll" });
+    await row.hover();
+    await row.getByRole("button", { name: "Move to Local" }).click();
+    await page.getByText("Guide moved to local storage").waitFor();
+    await main().locator("tbody tr", { hasText: "Payroll" }).waitFor({ state: "detached" });
+    await page.getByRole("tab", { name: "My Guides" }).click();
+    await main().locator("tbody tr", { hasText: "Payroll" }).waitFor();
+  });
+});
