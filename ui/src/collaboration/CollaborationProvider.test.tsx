@@ -126,6 +126,18 @@ describe("CollaborationProvider", () => {
     expect(core.callsOf("acquire_edit_lock")).toEqual(Array(3).fill({ libraryId: library.id, projectId: existing.id }));
   });
 
+  it("keeps the shared lists as they are when a poll finds nothing new", async () => {
+    const { core, library, hook, poll } = await start();
+    const before = hook.result.current.team.remoteGuides;
+    await poll();
+    await poll();
+    expect(hook.result.current.team.remoteGuides).toBe(before);
+    core.team.addShared(library.id, { title: "Payroll" });
+    await poll();
+    expect(hook.result.current.team.remoteGuides).not.toBe(before);
+    expect(hook.result.current.team.remoteGuides[library.id]).toHaveLength(2);
+  });
+
   it("is not cloud-ready before the availability has arrived", async () => {
     const core = startSimulatedCore();
     const library = core.team.addLibrary("Finance", "/srv/team/finance");

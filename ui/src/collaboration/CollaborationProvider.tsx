@@ -116,11 +116,18 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
   const pendingDeletions = useRef(new Map<string, ReturnType<typeof setTimeout>>());
   const refreshQueues = useRef(new Map<string, Promise<unknown>>());
   const acquireQueues = useRef(new Map<string, Promise<unknown>>());
+  // What was last shown per library: the poll answers the same list every
+  // second, and an unchanged answer must not redraw every screen.
+  const shownLists = useRef(new Map<string, string>());
+  const shownAvailability = useRef(new Map<string, string>());
 
   const loadAvailability = useCallback(async (libraryId: string) => {
     try {
       const answer = await invoke<unknown>("get_shared_guide_availability", { libraryId });
       if (!Array.isArray(answer) || !mounted.current) return;
+      const text = JSON.stringify(answer);
+      if (shownAvailability.current.get(libraryId) === text) return;
+      shownAvailability.current.set(libraryId, text);
       const byGuide: Record<string, GuideAvailability> = {};
       for (const record of answer as GuideAvailability[]) byGuide[record.project_id] = record;
       setAvailability((old) => ({ ...old, [libraryId]: byGuide }));
@@ -165,6 +172,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
     }
     if (!mounted.current) return;
     baseline.current = new Map(lists);
+    shownLists.current = new Map([...lists].map(([id, list]) => [id, JSON.stringify(list)]));
     setRemoteGuides(Object.fromEntries(lists));
   }, [loadAvailability]);
 
@@ -215,7 +223,11 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
             for (const guide of changes.startDeletion) startDeletionTimer(libraryId, guide, libraryName);
           }
           if (notify || !previous) baseline.current.set(libraryId, next);
-          setRemoteGuides((old) => ({ ...old, [libraryId]: next }));
+          const text = JSON.stringify(next);
+          if (shownLists.current.get(libraryId) !== text) {
+            shownLists.current.set(libraryId, text);
+            setRemoteGuides((old) => ({ ...old, [libraryId]: next }));
+          }
         } catch (error) {
           console.error(`Failed to refresh guides for library ${libraryId}:`, error);
         }
