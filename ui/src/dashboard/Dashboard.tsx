@@ -107,6 +107,7 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
     team: team.team,
     localGuides: local.guides,
     lockOf,
+    refusedByLock: actions.refusedByLock,
     selection,
     clearSelection,
     reloadLocal: () => void load(true),

@@ -29,7 +29,7 @@ interface GuideRowProps {
 }
 
 // The web view's own locale, not the page's language.
-function formatUpdated(updatedAt: string): string {
+export function formatUpdated(updatedAt: string): string {
   const date = new Date(updatedAt);
   return Number.isNaN(date.getTime()) ? updatedAt : date.toLocaleString(undefined, { dateStyle: "short", timeStyle: "short" });
 }
@@ -43,7 +43,7 @@ function editedBySomeoneElse(guide: Project, machineId: string | null, displayNa
   );
 }
 
-const actionClass =
+export const actionClass =
   "rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 hover:text-neutral-900 disabled:cursor-not-allowed disabled:opacity-40 dark:hover:bg-neutral-800 dark:hover:text-neutral-100";
 
 // One guide of the user's own library.

@@ -5,6 +5,7 @@ import { ArrowDownIcon, LockIcon } from "../icons/guideIcons";
 import { plainText } from "../links/plainText";
 import type { Project } from "../records/project";
 import { availabilityReasonKey, unavailableRowTitle } from "./availabilityText";
+import { actionClass, formatUpdated } from "./GuideRow";
 import type { ForeignLock } from "./foreignLock";
 import { rowElementId } from "./selectionKeys";
 import { SelectButton } from "./SelectButton";
@@ -22,14 +23,6 @@ interface SharedGuideRowProps {
   onMoveToLocal: () => void;
   onDeleteFromLibrary: () => void;
 }
-
-function formatUpdated(updatedAt: string): string {
-  const date = new Date(updatedAt);
-  return Number.isNaN(date.getTime()) ? updatedAt : date.toLocaleString(undefined, { dateStyle: "short", timeStyle: "short" });
-}
-
-const actionClass =
-  "rounded-lg p-1.5 text-neutral-500 hover:bg-neutral-100 hover:text-neutral-900 disabled:cursor-not-allowed disabled:opacity-40 dark:hover:bg-neutral-800 dark:hover:text-neutral-100";
 
 // One guide of a team library.
 export function SharedGuideRow(props: SharedGuideRowProps) {

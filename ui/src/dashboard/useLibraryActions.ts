@@ -28,12 +28,14 @@ interface LibraryActionsInput {
   team: Collaboration;
   localGuides: Project[];
   lockOf: ForeignLockOf;
+  // True (and a warning shown) when a teammate holds the guide's lock.
+  refusedByLock: (guide: Project | string) => boolean;
   selection: GuideSelection;
   clearSelection: () => void;
   reloadLocal: () => void;
 }
 
-export function useLibraryActions({ tab, team, localGuides, lockOf, selection, clearSelection, reloadLocal }: LibraryActionsInput) {
+export function useLibraryActions({ tab, team, localGuides, lockOf, refusedByLock, selection, clearSelection, reloadLocal }: LibraryActionsInput) {
   const { t } = useTranslation();
   const { showToast } = useToast();
   const [pending, setPending] = useState<PendingPublish | null>(null);
@@ -42,12 +44,6 @@ export function useLibraryActions({ tab, team, localGuides, lockOf, selection, c
   const [unsharing, setUnsharing] = useState<{ guide: Project; libraryId: string } | null>(null);
 
   const libraryName = (libraryId: string) => team.libraries.find((l) => l.id === libraryId)?.name ?? "Library";
-
-  const refusedByLock = (guide: Project | string): boolean => {
-    const lock = lockOf(guide);
-    if (lock) showToast(t("settings.collaboration.lockedBy", { name: lock.display_name }), "warning");
-    return lock !== null;
-  };
 
   const publishGuides = async (libraryId: string, projectIds: string[], createMissingFolder = false): Promise<PublishResult> => {
     if (!createMissingFolder) {

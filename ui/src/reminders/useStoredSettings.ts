@@ -1,16 +1,7 @@
 // What the two reminder providers share: settings read once when the provider
 // starts, changed at once and put back when the write fails.
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../bridge/bridge";
-import { invokeWithRetry } from "../ipc/invokeWithRetry";
-
-function readSetting(key: string): Promise<string | null> {
-  return invokeWithRetry(() => invoke<string | null>("get_setting", { key }));
-}
-
-export function writeSetting(key: string, value: string): Promise<unknown> {
-  return invokeWithRetry(() => invoke("set_setting", { key, value }));
-}
+import { readSetting, writeSetting } from "../ipc/settings";
 
 // `parse` turns the stored texts (null for absent) into the values; with
 // `undefined` for every key when reading failed, it gives the defaults.

@@ -1,8 +1,7 @@
 // Brings the stored theme and language into line with the settings table
 // before anything is drawn. The settings table wins when it holds a valid
 // value; otherwise the local value (or the default) is written to it.
-import { invoke } from "../bridge/bridge";
-import { invokeWithRetry } from "../ipc/invokeWithRetry";
+import { readSetting, writeSetting as storeSetting } from "../ipc/settings";
 import {
   APP_LOCALE_SETTING,
   APP_THEME_SETTING,
@@ -13,12 +12,8 @@ import {
 } from "./preferences";
 import { readLocal, writeLocal } from "./localStore";
 
-function readSetting(key: string): Promise<string | null> {
-  return invokeWithRetry(() => invoke<string | null>("get_setting", { key }));
-}
-
 function writeSetting(key: string, value: string): void {
-  invokeWithRetry(() => invoke("set_setting", { key, value })).catch(() => {});
+  storeSetting(key, value).catch(() => {});
 }
 
 function isBlank(value: string | null): value is null {
