@@ -9,7 +9,7 @@ packages=(
   # core libraries
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
   libsodium-dev libasio-dev libtbb-dev libzip-dev libspng-dev libturbojpeg0-dev
-  libstb-dev libpugixml-dev libbrotli-dev zlib1g-dev
+  libstb-dev libpugixml-dev libbrotli-dev zlib1g-dev libarchive-dev
   # desktop shell and X11 backends
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev libxcomposite-dev
@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
   python3 xdotool imagemagick poppler-utils
+  # the reference signer of update packages in the updater tests
+  minisign
   # zip listings in the backup tests; zip and unzip are the backup benchmarks' references
   zip unzip
   # programs we did not write, recorded over in the backend tests

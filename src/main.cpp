@@ -14,6 +14,7 @@
 #include "platform/linux/x11_window_info.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/proc_program_location.h"
 #include "platform/linux/xdg_folders.h"
 
 int main(int argc, char** argv) {
@@ -37,5 +38,6 @@ int main(int argc, char** argv) {
   services.accessibility =
       platform::linux_backend::make_atspi_helper_accessibility(platform::linux_backend::atspi_helper_beside_executable());
   services.window_info = platform::linux_backend::make_x11_window_info();
+  services.program = platform::linux_backend::make_proc_program_location();
   return app::run(shell, std::move(services));
 }

@@ -20,6 +20,7 @@
 #include "commands/settings.h"
 #include "commands/shared_guides.h"
 #include "commands/step.h"
+#include "commands/updater.h"
 #include "commands/utils.h"
 
 namespace tesmora::app {
@@ -103,9 +104,17 @@ static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a, co
               }) == kCommands.end(),
               "the command table must stay sorted by name, without duplicates");
 
+// The shell's service operations the core runs: the updater's, which need
+// the settings and the workers (a download takes minutes).
+constexpr std::array kServiceOperations = {
+    CommandEntry{"plugin:updater|check", T, &commands::updater_check},
+    CommandEntry{"plugin:updater|download_and_install", T, &commands::updater_download_and_install},
+};
+
 }  // namespace
 
 std::span<const CommandEntry> command_table() { return kCommands; }
+std::span<const CommandEntry> service_operation_table() { return kServiceOperations; }
 
 const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
   auto it = std::ranges::lower_bound(table, name, {}, &CommandEntry::name);

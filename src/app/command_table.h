@@ -24,6 +24,9 @@ struct CommandEntry {
 
 // Sorted by name; names are unique.
 std::span<const CommandEntry> command_table();
+// The shell's service operations ("plugin:updater|...") that the core runs
+// once the permission table has let them through; sorted likewise.
+std::span<const CommandEntry> service_operation_table();
 
 // Exact, case-sensitive match over the whole name; nullptr for no command.
 // `table` must be sorted by name.

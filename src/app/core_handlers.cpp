@@ -1,6 +1,7 @@
 #include "app/core_handlers.h"
 
 #include "app/dispatcher.h"
+#include "app/page_permissions.h"
 #include "app/setup_app.h"
 #include "app/window_events.h"
 
@@ -15,7 +16,8 @@ void CoreHandlers::on_window_event(platform::Window& window, platform::WindowEve
 void CoreHandlers::dispatch_command(platform::Invocation invocation) {
   // The not-found answer needs the call, which a handled call has moved on.
   platform::Invocation unknown{invocation.command, {}, {}, invocation.reply};
-  if (!app::dispatch_command(app_, std::move(invocation))) answer_not_found(unknown);
+  const auto table = app::is_service_operation(unknown.command) ? service_operation_table() : command_table();
+  if (!app::dispatch_command(app_, std::move(invocation), table)) answer_not_found(unknown);
 }
 
 void CoreHandlers::on_second_instance(const std::vector<std::string>& args, const std::string& cwd) {

@@ -14,6 +14,7 @@
 #include "platform/identity.h"
 #include "platform/input.h"
 #include "platform/opener.h"
+#include "platform/program_location.h"
 #include "platform/screen.h"
 #include "platform/window_info.h"
 
@@ -34,6 +35,8 @@ struct Services {
   std::shared_ptr<Screen> screen;
   std::shared_ptr<Accessibility> accessibility;
   std::shared_ptr<WindowInfo> window_info;
+  // The updater's: which installation an update replaces.
+  std::shared_ptr<ProgramLocation> program;
 };
 
 }  // namespace tesmora::platform

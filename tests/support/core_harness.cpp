@@ -33,8 +33,14 @@ CoreHarness::CoreHarness()
       folders(std::make_shared<platform::testing::FakeFolders>(dir.path())),
       identity(std::make_shared<platform::testing::FixedIdentity>("machine-1", "host-1")),
       opener(std::make_shared<platform::testing::RecordingOpener>()),
-      autostart(std::make_shared<platform::testing::MemoryAutostart>()) {
+      autostart(std::make_shared<platform::testing::MemoryAutostart>()),
+      program(std::make_shared<platform::testing::FixedProgramLocation>(dir.path() / "build" / "tesmora")),
+      shell([this](const Json&) {
+        std::lock_guard lock(records_mutex_);
+        records_changed_.notify_all();
+      }) {
   platform::Services services{clock, folders, identity, opener, autostart};
+  services.program = program;
   app = std::make_unique<app::App>(shell, services);
 }
 
@@ -58,6 +64,17 @@ Result<Json> CoreHarness::call(std::span<const app::CommandEntry> table, const s
   platform::Invocation invocation{command, std::move(args), "main", reply};
   if (!app::dispatch_command(*app, invocation, table)) app::answer_not_found(invocation);
   return answer.get();
+}
+
+bool CoreHarness::wait_for_record(const std::function<bool(const Json&)>& match) {
+  auto found = [&] {
+    for (const auto& record : shell.records()) {
+      if (match(record)) return true;
+    }
+    return false;
+  };
+  std::unique_lock lock(records_mutex_);
+  return records_changed_.wait_for(lock, std::chrono::minutes(1), found);
 }
 
 std::vector<Json> CoreHarness::shell_requests() const {

@@ -6,7 +6,10 @@
 // start-at-login entry. Commands are dispatched as the shell would and their
 // answers awaited.
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/app.h"
@@ -14,6 +17,7 @@
 #include "app/state.h"
 #include "platform/testing/fake_folders.h"
 #include "platform/testing/fixed_identity.h"
+#include "platform/testing/fixed_program_location.h"
 #include "platform/testing/headless_shell.h"
 #include "platform/testing/manual_clock.h"
 #include "platform/testing/memory_autostart.h"
@@ -41,6 +45,9 @@ class CoreHarness {
   std::shared_ptr<app::AppState> state() { return app->try_state(); }
   // Window and event records of the shell, without the window creation.
   std::vector<Json> shell_requests() const;
+  // Waits until the shell has made a record that `match` accepts (at most a
+  // minute, so a fault fails the test instead of hanging it).
+  bool wait_for_record(const std::function<bool(const Json&)>& match);
 
   TempDir dir;
   std::shared_ptr<platform::testing::ManualClock> clock;
@@ -48,6 +55,14 @@ class CoreHarness {
   std::shared_ptr<platform::testing::FixedIdentity> identity;
   std::shared_ptr<platform::testing::RecordingOpener> opener;
   std::shared_ptr<platform::testing::MemoryAutostart> autostart;
+  // A program file outside any installation, unless a test moves it.
+  std::shared_ptr<platform::testing::FixedProgramLocation> program;
+
+ private:
+  std::mutex records_mutex_;
+  std::condition_variable records_changed_;
+
+ public:
   platform::testing::HeadlessShell shell;
   // Last, so its runtime stops before anything it borrows goes away.
   std::unique_ptr<app::App> app;

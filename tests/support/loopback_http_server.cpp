@@ -5,6 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <fstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -14,21 +20,32 @@
 namespace tesmora::test {
 namespace {
 
-bool send_all(int fd, const std::string& data) {
-  size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
+// One connection, plain or TLS.
+struct Connection {
+  int fd = -1;
+  SSL* ssl = nullptr;
 
-std::optional<HttpRequest> read_request(int fd) {
+  ssize_t receive(char* buf, size_t size) {
+    if (!ssl) return ::recv(fd, buf, size, 0);
+    return SSL_read(ssl, buf, static_cast<int>(size));
+  }
+  bool send_all(std::string_view data) {
+    size_t sent = 0;
+    while (sent < data.size()) {
+      ssize_t n = ssl ? SSL_write(ssl, data.data() + sent, static_cast<int>(data.size() - sent))
+                      : ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+};
+
+std::optional<HttpRequest> read_request(Connection& conn) {
   std::string head;
   char buf[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ssize_t n = conn.receive(buf, sizeof buf);
     if (n <= 0) return std::nullopt;
     head.append(buf, static_cast<size_t>(n));
   }
@@ -55,7 +72,51 @@ std::optional<HttpRequest> read_request(int fd) {
   return request;
 }
 
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
+}
+
 }  // namespace
+
+TlsIdentity::TlsIdentity(const std::string& pem_path) : pem_path_(pem_path) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  check(key != nullptr, "no key");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                            std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    check(ext != nullptr, "no extension");
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  check(X509_sign(cert, key, EVP_sha256()) > 0, "not signed");
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  char* data = nullptr;
+  long size = BIO_get_mem_data(bio, &data);
+  std::ofstream(pem_path_, std::ios::binary).write(data, size);
+  BIO_free(bio);
+
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  check(context != nullptr, "no context");
+  check(SSL_CTX_use_certificate(context, cert) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1, "not usable");
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  context_ = context;
+}
+
+TlsIdentity::~TlsIdentity() { SSL_CTX_free(static_cast<SSL_CTX*>(context_)); }
 
 std::optional<std::string> HttpRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
@@ -64,7 +125,8 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const {
   return std::nullopt;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, std::shared_ptr<TlsIdentity> tls)
+    : handler_(std::move(handler)), tls_(std::move(tls)) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -94,7 +156,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 std::string LoopbackHttpServer::url(std::string_view path) const {
-  return fmt::format("http://127.0.0.1:{}{}", port_, path);
+  return fmt::format("{}://127.0.0.1:{}{}", tls_ ? "https" : "http", port_, path);
 }
 
 std::vector<HttpRequest> LoopbackHttpServer::requests() const {
@@ -115,7 +177,17 @@ void LoopbackHttpServer::accept_loop() {
 }
 
 void LoopbackHttpServer::serve(int fd) {
-  if (auto request = read_request(fd)) {
+  Connection conn{fd};
+  if (tls_) {
+    conn.ssl = SSL_new(static_cast<SSL_CTX*>(tls_->ssl_context()));
+    SSL_set_fd(conn.ssl, fd);
+    if (SSL_accept(conn.ssl) != 1) {
+      SSL_free(conn.ssl);
+      ::close(fd);
+      return;
+    }
+  }
+  if (auto request = read_request(conn)) {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(*request);
@@ -125,10 +197,23 @@ void LoopbackHttpServer::serve(int fd) {
     for (const auto& [key, value] : response.headers) out += fmt::format("{}: {}\r\n", key, value);
     // 1xx, 204 and 304 carry no body and no length.
     const bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
-    if (!bodyless) out += fmt::format("Content-Length: {}\r\n", response.body.size());
+    if (!bodyless) out += fmt::format("Content-Length: {}\r\n", response.declared_length.value_or(response.body.size()));
     out += "\r\n";
-    if (!bodyless) out += response.body;
-    send_all(fd, out);
+    if (bodyless) {
+      conn.send_all(out);
+    } else if (!response.midway) {
+      conn.send_all(out + response.body);
+    } else {
+      const size_t half = response.body.size() / 2;
+      if (conn.send_all(out + response.body.substr(0, half))) {
+        response.midway();
+        conn.send_all(std::string_view(response.body).substr(half));
+      }
+    }
+  }
+  if (conn.ssl) {
+    SSL_shutdown(conn.ssl);
+    SSL_free(conn.ssl);
   }
   ::shutdown(fd, SHUT_WR);
   ::close(fd);

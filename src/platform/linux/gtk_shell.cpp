@@ -22,6 +22,8 @@
 namespace tesmora::platform::linux_backend {
 
 GtkShell::GtkShell(GtkShellOptions options) : options_(std::move(options)) {
+  std::error_code ignored;
+  program_ = std::filesystem::read_symlink("/proc/self/exe", ignored);
   automation_ = std::find(options_.args.begin(), options_.args.end(), "--automation") != options_.args.end();
   if (!options_.opener) options_.opener = std::make_shared<GioLinkOpener>();
   if (!options_.dialogs) {
@@ -226,7 +228,9 @@ void GtkShell::relaunch() {
   std::vector<char*> argv;
   for (auto& arg : options_.args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  ::execv("/proc/self/exe", argv.data());
+  // The file under the name the program started from: after an update that
+  // is the new version, while /proc/self/exe still names the old one.
+  ::execv(program_.empty() ? "/proc/self/exe" : program_.c_str(), argv.data());
   std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
 }
 
@@ -258,7 +262,9 @@ void GtkShell::handle_call(ShellWindow& from, std::string command, Json args, st
     reply->reject(allowed.error());
     return;
   }
-  if (app::is_service_operation(command)) {
+  // The updater's operations download and install for minutes: the core
+  // runs them on its workers, with the settings that configure them.
+  if (app::is_service_operation(command) && !command.starts_with("plugin:updater|")) {
     services_->run(from, command, args, std::move(reply));
     return;
   }

@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,7 @@ class GtkShell : public Shell {
   static int command_line_cb(GApplication*, GApplicationCommandLine*, gpointer self);
 
   GtkShellOptions options_;
+  std::filesystem::path program_;  // the program file, as named at start
   bool automation_ = false;
   AppConfig config_;
   ShellHandlers* handlers_ = nullptr;

@@ -1,0 +1,92 @@
+#include "commands/updater.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "app/state.h"
+#include "db/settings.h"
+#include "updater/update_service.h"
+#include "util/text.h"
+
+namespace tesmora::commands {
+namespace {
+
+// The configured manifest and key: the settings when set, else built in.
+Result<updater::UpdaterConfig> updater_config(app::Call& call) {
+  auto state = TRY(call.state());
+  const auto& pool = state->pools.local_pool();
+  auto setting_or = [&](std::string_view key, std::string_view fallback) -> Result<std::string> {
+    auto stored = TRY(db::read_setting(pool, key));
+    if (stored && !trim_unicode_whitespace(*stored).empty()) return std::string(trim_unicode_whitespace(*stored));
+    return std::string(fallback);
+  };
+  updater::UpdaterConfig config;
+  config.endpoint = TRY(setting_or(updater::kEndpointSetting, updater::kDefaultEndpoint));
+  config.public_key = TRY(setting_or(updater::kPublicKeySetting, updater::kDefaultPublicKey));
+  config.current_version = TESMORA_VERSION;
+  return config;
+}
+
+std::atomic<bool> installing{false};
+
+app::Json event_json(const updater::DownloadEvent& event) {
+  using Kind = updater::DownloadEvent::Kind;
+  switch (event.kind) {
+    case Kind::Started:
+      return {{"event", "Started"},
+              {"data", {{"contentLength", event.content_length ? app::Json(*event.content_length) : app::Json()}}}};
+    case Kind::Progress:
+      return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
+    case Kind::Finished:
+      break;
+  }
+  return {{"event", "Finished"}};
+}
+
+}  // namespace
+
+Result<app::Json> updater_check(app::Call& call) {
+  const bool allow_downgrades = TRY(call.optional_boolean("allowDowngrades")).value_or(false);
+  const auto config = TRY(updater_config(call));
+  auto offer = TRY(updater::check_for_update(config, allow_downgrades));
+  if (!offer) return nullptr;
+  app::Json out = app::Json::object();
+  out["version"] = offer->version;
+  out["currentVersion"] = config.current_version;
+  out["date"] = offer->date ? app::Json(*offer->date) : app::Json();
+  out["body"] = offer->notes ? app::Json(*offer->notes) : app::Json();
+  return out;
+}
+
+Result<app::Json> updater_download_and_install(app::Call& call) {
+  const std::string version = TRY(call.string("version"));
+  const auto config = TRY(updater_config(call));
+  const auto& program = call.app().services().program;
+  if (!program) return err("The program's location is unknown, so no update is installed.");
+  if (installing.exchange(true)) return err("An update is being installed already.");
+  struct Done {
+    ~Done() { installing = false; }
+  } done;
+  // The offer is read again: only the release the user agreed to is installed.
+  auto offer = TRY(updater::check_for_update(config, true));
+  if (!offer || offer->version != version) return err("This update is no longer offered; check for updates again.");
+  auto installed = updater::download_and_install(config, *offer, program->executable(),
+                                                 [&](const updater::DownloadEvent& event) {
+                                                   (void)call.app().emit(kUpdaterProgressEvent, event_json(event));
+                                                 });
+  if (!installed) {
+    std::fprintf(stderr, "Update to %s failed: %s\n", version.c_str(), installed.error().c_str());
+    return installed.release_error();
+  }
+  std::fprintf(stderr, "Updated to %s; starting again.\n", version.c_str());
+  // The answer first, so the page shows that the install ended; then a
+  // moment for it to draw that before the window closes.
+  call.after_answer([&app = call.app()] {
+    (void)app.runtime().sleep_for(std::chrono::milliseconds(250));
+    app.shell().request_restart();
+  });
+  return nullptr;
+}
+
+}  // namespace tesmora::commands

@@ -1,0 +1,42 @@
+#pragma once
+
+// The updater's transfers: the release manifest and the package, over TLS
+// (plain http only to this machine's loopback address, for local servers).
+// Redirects are followed to https addresses only. The system's certificate
+// store is used, or the file named by SSL_CERT_FILE.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace tesmora::updater {
+
+inline constexpr std::uint64_t kManifestMaxBytes = 1024 * 1024;
+inline constexpr std::uint64_t kPackageMaxBytes = 1024ull * 1024 * 1024;
+
+// "The update address must use https: <url>" for any other address.
+Status check_update_url(std::string_view url);
+
+struct DownloadEvent {
+  enum class Kind { Started, Progress, Finished } kind = Kind::Started;
+  std::optional<std::uint64_t> content_length;  // Started, when the server gave it
+  std::uint64_t chunk_length = 0;               // Progress
+};
+
+// The body of a GET, at most max_bytes. Errors: "Could not reach the update
+// server: <why>", "The update server answered <status> <reason>", "The
+// download is larger than <n> MiB", "The download of the update ended early:
+// <got> of <total> bytes".
+Result<std::string> fetch_text(std::string_view url, std::uint64_t max_bytes);
+
+// The body of a GET written into `file` (created, or truncated), reporting
+// Started, then Progress for every piece written, then Finished.
+Status fetch_to_file(std::string_view url, const std::filesystem::path& file, std::uint64_t max_bytes,
+                     const std::function<void(const DownloadEvent&)>& on_event);
+
+}  // namespace tesmora::updater
