@@ -3,6 +3,7 @@ import { CollaborationProvider } from "../collaboration/CollaborationProvider";
 import { AppNotificationsProvider } from "../notifications/AppNotificationsProvider";
 import { BackupCompletionNotificationsProvider } from "../reminders/BackupCompletionNotificationsProvider";
 import { GuideStaleReminderProvider } from "../reminders/GuideStaleReminderProvider";
+import { UpdateProvider } from "../update/UpdateProvider";
 
 // The providers of the main window's shared state inside the toasts and the
 // machine id, outside in.
@@ -11,7 +12,9 @@ export function MainWindowProviders({ children }: { children: ReactNode }) {
     <AppNotificationsProvider>
       <CollaborationProvider>
         <GuideStaleReminderProvider>
-          <BackupCompletionNotificationsProvider>{children}</BackupCompletionNotificationsProvider>
+          <BackupCompletionNotificationsProvider>
+            <UpdateProvider>{children}</UpdateProvider>
+          </BackupCompletionNotificationsProvider>
         </GuideStaleReminderProvider>
       </CollaborationProvider>
     </AppNotificationsProvider>

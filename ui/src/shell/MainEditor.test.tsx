@@ -13,11 +13,12 @@ function renderFrame(update: UpdateApi | null = null) {
   render(
     <ToastProvider>
       <MachineIdProvider>
-        <UpdateContext.Provider value={update}>
-          <MainWindowProviders>
+        <MainWindowProviders>
+          {/* In place of the window's own update provider. */}
+          <UpdateContext.Provider value={update}>
             <MainEditor />
-          </MainWindowProviders>
-        </UpdateContext.Provider>
+          </UpdateContext.Provider>
+        </MainWindowProviders>
       </MachineIdProvider>
     </ToastProvider>,
   );

@@ -4,6 +4,7 @@ const SITE = "https://www.tesmora.com";
 export const siteLinks = {
   documentation: `${SITE}/documentation.html?guide=Welcome`,
   changelog: `${SITE}/changelog.html`,
+  updateManifest: `${SITE}/downloads/latest.json`,
   eula: `${SITE}/eula.html`,
   privacyPolicy: `${SITE}/privacy.html`,
   thirdPartyLicenses: `${SITE}/third-party-licenses.html`,

@@ -1,7 +1,7 @@
-// What the screens use of the update provider. The provider itself (check,
-// install, prompt) joins the main window's provider chain with the update
-// feature; until then useOptionalUpdate() answers null and the screens leave
-// out their update controls.
+// What the screens use of the update provider (UpdateProvider): the waiting
+// update, the check and the install. Screens drawn outside the provider (the
+// capture widget's window, a test) get null from useOptionalUpdate() and
+// leave out their update controls.
 import { createContext, useContext } from "react";
 
 export interface AvailableUpdate {
@@ -21,4 +21,10 @@ export const UpdateContext = createContext<UpdateApi | null>(null);
 
 export function useOptionalUpdate(): UpdateApi | null {
   return useContext(UpdateContext);
+}
+
+export function useUpdate(): UpdateApi {
+  const api = useContext(UpdateContext);
+  if (!api) throw new Error("useUpdate must be used within UpdateProvider");
+  return api;
 }

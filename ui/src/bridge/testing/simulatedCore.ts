@@ -8,6 +8,7 @@ import { SimulatedBackup } from "./simulatedBackup";
 import { SimulatedExports } from "./simulatedExports";
 import { SimulatedTeam } from "./simulatedTeam";
 import { SimulatedGuides } from "./simulatedGuides";
+import { SimulatedUpdater } from "./simulatedUpdater";
 
 export { ConnectionLost, CoreError };
 
@@ -41,6 +42,8 @@ export class SimulatedCore {
   readonly backup: SimulatedBackup;
   // Team libraries: their guides, availability and edit locks.
   readonly team: SimulatedTeam;
+  // The update manifest and the shell's updater service.
+  readonly updater: SimulatedUpdater;
   // Where emitted events also go (a browser page behind this core).
   eventSink: ((event: string, payload: unknown) => void) | null = null;
 
@@ -49,6 +52,7 @@ export class SimulatedCore {
     this.exports = new SimulatedExports(this, this.guides);
     this.backup = new SimulatedBackup(this, this.guides);
     this.team = new SimulatedTeam(this, this.guides);
+    this.updater = new SimulatedUpdater(this);
     this.on("get_setting", ({ key }) => {
       if (typeof key !== "string" || key.trim() === "") throw new CoreError("Key cannot be empty.");
       return this.settings.get(key) ?? null;
