@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "util/curl_ca.h"
 #include "util/http_reason.h"
 #include "util/json_depth.h"
 #include "util/text.h"
@@ -117,6 +118,7 @@ Result<nlohmann::ordered_json> fetch_manifest(std::string_view url_text) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  trust_configured_certificates(h);
 
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;

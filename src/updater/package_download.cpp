@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "util/curl_ca.h"
 #include "util/http_reason.h"
 #include "util/text.h"
 
@@ -143,7 +143,7 @@ Status perform(std::string_view url, Transfer& transfer) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) curl_easy_setopt(h, CURLOPT_CAINFO, ca);
+  trust_configured_certificates(h);
 
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;

@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.h"
 #include "updater/minisign.h"
-#include "updater/update_package.h"
+#include "support/update_package.h"
 #include "updater/version.h"
 #include "util/base64.h"
 

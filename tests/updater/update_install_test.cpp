@@ -11,7 +11,7 @@
 #include "app/command_table.h"
 #include "support/core_harness.h"
 #include "support/loopback_http_server.h"
-#include "updater/update_package.h"
+#include "support/update_package.h"
 #include "util/base64.h"
 
 namespace tesmora::test {

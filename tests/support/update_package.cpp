@@ -1,4 +1,4 @@
-#include "updater/update_package.h"
+#include "support/update_package.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -62,6 +62,39 @@ void write_package(const fs::path& path, const std::vector<PackageEntry>& entrie
     }
     archive_write_header(a, entry);
     if (e.type == PackageEntry::Type::File) archive_write_data(a, e.content.data(), e.content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+void write_package_of_folder(const fs::path& path, const fs::path& folder,
+                             const std::map<std::string, std::string>& replaced) {
+  archive* a = archive_write_new();
+  archive_write_add_filter_gzip(a);
+  archive_write_set_filter_option(a, "gzip", "compression-level", "1");
+  archive_write_set_format_pax_restricted(a);
+  if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK) throw std::runtime_error(archive_error_string(a));
+  std::vector<char> buffer(1 << 20);
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (!item.is_regular_file()) continue;
+    const std::string name = fs::relative(item.path(), folder).string();
+    auto swap = replaced.find(name);
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, static_cast<mode_t>(item.status().permissions()) & 0777);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(swap != replaced.end() ? swap->second.size() : item.file_size()));
+    archive_write_header(a, entry);
+    if (swap != replaced.end()) {
+      archive_write_data(a, swap->second.data(), swap->second.size());
+    } else {
+      std::ifstream in(item.path(), std::ios::binary);
+      while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.gcount() > 0) archive_write_data(a, buffer.data(), static_cast<size_t>(in.gcount()));
+      }
+    }
     archive_entry_free(entry);
   }
   archive_write_close(a);

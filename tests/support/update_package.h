@@ -20,6 +20,10 @@ struct PackageEntry {
 // The entries of an installation with this program text.
 std::vector<PackageEntry> installation_entries(const std::string& program_text);
 void write_package(const std::filesystem::path& path, const std::vector<PackageEntry>& entries);
+// A package of every file below `folder` (read as it is packed, quickly
+// compressed), with the files named in `replaced` holding other contents.
+void write_package_of_folder(const std::filesystem::path& path, const std::filesystem::path& folder,
+                             const std::map<std::string, std::string>& replaced);
 // Fills `root` with the entries (files and folders only).
 void lay_out(const std::filesystem::path& root, const std::vector<PackageEntry>& entries);
 
