@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include "db/settings.h"
+#include "util/curl.h"
 
 namespace tesmora::collaboration {
 namespace {
@@ -27,8 +28,7 @@ size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 // The status of a GET, or none when it failed (limits included).
 std::optional<long> probe(const std::string& url) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  init_curl_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
   if (!handle) return std::nullopt;
   CURL* h = handle.get();

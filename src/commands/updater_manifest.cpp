@@ -1,13 +1,12 @@
 #include "commands/updater_manifest.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include "util/curl_ca.h"
+#include "util/curl.h"
 #include "util/http_reason.h"
 #include "util/json_depth.h"
 #include "util/text.h"
@@ -19,19 +18,6 @@ constexpr long kTimeoutMs = 10'000;
 // As many redirects as common HTTP clients follow.
 constexpr long kMaxRedirects = 10;
 constexpr const char* kAllowedSchemes = "http,https";
-
-struct CurlDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-template <typename T>
-using CurlPtr = std::unique_ptr<T, CurlDeleter>;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool success(long status) { return status >= 200 && status <= 299; }
 
@@ -66,14 +52,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-std::string url_part(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
-  std::string out(text);
-  curl_free(text);
-  return out;
-}
-
 // Absolute http(s) address with a host, checked before any connection.
 Result<CurlPtr<CURLU>> parse_url(std::string_view text) {
   // "http:///x": the parser would take the path's first part for the host.
@@ -86,11 +64,11 @@ Result<CurlPtr<CURLU>> parse_url(std::string_view text) {
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0); rc != CURLUE_OK) {
     return err(fmt::format("builder error: {}", curl_url_strerror(rc)));
   }
-  const std::string scheme = to_lower_ascii(url_part(url.get(), CURLUPART_SCHEME));
+  const std::string scheme = to_lower_ascii(curl_url_part(url.get(), CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https") {
     return err(fmt::format("builder error: URL scheme is not allowed: {}", scheme));
   }
-  if (url_part(url.get(), CURLUPART_HOST).empty()) return err("builder error: URL has no host");
+  if (curl_url_part(url.get(), CURLUPART_HOST).empty()) return err("builder error: URL has no host");
   return url;
 }
 

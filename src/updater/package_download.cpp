@@ -5,9 +5,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
-#include "util/curl_ca.h"
+#include "util/curl.h"
 #include "util/http_reason.h"
 #include "util/text.h"
 
@@ -23,19 +22,6 @@ constexpr long kMaxRedirects = 10;
 // does not flood the page with events.
 constexpr std::uint64_t kProgressPiece = 256 * 1024;
 
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-
-std::string url_part(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
-  std::string out(text);
-  curl_free(text);
-  return out;
-}
-
 bool is_loopback_host(std::string host) {
   host = to_lower_ascii(host);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -44,20 +30,15 @@ bool is_loopback_host(std::string host) {
 
 // Whether the address is plain http to this machine.
 Result<bool> plain_loopback(std::string_view text) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  CurlPtr<CURLU> url(curl_url());
   auto refused = [&] { return err(fmt::format("The update address must use https: {}", text)); };
   if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) return refused();
-  const std::string scheme = to_lower_ascii(url_part(url.get(), CURLUPART_SCHEME));
-  const std::string host = url_part(url.get(), CURLUPART_HOST);
+  const std::string scheme = to_lower_ascii(curl_url_part(url.get(), CURLUPART_SCHEME));
+  const std::string host = curl_url_part(url.get(), CURLUPART_HOST);
   if (host.empty()) return refused();
   if (scheme == "https") return false;
   if (scheme == "http" && is_loopback_host(host)) return true;
   return refused();
-}
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Transfer {
@@ -125,7 +106,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 Status perform(std::string_view url, Transfer& transfer) {
   init_curl_once();
   const bool loopback = TRY(plain_loopback(url));
-  std::unique_ptr<CURL, UrlDeleter> handle(curl_easy_init());
+  CurlPtr<CURL> handle(curl_easy_init());
   if (!handle) return err("Could not reach the update server: the HTTP client could not be created");
   CURL* h = handle.get();
   transfer.handle = h;
