@@ -44,6 +44,8 @@
 //       extensions}], multiple?, directory?}} -> null | path | [path, ...]
 //   plugin:dialog|save {options: {title?, defaultPath?, filters?}} -> null | path
 //   plugin:opener|open_url {url, with?} -> null
+//   plugin:updater|check, plugin:updater|download_and_install: passed on to
+//       the core after the check (commands/updater.h)
 // The page's files come from the page scheme, local files from the asset
 // scheme "asset://localhost/<encoded path>", limited to the folders set with
 // Shell::set_asset_roots().
