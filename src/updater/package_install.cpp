@@ -54,7 +54,10 @@ Error cannot_install(std::string_view why) { return err(fmt::format("The update 
 class Staging {
  public:
   static Result<Staging> create(const fs::path& root) {
-    std::string pattern = (root.parent_path() / ("." + root.filename().string() + ".update-XXXXXX")).string();
+    std::string name = ".";
+    name += root.filename().string();
+    name += ".update-XXXXXX";
+    std::string pattern = (root.parent_path() / name).string();
     if (!::mkdtemp(pattern.data())) return cannot_install(errno_text(errno));
     return Staging(fs::path(pattern));
   }
