@@ -30,8 +30,9 @@ std::string join_team(CmdSession& s, const test::LoopbackHttpServer& probe, cons
   s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
   s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
   s.ok("set_collaboration_display_name", {{"name", name}});
-  const std::string id = s.ok("add_collaboration_library", {{"name", "Team"}, {"path", team.string()}})["id"];
+  // Counted first: the start's event may come before the answer.
   const std::size_t before = s.events(kUpdated).size();
+  const std::string id = s.ok("add_collaboration_library", {{"name", "Team"}, {"path", team.string()}})["id"];
   s.wait_for_nth_event(kUpdated, before + 1);
   return id;
 }
