@@ -29,7 +29,7 @@ size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 // The status of a GET, or none when it failed (limits included).
 std::optional<long> probe(const std::string& url) {
   init_curl_once();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  CurlPtr<CURL> handle(curl_easy_init());
   if (!handle) return std::nullopt;
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());

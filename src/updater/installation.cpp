@@ -10,14 +10,11 @@ bool holds_only_an_installation(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!it->is_directory(ec) || it->is_symlink(ec)) return false;
+    if ((name != "bin" && name != "share") || it->is_symlink(ec) || !it->is_directory(ec)) return false;
     for (fs::directory_iterator inner(it->path(), ec); !ec && inner != end; inner.increment(ec)) {
       const std::string child = inner->path().filename().string();
-      if (name == "bin" && child.starts_with("tesmora")) continue;
-      if (name == "share" && child == "tesmora") continue;
-      return false;
+      if (name == "bin" ? !child.starts_with("tesmora") : child != "tesmora") return false;
     }
-    if (name != "bin" && name != "share") return false;
   }
   return !ec;
 }

@@ -50,7 +50,8 @@ std::optional<fs::path> inner_path(std::string_view name) {
 
 Error cannot_install(std::string_view why) { return err(fmt::format("The update could not be installed: {}", why)); }
 
-// A new folder beside the installation; removed again unless released.
+// A new folder beside the installation, removed with what it holds when it
+// goes (after the swap: the old files).
 class Staging {
  public:
   static Result<Staging> create(const fs::path& root) {

@@ -45,7 +45,6 @@ Result<UpdateOffer> read_offer(const nlohmann::ordered_json& manifest) {
 }
 
 Result<std::optional<UpdateOffer>> check_for_update(const UpdaterConfig& config, bool allow_downgrades) {
-  TRY(check_update_url(config.endpoint));
   auto body = TRY(fetch_text(config.endpoint, kManifestMaxBytes));
   if (!json_depth_within(body)) return invalid(kJsonTooDeep);
   nlohmann::ordered_json manifest;
@@ -66,6 +65,7 @@ Status download_and_install(const UpdaterConfig& config, const UpdateOffer& offe
                             const std::filesystem::path& executable,
                             const std::function<void(const DownloadEvent&)>& on_event) {
   const auto installation = TRY(find_installation(executable));
+  // Refused before a download that could never be installed.
   if (trim_unicode_whitespace(offer.signature).empty()) return err("The update signature is missing.");
   auto temp = TempFolder::create("tesmora-update-");
   if (!temp) return err(fmt::format("The update could not be downloaded: {}", temp.error()));

@@ -16,6 +16,7 @@
 
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/element_snapshot.h"
+#include "platform/linux/proc_program_location.h"
 #include "platform/linux/x11_windows.h"
 
 extern char** environ;
@@ -162,9 +163,7 @@ std::shared_ptr<Accessibility> make_atspi_helper_accessibility(std::filesystem::
 }
 
 std::filesystem::path atspi_helper_beside_executable() {
-  std::error_code ignored;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  return self.parent_path() / "tesmora-atspi-helper";
+  return running_program_file().parent_path() / "tesmora-atspi-helper";
 }
 
 }  // namespace tesmora::platform::linux_backend

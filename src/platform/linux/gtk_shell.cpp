@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_table.h"
 #include "app/page_permissions.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gio_link_opener.h"
 #include "platform/linux/gtk_file_dialogs.h"
 #include "platform/linux/monitors.h"
+#include "platform/linux/proc_program_location.h"
 #include "platform/linux/service_operations.h"
 #include "platform/linux/shell_window.h"
 #include "platform/linux/web_context.h"
@@ -22,8 +24,7 @@
 namespace tesmora::platform::linux_backend {
 
 GtkShell::GtkShell(GtkShellOptions options) : options_(std::move(options)) {
-  std::error_code ignored;
-  program_ = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  program_ = running_program_file();
   automation_ = std::find(options_.args.begin(), options_.args.end(), "--automation") != options_.args.end();
   if (!options_.opener) options_.opener = std::make_shared<GioLinkOpener>();
   if (!options_.dialogs) {
@@ -262,9 +263,9 @@ void GtkShell::handle_call(ShellWindow& from, std::string command, Json args, st
     reply->reject(allowed.error());
     return;
   }
-  // The updater's operations download and install for minutes: the core
-  // runs them on its workers, with the settings that configure them.
-  if (app::is_service_operation(command) && !command.starts_with("plugin:updater|")) {
+  // Service operations of the core's own table (the updater's, which take
+  // minutes and need the settings) run on its workers; the rest here.
+  if (app::is_service_operation(command) && !app::find_command(app::service_operation_table(), command)) {
     services_->run(from, command, args, std::move(reply));
     return;
   }

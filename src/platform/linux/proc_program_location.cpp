@@ -5,10 +5,7 @@ namespace {
 
 class ProcProgramLocation final : public ProgramLocation {
  public:
-  ProcProgramLocation() {
-    std::error_code ignored;
-    path_ = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  }
+  ProcProgramLocation() : path_(running_program_file()) {}
   std::filesystem::path executable() const override { return path_; }
 
  private:
@@ -16,6 +13,11 @@ class ProcProgramLocation final : public ProgramLocation {
 };
 
 }  // namespace
+
+std::filesystem::path running_program_file() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
 
 std::shared_ptr<ProgramLocation> make_proc_program_location() { return std::make_shared<ProcProgramLocation>(); }
 

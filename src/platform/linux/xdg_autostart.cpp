@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/linux/proc_program_location.h"
 #include "util/atomic_file.h"
 
 namespace tesmora::platform::linux_backend {
@@ -159,8 +160,7 @@ std::shared_ptr<Autostart> make_xdg_autostart(std::string_view app_name) {
   if (auto config = config_home(options.unknown_reason)) {
     options.entry_file = *config / "autostart" / (options.app_name + ".desktop");
   }
-  std::error_code ec;
-  options.executable = fs::read_symlink("/proc/self/exe", ec);
+  options.executable = running_program_file();
   return std::make_shared<XdgAutostart>(std::move(options));
 }
 
