@@ -5,23 +5,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "util/base64.h"
+#include "util/read_file.h"
 
 namespace tesmora::test {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -119,7 +112,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const auto name = fs::relative(entry.path(), root).string();
     const auto mode = std::to_string(static_cast<int>(entry.symlink_status().permissions()));
-    out[name] = entry.is_regular_file() ? mode + ":" + read_all(entry.path()) : mode;
+    out[name] = entry.is_regular_file() ? mode + ":" + read_whole_file(entry.path()).value() : mode;
   }
   return out;
 }
@@ -129,7 +122,7 @@ SigningKey make_signing_key(const fs::path& folder, const std::string& name) {
   key.secret = folder / (name + ".key");
   const fs::path pub = folder / (name + ".pub");
   run("minisign -G -W -p '" + pub.string() + "' -s '" + key.secret.string() + "' > /dev/null");
-  key.public_key_base64 = base64_encode(read_all(pub));
+  key.public_key_base64 = base64_encode(read_whole_file(pub).value());
   return key;
 }
 
@@ -138,7 +131,7 @@ std::string sign(const SigningKey& key, const fs::path& file, bool legacy) {
   fs::remove(sig);
   run("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + key.secret.string() + "' -m '" + file.string() +
       "' > /dev/null");
-  return read_all(sig);
+  return read_whole_file(sig).value();
 }
 
 }  // namespace tesmora::test

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "app/command_table.h"
@@ -13,16 +12,12 @@
 #include "support/loopback_http_server.h"
 #include "support/update_package.h"
 #include "util/base64.h"
+#include "util/read_file.h"
 
 namespace tesmora::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What the server hands out; the test changes it between calls.
 struct Release {
@@ -84,7 +79,7 @@ class Updater : public ::testing::Test {
     write_package(file, entries);
     std::string signature = sign(key ? *key : maker, file);
     std::lock_guard lock(release.mutex);
-    release.package = read_all(file);
+    release.package = read_whole_file(file).value();
     release.signature = std::move(signature);
   }
   std::vector<platform::Json> progress_events() {
@@ -157,8 +152,8 @@ TEST_F(Updater, RefusesAManifestAddressWithoutTls) {
 TEST_F(Updater, InstallsASignedPackageAndStartsAgain) {
   auto installed = op("download_and_install", {{"version", "9.9.9"}});
   ASSERT_TRUE(installed.ok()) << installed.error();
-  EXPECT_EQ(read_all(install / "bin" / "tesmora"), "program 9.9.9");
-  EXPECT_EQ(read_all(install / "bin" / "tesmora-atspi-helper"), "helper of program 9.9.9");
+  EXPECT_EQ(read_whole_file(install / "bin" / "tesmora"), "program 9.9.9");
+  EXPECT_EQ(read_whole_file(install / "bin" / "tesmora-atspi-helper"), "helper of program 9.9.9");
   EXPECT_EQ(fs::status(install / "bin" / "tesmora").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(beside_installation(), std::vector<std::string>{"tesmora"}) << "the old files and the unpacked folder are gone";
 
@@ -265,7 +260,7 @@ TEST_F(Updater, InstallsNothingOutsideAnInstallationOrForAnotherRelease) {
   EXPECT_EQ(stale.error(), "This update is no longer offered; check for updates again.");
 
   for (const auto& request : server->requests()) EXPECT_NE(request.target, "/tesmora.tar.gz") << "nothing downloaded";
-  EXPECT_EQ(read_all(install / "bin" / "tesmora"), "program 1.0.0");
+  EXPECT_EQ(read_whole_file(install / "bin" / "tesmora"), "program 1.0.0");
   EXPECT_FALSE(restart_requested());
 }
 

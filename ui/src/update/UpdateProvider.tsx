@@ -5,7 +5,7 @@ import { siteLinks } from "../shell/siteLinks";
 import { UpdateContext, type AvailableUpdate, type UpdateApi } from "./updateContext";
 import { parseUpdaterManifest, type ParsedManifest } from "./parseUpdaterManifest";
 import { UpdatePrompt, type PromptLine } from "./UpdatePrompt";
-import { checkWithService, downloadAndInstall, fetchUpdaterManifest, manifestUrl, type DownloadEvent } from "./updaterService";
+import { checkWithService, downloadAndInstall, fetchUpdaterManifest, manifestUrl } from "./updaterService";
 
 async function readManifest(): Promise<ParsedManifest | null> {
   try {
@@ -73,14 +73,14 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
       }
       let received = 0;
       let total = 0;
-      await downloadAndInstall(update.version, (event: DownloadEvent) => {
+      await downloadAndInstall(update.version, (event) => {
         if (event.event === "Started") {
-          const length = (event.data as { contentLength?: unknown } | undefined)?.contentLength;
+          const length = event.data?.contentLength;
           received = 0;
           total = typeof length === "number" && length > 0 ? length : 0;
           setProgress({ key: "common.updateDownloading", params: { percent: 0 } });
         } else if (event.event === "Progress") {
-          const chunk = (event.data as { chunkLength?: unknown } | undefined)?.chunkLength;
+          const chunk = event.data?.chunkLength;
           received += typeof chunk === "number" && chunk > 0 ? chunk : 0;
           if (total > 0) {
             const percent = Math.min(100, Math.max(0, Math.round((received / total) * 100)));

@@ -10,11 +10,12 @@ export interface ServiceUpdate {
   date: string | null;
 }
 
-export type DownloadEvent =
-  | { event: "Started"; data?: { contentLength?: number | null } }
-  | { event: "Progress"; data?: { chunkLength?: number | null } }
-  | { event: "Finished" }
-  | { event: string; data?: unknown };
+// "Started" {contentLength}, "Progress" {chunkLength}, "Finished"; the
+// values as the service sent them, checked where they are read.
+export interface DownloadEvent {
+  event: string;
+  data?: { contentLength?: unknown; chunkLength?: unknown };
+}
 
 export async function manifestUrl(): Promise<string> {
   const configured = await readSetting("updater_endpoint");
