@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "util/atomic_file.h"
 #include "util/create_folders.h"
 #include "util/exit_cleanup.h"
 #include "util/hash.h"
@@ -252,7 +253,8 @@ ArchiveWriter::~ArchiveWriter() {
 Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& destination) {
   auto impl = std::make_unique<Impl>();
   impl->destination = destination;
-  impl->temp = destination.parent_path() / ("." + destination.filename().string() + "." + new_uuid_v4() + ".tmp");
+  // libzip writes the archive under this name plus ".XXXXXX", then renames it.
+  impl->temp = temporary_beside(destination, 7);
   // Made now, so that the name is ours and a failure to write here shows
   // before any work.
   int fd = ::open(impl->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

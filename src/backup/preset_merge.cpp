@@ -8,6 +8,7 @@
 #include "backup/guide_pack.h"
 #include "backup/pack_archive.h"
 #include "db/export_preset_types.h"
+#include "db/preset_rules.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "db/transaction.h"
@@ -22,7 +23,8 @@ constexpr std::string_view kTemplatesPrefix = "branding/export_preset_templates/
 
 // A template path from another machine must stay in the templates folder.
 Status check_template_path(std::string_view path) {
-  if (path.empty()) return {};
+  // Blanks only is no template, as the preset rules read it.
+  if (db::is_blank(path)) return {};
   bool inside = path.starts_with(kTemplatesPrefix) && path.size() > kTemplatesPrefix.size();
   for (std::size_t start = kTemplatesPrefix.size(); inside && start < path.size();) {
     std::size_t end = path.find('/', start);

@@ -64,10 +64,21 @@ Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppSt
     return {};
   }));
   refresh_asset_roots(app, state.pools.local_pool());
-  auto watcher = TRY(start_library_watcher(app, added.id, path));
-  TRY(keep_watcher(state, added.id, std::move(watcher)));
-  db::Pool pool = TRY(db::open_library_cache_pool(*app.services().folders, path));
-  state.pools.library_pools().insert(added.id, pool);
+  // A folder that cannot be watched or whose cache cannot open leaves the
+  // saved list as it was before the add.
+  auto connected = [&]() -> Status {
+    auto watcher = TRY(start_library_watcher(app, added.id, path));
+    TRY(keep_watcher(state, added.id, std::move(watcher)));
+    db::Pool pool = TRY(db::open_library_cache_pool(*app.services().folders, path));
+    state.pools.library_pools().insert(added.id, pool);
+    return {};
+  }();
+  if (!connected) {
+    if (auto undone = remove_collaboration_library(app, state, added.id); !undone) {
+      std::fprintf(stderr, "Removing the library that failed to connect: %s\n", undone.error().c_str());
+    }
+    return connected.release_error();
+  }
   app.runtime().spawn("start_added_library", [&app, id = added.id, path] {
     start_library_in_background(app, id, path);
   });

@@ -349,11 +349,43 @@ std::string linkify_html(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Plain text for Markdown that no renderer turns into a link: the brackets
+// of a "[text](target)" whose target was refused (a script, a data or file
+// address) are escaped, so the reader sees the text as the HTML and DOCX
+// exports show it.
+std::string markdown_plain(std::string_view text) {
+  if (text.find('[') == std::string_view::npos) return std::string(text);
+  const auto brackets = match_pairs(text, '[', ']');
+  std::vector<bool> escape(text.size(), false);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t close = brackets[i];
+    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '(') continue;
+    escape[i] = escape[close] = true;
+  }
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (escape[i]) out.push_back('\\');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string plain_link_text(std::string_view text) {
+  std::string out;
+  for (const auto& seg : scan_links(text)) out += seg.text;
+  return out;
+}
+
 std::string linkify_markdown(std::string_view text) {
   std::string out;
   for (const auto& seg : scan_links(text)) {
     if (seg.kind == LinkSegment::Kind::Text) {
-      out += seg.text;
+      out += markdown_plain(seg.text);
     } else if (seg.text == seg.href) {
       out += "<" + seg.href + ">";
     } else {

@@ -26,6 +26,9 @@ struct LinkSegment {
 std::vector<LinkSegment> scan_links(std::string_view text);
 std::string linkify_html(std::string_view text);
 std::string linkify_markdown(std::string_view text);
+// The text as it reads where no link can be drawn (a window title, a
+// document's metadata): each link as its own text, the rest as it is.
+std::string plain_link_text(std::string_view text);
 
 // & < > " ' become entities; everything else is copied.
 std::string html_escape(std::string_view text);

@@ -49,14 +49,29 @@ std::optional<std::string> decode(std::string_view text) {
   return std::move(*bytes);
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool is_key_record(const std::string& bytes) {
+  return bytes.size() == 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES && bytes.compare(0, 2, "Ed") == 0;
+}
+
+// Either form a maker has at hand: the key line that `minisign -G` prints
+// (the .pub file's second line), or the whole .pub file in Base64.
 std::optional<PublicKey> read_public_key(std::string_view encoded) {
-  auto file = decode(encoded);
-  if (!file) return std::nullopt;
-  auto lines = lines_of(*file);
-  if (lines.size() < 2 || !lines[0].starts_with(kUntrusted)) return std::nullopt;
-  auto key = decode(lines[1]);
-  if (!key || key->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || key->compare(0, 2, "Ed") != 0) {
-    return std::nullopt;
+  auto decoded = decode(trim_blanks(encoded));
+  if (!decoded) return std::nullopt;
+  std::optional<std::string> key;
+  if (is_key_record(*decoded)) {
+    key = std::move(decoded);
+  } else {
+    auto lines = lines_of(*decoded);
+    if (lines.size() < 2 || !lines[0].starts_with(kUntrusted)) return std::nullopt;
+    key = decode(trim_blanks(lines[1]));
+    if (!key || !is_key_record(*key)) return std::nullopt;
   }
   PublicKey out;
   std::memcpy(out.id.data(), key->data() + 2, kKeyIdBytes);
@@ -118,6 +133,11 @@ std::optional<std::string> signed_message(const std::filesystem::path& file, boo
 }
 
 }  // namespace
+
+Status check_public_key(std::string_view public_key) {
+  if (!read_public_key(public_key)) return err("The updater's public key cannot be read.");
+  return {};
+}
 
 Status verify_minisign(const std::filesystem::path& file, std::string_view signature, std::string_view public_key) {
   static const bool sodium_ready = sodium_init() >= 0;

@@ -67,6 +67,7 @@ Status download_and_install(const UpdaterConfig& config, const UpdateOffer& offe
   const auto installation = TRY(find_installation(executable));
   // Refused before a download that could never be installed.
   if (trim_unicode_whitespace(offer.signature).empty()) return err("The update signature is missing.");
+  TRY(check_public_key(config.public_key));
   auto temp = TempFolder::create("tesmora-update-");
   if (!temp) return err(fmt::format("The update could not be downloaded: {}", temp.error()));
   const auto package = temp->path() / "package.tar.gz";

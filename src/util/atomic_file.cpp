@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -16,11 +17,24 @@ namespace tesmora {
 
 namespace fs = std::filesystem;
 
-namespace {
+// The longest file name Linux file systems take, in bytes.
+constexpr std::size_t kNameMax = 255;
 
-fs::path temporary_beside(const fs::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + "." + new_uuid_v4() + ".tmp");
+fs::path temporary_beside(const fs::path& target, std::size_t reserve) {
+  std::string name = target.filename().string();
+  const std::string tail = "." + new_uuid_v4() + ".tmp";
+  // Whenever the target's name fits, the temporary one does too: the name
+  // part is cut (at a character's start) to leave room for the rest.
+  const std::size_t room = kNameMax - 1 - tail.size() - std::min(reserve, kNameMax / 2);
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return target.parent_path() / ("." + name + tail);
 }
+
+namespace {
 
 // Creates the temporary file exclusively, fills it, then renames it over
 // the target; the temporary file is removed on every failure.

@@ -13,6 +13,12 @@
 
 namespace tesmora {
 
+// A hidden, unique name in the folder of `target` to write it under first:
+// ".<name>.<id>.tmp", with the name part shortened so that the whole fits
+// whenever the target's name does, less `reserve` bytes that another writer
+// may append.
+std::filesystem::path temporary_beside(const std::filesystem::path& target, std::size_t reserve = 0);
+
 // Writes `bytes` to `target`, replacing a file of that name.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 // Creates `target` holding `bytes` only if no entry of that name exists:

@@ -88,6 +88,20 @@ TEST(ArchiveWriter, AFileThatChangedAfterHashingFailsAndKeepsThePreviousArchive)
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "no temporary file";
 }
 
+TEST(ArchiveWriter, AnArchiveUnderTheLongestValidNameIsWritten) {
+  test::TempDir dir;
+  write(dir / "a.txt", "bytes");
+  std::string name;
+  while (name.size() + 3 + 4 <= 255) name += "\xE5\xA4\x87";  // 备
+  name += std::string(255 - 4 - name.size(), 'x') + ".zip";
+  ASSERT_EQ(name.size(), 255u);
+  ArchiveRequest request{dir / "a.txt", {{"projects/g/x.txt", dir / "a.txt"}}, dir / "out" / name, "1.0.0"};
+  auto written = write_archive_zip(request, platform::testing::ManualClock());
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(fs::is_regular_file(dir / "out" / name));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "no temporary file";
+}
+
 TEST(ArchiveWriter, EntriesAreDeflatedDated1980AndRegularFiles644) {
   test::TempDir dir;
   write(dir / "a.txt", std::string(1000, 'a'));

@@ -107,6 +107,14 @@ TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
   EXPECT_EQ(page, expected);
 }
 
+TEST(GuideHtml, TheWindowTitleIsThePlainTitle) {
+  GuideFixture g;
+  g.source.project.title = "Q3/Q4 [report](https://example.com) & www.example.org";
+  const std::string page = render(g.source);
+  EXPECT_NE(page.find("<title>Q3/Q4 report &amp; www.example.org - Tesmora</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Q3/Q4 <a href=\"https://example.com\""), std::string::npos) << "the heading keeps its link";
+}
+
 TEST(GuideHtml, StepSectionsNumbersImagesAndDescriptions) {
   GuideFixture g;
   g.add_step("click", "First", 1920, 1080).click_x = 1800;

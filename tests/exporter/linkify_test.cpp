@@ -79,10 +79,18 @@ TEST(Linkify, OtherSchemesStayPlainText) {
                             "[x](chrome://settings)", "[x](c:/windows/x.exe)", "[x](localhost:8080)",
                             // A browser drops leading controls and reads the scheme after them.
                             "[Docs](\x01javascript:alert(1)//.x)", "[Docs](\x1f\x7fjavascript:alert(1)//.x)",
-                            "[Docs](java\x01script:alert(1)//.x)", "[Docs](docs/gui\x0b" "de.pdf)"}) {
+                            "[Docs](java\x01script:alert(1)//.x)", "[Docs](docs/gui\x0b" "de.pdf)",
+                            "[x]( javascript:alert(1))", "[x](\tJAVASCRIPT:alert(1))"}) {
     EXPECT_EQ(describe(scan_links(input)), describe({T(input)})) << input;
     EXPECT_EQ(linkify_html(input).find("<a "), std::string::npos) << input;
+    // In Markdown the brackets are escaped, so no renderer makes a link of it.
+    std::string markdown = input;
+    markdown.insert(markdown.find(']'), "\\");
+    markdown.insert(0, "\\");
+    EXPECT_EQ(linkify_markdown(input), markdown) << input;
   }
+  EXPECT_EQ(linkify_markdown("Open ![x](file:///etc/passwd) or [y](https://e.com) [z]"),
+            "Open !\\[x\\](file:///etc/passwd) or [y](https://e.com) [z]");
 }
 
 TEST(Linkify, HtmlAndMarkdownForms) {

@@ -29,6 +29,16 @@ TEST(Minisign, AcceptsTheToolsSignaturesAndRefusesEveryChange) {
   EXPECT_TRUE(verify_minisign(file, hashed, maker.public_key_base64).ok());
   EXPECT_TRUE(verify_minisign(file, base64_encode(hashed), maker.public_key_base64).ok()) << "as manifests carry it";
   EXPECT_TRUE(verify_minisign(file, legacy, maker.public_key_base64).ok());
+  // The key line alone, as `minisign -G` prints it (the .pub file's second
+  // line), with the blanks a paste brings along.
+  const std::string pub = base64_decode(maker.public_key_base64).value();
+  const std::string key_line = pub.substr(pub.find('\n') + 1, pub.find('\n', pub.find('\n') + 1) - pub.find('\n') - 1);
+  ASSERT_EQ(key_line.size(), 56u) << key_line;
+  EXPECT_TRUE(verify_minisign(file, hashed, key_line).ok());
+  EXPECT_TRUE(verify_minisign(file, hashed, " " + key_line + "\n").ok());
+  EXPECT_TRUE(check_public_key(key_line).ok());
+  EXPECT_TRUE(check_public_key(maker.public_key_base64).ok());
+  EXPECT_EQ(check_public_key("AAAA").error(), "The updater's public key cannot be read.");
 
   std::string new_comment = hashed;
   new_comment.insert(new_comment.find("\ntrusted comment: ") + 18, "x");
@@ -45,6 +55,12 @@ TEST(Minisign, AcceptsTheToolsSignaturesAndRefusesEveryChange) {
       {"changed trusted comment", new_comment, maker.public_key_base64,
        "The update package does not match its signature."},
       {"unreadable key", hashed, "AAAA", "The updater's public key cannot be read."},
+      {"another key's line", hashed,
+       [&] {
+         const std::string other_pub = base64_decode(other.public_key_base64).value();
+         return other_pub.substr(other_pub.find('\n') + 1, 56);
+       }(),
+       "The update package is signed with another key."},
   };
   for (const auto& c : cases) {
     auto checked = verify_minisign(file, c.signature, c.key);

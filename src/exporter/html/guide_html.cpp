@@ -90,7 +90,7 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
   p.line(4, "<link rel=\"preconnect\" href=\"" + std::string(kFontFileOrigin) + "\" crossorigin>");
   p.line(4, "<link href=\"" + std::string(kStylesheetOrigin) +
                 "/css2?family=Outfit:wght@100..900&display=swap\" rel=\"stylesheet\">");
-  p.line(4, "<title>" + html_escape(in.source.project.title) + " - Tesmora</title>");
+  p.line(4, "<title>" + html_escape(plain_link_text(in.source.project.title)) + " - Tesmora</title>");
   p.line(4, "<style>");
   p.line(8, "* { box-sizing: border-box; -webkit-print-color-adjust: exact; print-color-adjust: exact; }");
   if (!print) p.line(8, "html, body { height: 100%; margin: 0; padding: 0; }");

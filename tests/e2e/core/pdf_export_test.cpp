@@ -150,5 +150,20 @@ TEST_F(PdfExport, RefusalsBeforeTheBrowserStarts) {
   EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
+// Readers show the document's title in their title bar: the plain text of
+// the guide's title, never its Markdown.
+TEST_F(PdfExport, TheDocumentTitleIsTheGuidesPlainTitle) {
+  const std::string id = "2b7e1516-28ae-4d2a-a6f7-15884d09cf4f";
+  seed_guide(env, id, "Q3/Q4 [report](https://example.com)", {{"click", "Only step", 320, 200, std::nullopt}});
+  const fs::path pdf = out() / "titled.pdf";
+  auto r = env.run({call(1, "export_project_to_pdf", {{"id", id}, {"targetPath", pdf.string()}})});
+  ASSERT_EQ(r.ok(1), nullptr) << r.stderr_text;
+  std::string info;
+  ASSERT_EQ(run_program({"pdfinfo", pdf.string()}, &info), 0) << info;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info, m, std::regex("Title:\\s+(.*)"))) << info;
+  EXPECT_EQ(m[1].str(), "Q3/Q4 report - Tesmora");
+}
+
 }  // namespace
 }  // namespace tesmora::e2e

@@ -88,5 +88,25 @@ TEST(PresetPack, WrongKindsAndHostilePresetsChangeNothing) {
   EXPECT_EQ(read_setting(env, "export_presets_json"), before);
 }
 
+// The preset rules read a template path of blanks only as no template, and
+// the pack writer keeps it as the user left it: such a pack merges.
+TEST(PresetPack, APresetWithABlankTemplatePathMerges) {
+  CmdEnv env;
+  ensure_storage(env);
+  const fs::path presets = env.root() / "p.zip";
+  ASSERT_EQ(env.run({call(1, "export_tesmora_preset_pack", {{"destinationPath", presets.string()}})}).ok(1), nullptr);
+  const fs::path blank = hand_made_pack(
+      env, presets, "blank", "preset_pack",
+      R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":" "},)"
+      R"({"id":"5b8e2f1a-0c3d-4e6f-9a7b-2d4c6e8f0a1b","name":"Blank","pdfTemplatePath":"  \t "}],)"
+      R"("activePresetId":"standard"})");
+  auto merged = env.run({call(1, "import_tesmora_presets_merge", {{"sourceZipPath", blank.string()}})});
+  ASSERT_EQ(merged.exit_code, 0) << merged.stderr_text;
+  EXPECT_EQ(merged.ok(1)["appliedKeys"][0], "export_presets_json");
+  const Json bundle = env.run({call(1, "get_export_presets_bundle")}).ok(1);
+  ASSERT_EQ(bundle["presets"].size(), 2u) << bundle.dump();
+  EXPECT_EQ(bundle["presets"][1]["name"], "Blank") << bundle.dump();
+}
+
 }  // namespace
 }  // namespace tesmora::e2e

@@ -123,11 +123,16 @@ TEST(TeamLibraryE2E, FoldersAreConnectedOnceAndDisconnected) {
   EXPECT_NE(again["id"], id);
   EXPECT_EQ(s.wait_for_nth_event(kUpdated, 2), again["id"]);
 
-  // A folder that cannot be watched: the error, but the library is registered.
+  // A folder that cannot be watched: the error, and the list stays as it
+  // was, so a second try says the same and nothing is connected.
   const std::string missing = (s.root() / "missing").string();
-  const std::string error = s.error("add_collaboration_library", {{"name", "Gone"}, {"path", missing}});
-  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-  EXPECT_EQ(s.ok("get_collaboration_settings")["libraries"].size(), 2u);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string error = s.error("add_collaboration_library", {{"name", "Gone"}, {"path", missing}});
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  }
+  const Json libraries = s.ok("get_collaboration_settings")["libraries"];
+  ASSERT_EQ(libraries.size(), 1u);
+  EXPECT_EQ(libraries[0]["id"], again["id"]);
   EXPECT_EQ(s.finish(), 0);
 }
 
