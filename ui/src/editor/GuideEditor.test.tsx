@@ -193,6 +193,23 @@ describe("GuideEditor steps", () => {
     expect(badges()).toEqual(["i", "1", "2", "3"]);
   });
 
+  it("keeps the inserted step active while the list moves under a resting pointer", async () => {
+    await openGuide(["click", "click", "click"]);
+    const at = { screenX: 400, screenY: 300 };
+    fireEvent.pointerMove(window, at);
+    fireEvent.click(insertButtons()[1]);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Step" }));
+    await waitFor(() => expect(activeCard()).toBe("New step"));
+    expect(cardTexts()[1]).toBe("New step");
+    // The card now under the pointer (step 3) is entered without the pointer moving.
+    fireEvent.mouseEnter(cards()[2], at);
+    expect(activeCard()).toBe("New step");
+    // Once the pointer moves, the card it enters is the active one.
+    fireEvent.pointerMove(window, { screenX: 410, screenY: 340 });
+    fireEvent.mouseEnter(cards()[2], { screenX: 410, screenY: 340 });
+    expect(activeCard()).toBe('Click on: "Button 2"');
+  });
+
   it("inserts once when the menu is used again before the core answers", async () => {
     const { core } = await openGuide(["click"]);
     const release = core.holdNext("insert_empty_step");

@@ -1,4 +1,4 @@
-import { Fragment, useCallback, useEffect, useState } from "react";
+import { Fragment, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { listenWhileMounted } from "../bridge/bridge";
 import { ExportModal } from "../export/ExportModal";
@@ -19,7 +19,7 @@ import { EmptyGuide } from "./EmptyGuide";
 import { GuideDescription, GuideTitle } from "./GuideHeaderFields";
 import { storedDescription } from "./guideRecord";
 import { InsertStepMenu, type InsertChoice } from "./InsertStepMenu";
-import { followPointer, whenPointerFree } from "./pointerHeld";
+import { followPointer, pointerPosition, whenPointerFree, type PointerAt } from "./pointerHeld";
 import { RecordButton } from "./RecordButton";
 import { StepCard, stepCardId } from "./StepCard";
 import { CLICK_MARKER_COLOR, STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from "./stepColours";
@@ -116,6 +116,17 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     setTimeout(() => activate(movedId), REORDER_FOCUS_MS);
   };
 
+  // The list moves under a resting pointer after an insert (the new card,
+  // then the scroll to it): the new step stays the active one until the
+  // pointer itself moves.
+  const hoverHeldAt = useRef<PointerAt | null>(null);
+  const hover = useCallback((id: string, at: PointerAt) => {
+    const heldAt = hoverHeldAt.current;
+    if (heldAt && heldAt.x === at.x && heldAt.y === at.y) return;
+    hoverHeldAt.current = null;
+    setActiveStepId(id);
+  }, []);
+
   const insert = async (kind: InsertChoice, after: number | null) => {
     if (readOnly) return;
     const orderIndex = insertOrderIndex(steps.steps, after);
@@ -125,6 +136,7 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     }
     const id = await steps.insert(kind, orderIndex);
     if (id !== null) {
+      hoverHeldAt.current = pointerPosition();
       setActiveStepId(id);
       setScrollTarget(id);
     }
@@ -243,7 +255,7 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
                     onDelete={(id) => setPending({ kind: "step", id })}
                     onUpdateStep={updateStep}
                     isActive={step.id === activeStepId}
-                    onHover={setActiveStepId}
+                    onHover={hover}
                     annotationColor={CLICK_MARKER_COLOR}
                     stepNumberColor={STEP_NUMBER_COLOR}
                     stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}

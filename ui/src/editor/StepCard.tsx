@@ -7,6 +7,7 @@ import { StepBadge } from "./StepBadge";
 import { tint } from "./stepColours";
 import { StepDescription } from "./StepDescription";
 import { StepImage } from "./StepImage";
+import type { PointerAt } from "./pointerHeld";
 import type { GetImageUrl } from "./stepImageUrl";
 import { StepInstruction } from "./StepInstruction";
 import { useInstructionText } from "./useInstructionText";
@@ -18,7 +19,8 @@ export interface StepCardProps {
   onDelete: (id: string) => void;
   onUpdateStep: (step: Step) => void;
   isActive: boolean;
-  onHover: (id: string) => void;
+  // The pointer entered the card, at this screen position.
+  onHover: (id: string, at: PointerAt) => void;
   annotationColor: string;
   stepNumberColor: string;
   stepNumberTextColor: string;
@@ -49,7 +51,7 @@ export function StepCard(props: StepCardProps) {
       id={stepCardId(step.id)}
       aria-label={textOf(step)}
       data-active={isActive || undefined}
-      onMouseEnter={() => props.onHover(step.id)}
+      onMouseEnter={(event) => props.onHover(step.id, { x: event.screenX, y: event.screenY })}
       className={`group relative flex gap-4 rounded-2xl border p-5 ${
         information ? "" : isActive ? "border-accent-300 bg-white shadow-md dark:border-accent-800 dark:bg-neutral-900" : "border-neutral-100 bg-white hover:shadow-sm dark:border-neutral-800 dark:bg-neutral-900"
       }`}

@@ -122,6 +122,20 @@ describe("shared-guide editing", () => {
     expect(guide.id).toBe(shared.id);
   });
 
+  it("asks again in 5 s, not at the next renewal, when taking a teammate's lock back fails", async () => {
+    const offline = "The team folder is offline or unreachable. Wait until it syncs, then try again.";
+    const { core, library, onBack, advance } = await openShared({}, [true, offline, true]);
+    const shared = core.team.guidesOf.get(library.id)![0];
+    Object.assign(shared, { lock_machine_id: "machine-2", lock_display_name: "Bram", lock_expires_at: new Date(Date.now() + 600_000).toISOString() });
+    act(() => core.emit("collaboration_registry_updated", library.id));
+    await advance(0);
+    expect(core.callsOf("acquire_edit_lock")).toHaveLength(2);
+    await advance(LOCK_RETRY_MS);
+    expect(core.callsOf("acquire_edit_lock")).toHaveLength(3);
+    expect(onBack).not.toHaveBeenCalled();
+    expect(core.callsOf("abandon_edit_lock")).toEqual([]);
+  });
+
   it("never locks a guide of the local library", async () => {
     const core = startSimulatedCore();
     const guide = core.guides.addGuide({ title: "Mine" });

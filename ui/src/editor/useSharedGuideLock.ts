@@ -62,6 +62,8 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
   const retakeInFlight = useRef(false);
   const answeredKey = useRef<string | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The acquisition loop's next turn, for a re-take that failed.
+  const scheduleTurn = useRef<((ms: number) => void) | null>(null);
   const latest = useRef({ team, machineId, onBack, project, t, showToast });
   latest.current = { team, machineId, onBack, project, t, showToast };
 
@@ -101,6 +103,7 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
       stopTimer();
       timer.current = setTimeout(() => void tick(), ms);
     };
+    scheduleTurn.current = schedule;
     const tick = async () => {
       if (left.current || loop !== loopNo.current) return;
       const wasEditable = held.current;
@@ -175,7 +178,10 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
         return;
       }
       if (answer.status === "failed") {
+        // Read-only until the lock is held again, asked for as a failed
+        // renewal is: in 5 s, not at the next 30 s renewal.
         setRenewalFailed(true);
+        scheduleTurn.current?.(LOCK_RETRY_MS);
         return;
       }
       answeredKey.current = teammateKey;

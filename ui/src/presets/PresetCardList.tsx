@@ -104,7 +104,7 @@ export function PresetCardList(props: PresetCardListProps) {
                         <ColourSwatch field={field} colours={preset} />
                         <span className="min-w-0">
                           <span className="block break-words text-neutral-600 dark:text-neutral-300">{t(labelKey)}</span>
-                          <span className="block truncate font-mono text-neutral-500">{preset[field]}</span>
+                          <span className="block truncate font-mono text-neutral-600 dark:text-neutral-400">{preset[field]}</span>
                         </span>
                       </li>
                     ))}

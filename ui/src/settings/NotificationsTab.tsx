@@ -113,7 +113,7 @@ export function NotificationsTab() {
             value={reminder.guideStaleThresholdDays}
             disabled={!reminderLive}
             onChange={(event) => chooseThreshold(event.target.value)}
-            className="mt-2 rounded-lg border border-neutral-200 bg-white px-3 py-2 text-sm dark:border-neutral-700 dark:bg-neutral-900"
+            className="mt-2 rounded-lg border border-neutral-200 bg-white py-2 pr-9 pl-3 text-sm dark:border-neutral-700 dark:bg-neutral-900"
           >
             {staleThresholdChoices(reminder.guideStaleThresholdDays).map((days) => (
               <option key={days} value={days}>

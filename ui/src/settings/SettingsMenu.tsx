@@ -30,7 +30,7 @@ function MenuEntry({ tab, active, onSelect }: { tab: SettingsTab; active: boolea
 export function SettingsMenu({ activeTab, onSelect }: { activeTab: string; onSelect: (id: string) => void }) {
   const { t } = useTranslation();
   return (
-    <nav aria-label={t("settings.menuTitle")} className="w-full shrink-0 lg:w-64">
+    <nav aria-label={t("settings.menuTitle")} className="w-full shrink-0 lg:w-80">
       {groups.map((group, index) => (
         <div key={group.id} className={index > 0 ? "mt-4 border-t border-neutral-100 pt-4 dark:border-neutral-800" : ""}>
           <h2 className="px-3 pb-2 text-xs font-semibold tracking-wider text-neutral-500 uppercase dark:text-neutral-400">

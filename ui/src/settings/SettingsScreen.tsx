@@ -45,7 +45,7 @@ export function SettingsScreen() {
                 </h2>
                 {tab.TitleExtra && <tab.TitleExtra />}
               </div>
-              <p className="text-sm text-neutral-500 dark:text-neutral-400">{t(tab.subtitleKey)}</p>
+              <p className={`text-sm text-neutral-500 dark:text-neutral-400${tab.subtitleItalic ? " italic" : ""}`}>{t(tab.subtitleKey)}</p>
             </div>
           </div>
           <div className="pt-6">

@@ -21,6 +21,8 @@ export interface SettingsTab {
   Panel: ComponentType;
   // Shown beside the panel's title.
   TitleExtra?: ComponentType;
+  // The subtitle set in italics.
+  subtitleItalic?: boolean;
 }
 
 // The tabs in menu order. Each further section of the settings adds its row
@@ -35,6 +37,7 @@ export const settingsTabs: SettingsTab[] = [
     group: "app",
     Icon: GuidesIcon,
     Panel: TeamLibrarySettings,
+    subtitleItalic: true,
   },
   { id: "export", labelKey: "settings.export.title", subtitleKey: "settings.export.subtitle", group: "app", Icon: DownloadIcon, Panel: ExportTab },
   {

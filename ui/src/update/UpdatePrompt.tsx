@@ -8,6 +8,8 @@ import type { AvailableUpdate } from "./updateContext";
 export interface PromptLine {
   key: string;
   params?: Record<string, unknown>;
+  // The core's own reason, shown as it came under the translated line.
+  detail?: string;
 }
 
 // Above everything else of the page, toasts included.
@@ -49,9 +51,14 @@ export function UpdatePrompt({ update, installing, progress, error, onInstall, o
             !error && <p>{t("common.updateAvailableBody")}</p>
           )}
           {error && (
-            <p role="alert" className="font-bold text-red-500">
-              {t(error.key, error.params)}
-            </p>
+            <div role="alert">
+              <p className="font-bold text-red-500">{t(error.key, error.params)}</p>
+              {error.detail && (
+                <p data-testid="update-error-detail" className="mt-1 text-xs text-neutral-600 dark:text-neutral-300">
+                  {error.detail}
+                </p>
+              )}
+            </div>
           )}
           <div className="flex gap-2 pt-1">
             <button

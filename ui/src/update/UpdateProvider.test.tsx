@@ -210,6 +210,12 @@ describe("the install", () => {
     fireEvent.click(within(prompt()!).getByRole("button", { name: "Install now" }));
     await settle();
     expect(within(prompt()!).getByRole("alert")).toHaveTextContent("Update failed. Try again later.");
+    // The core's reason stands under the line, and no download line stays.
+    expect(within(prompt()!).getByTestId("update-error-detail")).toHaveTextContent(
+      "The update package does not match its signature.",
+    );
+    expect(within(prompt()!).queryByTestId("update-progress")).toBeNull();
+    expect(within(prompt()!).queryByText("Download finished.")).toBeNull();
     expect(logged).toHaveBeenCalledWith("Update install failed:", "The update package does not match its signature.");
   });
 

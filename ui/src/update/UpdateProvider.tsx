@@ -15,6 +15,12 @@ async function readManifest(): Promise<ParsedManifest | null> {
   }
 }
 
+// What the core said of a failed call: its text, or an Error's message.
+function failureText(failure: unknown): string | undefined {
+  const text = typeof failure === "string" ? failure : failure instanceof Error ? failure.message : "";
+  return text.trim() ? text.trim() : undefined;
+}
+
 // The waiting update, its check (once at start, and on demand from the About
 // tab), its install by the shell's updater service, and the prompt.
 export function UpdateProvider({ children }: { children: ReactNode }) {
@@ -95,7 +101,10 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
       setProgress({ key: "common.updateInstalledHint" });
     } catch (failure) {
       console.error("Update install failed:", failure);
-      setError({ key: "common.updateFailed" });
+      // No download line stays over a failure; the core's reason goes under
+      // the failure line.
+      setProgress(null);
+      setError({ key: "common.updateFailed", detail: failureText(failure) });
     } finally {
       installingRef.current = false;
       setInstalling(false);

@@ -7,6 +7,7 @@ import { describeError, errorText } from "../../ipc/errorText";
 import { invokeWithRetry } from "../../ipc/invokeWithRetry";
 import { DialogCloseButton } from "../../modal/DialogCloseButton";
 import { ModalLayer } from "../../modal/ModalLayer";
+import { plainText } from "../../links/plainText";
 import { toggleInOrder } from "./orderedSelection";
 import type { ImportKind } from "./useBackupTab";
 
@@ -138,7 +139,7 @@ export function ArchiveImportDialog({ path, onClose, onRestore, onAddGuides, onA
           : t("common.confirm");
 
   const stepsOf = (p: ArchiveGuideSummary) => t("settings.backup.import.guideStepsCount", { count: p.stepCount });
-  const detailsOf = (p: ArchiveGuideSummary) => [stepsOf(p), p.description].filter((part) => typeof part === "string" && part !== "").join(" · ");
+  const detailsOf = (p: ArchiveGuideSummary) => [stepsOf(p), p.description && plainText(p.description)].filter((part) => typeof part === "string" && part !== "").join(" · ");
 
   return (
     <ModalLayer
@@ -243,11 +244,11 @@ export function ArchiveImportDialog({ path, onClose, onRestore, onAddGuides, onA
                     ) : (
                       <ul className="mt-3 space-y-1">
                         {projects.map((p) => (
-                          <li key={p.id} title={`${p.title} — ${detailsOf(p)}`}>
+                          <li key={p.id} title={`${plainText(p.title)} — ${detailsOf(p)}`}>
                             <label className="flex cursor-pointer items-center gap-3 rounded-lg p-2 hover:bg-neutral-50 dark:hover:bg-neutral-800">
                               <input type="checkbox" checked={selected.includes(p.id)} onChange={() => setSelected((old) => toggleInOrder(old, p.id))} />
                               <span className="min-w-0 truncate text-sm">
-                                <span className="font-semibold">{p.title}</span>
+                                <span className="font-semibold">{plainText(p.title)}</span>
                                 {` · ${detailsOf(p)}`}
                               </span>
                             </label>

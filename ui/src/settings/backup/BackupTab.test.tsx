@@ -277,6 +277,27 @@ describe("Backup tab: import and restore", () => {
     expect(within(dialog()).queryAllByRole("checkbox").length > 0).toBe(ticked);
   });
 
+  it("lists an archive's guides and the pack picker's by their plain titles", async () => {
+    const { core } = await openBackupTab();
+    core.guides.addGuide({ title: "Q3/Q4 [report](https://example.com)", description: null });
+    const path = fullBackup(core, "/home/ann/links.zip", {
+      projects: [{ id: GUIDE_A, title: "See [the wiki](https://wiki.example.com) first", stepCount: 1 }],
+    });
+    await openArchive(core, path);
+    fireEvent.click(cards()[1]);
+    const item = within(dialog()).getByText("See the wiki first").closest("li")!;
+    expect(item).toHaveAttribute("title", "See the wiki first — 1 step");
+    expect(dialog()).not.toHaveTextContent("](");
+    fireEvent.click(within(dialog()).getByRole("button", { name: "Close" }));
+    await settle();
+
+    fireEvent.click(button("Export Guide pack…"));
+    await settle();
+    const picker = screen.getByRole("dialog", { name: "Export Guide pack" });
+    expect(within(picker).getByText("Q3/Q4 report")).toBeInTheDocument();
+    expect(picker).not.toHaveTextContent("](");
+  });
+
   it("dims the modes an archive cannot serve", async () => {
     const { core } = await openBackupTab();
     const path = fullBackup(core, "/empty.zip", { projects: [], presetNames: [] });

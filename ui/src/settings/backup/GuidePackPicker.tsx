@@ -6,6 +6,7 @@ import { describeError, errorText } from "../../ipc/errorText";
 import { invokeWithRetry } from "../../ipc/invokeWithRetry";
 import { DialogCloseButton } from "../../modal/DialogCloseButton";
 import { ModalLayer } from "../../modal/ModalLayer";
+import { plainText } from "../../links/plainText";
 import type { Project } from "../../records/project";
 import { toggleInOrder } from "./orderedSelection";
 
@@ -96,10 +97,10 @@ export function GuidePackPicker({ open, onClose, onConfirm }: { open: boolean; o
                           onChange={() => setSelected((old) => toggleInOrder(old, guide.id))}
                         />
                         <span className="min-w-0">
-                          <span className="block font-semibold">{guide.title}</span>
+                          <span className="block font-semibold">{plainText(guide.title)}</span>
                           <span className="block text-sm text-neutral-500 dark:text-neutral-400">
                             {t("settings.backup.import.guideStepsCount", { count: stepCountOf(guide) })}
-                            {guide.description ? ` · ${guide.description}` : ""}
+                            {guide.description ? ` · ${plainText(guide.description)}` : ""}
                           </span>
                         </span>
                       </label>

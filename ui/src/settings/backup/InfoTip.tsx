@@ -2,7 +2,8 @@ import { useId, useState } from "react";
 import { InfoIcon } from "../../icons/icons";
 
 // An information button whose tooltip shows while the pointer is over it or
-// it has the keyboard focus.
+// it has the keyboard focus. It fades in and out: visibility goes with the
+// opacity, so a hidden tip stays visible until its fade has ended.
 export function InfoTip({ label, title, text }: { label: string; title: string; text: string }) {
   const [shown, setShown] = useState(false);
   const id = useId();
@@ -24,7 +25,7 @@ export function InfoTip({ label, title, text }: { label: string; title: string; 
         id={id}
         role="tooltip"
         data-shown={shown}
-        className={`absolute top-full left-0 z-30 mt-2 max-h-[24rem] w-max max-w-[22rem] overflow-y-auto rounded-lg bg-neutral-900 p-3 text-left text-xs text-white shadow-lg transition-opacity duration-150 ${
+        className={`absolute top-full left-0 z-30 mt-2 max-h-[24rem] w-max max-w-[22rem] overflow-y-auto rounded-lg bg-neutral-900 p-3 text-left text-xs text-white shadow-lg transition-[opacity,visibility] duration-150 ${
           shown ? "opacity-100" : "pointer-events-none invisible opacity-0"
         }`}
       >
