@@ -87,18 +87,27 @@ bool is_valid_event_name(std::string_view event) {
 
 std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
-    : reply_(webkit_script_message_reply_ref(reply)),
-      context_(JSC_CONTEXT(g_object_ref(context))),
-      command_(std::move(command)) {}
+namespace {
+
+// The script context the answers are made in: the shell's own, for the
+// program's life, on the main thread. Not the context of the call's value:
+// that one is WebKit's, which lets it go after some seconds without calls
+// whatever references others hold, so an answer that came half a minute
+// later was made in freed memory and brought the window down.
+JSCContext* answer_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+}  // namespace
+
+BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, std::string command)
+    : reply_(webkit_script_message_reply_ref(reply)), command_(std::move(command)) {}
 
 BridgeReply::~BridgeReply() {
   if (!answered_.load()) reject(fmt::format("Command {} ended without an answer", command_));
-  // The WebKit objects belong to the main thread; release them there.
-  MainThread::post([reply = reply_, context = context_] {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  });
+  // The reply belongs to the main thread; release it there.
+  MainThread::post([reply = reply_] { webkit_script_message_reply_unref(reply); });
 }
 
 void BridgeReply::resolve(Json value) {
@@ -119,8 +128,8 @@ void BridgeReply::send(Json envelope) {
   if (answered_.exchange(true)) return;
   // No reference is taken here (this may be any thread): the release that
   // the destructor queues runs after this task, as tasks run in order.
-  MainThread::post([reply = reply_, context = context_, text = to_json_text(envelope)] {
-    JSCValue* answer = jsc_value_new_string(context, text.c_str());
+  MainThread::post([reply = reply_, text = to_json_text(envelope)] {
+    JSCValue* answer = jsc_value_new_string(answer_context(), text.c_str());
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
   });

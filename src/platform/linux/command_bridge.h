@@ -44,7 +44,7 @@ std::string to_json_text(const Json& value);
 // answers. A reply dropped unanswered rejects the call.
 class BridgeReply : public Reply {
  public:
-  BridgeReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command);
+  BridgeReply(WebKitScriptMessageReply* reply, std::string command);
   ~BridgeReply() override;
   void resolve(Json value) override;
   void reject(std::string message) override;
@@ -53,7 +53,6 @@ class BridgeReply : public Reply {
   void send(Json envelope);
 
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
   std::string command_;
   std::atomic<bool> answered_{false};
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "app/command_table.h"
 #include "app/page_permissions.h"
@@ -22,6 +23,23 @@
 #include "platform/linux/window_icon.h"
 
 namespace tesmora::platform::linux_backend {
+
+namespace {
+
+// Processes that are children of this one before it has started any: after
+// a restart in place (exec), the web processes of the program that was here
+// before. They end once their connection is gone; GLib waits for each, so
+// none is left as a zombie under the new program.
+void reap_inherited_children() {
+  const std::string self = std::to_string(::getpid());
+  std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+  pid_t child = 0;
+  while (children >> child) {
+    g_child_watch_add(child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+  }
+}
+
+}  // namespace
 
 GtkShell::GtkShell(GtkShellOptions options) : options_(std::move(options)) {
   program_ = running_program_file();
@@ -41,6 +59,7 @@ int GtkShell::run(const AppConfig& config, ShellHandlers& handlers) {
   config_ = config;
   handlers_ = &handlers;
   main_.adopt();
+  reap_inherited_children();
 
   if (!g_application_id_is_valid(config_.identifier.c_str())) {
     std::fprintf(stderr, "Failed to start the single-instance service: invalid identifier %s\n",
@@ -73,9 +92,7 @@ int GtkShell::run(const AppConfig& config, ShellHandlers& handlers) {
 
 void GtkShell::shut_down() {
   main_.set_running(false);
-  for (auto& window : windows()) {
-    if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
-  }
+  close_all_windows();
   // Run what is still queued, so no waiting caller and no reply is left behind.
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   services_.reset();
@@ -128,11 +145,26 @@ void GtkShell::start_primary() {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     // The page is never served: its windows go before the loop runs again.
-    for (auto& window : windows()) {
-      if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
-    }
+    close_all_windows();
     show_fatal_message(line);
   }
+}
+
+void GtkShell::close_all_windows() {
+  for (auto& window : windows()) {
+    if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
+  }
+}
+
+void GtkShell::give_up_pages(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  // Not from inside the view's own signal: the windows go on the next turn.
+  MainThread::post([this, line] {
+    if (fatal_shown_.exchange(true)) return;
+    close_all_windows();
+    show_fatal_message(line);
+  });
 }
 
 // A user who started the program from the desktop sees no standard error:

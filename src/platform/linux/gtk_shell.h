@@ -69,6 +69,8 @@ class GtkShell : public Shell {
   void deliver_window_event(ShellWindow& window, WindowEvent& event);
   void forget_window(const std::string& label);
   void open_link(const std::string& url);
+  // A page that keeps dying: every window goes and the failure is shown.
+  void give_up_pages(const std::string& line);
   // The web view WebDriver drives: the window "main", else any.
   WebKitWebView* automation_view();
 
@@ -76,6 +78,7 @@ class GtkShell : public Shell {
   Result<std::shared_ptr<Window>> create_window_on_main(const WindowConfig& config);
   void start_primary();
   void show_fatal_message(const std::string& line);
+  void close_all_windows();
   void on_startup();
   int on_command_line(GApplicationCommandLine* command_line);
   void shut_down();
@@ -97,6 +100,7 @@ class GtkShell : public Shell {
   app::AssetRoots asset_roots_;
   std::atomic<bool> started_{false};
   std::atomic<bool> quitting_{false};
+  std::atomic<bool> fatal_shown_{false};
   std::optional<int> exit_code_;
   std::mutex exit_mutex_;
   std::mutex windows_mutex_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+
 #include "app/page_scheme.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gtk_shell.h"
@@ -15,10 +17,38 @@ namespace {
 
 Error window_gone(const std::string& label) { return err(fmt::format("Window not found: {}", label)); }
 
-std::string page_url(const std::string& path) {
+// A second death of the page within this time gives up.
+constexpr std::chrono::seconds kPageRestartWindow{60};
+
+std::string page_url(const std::string& path, std::string_view query = {}) {
   std::string_view rest = path;
   while (rest.starts_with('/')) rest.remove_prefix(1);
-  return fmt::format("{}/{}", app::kPageOrigin, rest);
+  if (query.empty()) return fmt::format("{}/{}", app::kPageOrigin, rest);
+  return fmt::format("{}/{}{}{}", app::kPageOrigin, rest, rest.find('?') == std::string_view::npos ? '?' : '&', query);
+}
+
+// The document's start-up colour (neutral 950).
+constexpr GdkRGBA kStartColour{3 / 255.0, 24 / 255.0, 40 / 255.0, 1};
+
+// Until the page draws, the window shows the start-up colour, not the
+// toolkit's grey: GTK paints the toplevel in it, and the X window's own
+// background (what the server shows before GTK's first frame) is the same.
+void paint_start_colour(GtkWidget* window) {
+  static GtkCssProvider* css = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, "window.tesmora-start { background-color: rgb(3, 24, 40); }", -1,
+                                    nullptr);
+    return provider;
+  }();
+  GtkStyleContext* style = gtk_widget_get_style_context(window);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_class(style, "tesmora-start");
+  g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                     gdk_window_set_background_rgba(gtk_widget_get_window(widget), &kStartColour);
+                     G_GNUC_END_IGNORE_DEPRECATIONS
+                   }),
+                   nullptr);
 }
 
 }  // namespace
@@ -56,6 +86,8 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
 
+  if (!config_.transparent) paint_start_colour(GTK_WIDGET(window_));
+
   content_ = create_bridge_content(config_.label);
   // A later window shares the web process of the first one (and with it the
   // web context): no new process to start, so it draws at once.
@@ -64,9 +96,8 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
                                        "user-content-manager", content_, "is-controlled-by-automation",
                                        automation ? TRUE : FALSE, nullptr));
   g_object_unref(content_);  // the view holds it
-  // Until the page draws, the window shows the document's start-up colour
-  // (neutral 950), not the toolkit's grey.
-  GdkRGBA background = config_.transparent ? GdkRGBA{0, 0, 0, 0} : GdkRGBA{3 / 255.0, 24 / 255.0, 40 / 255.0, 1};
+  // Until the page draws, the view shows the same colour.
+  GdkRGBA background = config_.transparent ? GdkRGBA{0, 0, 0, 0} : kStartColour;
   webkit_web_view_set_background_color(view_, &background);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
@@ -91,6 +122,7 @@ void ShellWindow::connect_signals() {
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(active_cb), this);
   g_signal_connect(view_, "close", G_CALLBACK(web_view_close_cb), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed_cb), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy_cb), &shell_);
   std::string signal = fmt::format("script-message-with-reply-received::{}", kBridgeHandler);
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(script_message_cb), this);
@@ -111,6 +143,11 @@ void ShellWindow::active_cb(GObject*, GParamSpec*, gpointer self) { static_cast<
 
 void ShellWindow::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->on_load_committed();
+}
+
+void ShellWindow::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                            gpointer self) {
+  static_cast<ShellWindow*>(self)->on_web_process_terminated(reason);
 }
 
 gboolean ShellWindow::script_message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -158,20 +195,41 @@ void ShellWindow::on_load_committed() {
   listeners_.clear();
 }
 
+// The page's web process ended (the core and its data are untouched): the
+// page is loaded again in a new one and told so. A page that dies again soon
+// after would only loop, so then the failure window is shown instead.
+void ShellWindow::on_web_process_terminated(WebKitWebProcessTerminationReason reason) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "its web process crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "its web process ran out of memory"
+                                                                           : "its web process was ended";
+  listeners_.clear();
+  const auto now = std::chrono::steady_clock::now();
+  const bool again = page_ended_at_ && now - *page_ended_at_ < kPageRestartWindow;
+  page_ended_at_ = now;
+  if (again) {
+    shell_.give_up_pages(fmt::format("Tesmora's window stopped twice within a minute ({}). Your guides are saved; "
+                                     "start Tesmora again.",
+                                     why));
+    return;
+  }
+  std::fprintf(stderr, "The page of window %s stopped (%s); loading it again\n", config_.label.c_str(), why);
+  std::fflush(stderr);
+  webkit_web_view_load_uri(view_, page_url(config_.url, "restarted").c_str());
+}
+
 void ShellWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  JSCContext* context = jsc_value_get_context(value);
   if (!jsc_value_is_string(value)) {
-    BridgeReply(reply, context, "").reject("Invalid call from the page");
+    BridgeReply(reply, "").reject("Invalid call from the page");
     return;
   }
   gchar* text = jsc_value_to_string(value);
   auto call = parse_bridge_call(text);
   g_free(text);
   if (!call) {
-    BridgeReply(reply, context, "").reject(call.error());
+    BridgeReply(reply, "").reject(call.error());
     return;
   }
-  auto answer = std::make_shared<BridgeReply>(reply, context, call->command);
+  auto answer = std::make_shared<BridgeReply>(reply, call->command);
   shell_.handle_call(*this, std::move(call->command), std::move(call->args), std::move(answer));
 }
 

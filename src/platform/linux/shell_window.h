@@ -8,8 +8,10 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -64,6 +66,7 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   void on_destroyed();
   void on_active_changed();
   void on_load_committed();
+  void on_web_process_terminated(WebKitWebProcessTerminationReason reason);
   void on_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer self);
@@ -71,6 +74,7 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   static void web_view_close_cb(WebKitWebView*, gpointer self);
   static void active_cb(GObject*, GParamSpec*, gpointer self);
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean script_message_cb(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
   GtkShell& shell_;
@@ -81,6 +85,8 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   std::atomic<bool> alive_{false};
   std::atomic<bool> focused_{false};
   std::map<std::string, std::set<long long>> listeners_;
+  // When the page's web process last ended.
+  std::optional<std::chrono::steady_clock::time_point> page_ended_at_;
 };
 
 }  // namespace tesmora::platform::linux_backend

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <fstream>
+#include <thread>
 
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/x11_windows.h"
@@ -70,6 +75,111 @@ TEST_F(ShellBridge, CommandsAnswerWithValuesOrErrorTexts) {
     EXPECT_TRUE(outcome.error_is_text) << c.command;
     EXPECT_EQ(outcome.error_message, c.text) << c.command;
   }
+}
+
+// Answers that come long after their call, as a release of a shared guide
+// does after half a minute of retries: from a worker, an error or a value,
+// to a page that waited and to one that is gone. WebKit lets the script
+// context of a call go after ten idle seconds, so the answers come later
+// than that; the wait is a lower bound on time, not a race.
+TEST_F(ShellBridge, AnswersLongAfterTheCallReachThePageOrNobody) {
+  const std::string hold = R"(
+    const [key] = arguments;
+    window.__late = window.__late || {};
+    window.__TESMORA__.invoke('hold', { key }).then(
+      (value) => { window.__late[key] = { value }; },
+      (error) => { window.__late[key] = { error: String(error) }; });
+    return true;)";
+  ASSERT_EQ(page.driver().execute(hold, Json::array({"gone"})), true);
+  page.eval("window.__before = true; location.reload(); return true;");
+  ASSERT_TRUE(page.wait_until(
+      "return document.readyState === 'complete' && !window.__before && !!window.__TESMORA__;"));
+  for (const char* key : {"kept-error", "kept-value"}) ASSERT_EQ(page.driver().execute(hold, Json::array({key})), true);
+
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  const std::string answer = "The team folder is offline or unreachable. Wait until it syncs, then try again.";
+  ASSERT_TRUE(page.call("answer_held", {{"key", "gone"}, {"message", answer}}).resolved);
+  ASSERT_TRUE(page.call("answer_held", {{"key", "kept-error"}, {"message", answer}}).resolved);
+  ASSERT_TRUE(page.call("answer_held", {{"key", "kept-value"}, {"ok", true}, {"value", {{"n", 1}}}}).resolved);
+  ASSERT_TRUE(page.wait_until("return !!window.__late['kept-error'] && !!window.__late['kept-value'];"));
+  EXPECT_EQ(page.eval("return window.__late['kept-error'];"), Json({{"error", answer}}));
+  EXPECT_EQ(page.eval("return window.__late['kept-value'];"), Json({{"value", {{"n", 1}}}}));
+  EXPECT_EQ(page.eval("return window.__late['gone'] || null;"), nullptr);
+  // The program goes on answering.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(page.call("echo", {{"i", i}}).value, Json({{"i", i}}));
+}
+
+// Rounds of page calls of every kind at once: quick ones answered on the
+// main thread, ones answered from workers, failing ones, events sent while
+// replies are in flight, calls held and answered after their page was
+// loaded anew or their window was closed, from two windows. The sanitizers
+// end the program at the first fault they see, so every round must still be
+// answered whole. TESMORA_BRIDGE_STRESS_SECONDS makes it run longer.
+TEST_F(ShellBridge, RoundsOfCallsOfEveryKindAreAllAnsweredRightly) {
+  const char* asked = std::getenv("TESMORA_BRIDGE_STRESS_SECONDS");
+  const auto budget = std::chrono::seconds(asked ? std::max(1, std::atoi(asked)) : 3);
+  collect("stress");
+  // Fires `count` calls and resolves with the number answered wrongly.
+  const std::string round = R"(
+    const [count, salt, done] = arguments;
+    const b = window.__TESMORA__;
+    const calls = [];
+    let wrong = 0;
+    const expect = (promise, check) => calls.push(promise.then((v) => { if (!check(v, true)) wrong++; },
+                                                               (e) => { if (!check(e, false)) wrong++; }));
+    for (let i = 0; i < count; i++) {
+      const text = 'Stap ' + i + ' ü ✓ ' + salt;
+      switch (i % 7) {
+        case 0: expect(b.invoke('echo', { text, i }), (v, ok) => ok && v.text === text && v.i === i); break;
+        case 1: expect(b.invoke('fail', { message: text }), (e, ok) => !ok && e === text); break;
+        case 2: expect(b.invoke('answer_later', { value: text }), (v, ok) => ok && v === text); break;
+        case 3: expect(b.invoke('emit', { event: 'stress', payload: i }), (v, ok) => ok && v === null); break;
+        case 4: b.invoke('hold', { key: salt + '-' + i }).catch(() => {}); break;
+        case 5: expect(b.invoke('caller'), (v, ok) => ok && v === b.windowLabel); break;
+        case 6: expect(b.invoke('no_such_command'), (e, ok) => !ok && e === 'Command no_such_command not found'); break;
+      }
+    }
+    Promise.all(calls).then(() => done(wrong), (e) => done('failed: ' + e));
+  )";
+  auto switch_to = [&](const std::string& label) {
+    for (const auto& handle : page.driver().window_handles()) {
+      page.driver().switch_to_window(handle);
+      if (page.eval("return window.__TESMORA__ && window.__TESMORA__.windowLabel;") == label) return true;
+    }
+    return false;
+  };
+
+  const auto end = std::chrono::steady_clock::now() + budget;
+  int rounds = 0;
+  do {
+    ++rounds;
+    const std::string salt = "r" + std::to_string(rounds);
+    ASSERT_EQ(page.driver().execute_async(round, Json::array({350, salt})), 0) << "round " << rounds;
+    // The held calls answered, half with a value and half with an error.
+    ASSERT_TRUE(page.call("answer_all_held").resolved);
+
+    // Calls in flight while the page is loaded anew: their answers find no page.
+    page.eval("for (let i = 0; i < 60; i++) { window.__TESMORA__.invoke('answer_later', { value: i });"
+              "window.__TESMORA__.invoke('hold', { key: 'gone-' + i }); } window.__old = true; location.reload();"
+              "return true;");
+    ASSERT_TRUE(page.wait_until("return document.readyState === 'complete' && !window.__old && !!window.__TESMORA__;"));
+    ASSERT_TRUE(page.call("answer_all_held").resolved);
+    collect("stress");
+
+    // A second window whose page calls, then goes while its calls wait.
+    ASSERT_TRUE(page.call("open_widget").resolved);
+    ASSERT_TRUE(switch_to("widget"));
+    ASSERT_TRUE(page.wait_until("return document.readyState === 'complete';"));
+    ASSERT_EQ(page.driver().execute_async(round, Json::array({70, salt + "w"})), 0) << "widget round " << rounds;
+    ASSERT_TRUE(switch_to("main"));
+    ASSERT_TRUE(page.call("window_op", {{"label", "widget"}, {"op", "destroy"}}).resolved);
+    ASSERT_TRUE(page.call("answer_all_held").resolved);
+  } while (std::chrono::steady_clock::now() < end);
+
+  // Still whole: the events came, and calls are answered.
+  EXPECT_GT(collected("stress").size(), 0u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(page.call("echo", {{"i", i}}).value, Json({{"i", i}}));
+  std::cerr << rounds << " rounds\n";
 }
 
 TEST_F(ShellBridge, ServiceOperationsAnswer) {

@@ -164,5 +164,62 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   EXPECT_TRUE(ua.wait_for(shared_row(kTitle) + " === null")) << "A still lists the guide B moved";
 }
 
+// A leaves an edited shared guide just after its team folder went away: the
+// release keeps trying for half a minute, then fails. Its late answer must
+// reach a page that has long moved on, and the window goes on serving.
+TEST(TeamFlow, AReleaseThatFailsLateLeavesTheWindowServing) {
+  if (!can_mount_namespaces()) GTEST_SKIP() << "a machine id of its own needs a mount namespace (root)";
+  test::TempDir team_dir;
+  const fs::path team = team_dir.path() / "Finance";
+  fs::create_directories(team);
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
+  seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
+  reload_with_guide(*a.page, kTitle);
+  add_team_library(a, team);
+  PageUi& ua = *a.ui;
+  const std::string row = "having('main tbody tr', " + js(kTitle) + ", 'contains')";
+  ASSERT_TRUE(ua.hover("having('main tbody tr td', " + js(kTitle) + ", 'contains')")) << ua.failure();
+  ASSERT_TRUE(ua.hover("button('Publish to Team', " + row + ")")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('[role=menu] [role=menuitem]', 'Finance')")) << ua.failure();
+  ASSERT_TRUE(ua.shows("Guide moved to shared library"));
+  ASSERT_TRUE(ua.click("having('main [role=tab]', 'Shared Guides')")) << ua.failure();
+  ASSERT_TRUE(ua.click(shared_title_cell(kTitle))) << ua.failure();
+  ASSERT_TRUE(ua.wait_for("having('main header p', 'Team Auto-sync', 'prefix') !== null"));
+  ASSERT_TRUE(ua.click("having('main article h3', 'Open the report')")) << ua.failure();
+  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')", std::string("Open the quarterly report") + kEnter))
+      << ua.failure();
+  ASSERT_TRUE(ua.shows("main article h3", "Open the quarterly report"));
+
+  // The release's answer is recorded as the page's bridge receives it.
+  a.page->eval(R"(
+    window.__releases = [];
+    const asked = new Set();
+    document.addEventListener('tesmora-bridge:call', (event) => {
+      const call = JSON.parse(event.detail);
+      if (call.cmd === 'release_edit_lock') asked.add(call.id);
+    });
+    document.addEventListener('tesmora-bridge:reply', (event) => {
+      const reply = JSON.parse(event.detail);
+      if (!asked.has(reply.id)) return;
+      const answer = reply.answer ? JSON.parse(reply.answer) : null;
+      window.__releases.push(answer && answer.ok ? 'ok' : String(answer ? answer.error : 'lost'));
+    });
+    return true;)");
+  fs::rename(team, team_dir.path() / "Finance-away");
+  ASSERT_TRUE(ua.click("button('Back to My Guides')")) << ua.failure();
+  ASSERT_TRUE(ua.wait_for("document.querySelector('main').dataset.screen === 'dashboard'"));
+  // Meanwhile the user goes on working in the window.
+  ASSERT_TRUE(ua.click("having('main [role=tab]', 'My Guides')")) << ua.failure();
+  ASSERT_TRUE(eventually([&] { return a.page->eval("return window.__releases.length;") == 1; }, std::chrono::seconds(120)))
+      << a.page->errors();
+  const Json answer = a.page->eval("return window.__releases[0];");
+  EXPECT_NE(answer, "ok") << "the folder was gone, so the release cannot have published";
+  for (int i = 0; i < 10; ++i) {
+    auto listed = a.page->call("get_projects", {{"libraryId", "local"}});
+    ASSERT_TRUE(listed.resolved) << listed.error_message << "\n" << a.page->errors();
+  }
+}
+
 }  // namespace
 }  // namespace tesmora::e2e

@@ -3,13 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/x11_windows.h"
 
 namespace tesmora::e2e {
 namespace {
+
+// Children of `parent` that ended and were never waited for.
+int zombie_children(pid_t parent) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && state == 'Z') ++count;
+  }
+  return count;
+}
 
 TEST(TesmoraWindow, ThePageTalksToTheCore) {
   PageDriver page(TESMORA_PATH);
@@ -44,6 +67,8 @@ TEST(TesmoraWindow, ASecondStartFocusesTheOneWindow) {
   X11Desktop desktop(page.session().display());
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora").size() == 1; }));
   auto window = desktop.shown_windows("Tesmora").front();
+  // The class the installed desktop entry names (StartupWMClass).
+  EXPECT_EQ(desktop.window_class(window.id), "Tesmora");
 
   desktop.take_focus();
   ASSERT_NE(desktop.focused_window(), window.id);
@@ -108,8 +133,55 @@ TEST(TesmoraWindow, ARestartRequestStartsTheProgramAnewInItsPlace) {
   // The same process (the program is executed anew in place) starts again
   // and shows its window.
   ASSERT_TRUE(eventually([&] { return starts() == 2 && own_window().has_value(); })) << program.errors();
+  // The web processes of the first start end with it and are reaped, not
+  // left as zombies under the program.
+  EXPECT_TRUE(eventually([&] { return zombie_children(program.pid()) == 0; }))
+      << zombie_children(program.pid()) << " zombies";
   desktop.request_close(own_window()->id);
   EXPECT_EQ(program.wait(), 0) << program.errors();
+}
+
+// From the first frame the X server holds for the new window until the
+// page draws, the window is the page's start-up colour (neutral 950), never
+// the toolkit's grey nor black.
+TEST(TesmoraWindow, TheWindowShowsTheStartColourFromItsFirstFrame) {
+  DesktopSession session;
+  X11Desktop desktop(session.display());
+  Process program({TESMORA_PATH}, session.env());
+  unsigned long window = 0;
+  ASSERT_TRUE(eventually([&] {
+    auto shown = desktop.shown_windows("Tesmora");
+    if (shown.empty()) return false;
+    window = shown.front().id;
+    return true;
+  })) << program.errors();
+  // Every frame until the page's first drawing (a frame of more than one
+  // colour), every 50 ms; each sampled at every 4th pixel.
+  int flat_frames = 0;
+  std::optional<exporter::Rgba> wrong;
+  const bool painted = eventually(
+      [&] {
+        auto where = desktop.geometry(window);
+        if (!where) return false;
+        auto pixels = desktop.capture(*where);
+        if (!pixels || pixels->width == 0) return false;
+        const auto first = pixels->at(0, 0);
+        for (uint32_t y = 0; y < pixels->height; y += 4) {
+          for (uint32_t x = 0; x < pixels->width; x += 4) {
+            const auto p = pixels->at(x, y);
+            if (std::abs(p.r - first.r) + std::abs(p.g - first.g) + std::abs(p.b - first.b) > 24) return true;
+          }
+        }
+        ++flat_frames;
+        if (std::abs(first.r - 3) + std::abs(first.g - 24) + std::abs(first.b - 40) > 12) wrong = first;
+        return false;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(painted) << program.errors();
+  EXPECT_GT(flat_frames, 0) << "the page drew before any frame was seen";
+  EXPECT_FALSE(wrong.has_value()) << "a frame of " << int(wrong->r) << "," << int(wrong->g) << "," << int(wrong->b)
+                                  << " before the page drew";
+  program.kill();
 }
 
 TEST(TesmoraWindow, AFailedStartShowsItsLineAndEndsWithCode101WhenClosed) {
@@ -122,17 +194,17 @@ TEST(TesmoraWindow, AFailedStartShowsItsLineAndEndsWithCode101WhenClosed) {
   // A desktop user sees no standard error: the failure is a message window,
   // the only window of the program (the page's window is gone).
   X11Desktop desktop(session.display());
+  // (The main window may show for a moment before the set-up fails.)
   std::vector<TopLevel> shown;
   ASSERT_TRUE(eventually([&] {
     shown.clear();
     for (const auto& window : desktop.shown_windows("Tesmora")) {
       if (window.pid == program.pid()) shown.push_back(window);
     }
-    return shown.size() == 1;
-  })) << program.errors();
-  auto size = desktop.geometry(shown.front().id);
-  ASSERT_TRUE(size);
-  EXPECT_LT(size->width, 800) << "a message, not the main window";
+    if (shown.size() != 1) return false;
+    auto size = desktop.geometry(shown.front().id);
+    return size && size->width < 800;
+  })) << "no message window alone: " << program.errors();
   EXPECT_NE(program.errors().find("Failed to setup app: Cannot create folder " +
                                   (session.home() / "not-a-folder" / "com.tesmora.desktop").string()),
             std::string::npos)

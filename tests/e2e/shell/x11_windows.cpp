@@ -110,6 +110,15 @@ std::optional<Geometry> X11Desktop::geometry(unsigned long window) {
   return Geometry{x, y, attributes.width, attributes.height};
 }
 
+std::optional<std::string> X11Desktop::window_class(unsigned long window) {
+  XClassHint hint{};
+  if (!XGetClassHint(as_display(display_), window, &hint)) return std::nullopt;
+  std::optional<std::string> out = hint.res_class ? std::optional<std::string>(hint.res_class) : std::nullopt;
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return out;
+}
+
 std::optional<exporter::RgbaImage> X11Desktop::capture(const Geometry& area) {
   Display* display = as_display(display_);
   if (area.width <= 0 || area.height <= 0) return std::nullopt;

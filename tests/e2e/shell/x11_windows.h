@@ -59,6 +59,8 @@ class X11Desktop {
   std::optional<unsigned long> focused_window();
   // Asks a window to close, as a window manager's close button does.
   void request_close(unsigned long window);
+  // The class part of a window's WM_CLASS, which desktop entries match.
+  std::optional<std::string> window_class(unsigned long window);
   // The screen's pixels in `area` (root coordinates), as the X server
   // holds them; nullopt when the area is not on the screen.
   std::optional<exporter::RgbaImage> capture(const Geometry& area);

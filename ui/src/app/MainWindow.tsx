@@ -3,6 +3,7 @@ import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";
 import { MachineIdProvider } from "./MachineIdProvider";
 import { MainWindowProviders } from "./MainWindowProviders";
+import { PageRestartNotice } from "./PageRestartNotice";
 
 // The providers of shared page state around the main window's frame, outside in.
 export function MainWindow() {
@@ -14,6 +15,7 @@ export function MainWindow() {
         </MainWindowProviders>
       </MachineIdProvider>
       <ToastViewport />
+      <PageRestartNotice />
     </ToastProvider>
   );
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -135,7 +137,52 @@ class ScriptedHandlers : public platform::ShellHandlers {
       refuse_close_ = args.value("on", true);
       return reply->resolve(nullptr);
     }
+    if (cmd == "answer_all_held") {
+      std::map<std::string, std::shared_ptr<platform::Reply>> held;
+      {
+        std::lock_guard lock(held_mutex_);
+        held.swap(held_);
+      }
+      const auto count = held.size();
+      // Half with a value, half with an error, from a worker.
+      std::thread([held = std::move(held)]() mutable {
+        bool ok = true;
+        for (auto& [key, answer] : held) {
+          if (ok) answer->resolve(key);
+          else answer->reject("failed: " + key);
+          ok = !ok;
+        }
+        held.clear();
+      }).detach();
+      return reply->resolve(count);
+    }
     if (cmd == "answer_dialog") return reply->resolve(answer_dialog(args.value("path", "")));
+    // A call left unanswered until "answer_held" answers it, as a core command
+    // does that answers long after it was made (the page may be gone by then).
+    if (cmd == "hold") {
+      std::lock_guard lock(held_mutex_);
+      held_[args.value("key", "")] = reply;
+      return;
+    }
+    if (cmd == "answer_held") {
+      std::shared_ptr<platform::Reply> held;
+      {
+        std::lock_guard lock(held_mutex_);
+        auto it = held_.find(args.value("key", ""));
+        if (it != held_.end()) {
+          held = std::move(it->second);
+          held_.erase(it);
+        }
+      }
+      if (!held) return reply->reject("nothing held under that key");
+      // Answered from a worker, which also drops the last reference there.
+      std::thread([held = std::move(held), args]() mutable {
+        if (args.value("ok", false)) held->resolve(args.value("value", Json()));
+        else held->reject(args.value("message", ""));
+        held.reset();
+      }).detach();
+      return reply->resolve(nullptr);
+    }
     if (cmd == "set_asset_roots") {
       std::vector<std::filesystem::path> roots;
       for (const auto& root : args.value("roots", std::vector<std::string>{})) roots.emplace_back(root);
@@ -182,6 +229,8 @@ class ScriptedHandlers : public platform::ShellHandlers {
   platform::Shell* shell_ = nullptr;
   std::shared_ptr<RecordingLinkOpener> opener_;
   Json events_ = Json::array();
+  std::mutex held_mutex_;
+  std::map<std::string, std::shared_ptr<platform::Reply>> held_;
   bool refuse_close_ = false;
 };
 

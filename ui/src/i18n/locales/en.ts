@@ -39,6 +39,8 @@ const en = {
     deselectAllGuides: "Deselect all guides",
     openFolder: "Open Folder",
     selected: "Selected",
+    pageRestarted:
+      "Tesmora's window stopped unexpectedly and was loaded again. Your guides are safe; work that was running, such as an export, went on in the background.",
     appDisconnected:
       "Lost connection to the app backend (common when the dev server reconnects). Restart Tesmora or reload this window.",
     updateAvailableTitle: "Update available (v{{version}})",

@@ -39,6 +39,8 @@ const nl: TranslationTable = {
     deselectAllGuides: "Alle guides deselecteren",
     openFolder: "Map openen",
     selected: "Geselecteerd",
+    pageRestarted:
+      "Het venster van Tesmora stopte onverwacht en is opnieuw geladen. Je guides zijn veilig; werk dat bezig was, zoals een export, liep op de achtergrond door.",
     appDisconnected:
       "De verbinding met de app-backend is verbroken (dat gebeurt vaak als de ontwikkelserver opnieuw verbinding maakt). Start Tesmora opnieuw of laad dit venster opnieuw.",
     updateAvailableTitle: "Update beschikbaar (v{{version}})",

@@ -1,0 +1,24 @@
+import { useEffect } from "react";
+import { useTranslation } from "react-i18next";
+import { useToast } from "../toasts/ToastProvider";
+
+// The query the shell adds when it loads the page again after its web
+// process ended.
+export const PAGE_RESTARTED_QUERY = "restarted";
+
+// Tells the user once that the window's page stopped and was loaded again
+// (the core and its data went on), then drops the mark from the address so
+// a reload of the page does not tell it again.
+export function PageRestartNotice() {
+  const { t } = useTranslation();
+  const { showToast } = useToast();
+  useEffect(() => {
+    const query = new URLSearchParams(window.location.search);
+    if (!query.has(PAGE_RESTARTED_QUERY)) return;
+    query.delete(PAGE_RESTARTED_QUERY);
+    const rest = query.toString();
+    window.history.replaceState(window.history.state, "", `${window.location.pathname}${rest ? `?${rest}` : ""}${window.location.hash}`);
+    showToast(t("common.pageRestarted"), "warning", 0);
+  }, [showToast, t]);
+  return null;
+}
