@@ -15,10 +15,12 @@ packages=(
   libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev libxcomposite-dev
   # opening folders where no file manager answers on D-Bus
   xdg-utils
+  # the desktop entry and metadata validators of the installation test
+  desktop-file-utils appstream
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
-  python3 xdotool imagemagick poppler-utils
+  python3 xdotool imagemagick poppler-utils file
   # the reference signer of update packages in the updater tests
   minisign
   # zip listings in the backup tests; zip and unzip are the backup benchmarks' references

@@ -2,8 +2,9 @@
 
 // Where the running program is installed. An installation is the folder that
 // `cmake --install` filled: <root>/bin/tesmora beside the marker file
-// <root>/share/tesmora/installation, and nothing of other programs (an update
-// replaces the whole folder).
+// <root>/share/tesmora/installation, the program's desktop entry, metadata
+// and icons, and nothing of other programs (an update replaces the whole
+// folder).
 
 #include <filesystem>
 #include <string_view>

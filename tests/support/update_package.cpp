@@ -28,6 +28,10 @@ std::vector<PackageEntry> installation_entries(const std::string& program_text) 
       {"bin/tesmora", program_text, PackageEntry::Type::File, 0755},
       {"bin/tesmora-atspi-helper", "helper of " + program_text, PackageEntry::Type::File, 0755},
       {"share/tesmora/installation", "Tesmora\n"},
+      {"share/applications/com.tesmora.desktop.desktop", "[Desktop Entry]\nName=Tesmora " + program_text + "\n"},
+      {"share/metainfo/com.tesmora.desktop.metainfo.xml", "<component/>\n"},
+      {"share/icons/hicolor/48x48/apps/com.tesmora.desktop.png", "icon of " + program_text},
+      {"share/icons/hicolor/scalable/apps/com.tesmora.desktop.svg", "<svg/>"},
   };
 }
 

@@ -246,14 +246,22 @@ TEST_F(Updater, InstallsNothingOutsideAnInstallationOrForAnotherRelease) {
                                     ", which is not an installation (a build folder, for instance), so no update is "
                                     "installed.");
 
-  // An installation folder that other programs share is never replaced.
-  lay_out(install, {{"lib/other/library.so", "someone else's"}});
+  // An installation folder that other programs share is never replaced,
+  // wherever their files lie beside ours.
   core.program->set(install / "bin" / "tesmora");
-  auto shared = op("download_and_install", {{"version", "9.9.9"}});
-  ASSERT_FALSE(shared.ok());
-  EXPECT_EQ(shared.error(), "The installation folder " + install.string() +
-                                " holds files of other programs, so no update is installed into it.");
+  for (const char* other : {"lib/other/library.so", "share/applications/other.desktop",
+                            "share/icons/hicolor/48x48/apps/other.png", "share/metainfo/org.other.metainfo.xml",
+                            "bin/other", "share/doc/README"}) {
+    lay_out(install, {{other, "someone else's"}});
+    auto shared = op("download_and_install", {{"version", "9.9.9"}});
+    ASSERT_FALSE(shared.ok()) << other;
+    EXPECT_EQ(shared.error(), "The installation folder " + install.string() +
+                                  " holds files of other programs, so no update is installed into it.")
+        << other;
+    fs::remove(install / other);
+  }
   fs::remove_all(install / "lib");
+  fs::remove_all(install / "share" / "doc");
 
   auto stale = op("download_and_install", {{"version", "9.9.8"}});
   ASSERT_FALSE(stale.ok());
