@@ -18,7 +18,7 @@ export function PageRestartNotice() {
     query.delete(PAGE_RESTARTED_QUERY);
     const rest = query.toString();
     window.history.replaceState(window.history.state, "", `${window.location.pathname}${rest ? `?${rest}` : ""}${window.location.hash}`);
-    showToast(t("common.pageRestarted"), "warning", 0);
+    showToast(t("pageRecovery.restarted"), "warning", 0);
   }, [showToast, t]);
   return null;
 }

@@ -54,6 +54,17 @@ describe("translation tables", () => {
     expect(keyPaths(translationTables.en[namespace])).toHaveLength(count);
   });
 
+  it("hold the team-library texts that no screen shows yet", () => {
+    const unshown = ["unlock", "lockedHint", "lockUnavailableTitle", "lockUnavailableHint", "guidePublishedReady",
+      "guidePublishedSyncingTitle", "guidePublishedSyncingHint", "syncing", "syncComplete", "syncDeferred",
+      "publishComplete", "updateComplete", "unshareComplete", "publishConfirmTitle", "publishConfirmMessage",
+      "updateConfirmTitle", "updateConfirmMessage", "notificationDeletedLocal", "errorLockFailed", "errorUpdateFailed"];
+    for (const table of [translationTables.en, translationTables.nl]) {
+      const keys = Object.keys(table.settings.collaboration);
+      expect(unshown.filter((key) => !keys.includes(key))).toEqual([]);
+    }
+  });
+
   it("keep every placeholder of the English text in the Dutch one", () => {
     const placeholders = (text: string) => (text.match(/\{\{\w+\}\}/g) ?? []).sort();
     for (const key of keyPaths(translationTables.en)) {

@@ -39,8 +39,6 @@ const en = {
     deselectAllGuides: "Deselect all guides",
     openFolder: "Open Folder",
     selected: "Selected",
-    pageRestarted:
-      "Tesmora's window stopped unexpectedly and was loaded again. Your guides are safe; work that was running, such as an export, went on in the background.",
     appDisconnected:
       "Lost connection to the app backend (common when the dev server reconnects). Restart Tesmora or reload this window.",
     updateAvailableTitle: "Update available (v{{version}})",
@@ -89,6 +87,10 @@ const en = {
     guideStaleExpandHint: "Click to show every guide.",
     guideStaleCollapseHint: "Click to collapse",
     guideStaleListAria: "Guides that need a review",
+  },
+  pageRecovery: {
+    restarted:
+      "Tesmora's window stopped unexpectedly and was loaded again. Your guides are safe; work that was running, such as an export, went on in the background.",
   },
   errorBoundary: {
     title: "Something went wrong",
@@ -189,6 +191,27 @@ const en = {
       sharedBy: "Shared by {{name}}",
       updatedBy: "Updated by {{name}}",
       deletedBy: "Deleted by {{name}}",
+      // In both tables, though no screen shows them (yet).
+      unlock: "Unlock",
+      lockedHint: "A teammate is editing this guide. You can open it again once they are done.",
+      lockUnavailableTitle: "Editing is not available right now",
+      lockUnavailableHint: "The team folder cannot be reached or is still syncing. Try again in a moment.",
+      guidePublishedReady: "The guide is published and ready for your team.",
+      guidePublishedSyncingTitle: "Guide published",
+      guidePublishedSyncingHint: "Your sync app is still uploading it; teammates see it once the upload finishes.",
+      syncing: "Syncing…",
+      syncComplete: "Sync complete",
+      syncDeferred: "Sync postponed until the team folder is reachable again.",
+      publishComplete: "Guide published",
+      updateComplete: "Team guide updated",
+      unshareComplete: "Guide unshared",
+      publishConfirmTitle: "Publish to {{libraryName}}?",
+      publishConfirmMessage: 'Publish "{{title}}" to the team library "{{libraryName}}"? Every team member will see it.',
+      updateConfirmTitle: "Update the team guide?",
+      updateConfirmMessage: 'Replace the team\'s copy of "{{title}}" in "{{libraryName}}" with your version?',
+      notificationDeletedLocal: 'Guide "{{title}}" was removed from {{libraryName}}; your local copy remains.',
+      errorLockFailed: "Could not take the edit lock for this guide.",
+      errorUpdateFailed: "Failed to update the team guide in the shared folder.",
     },
     recording: settingsRecording,
     export: exportSettings,

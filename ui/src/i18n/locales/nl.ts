@@ -39,8 +39,6 @@ const nl: TranslationTable = {
     deselectAllGuides: "Alle guides deselecteren",
     openFolder: "Map openen",
     selected: "Geselecteerd",
-    pageRestarted:
-      "Het venster van Tesmora stopte onverwacht en is opnieuw geladen. Je guides zijn veilig; werk dat bezig was, zoals een export, liep op de achtergrond door.",
     appDisconnected:
       "De verbinding met de app-backend is verbroken (dat gebeurt vaak als de ontwikkelserver opnieuw verbinding maakt). Start Tesmora opnieuw of laad dit venster opnieuw.",
     updateAvailableTitle: "Update beschikbaar (v{{version}})",
@@ -89,6 +87,10 @@ const nl: TranslationTable = {
     guideStaleExpandHint: "Klik om alle guides te tonen.",
     guideStaleCollapseHint: "Klik om in te klappen",
     guideStaleListAria: "Guides die moeten worden nagekeken",
+  },
+  pageRecovery: {
+    restarted:
+      "Het venster van Tesmora stopte onverwacht en is opnieuw geladen. Je guides zijn veilig; werk dat bezig was, zoals een export, liep op de achtergrond door.",
   },
   errorBoundary: {
     title: "Er is iets misgegaan",
@@ -190,6 +192,27 @@ const nl: TranslationTable = {
       sharedBy: "Gedeeld door {{name}}",
       updatedBy: "Bijgewerkt door {{name}}",
       deletedBy: "Verwijderd door {{name}}",
+      // In beide tabellen, al toont geen scherm ze (nog).
+      unlock: "Ontgrendelen",
+      lockedHint: "Een teamgenoot bewerkt deze guide. Je kunt hem weer openen zodra die klaar is.",
+      lockUnavailableTitle: "Bewerken is nu niet mogelijk",
+      lockUnavailableHint: "De teammap is niet bereikbaar of wordt nog gesynchroniseerd. Probeer het zo opnieuw.",
+      guidePublishedReady: "De guide is gepubliceerd en klaar voor je team.",
+      guidePublishedSyncingTitle: "Guide gepubliceerd",
+      guidePublishedSyncingHint: "Je sync-app uploadt hem nog; teamgenoten zien hem zodra de upload klaar is.",
+      syncing: "Synchroniseren…",
+      syncComplete: "Synchronisatie voltooid",
+      syncDeferred: "Synchronisatie uitgesteld tot de teammap weer bereikbaar is.",
+      publishComplete: "Guide gepubliceerd",
+      updateComplete: "Teamguide bijgewerkt",
+      unshareComplete: "Guide niet meer gedeeld",
+      publishConfirmTitle: "Publiceren naar {{libraryName}}?",
+      publishConfirmMessage: '"{{title}}" publiceren in de teambibliotheek "{{libraryName}}"? Alle teamleden zien hem.',
+      updateConfirmTitle: "De teamguide bijwerken?",
+      updateConfirmMessage: 'De teamversie van "{{title}}" in "{{libraryName}}" vervangen door jouw versie?',
+      notificationDeletedLocal: 'Guide "{{title}}" is verwijderd uit {{libraryName}}; je lokale kopie blijft bewaard.',
+      errorLockFailed: "De bewerkingsvergrendeling voor deze guide kon niet worden verkregen.",
+      errorUpdateFailed: "Het bijwerken van de teamguide in de gedeelde map is mislukt.",
     },
     recording: settingsRecording,
     export: exportSettings,
