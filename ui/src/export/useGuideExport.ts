@@ -3,6 +3,7 @@
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
 import { saveFileDialog } from "../bridge/shellOps";
+import { rememberSaveFolder, suggestedSavePath } from "./saveFolders";
 import { resolvedLanguage } from "../i18n/i18n";
 import { buildInstructionOverrides } from "../instructions/buildInstructionOverrides";
 import type { Translate } from "../instructions/localizeInstruction";
@@ -36,10 +37,11 @@ export function useGuideExport(guide: GuideRef, libraryId: string, steps: readon
     try {
       const path = await saveFileDialog({
         title: t("timeline.saveDialogTitle", { format: upper }),
-        defaultPath: `${exportFileStem(guide.title)}.${info.extension}`,
+        defaultPath: suggestedSavePath(format, `${exportFileStem(guide.title)}.${info.extension}`),
         filters: [{ name: t(info.filterKey), extensions: [info.extension] }],
       });
       if (path === null || path === undefined) return;
+      rememberSaveFolder(format, path);
       const request: Record<string, unknown> = {
         id: guide.id,
         targetPath: path,

@@ -150,6 +150,28 @@ describe("Backup tab: backup by hand", () => {
     expect(button("Export backup")).toBeEnabled();
   });
 
+  it("opens the backup's save dialog in the backup folder, and the packs' in the folder last saved to", async () => {
+    const core = startSimulatedCore();
+    core.settings.set("backup_save_folder_path", "/home/ann/Backups/");
+    core.guides.addGuide({ title: "One", description: null });
+    await openBackupTab(core);
+    fireEvent.click(button("Export backup"));
+    await settle();
+    expect(core.callsOf("plugin:dialog|save").at(-1)).toMatchObject({
+      options: { defaultPath: "/home/ann/Backups/Tesmora_backup_ann-laptop [machine-1].zip" },
+    });
+
+    core.exports.dialogAnswers.push("/home/ann/Team packs/presets.zip");
+    fireEvent.click(button("Export Preset pack"));
+    await settle();
+    expect(core.callsOf("plugin:dialog|save").at(-1)).toMatchObject({ options: { defaultPath: "Tesmora_preset_pack.zip" } });
+    await settle();
+    fireEvent.click(within(overlay()!).getByRole("button", { name: "Close" }));
+    fireEvent.click(button("Export Preset pack"));
+    await settle();
+    expect(core.callsOf("plugin:dialog|save").at(-1)).toMatchObject({ options: { defaultPath: "/home/ann/Team packs/Tesmora_preset_pack.zip" } });
+  });
+
   it("does nothing when the save dialog is cancelled", async () => {
     const { core } = await openBackupTab();
     fireEvent.click(button("Export backup"));

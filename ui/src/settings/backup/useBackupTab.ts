@@ -5,6 +5,7 @@ import { createContext, useContext, useEffect, useRef, useState } from "react";
 import { invoke, listen, listenWhileMounted } from "../../bridge/bridge";
 import { openFileDialog, pickFolderDialog, saveFileDialog } from "../../bridge/shellOps";
 import { heldBelowOne } from "../../export/overlayState";
+import { pathIn, rememberSaveFolder, suggestedSavePath } from "../../export/saveFolders";
 import { errorText } from "../../ipc/errorText";
 import { invokeOnce, invokeWithRetry } from "../../ipc/invokeWithRetry";
 import { backupTabPrefsFrom, DEFAULT_BACKUP_TAB_PREFS, hasFolder, type BackupTabPrefs } from "./backupPrefs";
@@ -158,7 +159,9 @@ export function useBackupTab(activeTab: string): BackupTab {
     let path: string | null;
     try {
       const suggested = await invokeWithRetry(() => invoke<string>("get_default_backup_zip_filename"));
-      path = await saveFileDialog({ title: t("settings.backup.exportDialogTitle"), defaultPath: suggested, filters: zipFilter(t) });
+      // In the chosen backup folder, where the automatic backups go too.
+      const defaultPath = hasFolder(prefs) ? pathIn(prefs.saveFolderPath, suggested) : suggested;
+      path = await saveFileDialog({ title: t("settings.backup.exportDialogTitle"), defaultPath, filters: zipFilter(t) });
     } catch (error) {
       fail(error);
       return;
@@ -242,9 +245,10 @@ export function useBackupTab(activeTab: string): BackupTab {
     try {
       path = await saveFileDialog({
         title: t("settings.backup.guidePack.exportDialogTitle"),
-        defaultPath: t("settings.backup.guidePack.defaultFilename", { count: ids.length }),
+        defaultPath: suggestedSavePath("guide_pack", t("settings.backup.guidePack.defaultFilename", { count: ids.length })),
         filters: zipFilter(t),
       });
+      if (path !== null) rememberSaveFolder("guide_pack", path);
     } catch (error) {
       fail(error);
       return;
@@ -260,9 +264,10 @@ export function useBackupTab(activeTab: string): BackupTab {
     try {
       path = await saveFileDialog({
         title: t("settings.backup.presetPack.exportDialogTitle"),
-        defaultPath: t("settings.backup.presetPack.defaultFilename"),
+        defaultPath: suggestedSavePath("preset_pack", t("settings.backup.presetPack.defaultFilename")),
         filters: zipFilter(t),
       });
+      if (path !== null) rememberSaveFolder("preset_pack", path);
     } catch (error) {
       fail(error);
       return;
