@@ -3,6 +3,10 @@ import { createPortal } from "react-dom";
 import { focusableIn, keepsEnter } from "./focusable";
 import { isTopLayer, pushLayer, removeLayer } from "./modalStack";
 
+// Sent on the document as a modal layer opens: what floats over the page
+// (tooltips) gives way, instead of standing over the layer with stale text.
+export const MODAL_OPENED_EVENT = "tesmora-modal-opened";
+
 export interface ModalLayerProps {
   children: ReactNode;
   onBackdropClick?: () => void;
@@ -62,6 +66,7 @@ export function ModalLayer(props: ModalLayerProps) {
     const opener = document.activeElement;
     const panel = panelRef.current!;
     pushLayer(layer);
+    document.dispatchEvent(new Event(MODAL_OPENED_EVENT));
     focusInto(panel, latest.current.initialFocusRef?.current);
     const frame = requestAnimationFrame(() => {
       const focused = document.activeElement;

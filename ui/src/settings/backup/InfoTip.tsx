@@ -1,5 +1,6 @@
-import { useId, useState } from "react";
+import { useEffect, useId, useState } from "react";
 import { InfoIcon } from "../../icons/icons";
+import { MODAL_OPENED_EVENT } from "../../modal/ModalLayer";
 
 // An information button whose tooltip shows while the pointer is over it or
 // it has the keyboard focus. It fades in and out: visibility goes with the
@@ -7,6 +8,11 @@ import { InfoIcon } from "../../icons/icons";
 export function InfoTip({ label, title, text }: { label: string; title: string; text: string }) {
   const [shown, setShown] = useState(false);
   const id = useId();
+  useEffect(() => {
+    const hide = () => setShown(false);
+    document.addEventListener(MODAL_OPENED_EVENT, hide);
+    return () => document.removeEventListener(MODAL_OPENED_EVENT, hide);
+  }, []);
   return (
     <span className="relative inline-flex">
       <button
