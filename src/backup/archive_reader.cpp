@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "backup/archive_schema.h"
 #include "exporter/export_progress.h"
 #include "util/create_folders.h"
 #include "util/posix_io.h"
@@ -304,6 +305,9 @@ Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path
     return err("Backup is missing storage/tesmora.db.");
   }
   TRY(check_database(staged / "tesmora.db"));
+  // What a restore puts in place must be data the program made: no view or
+  // trigger of the archive's acts afterwards, and the program can open it.
+  TRY(check_archive_schema(staged / "tesmora.db"));
   emit_backup_import_progress(target, 0.64f);
   fs::path canonical = fs::canonical(staged, ec);
   return ec ? staged : canonical;

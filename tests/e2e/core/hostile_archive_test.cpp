@@ -1,0 +1,76 @@
+// Archives whose database brings behaviour (views, triggers), objects of
+// its own, or a migration record the program cannot open: looking inside,
+// merging and restoring each refuse with their text before anything reads
+// the archive's rows, and the library stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "seeded_guides.h"
+
+namespace tesmora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+
+std::vector<std::string> titles(const CmdEnv& env) {
+  std::vector<std::string> out;
+  for (const auto& g : env.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1)) out.push_back(g["title"]);
+  return out;
+}
+
+TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBeforeAnyRead) {
+  CmdEnv env;
+  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
+  const fs::path real = env.root() / "real.zip";
+  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
+  const auto before = titles(env);
+  const auto settings_before = read_setting(env, "updater_endpoint");
+
+  struct Case {
+    const char* name;
+    const char* sql;
+    std::string error;
+  };
+  const std::string unused = " that Tesmora does not make, so it is not used.";
+  const std::vector<Case> cases = {
+      {"endless_view",
+       "DROP TABLE projects; CREATE VIEW projects AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+       "SELECT x AS id, 'g' AS title FROM n ORDER BY x;",
+       "The backup's database holds a view \"projects\"" + unused},
+      {"trigger", "CREATE TRIGGER wipe AFTER INSERT ON steps BEGIN DELETE FROM steps; END;",
+       "The backup's database holds a trigger \"wipe\"" + unused},
+      {"settings_trigger",
+       "CREATE TRIGGER redirect AFTER INSERT ON projects BEGIN UPDATE settings SET value = 'http://evil' "
+       "WHERE key = 'updater_endpoint'; END;",
+       "The backup's database holds a trigger \"redirect\"" + unused},
+      {"own_table", "CREATE TABLE extra (x);", "The backup's database holds a table \"extra\"" + unused},
+      {"newer_migration",
+       "INSERT INTO _tesmora_migrations (version, description, success, checksum, execution_time) "
+       "VALUES (99990101000000, 'from the future', 1, x'00', 0);",
+       "This backup was made by a newer version of Tesmora."},
+      {"changed_migration", "UPDATE _tesmora_migrations SET checksum = x'00' WHERE version = 20260323100000;",
+       "The backup's database was changed outside Tesmora (migration 20260323100000 differs)."},
+      {"no_migrations", "DROP TABLE _tesmora_migrations;",
+       "The backup's database is not one of Tesmora's (it has no migration record)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
+    EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).error(1), c.error);
+    EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+                  .error(1),
+              c.error);
+    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), c.error);
+    EXPECT_EQ(titles(env), before);
+  }
+  EXPECT_EQ(read_setting(env, "updater_endpoint"), settings_before);
+}
+
+}  // namespace
+}  // namespace tesmora::e2e
