@@ -5,25 +5,21 @@
 #include <cstdio>
 
 #include "app/state.h"
-#include "db/settings.h"
 #include "updater/update_service.h"
-#include "util/text.h"
+#include "updater/updater_source.h"
 
 namespace tesmora::commands {
 namespace {
 
-// The configured manifest and key: the settings when set, else built in.
+// The manifest and key: the maker's, or the installation's own file's;
+// never the settings, which archives and the page can write.
 Result<updater::UpdaterConfig> updater_config(app::Call& call) {
-  auto state = TRY(call.state());
-  const auto& pool = state->pools.local_pool();
-  auto setting_or = [&](std::string_view key, std::string_view fallback) -> Result<std::string> {
-    auto stored = TRY(db::read_setting(pool, key));
-    if (stored && !trim_unicode_whitespace(*stored).empty()) return std::string(trim_unicode_whitespace(*stored));
-    return std::string(fallback);
-  };
+  const auto& program = call.app().services().program;
+  updater::UpdaterSource source{std::string(updater::kDefaultEndpoint), std::string(updater::kDefaultPublicKey)};
+  if (program) source = TRY(updater::read_updater_source(program->executable()));
   updater::UpdaterConfig config;
-  config.endpoint = TRY(setting_or(updater::kEndpointSetting, updater::kDefaultEndpoint));
-  config.public_key = TRY(setting_or(updater::kPublicKeySetting, updater::kDefaultPublicKey));
+  config.endpoint = std::move(source.endpoint);
+  config.public_key = std::move(source.public_key);
   config.current_version = TESMORA_VERSION;
   return config;
 }

@@ -22,13 +22,12 @@
 namespace tesmora::updater {
 
 inline constexpr std::string_view kPlatform = "linux-x86_64";
-// The maker's manifest and signing key; the settings below replace them.
+// The maker's manifest and signing key (updater_source.h says what may
+// replace them).
 inline constexpr std::string_view kDefaultEndpoint = "https://www.tesmora.com/downloads/latest.json";
 inline constexpr std::string_view kDefaultPublicKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgM0JFMUZDMTkxODA5RTA4MQpSV1NCNEFrWUdmemhPM2luODhPM2VsYkZ3TUNy"
     "Z1FXOWVkQ3prRGNDVlpSOUJQNCt3bkVVRldNMAo=";
-inline constexpr std::string_view kEndpointSetting = "updater_endpoint";
-inline constexpr std::string_view kPublicKeySetting = "updater_pubkey";
 
 struct UpdaterConfig {
   std::string endpoint;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "app/command_table.h"
@@ -57,18 +58,23 @@ class Updater : public ::testing::Test {
         tls);
     maker = make_signing_key(core.dir.path(), "maker");
     ASSERT_TRUE(core.start().ok());
-    set("updater_endpoint", server->url("/downloads/latest.json"));
-    set("updater_pubkey", maker.public_key_base64);
 
     install = core.dir.path() / "opt" / "tesmora";
     lay_out(install, installation_entries("program 1.0.0"));
     core.program->set(install / "bin" / "tesmora");
+    use_source(server->url("/downloads/latest.json"), maker.public_key_base64);
     publish(installation_entries("program 9.9.9"));
   }
   void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
 
   void set(const std::string& key, const std::string& value) {
     ASSERT_TRUE(core.call("set_setting", {{"key", key}, {"value", value}}).ok());
+  }
+  // The installation's own updater file, naming this test's server and key.
+  void use_source(const std::string& endpoint, const std::string& key, const fs::path& root = {}) {
+    const fs::path file = (root.empty() ? install : root) / "share" / "tesmora" / "updater.json";
+    std::ofstream(file) << platform::Json{{"endpoint", endpoint}, {"publicKey", key}}.dump();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   }
   Result<platform::Json> op(const std::string& name, platform::Json args = platform::Json::object()) {
     return core.call(app::service_operation_table(), "plugin:updater|" + name, std::move(args));
@@ -137,16 +143,50 @@ TEST_F(Updater, CheckOffersAnyOtherVersionOnlyWhenDowngradesAreAccepted) {
 }
 
 TEST_F(Updater, RefusesAManifestAddressWithoutTls) {
-  set("updater_endpoint", "http://updates.example.com/downloads/latest.json");
+  use_source("http://updates.example.com/downloads/latest.json", maker.public_key_base64);
   auto found = op("check");
   ASSERT_FALSE(found.ok());
   EXPECT_EQ(found.error(), "The update address must use https: http://updates.example.com/downloads/latest.json");
   // Plain http is for a server on this machine only.
   LoopbackHttpServer plain([](const HttpRequest&) { return HttpResponse{200, "OK", {}, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"}; });
-  set("updater_endpoint", plain.url("/downloads/latest.json"));
+  use_source(plain.url("/downloads/latest.json"), maker.public_key_base64);
   auto local = op("check");
   ASSERT_TRUE(local.ok()) << local.error();
   EXPECT_TRUE(local->is_null());
+}
+
+// Where updates come from and whose key they need is the installation's
+// own business: settings (which a restored archive or the page may write)
+// name another server and key to no effect, and a file others may change is
+// refused.
+TEST_F(Updater, OnlyTheInstallationsOwnFileNamesTheServerAndTheKey) {
+  const auto attacker = make_signing_key(core.dir.path(), "attacker");
+  LoopbackHttpServer other([](const HttpRequest&) {
+    return HttpResponse{200, "OK", {}, R"({"version":"6.6.6","platforms":{"linux-x86_64":{"url":"http://127.0.0.1:1/p.tar.gz","signature":"x"}}})"};
+  });
+  set("updater_endpoint", other.url("/downloads/latest.json"));
+  set("updater_pubkey", attacker.public_key_base64);
+  auto found = op("check");
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_EQ((*found)["version"], "9.9.9");
+  for (const auto& request : other.requests()) ADD_FAILURE() << "asked the settings' server for " << request.target;
+
+  // The key line alone, as `minisign -G` prints it.
+  const std::string pub = base64_decode(maker.public_key_base64).value();
+  use_source(server->url("/downloads/latest.json"), pub.substr(pub.find('\n') + 1, 56));
+  auto installed = op("download_and_install", {{"version", "9.9.9"}});
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_whole_file(install / "bin" / "tesmora"), "program 9.9.9");
+
+  const fs::path file = install / "share" / "tesmora" / "updater.json";
+  std::ofstream(file) << R"({"endpoint":")" << server->url("/downloads/latest.json") << R"("})";
+  fs::permissions(file, fs::perms::group_write, fs::perm_options::add);
+  auto refused = op("check");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "The updater's file " + file.string() + " may be changed by other users, so no update is checked.");
+  fs::permissions(file, fs::perms::group_write, fs::perm_options::remove);
+  std::ofstream(file) << "[1]";
+  EXPECT_EQ(op("check").error(), "The updater's file " + file.string() + " cannot be read: it is no JSON object");
 }
 
 TEST_F(Updater, InstallsASignedPackageAndStartsAgain) {
@@ -239,6 +279,7 @@ TEST_F(Updater, InstallsNothingOutsideAnInstallationOrForAnotherRelease) {
   const fs::path build = core.dir.path() / "build";
   lay_out(build, installation_entries("program 1.0.0"));
   fs::remove(build / "share" / "tesmora" / "installation");
+  use_source(server->url("/downloads/latest.json"), maker.public_key_base64, build);
   core.program->set(build / "bin" / "tesmora");
   auto from_build = op("download_and_install", {{"version", "9.9.9"}});
   ASSERT_FALSE(from_build.ok());

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <mutex>
 
@@ -100,10 +101,14 @@ TEST(UpdateFlow, OffersTheReleaseAndInstallsItOverTheInstallation) {
         return response;
       },
       tls);
+  // The installation names the test's server and key in its own file (the
+  // core reads no setting for them); the page reads its manifest from the
+  // address the setting names.
+  std::ofstream(install / "share" / "tesmora" / "updater.json")
+      << Json{{"endpoint", server->url("/downloads/latest.json")}, {"publicKey", key.public_key_base64}}.dump();
   auto page = std::make_unique<PageDriver>((install / "bin" / "tesmora").string());
   PageUi ui(page->driver());
   ASSERT_TRUE(page->call("set_setting", {{"key", "updater_endpoint"}, {"value", server->url("/downloads/latest.json")}}).resolved);
-  ASSERT_TRUE(page->call("set_setting", {{"key", "updater_pubkey"}, {"value", key.public_key_base64}}).resolved);
   page->eval("setTimeout(() => location.reload(), 0); return null;");
 
   // Offered in the corner, in the notification list and in the sidebar.
