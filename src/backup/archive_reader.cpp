@@ -273,8 +273,13 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
 Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, app::App* target, float from,
                                 float to) {
   std::vector<const ManifestEntry*> entries;
+  // Each file once: a path listed over and over would be hashed over and
+  // over (terabytes for one large entry listed a hundred thousand times).
+  std::set<std::string> listed;
   for (const auto& e : manifest.entries) {
-    if (e.path != kManifestName) entries.push_back(&e);
+    if (e.path == kManifestName) continue;
+    if (!listed.insert(normalised(e.path)).second) return err("The manifest lists " + e.path + " more than once.");
+    entries.push_back(&e);
   }
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const ManifestEntry& e = *entries[k];

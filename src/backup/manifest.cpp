@@ -18,7 +18,9 @@
 namespace tesmora::backup {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Read into an object that finds keys by search tree: an ordered object
+// looks each key up in a list, so a manifest of many keys took minutes.
+using Json = nlohmann::json;
 
 // A manifest of the wrong shape; the message says what and where.
 struct ShapeError : std::runtime_error {
@@ -166,17 +168,19 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& file) {
 }
 
 std::string backup_manifest_to_pretty_json(const BackupManifest& m) {
-  Json entries = Json::array();
-  for (const auto& e : m.entries) entries.push_back(Json{{"path", e.path}, {"sha256_hex", e.sha256_hex}});
-  auto optional = [](const std::optional<uint32_t>& v) { return v ? Json(*v) : Json(nullptr); };
-  Json root = {{"formatVersion", m.format_version},
+  // Written in the format's key order.
+  using Out = nlohmann::ordered_json;
+  Out entries = Out::array();
+  for (const auto& e : m.entries) entries.push_back(Out{{"path", e.path}, {"sha256_hex", e.sha256_hex}});
+  auto optional = [](const std::optional<uint32_t>& v) { return v ? Out(*v) : Out(nullptr); };
+  Out root = {{"formatVersion", m.format_version},
                {"exportedAtUnixSecs", m.exported_at_unix_secs},
                {"exporterAppSemver", m.exporter_app_semver},
                {"entries", std::move(entries)},
                {"archiveKind", archive_kind_name(m.archive_kind)},
                {"collaborationVersion", optional(m.collaboration_version)},
                {"collaborationStepCount", optional(m.collaboration_step_count)}};
-  return root.dump(2, ' ', false, Json::error_handler_t::replace);
+  return root.dump(2, ' ', false, Out::error_handler_t::replace);
 }
 
 Result<BackupManifest> parse_backup_manifest(std::string_view text) {

@@ -15,7 +15,7 @@ namespace {
 
 Error invalid(std::string_view why) { return err(fmt::format("The update manifest is not valid: {}", why)); }
 
-std::optional<std::string> optional_text(const nlohmann::ordered_json& object, const char* key) {
+std::optional<std::string> optional_text(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
@@ -23,7 +23,7 @@ std::optional<std::string> optional_text(const nlohmann::ordered_json& object, c
 
 }  // namespace
 
-Result<UpdateOffer> read_offer(const nlohmann::ordered_json& manifest) {
+Result<UpdateOffer> read_offer(const nlohmann::json& manifest) {
   if (!manifest.is_object()) return invalid("it is not a JSON object");
   auto version = optional_text(manifest, "version");
   if (!version) return invalid("it has no version");
@@ -47,9 +47,9 @@ Result<UpdateOffer> read_offer(const nlohmann::ordered_json& manifest) {
 Result<std::optional<UpdateOffer>> check_for_update(const UpdaterConfig& config, bool allow_downgrades) {
   auto body = TRY(fetch_text(config.endpoint, kManifestMaxBytes));
   if (!json_depth_within(body)) return invalid(kJsonTooDeep);
-  nlohmann::ordered_json manifest;
+  nlohmann::json manifest;
   try {
-    manifest = nlohmann::ordered_json::parse(body);
+    manifest = nlohmann::json::parse(body);
   } catch (const nlohmann::json::exception& e) {
     return invalid(e.what());
   }

@@ -46,7 +46,7 @@ struct UpdateOffer {
 // The offer of a parsed manifest for this platform. Errors: "The update
 // manifest is not valid: <why>", "The update manifest has no package for
 // linux-x86_64".
-Result<UpdateOffer> read_offer(const nlohmann::ordered_json& manifest);
+Result<UpdateOffer> read_offer(const nlohmann::json& manifest);
 
 // The offered release when it is newer than the running one, or any other
 // version with allow_downgrades; none when it is the running version.

@@ -72,5 +72,34 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
   EXPECT_EQ(read_setting(env, "updater_endpoint"), settings_before);
 }
 
+// Manifests that would cost without end: one file listed many times, and a
+// manifest object of a great many keys. Each answers at once.
+TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
+  CmdEnv env;
+  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
+  const fs::path real = env.root() / "real.zip";
+  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
+  const ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
+
+  const fs::path repeated = env.root() / "repeated.zip";
+  std::vector<ZipEntry> listed(2000, database);
+  write_zip(repeated, {{"tesmora_backup_manifest.json", manifest_of(listed, R"("archiveKind":"full_backup")")}, database});
+  for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"}) {
+    const Json args = std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", repeated.string()}}
+                                                                    : Json{{"sourceZipPath", repeated.string()}};
+    EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The manifest lists storage/tesmora.db more than once.") << cmd;
+  }
+
+  // 300,000 members of no meaning beside the real ones are read and passed by.
+  std::string many = R"("archiveKind":"full_backup")";
+  for (int i = 0; i < 300000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
+  const fs::path wide = env.root() / "wide.zip";
+  write_zip(wide, {{"tesmora_backup_manifest.json", manifest_of({database}, many)}, database});
+  const Json inspected = env.run({call(1, "inspect_backup_archive", {{"zipPath", wide.string()}})}).ok(1);
+  EXPECT_EQ(inspected["archiveKind"], "full_backup");
+  ASSERT_EQ(inspected["projects"].size(), 1u);
+  EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
+}
+
 }  // namespace
 }  // namespace tesmora::e2e
