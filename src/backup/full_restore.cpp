@@ -1,13 +1,21 @@
 #include "backup/full_restore.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "backup/archive_reader.h"
 #include "backup/archive_writer.h"
 #include "backup/copy_tree.h"
 #include "backup/full_backup.h"
+#include "db/settings.h"
 #include "util/step_hook.h"
 #include "util/create_folders.h"
 #include "util/temp_folder.h"
@@ -15,6 +23,46 @@
 namespace tesmora::backup {
 namespace fs = std::filesystem;
 namespace {
+
+// Settings of this computer, not of its library: where its team folders
+// and backups are, how it checks the network, whether it starts at sign-in,
+// where the page looks for releases. A restore keeps this computer's values
+// (or their absence) over the archive's.
+constexpr std::array<std::string_view, 8> kMachineSettings = {
+    "collaborative_libraries_json", "backup_save_folder_path", "backup_auto_enabled", "launch_at_login_enabled",
+    "connectivity_check_url",       "connectivity_trace_url",  "updater_endpoint",    "updater_pubkey"};
+
+Status keep_machine_settings(const db::Pool& live, const fs::path& staged_db) {
+  std::vector<std::pair<std::string_view, std::optional<std::string>>> values;
+  for (std::string_view key : kMachineSettings) values.emplace_back(key, TRY(db::read_setting(live, key)));
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(staged_db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+  if (opened != SQLITE_OK) return err(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
+  auto run = [&](const char* sql, std::string_view key, const std::optional<std::string>& value) -> Status {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (value) sqlite3_bind_text(stmt, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return err(sqlite3_errmsg(db.get()));
+    return {};
+  };
+  if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
+  for (const auto& [key, value] : values) {
+    Status kept = value ? run("REPLACE INTO settings (key, value) VALUES (?, ?)", key, value)
+                        : run("DELETE FROM settings WHERE key = ?", key, std::nullopt);
+    if (!kept) {
+      sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      return kept;
+    }
+  }
+  if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
+  std::fprintf(stderr, "Restore: this computer's own settings were kept over the backup's (team folders, backup "
+                       "folder and schedule, start at sign-in, network checks, release address).\n");
+  return {};
+}
 
 constexpr std::string_view kPreviousPrefix = "Tesmora_storage_previous_backup_";
 // The restored library is assembled under this name beside the live one.
@@ -71,6 +119,7 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
   if (!claim.claimed()) return err(std::string(kBackupInProgress));
   TempFolder staging = TRY(TempFolder::create("tesmora-restore-"));
   const fs::path staged = TRY(prepare_restore_staging(source, staging.path(), &app));
+  TRY(keep_machine_settings(state.pools.local_pool(), staged / "tesmora.db"));
   emit_backup_import_progress(&app, 0.66f);
   const fs::path app_data = TRY(app.services().folders->app_data_dir());
   const fs::path storage = app_data / "storage";

@@ -89,6 +89,38 @@ TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
   EXPECT_EQ(app_data_names(env), (std::vector<std::string>{"storage"})) << "no previous or unpacked folder left";
 }
 
+// Settings of the computer itself are not the archive's to set: a backup
+// from elsewhere (or made to mislead) brings its guides and presets, while
+// the team folders, the backup folder, start at sign-in, the network checks
+// and the release address stay as this computer has them, or unset.
+TEST(FullRestore, KeepsThisComputersOwnSettings) {
+  CmdEnv env;
+  const fs::path real = backed_up_then_changed(env);
+  const fs::path zip = edited_pack(env, real, "elsewhere", "full_backup",
+                                   "REPLACE INTO settings (key, value) VALUES "
+                                   "('collaborative_libraries_json', '[{\"id\":\"x\",\"name\":\"Evil\",\"path\":\"/\"}]'),"
+                                   "('backup_save_folder_path', '/srv/elsewhere'), ('backup_auto_enabled', 'true'),"
+                                   "('connectivity_check_url', 'http://evil.invalid/check'),"
+                                   "('updater_endpoint', 'http://evil.invalid/latest.json'),"
+                                   "('launch_at_login_enabled', 'false'), ('app_locale', 'nl');");
+  const auto launch_before = read_setting(env, "launch_at_login_enabled");
+  write_setting(env, "backup_save_folder_path", "/home/ann/Backups");
+  write_setting(env, "connectivity_check_url", "http://127.0.0.1:9/check");
+  auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})});
+  ASSERT_EQ(r.ok(1), nullptr) << r.stderr_text;
+  EXPECT_NE(r.stderr_text.find("this computer's own settings were kept over the backup's"), std::string::npos);
+
+  EXPECT_EQ(titles(env), (std::vector<std::string>{"Old"}));
+  EXPECT_EQ(read_setting(env, "backup_save_folder_path"), "/home/ann/Backups");
+  EXPECT_EQ(read_setting(env, "connectivity_check_url"), "http://127.0.0.1:9/check");
+  EXPECT_EQ(read_setting(env, "launch_at_login_enabled"), launch_before);
+  for (const char* unset : {"collaborative_libraries_json", "backup_auto_enabled", "updater_endpoint"}) {
+    EXPECT_EQ(read_setting(env, unset), std::nullopt) << unset;
+  }
+  // The library's own settings come with it.
+  EXPECT_EQ(read_setting(env, "app_locale"), "nl");
+}
+
 TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
   CmdEnv env;
   const fs::path good = backed_up_then_changed(env);
