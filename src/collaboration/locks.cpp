@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "collaboration/folder_retry.h"
@@ -50,10 +51,22 @@ bool is_copy_of(const LockEntry& entry, std::string_view guide_id) {
   return names_guide(entry.stem, guide_id) && entry.stem != guide_id;
 }
 
+// A lock lasts its life from its last writing at most, whatever expiry it
+// names: a file that says 9999-12-31, or a writer whose clock runs years
+// ahead, would otherwise block the guide for ever. A live editor rewrites
+// the file every 30 s, so its lock never ends early.
 Result<ProjectLock> read_lock_file(const fs::path& path) {
+  struct stat st {};
+  const bool dated = ::lstat(path.c_str(), &st) == 0;
   const std::string text = TRY(read_regular_file(path, {kMaxLockFileBytes, "The lock file is too large."},
                                                  /*follow_links=*/false));
-  return parse_lock(text);
+  ProjectLock lock = TRY(parse_lock(text));
+  if (dated) {
+    const Timestamp written{std::chrono::duration_cast<TimestampDuration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                           std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+    lock.expires_at = std::min(lock.expires_at, written + std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime));
+  }
+  return lock;
 }
 
 // Untouched for longer than any writer takes: a lock file that still does

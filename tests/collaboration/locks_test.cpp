@@ -100,6 +100,27 @@ TEST(BlockingRule, WhoMayEdit) {
   for (const Case& c : cases) EXPECT_EQ(lock_blocks(c.lock, kMe, c.latest, kTen), c.blocks) << c.name;
 }
 
+// A lock lasts its life from its last writing at most: an expiry years
+// ahead (a file made to block, a writer whose clock runs ahead) ends ten
+// minutes after the file was written, and the guide can be taken then.
+TEST(TakeEditLock, AnExpiryFarAheadEndsALifeAfterTheLockWasWritten) {
+  Folder folder;
+  write_file(folder.own(), serialize_lock(edit_lock(kOther, at("9999-12-31T23:59:59Z"))));
+  const Timestamp written = std::chrono::time_point_cast<TimestampDuration>(std::chrono::system_clock::now());
+  const auto read = read_edit_lock(folder.root(), folder.id);
+  ASSERT_TRUE(read);
+  EXPECT_LE(read->expires_at, written + kEditLockLifetime + seconds(5));
+  EXPECT_GE(read->expires_at, written + kEditLockLifetime - seconds(60));
+
+  ManualClock clock(written + seconds(30));
+  EXPECT_TRUE(current_edit_lock(folder.root(), folder.id, kMe, clock.now())) << "still in force at first";
+  EXPECT_FALSE(can_take_edit_lock(folder.root(), folder.id, kMe, clock));
+  clock.set(written + kEditLockLifetime + seconds(61));
+  EXPECT_FALSE(current_edit_lock(folder.root(), folder.id, kMe, clock.now()));
+  EXPECT_TRUE(can_take_edit_lock(folder.root(), folder.id, kMe, clock));
+  EXPECT_TRUE(take_edit_lock(folder.root(), folder.id, edit_lock(kMe, clock.now() + kEditLockLifetime), clock).ok());
+}
+
 TEST(TakeEditLock, WhatIsInTheWay) {
   struct Case {
     std::string name;
