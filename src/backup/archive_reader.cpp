@@ -286,7 +286,12 @@ Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& 
     if (e.path.size() < kStoragePrefix.size() || e.path.compare(0, kStoragePrefix.size(), kStoragePrefix) != 0) {
       return err("Manifest lists unexpected archive path " + e.path);
     }
-    const std::string digest = TRY(sha256_file_hex(join_archive_path(folder, e.path)));
+    const fs::path file = join_archive_path(folder, e.path);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return err("The archive lacks " + e.path + ", which its manifest lists.");
+    auto hashed = sha256_file_hex(file);
+    if (!hashed) return err("Could not read " + e.path + " of the archive: " + hashed.error());
+    const std::string digest = std::move(hashed).value();
     if (digest != e.sha256_hex) return err("Integrity check failed for " + e.path + ".");
     emit_backup_import_progress(target, progress_in_window(from, to, k + 1, entries.size()));
   }

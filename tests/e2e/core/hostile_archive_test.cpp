@@ -90,6 +90,14 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
     EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The manifest lists storage/tesmora.db more than once.") << cmd;
   }
 
+  // A file the manifest lists and the archive lacks is named.
+  const fs::path lacking = env.root() / "lacking.zip";
+  write_zip(lacking, {{"tesmora_backup_manifest.json",
+                       manifest_of({database, {"storage/projects/g/images/a.png", "png"}}, R"("archiveKind":"full_backup")")},
+                      database});
+  EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", lacking.string()}})}).error(1),
+            "The archive lacks storage/projects/g/images/a.png, which its manifest lists.");
+
   // 300,000 members of no meaning beside the real ones are read and passed by.
   std::string many = R"("archiveKind":"full_backup")";
   for (int i = 0; i < 300000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
