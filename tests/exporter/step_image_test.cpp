@@ -195,6 +195,9 @@ TEST(StepImage, ScreenshotsLoadFromTheLibraryRoot) {
   tesmora::test::TempDir outside;
   test::write_png(outside / "x.png", shot);
   const std::string abs = (outside / "x.png").string();
+  // Links inside the library that lead out of it: a file and a folder.
+  std::filesystem::create_symlink(outside / "x.png", dir / "projects/p/images/linked.png");
+  std::filesystem::create_directory_symlink(outside.path(), dir / "projects/q");
 
   struct Row {
     std::string path;
@@ -203,8 +206,11 @@ TEST(StepImage, ScreenshotsLoadFromTheLibraryRoot) {
   };
   for (const Row& row : std::vector<Row>{{"projects/p/images/a.png", false, true},
                                          {"projects/p/images/a.png", true, true},
-                                         {abs, false, true},
+                                         // Absolute paths and links lead nowhere, in any library.
+                                         {abs, false, false},
                                          {abs, true, false},
+                                         {"projects/p/images/linked.png", false, false},
+                                         {"projects/q/x.png", true, false},
                                          {"projects/p/../p/images/a.png", true, false},
                                          {"NONE", false, false},
                                          {"none", false, false},

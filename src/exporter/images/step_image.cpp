@@ -111,18 +111,20 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
 }
 
 std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
-                                              bool confined) {
+                                              bool /*confined*/) {
   if (image_path == "NONE") return std::nullopt;
-  std::filesystem::path path;
-  if (confined) {
-    auto inside = resolve_inside(library_root, image_path);
-    if (!inside) return std::nullopt;
-    path = std::move(*inside);
-  } else {
-    std::filesystem::path p{std::string(image_path)};
-    path = p.is_absolute() ? p : library_root / p;
-  }
-  return decode_image_file(path);
+  // Every library is confined, the local one too (its rows may come from a
+  // restored archive): an absolute or climbing path counts as missing.
+  auto inside = resolve_inside(library_root, image_path);
+  if (!inside) return std::nullopt;
+  // A link inside the library could lead to any file of the machine: the
+  // path must resolve to the same place as its plain spelling.
+  std::error_code ec;
+  const std::filesystem::path real_root = std::filesystem::weakly_canonical(library_root, ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::path real_file = std::filesystem::weakly_canonical(*inside, ec);
+  if (ec || real_file != (real_root / std::filesystem::path(std::string(image_path))).lexically_normal()) return std::nullopt;
+  return decode_image_file(*inside);
 }
 
 }  // namespace tesmora::exporter

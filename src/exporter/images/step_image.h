@@ -44,9 +44,9 @@ RgbaImage render_step_image(const RgbaImage& screenshot, const StepView& view, u
                             std::optional<Rgba> ring_color);
 
 // The screenshot of a step, or none: "NONE" has none; otherwise the path is
-// joined to the library root (an absolute one stands for itself) and the file
-// decoded by its extension. With `confined` (team libraries, whose folders
-// are shared with others) an absolute or climbing path counts as missing.
+// joined to the library root and the file decoded by its extension. In every
+// library an absolute or climbing path, and one that a link leads out of
+// its plain place, counts as missing. (`confined` is no longer needed.)
 std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
                                               bool confined);
 
