@@ -318,6 +318,7 @@ Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path
   // What a restore puts in place must be data the program made: no view or
   // trigger of the archive's acts afterwards, and the program can open it.
   TRY(check_archive_schema(staged / "tesmora.db"));
+  TRY(check_restored_rows(staged / "tesmora.db"));
   emit_backup_import_progress(target, 0.64f);
   fs::path canonical = fs::canonical(staged, ec);
   return ec ? staged : canonical;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "db/migrations.h"
+#include "util/id.h"
 
 namespace tesmora::backup {
 namespace {
@@ -104,6 +105,54 @@ Status check_archive_schema(const std::filesystem::path& db_file) {
     }
   }
   return check_migrations(db.get());
+}
+
+Status check_restored_rows(const std::filesystem::path& db_file) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(db_file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  Database db(raw, &sqlite3_close_v2);
+  if (rc != SQLITE_OK) return err(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  // Runs each query's rows through `check`; the first failure ends it.
+  auto each = [&](const char* sql, auto check) -> Status {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK) return err(std::string(sqlite3_errmsg(db.get())));
+    Status status;
+    int step = SQLITE_OK;
+    while (status && (step = sqlite3_step(stmt)) == SQLITE_ROW) status = check(stmt);
+    if (status && step != SQLITE_DONE) status = err(std::string(sqlite3_errmsg(db.get())));
+    sqlite3_finalize(stmt);
+    return status;
+  };
+  auto text = [](sqlite3_stmt* stmt, int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+  };
+  constexpr int kLargestText = 1024 * 1024;
+  TRY(each("SELECT id, length(CAST(title AS BLOB)), length(CAST(description AS BLOB)) FROM projects",
+           [&](sqlite3_stmt* row) -> Status {
+             const std::string id = text(row, 0);
+             if (!is_safe_path_component(id)) {
+               return err(fmt::format("The backup holds a guide whose id cannot be a folder name ({}), so it is not restored.", id));
+             }
+             if (sqlite3_column_int64(row, 1) > kLargestText || sqlite3_column_int64(row, 2) > kLargestText) {
+               return err("The backup holds a guide whose title or description is larger than 1 MB, so it is not restored.");
+             }
+             return {};
+           }));
+  return each("SELECT image_path FROM steps", [&](sqlite3_stmt* row) -> Status {
+    const std::string path = text(row, 0);
+    bool inside = path == "NONE" || (!path.empty() && path.front() != '/' && path.find('\\') == std::string::npos);
+    for (std::size_t start = 0; inside && start <= path.size();) {
+      const std::size_t end = std::min(path.find('/', start), path.size());
+      if (path.compare(start, end - start, "..") == 0 && end - start == 2) inside = false;
+      start = end + 1;
+    }
+    if (!inside) {
+      return err(fmt::format(
+          "The backup holds a step whose screenshot path leads outside the library ({}), so it is not restored.", path));
+    }
+    return {};
+  });
 }
 
 }  // namespace tesmora::backup

@@ -1,7 +1,9 @@
 #include "updater/package_download.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
 
 #include <cstdio>
 #include <memory>
@@ -22,10 +24,17 @@ constexpr long kMaxRedirects = 10;
 // does not flood the page with events.
 constexpr std::uint64_t kProgressPiece = 256 * 1024;
 
+// This machine by its address, not by how the name begins: "localhost", an
+// IPv4 address in 127.0.0.0/8 or the IPv6 loopback (a name such as
+// "127.example.invalid" could point anywhere).
 bool is_loopback_host(std::string host) {
   host = to_lower_ascii(host);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // Whether the address is plain http to this machine.

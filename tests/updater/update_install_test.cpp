@@ -143,10 +143,16 @@ TEST_F(Updater, CheckOffersAnyOtherVersionOnlyWhenDowngradesAreAccepted) {
 }
 
 TEST_F(Updater, RefusesAManifestAddressWithoutTls) {
-  use_source("http://updates.example.com/downloads/latest.json", maker.public_key_base64);
-  auto found = op("check");
-  ASSERT_FALSE(found.ok());
-  EXPECT_EQ(found.error(), "The update address must use https: http://updates.example.com/downloads/latest.json");
+  // Plain http off this machine is refused, also behind a name that only
+  // begins like a loopback address.
+  for (const std::string address : {"http://updates.example.com/downloads/latest.json",
+                                    "http://127.example.invalid/downloads/latest.json",
+                                    "http://127.0.0.1.example.invalid/latest.json"}) {
+    use_source(address, maker.public_key_base64);
+    auto found = op("check");
+    ASSERT_FALSE(found.ok()) << address;
+    EXPECT_EQ(found.error(), "The update address must use https: " + address);
+  }
   // Plain http is for a server on this machine only.
   LoopbackHttpServer plain([](const HttpRequest&) { return HttpResponse{200, "OK", {}, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"}; });
   use_source(plain.url("/downloads/latest.json"), maker.public_key_base64);

@@ -72,6 +72,38 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
   EXPECT_EQ(read_setting(env, "updater_endpoint"), settings_before);
 }
 
+// Rows a restore would put in place that no guide of ours can hold: an id
+// that is no folder name, screenshots outside the library, a huge title.
+TEST(HostileArchive, ARestoreRefusesRowsThatLeadOutOfTheLibrary) {
+  CmdEnv env;
+  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
+  const fs::path real = env.root() / "real.zip";
+  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"climbing_id", "UPDATE projects SET id = '../../..'; UPDATE steps SET project_id = '../../..';",
+       "The backup holds a guide whose id cannot be a folder name (../../..), so it is not restored."},
+      {"climbing_image", "UPDATE steps SET image_path = 'projects/../../../secret.png';",
+       "The backup holds a step whose screenshot path leads outside the library (projects/../../../secret.png), so it "
+       "is not restored."},
+      {"absolute_image", "UPDATE steps SET image_path = '/etc/secret.png';",
+       "The backup holds a step whose screenshot path leads outside the library (/etc/secret.png), so it is not "
+       "restored."},
+      {"huge_title", "UPDATE projects SET title = hex(zeroblob(600000));",
+       "The backup holds a guide whose title or description is larger than 1 MB, so it is not restored."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
+    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), c.error);
+    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+  }
+}
+
 // Manifests that would cost without end: one file listed many times, and a
 // manifest object of a great many keys. Each answers at once.
 TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
