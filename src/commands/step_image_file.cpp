@@ -1,8 +1,8 @@
 #include "commands/step_image_file.h"
 
-#include <system_error>
 #include <vector>
 
+#include "exporter/confined_path.h"
 #include "util/id.h"
 
 namespace tesmora::commands {
@@ -32,13 +32,7 @@ Result<fs::path> step_image_file(const fs::path& root, const db::Step& step) {
   const auto parts = split_on_slash(step.image_path);
   if (!has_own_form(step, parts)) return err(std::string(kUnsafeImagePath));
   const fs::path relative = fs::path("projects") / std::string(parts[1]) / "images" / std::string(parts[3]);
-  // A linked folder or file inside the root could lead elsewhere: the path
-  // must resolve to the same place as its plain spelling under the root.
-  std::error_code ec;
-  const fs::path real_root = fs::weakly_canonical(root, ec);
-  if (ec) return err(std::string(kUnsafeImagePath));
-  const fs::path real_file = fs::weakly_canonical(root / relative, ec);
-  if (ec || real_file != real_root / relative) return err(std::string(kUnsafeImagePath));
+  if (!exporter::resolves_as_spelled(root, relative)) return err(std::string(kUnsafeImagePath));
   return root / relative;
 }
 

@@ -12,4 +12,9 @@ namespace tesmora::exporter {
 // way so that an export never reads files outside the folder they belong to.
 std::optional<std::filesystem::path> resolve_inside(const std::filesystem::path& base, std::string_view relative);
 
+// Whether `base` / `relative` resolves, links followed, to the same place as
+// its plain spelling: a linked file or folder inside `base` could lead to any
+// file of the machine.
+bool resolves_as_spelled(const std::filesystem::path& base, const std::filesystem::path& relative);
+
 }  // namespace tesmora::exporter

@@ -117,13 +117,7 @@ std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& libra
   // restored archive): an absolute or climbing path counts as missing.
   auto inside = resolve_inside(library_root, image_path);
   if (!inside) return std::nullopt;
-  // A link inside the library could lead to any file of the machine: the
-  // path must resolve to the same place as its plain spelling.
-  std::error_code ec;
-  const std::filesystem::path real_root = std::filesystem::weakly_canonical(library_root, ec);
-  if (ec) return std::nullopt;
-  const std::filesystem::path real_file = std::filesystem::weakly_canonical(*inside, ec);
-  if (ec || real_file != (real_root / std::filesystem::path(std::string(image_path))).lexically_normal()) return std::nullopt;
+  if (!resolves_as_spelled(library_root, std::string(image_path))) return std::nullopt;
   return decode_image_file(*inside);
 }
 
