@@ -26,7 +26,9 @@ packages=(
   # zip listings in the backup tests; zip and unzip are the backup benchmarks' references
   zip unzip
   # programs we did not write, recorded over in the backend tests
-  zenity mousepad x11-utils x11-xkb-utils
+  zenity mousepad x11-utils x11-xkb-utils xterm
+  # the window manager of the desktop the recording tests run on
+  openbox
   # export checks: LibreOffice reads back DOCX files, python-docx opens them,
   # pandoc is the benchmarks' DOCX reference
   libreoffice-writer-nogui python3-docx pandoc

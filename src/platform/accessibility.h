@@ -78,6 +78,10 @@ class Accessibility {
   // Both fail only when the accessibility service cannot be reached at all.
   virtual Status element_at_point(int32_t x, int32_t y, const Visitor& visit) = 0;
   virtual Status focused_element(const Visitor& visit) = 0;
+  // While on (a recording runs), the service may read ahead what lies under
+  // a resting pointer, so that a click is described as things were when its
+  // button went down, however quickly the program under it reacts.
+  virtual void follow_pointer(bool /*on*/) {}
 };
 
 }  // namespace tesmora::platform

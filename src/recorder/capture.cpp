@@ -43,8 +43,10 @@ std::string process_name_of(const std::string& executable_path) {
   return to_utf8(to_u32(name));
 }
 
-std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor, bool of_user_window) {
-  auto image = screen_of(app).capture_monitor(monitor);
+std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor, bool of_user_window,
+                                       std::optional<Point> press) {
+  auto& screen = screen_of(app);
+  auto image = press ? screen.capture_monitor_at_press(monitor, press->x, press->y) : screen.capture_monitor(monitor);
   if (!image) return std::nullopt;
   Capture capture;
   capture.image = std::move(*image);
@@ -61,10 +63,10 @@ std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInf
   return capture;
 }
 
-std::optional<Capture> capture_at(app::App& app, app::AppState& state, Point point) {
+std::optional<Capture> capture_at_press(app::App& app, app::AppState& state, Point point) {
   auto monitor = monitor_for_point(state.displays, screen_of(app), point);
   if (!monitor) return std::nullopt;
-  return capture_monitor(app, *monitor);
+  return capture_monitor(app, *monitor, false, point);
 }
 
 }  // namespace tesmora::recorder

@@ -59,10 +59,12 @@ std::string process_name_of(const std::string& executable_path);
 // capture fails.
 // `of_user_window`: the window is the one the user worked in last, not the
 // foreground one (a manual step, taken from the recorder's own widget).
+// `press`: the point where a button went down; the screen is shown as it
+// was at that press, as far as the screen service can tell.
 std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor,
-                                       bool of_user_window = false);
+                                       bool of_user_window = false, std::optional<Point> press = std::nullopt);
 
-// The monitor under the point and its screenshot.
-std::optional<Capture> capture_at(app::App& app, app::AppState& state, Point point);
+// The monitor under the point where a button went down, and its screenshot.
+std::optional<Capture> capture_at_press(app::App& app, app::AppState& state, Point point);
 
 }  // namespace tesmora::recorder

@@ -59,6 +59,7 @@ std::optional<Capture> capture_for(app::App& app, app::AppState& state, const st
   if (!monitor) return std::nullopt;
   // A manual step points at the middle of its monitor.
   if (kind == "manual") point = Point{monitor->x + monitor->width / 2, monitor->y + monitor->height / 2};
+  if (filter_by_windows(kind)) return capture_monitor(app, *monitor, false, point);
   return capture_monitor(app, *monitor, kind == "manual");
 }
 

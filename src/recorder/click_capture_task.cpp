@@ -28,7 +28,7 @@ void run_click_capture_task(app::App& app, ClickRequest request) {
   auto described =
       click_instruction_at_point(accessibility_of(app), "click", request.point.x, request.point.y);
   std::string instruction = described ? *described : "Click here:";
-  auto capture = capture_at(app, *state, request.point);
+  auto capture = capture_at_press(app, *state, request.point);
 
   shared.tuning.ticker->double_click_wait(shared.tuning.timings.double_click_wait);
   // Only the second press of a double click supersedes the click it

@@ -231,9 +231,16 @@ std::optional<std::string> focused_press_instruction(platform::Accessibility& a1
 }
 
 std::optional<std::string> focused_type_instruction(platform::Accessibility& a11y, const std::string& typed) {
-  std::string text(fallback_click_instruction("typing"));
+  // A focused window without an accessible element (a terminal that exposes
+  // none): what was typed still tells the reader what to do.
+  std::string text = fmt::format("Type: \"{}\"", typed);
   auto status = a11y.focused_element([&](AutomationElement* element) {
     if (!element) return;
+    // An element none of whose properties can be read says nothing.
+    if (!element->control_type() && !element->name()) {
+      text = fallback_click_instruction("typing");
+      return;
+    }
     auto password = element->is_password();
     text = press_to_type_instruction(press_in(*element, password && *password ? mask_secret(typed) : typed));
   });

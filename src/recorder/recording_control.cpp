@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "recorder/capture_task.h"
+#include "recorder/recorder_services.h"
 #include "recorder/recorder_widget.h"
 #include "recorder/recording_guide.h"
 #include "recorder/typing_run.h"
@@ -60,6 +61,13 @@ Status forget_guide_after_failed_widget(app::AppState& state) {
   return {};
 }
 
+// Only while a recording runs do the screen and accessibility services read
+// ahead under a resting pointer.
+void follow_pointer(app::App& app, bool on) {
+  accessibility_of(app).follow_pointer(on);
+  screen_of(app).follow_pointer(on);
+}
+
 }  // namespace
 
 Status start_recording(app::App& app, app::AppState& state, const std::string& project_id,
@@ -81,6 +89,7 @@ Status start_recording(app::App& app, app::AppState& state, const std::string& p
   shared.is_active.store(true);
   shared.is_paused.store(false);
   shared.click_captured.store(false);
+  follow_pointer(app, true);
   TRY(emit_status(app, RecordingStatus{true, false, project_id}));
   widget_exclude_from_capture(app, shared.tuning.lines);
   return {};
@@ -92,6 +101,7 @@ Status stop_recording(app::App& app, app::AppState& state) {
   flush_typing(app, state.recorder);
   shared.is_active.store(false);
   wait_for_pending_captures(shared);
+  follow_pointer(app, false);
   clear_typing_context(shared);
   shared.is_paused.store(false);
   // Both selection locks stay held to the end of the stop.
@@ -110,6 +120,7 @@ Status stop_recording(app::App& app, app::AppState& state) {
 
 Status set_pause_status(bool paused, app::App& app, app::AppState& state) {
   state.recorder->is_paused.store(paused);
+  follow_pointer(app, state.recorder->is_active.load() && !paused);
   std::optional<std::string> project = *TRY(app::lock_state(state.recording_project_id));
   return emit_status(app, RecordingStatus{state.recorder->is_active.load(), paused, std::move(project)});
 }

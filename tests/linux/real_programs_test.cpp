@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "linux/live_recording.h"
 #include "linux/x11_fixtures.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_helper.h"
@@ -129,68 +130,6 @@ TEST(RealPrograms, TheHelperProcessAnswersAsTheTreeInProcess) {
   EXPECT_EQ(recorder::click_instruction_or_fallback(recorder::click_instruction_at_point(*missing, "click", 1, 1), "click"),
             "Click here:");
 }
-
-const std::string kGuide = "7c6b5a49-3827-4165-9f0e-d1c2b3a49586";
-
-// A recording through the real input hook, screen and accessibility, as the
-// program records.
-class LiveRecording {
- public:
-  LiveRecording() {
-    recorder::test::HarnessOptions options;
-    options.monitors = screen_->list_monitors().value();
-    options.services = [this](Services& s) {
-      s.input = make_x11_input();
-      s.screen = screen_;
-      s.accessibility = a11y_;
-      s.window_info = make_x11_window_info();
-    };
-    h_ = std::make_unique<recorder::test::RecorderHarness>(options);
-    h_->add_guide(kGuide);
-    h_->start(kGuide);
-    started_ = recorder::spawn_input_hook_thread(*h_->app, h_->recorder).ok() && wait_until([&] {
-      x.move(7, 9);
-      x.move(8, 8);
-      return h_->recorder->pointer_x.load() == 8 && h_->recorder->pointer_y.load() == 8;
-    });
-  }
-  bool started() const { return started_; }
-  Accessibility& a11y() { return *a11y_; }
-  bool stored(std::size_t n) {
-    return wait_until([&] { return h_->recorder->pending_captures.load() == 0 && h_->steps(kGuide).size() >= n; });
-  }
-  // A person types slower than XTest: the hook has the run (and asked for
-  // its field at the first key) before the next key moves the focus.
-  bool typed(const std::string& text) {
-    return wait_until([&] { return recorder::test::get(h_->recorder->typing_buffer) == text; });
-  }
-  // (action kind, instruction) of every stored step, once the recording stopped.
-  std::vector<std::pair<std::string, std::string>> stop() {
-    EXPECT_TRUE(recorder::stop_recording(*h_->app, *h_->state).ok());
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& step : h_->steps(kGuide)) {
-      got.emplace_back(*step.action_type, *step.instruction_raw);
-      // Every step but typing has the screenshot of the monitor it was on.
-      if (*step.action_type == "typing") continue;
-      auto image = read_png_file(h_->storage() / step.image_path);
-      EXPECT_TRUE(image.ok()) << step.image_path;
-      if (image.ok()) {
-        EXPECT_EQ(std::make_pair(image->width, image->height), std::make_pair(1920u, 1080u));
-      }
-    }
-    return got;
-  }
-
-  XTestDriver x;
-
- private:
-  std::shared_ptr<Screen> screen_ = make_x11_screen();
-  // As in the program: the tree is read by the helper process, told the
-  // window that was on top at each press seen by this process's input hook.
-  std::shared_ptr<Accessibility> a11y_ = make_atspi_helper_accessibility(ATSPI_HELPER_PATH);
-  std::unique_ptr<recorder::test::RecorderHarness> h_;
-  bool started_ = false;
-};
 
 // A point of the window where the element is of the given type, found by
 // probing a grid of points (the toolkit decides the layout).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "linux/live_recording.h"
 #include "linux/x11_fixtures.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/x11_input.h"
@@ -34,8 +35,9 @@ TEST(RecordingOnX11, ClicksAndTypingIntoTheSampleForm) {
   auto screen = make_x11_screen();
   recorder::test::HarnessOptions options;
   options.monitors = screen->list_monitors().value();
+  auto input = std::make_shared<ObservedInput>();
   options.services = [&](Services& s) {
-    s.input = make_x11_input();
+    s.input = input;
     s.screen = screen;
     s.accessibility = a11y;
     s.window_info = make_x11_window_info();
@@ -44,6 +46,11 @@ TEST(RecordingOnX11, ClicksAndTypingIntoTheSampleForm) {
   h.add_guide(kGuide);
   h.start(kGuide);
   ASSERT_TRUE(recorder::spawn_input_hook_thread(*h.app, h.recorder).ok());
+  // The hook thread ends before the core it calls.
+  struct StopFirst {
+    ObservedInput& input;
+    ~StopFirst() { input.stop_and_wait(); }
+  } stop_first{*input};
 
   XTestDriver x;
   // The hook listens once it sees the pointer move; the form once the

@@ -162,6 +162,23 @@ std::optional<Rect> window_of_process(pid_t pid) {
   return Rect{x, y, client.width, client.height};
 }
 
+std::vector<std::pair<Rect, std::string>> windows_of_process(pid_t pid) {
+  std::vector<std::pair<Rect, std::string>> out;
+  X11Connection x11;
+  Display* d = x11.get();
+  if (!d) return out;
+  for (const TopLevel& top : top_levels(d)) {
+    XWindowAttributes attrs{}, client{};
+    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable) continue;
+    if (window_pid(d, top.client) != pid || !XGetWindowAttributes(d, top.client, &client)) continue;
+    int x = 0, y = 0;
+    XWindow child = 0;
+    XTranslateCoordinates(d, top.client, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    out.emplace_back(Rect{x, y, client.width, client.height}, window_title(d, top.client));
+  }
+  return out;
+}
+
 bool focus_window_of_process(pid_t pid) {
   X11Connection x11;
   Display* d = x11.get();
@@ -182,6 +199,17 @@ void XTestDriver::move(int x, int y) {
 void XTestDriver::click(int x, int y, unsigned int button) {
   move(x, y);
   XTestFakeButtonEvent(x11_.get(), button, True, CurrentTime);
+  XTestFakeButtonEvent(x11_.get(), button, False, CurrentTime);
+  XSync(x11_.get(), False);
+}
+
+void XTestDriver::press(int x, int y, unsigned int button) {
+  move(x, y);
+  XTestFakeButtonEvent(x11_.get(), button, True, CurrentTime);
+  XSync(x11_.get(), False);
+}
+
+void XTestDriver::release(unsigned int button) {
   XTestFakeButtonEvent(x11_.get(), button, False, CurrentTime);
   XSync(x11_.get(), False);
 }

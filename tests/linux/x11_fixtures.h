@@ -67,6 +67,8 @@ class Program {
 // The on-screen rectangle of the first mapped top-level window that names
 // the process as its own (_NET_WM_PID).
 std::optional<Rect> window_of_process(pid_t pid);
+// Every mapped top-level window of the process, bottom to top, with its title.
+std::vector<std::pair<Rect, std::string>> windows_of_process(pid_t pid);
 // Gives that window the input focus, as a window manager would on a click;
 // the bare test display has none, and earlier tests move the focus.
 bool focus_window_of_process(pid_t pid);
@@ -75,7 +77,10 @@ bool focus_window_of_process(pid_t pid);
 class XTestDriver {
  public:
   void move(int x, int y);
+  // Press and release in one go, as a touchpad tap or xdotool gives them.
   void click(int x, int y, unsigned int button = 1);
+  void press(int x, int y, unsigned int button = 1);
+  void release(unsigned int button = 1);
   void key(KeySym sym, bool shift = false);
   void type(const std::string& ascii);
 

@@ -191,7 +191,8 @@ TEST(Capture, InstructionFallbacksOfKeyActions) {
   const Row rows[] = {
       {"shortcut", "Ctrl + S", true, "Shortcut: Ctrl + S"},
       {"keypress", "Esc", false, "Press: Esc"},
-      {"typing", "hello", true, "Performed action"},
+      // No focused element (a terminal without accessibility): the text alone.
+      {"typing", "hello", true, "Type: \"hello\""},
       {"typing", "hello", false, "Type: \"hello\""},
   };
   for (const auto& row : rows) {
@@ -200,6 +201,14 @@ TEST(Capture, InstructionFallbacksOfKeyActions) {
     r.submit({10, 10}, row.kind, std::string(row.text));
     EXPECT_EQ(r.only_step().instruction_raw, row.instruction) << row.kind << " " << row.available;
   }
+  // A focused element none of whose properties can be read.
+  Recorded r;
+  auto unreadable = platform::testing::fake_node(ControlType::Edit, "");
+  unreadable->name = std::nullopt;
+  unreadable->control_type = std::nullopt;
+  r.h.a11y->set_focused(unreadable);
+  r.submit({10, 10}, "typing", std::string("hello"));
+  EXPECT_EQ(r.only_step().instruction_raw, "Performed action");
 }
 
 TEST(Capture, TypingRunKeepsItsFieldAndHasNoScreenshot) {

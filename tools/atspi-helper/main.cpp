@@ -3,7 +3,7 @@
 // program's own toolkit bridge (GTK's) uses too; queries from a second
 // thread there would race it. One JSON request per line on standard input,
 // one answer per line on standard output:
-//   {"op":"at_point","x":X,"y":Y,"hint":{"known":true,"pid":P,"title":T}}
+//   {"op":"at_point","x":X,"y":Y,"hint":{"known":true,"pid":P,"title":T,"menu":M}}
 //   {"op":"focused","hint":{...}}
 // answered {"element":SNAPSHOT} (null when none) or {"error":TEXT}. It ends
 // when its input ends.
@@ -28,6 +28,7 @@ WindowHint hint_from(const Json& j) {
   hint.known = j.value("known", false);
   if (auto it = j.find("pid"); it != j.end() && it->is_number_integer()) hint.pid = it->get<long>();
   if (auto it = j.find("title"); it != j.end() && it->is_string()) hint.title = it->get<std::string>();
+  hint.menu = j.value("menu", false);
   return hint;
 }
 

@@ -75,20 +75,70 @@ std::vector<Ref> children_of(AtspiAccessible* a) {
 // no accessible application (xterm, xmessage, ...), or it names no process
 // and no window of that title is found, there is no element, rather than a
 // window of another program underneath.
+// The applications that may hold the hinted window: those of its process;
+// every one when there is no process to go by (a window without
+// _NET_WM_PID, or no X server to ask); none when the process has no
+// accessible application.
+std::vector<Ref> applications_for(AtspiAccessible* desktop, const WindowHint& hint) {
+  std::vector<Ref> apps = children_of(desktop);
+  std::vector<Ref> chosen;
+  if (hint.pid) {
+    for (auto& app : apps)
+      if (atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(*hint.pid))
+        chosen.push_back(std::move(app));
+    if (!chosen.empty() || hint.known) return chosen;
+  }
+  return apps;
+}
+
+bool is_menu_item_role(AtspiRole role) {
+  return role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_MENU_ITEM ||
+         role == ATSPI_ROLE_TEAROFF_MENU_ITEM || role == ATSPI_ROLE_MENU;
+}
+
+// Of the showing menu items under `element`, the innermost whose extents
+// hold the point: an open menu's items hang under the menu (or menu item)
+// that opened it, wherever on the screen they are drawn. Only showing
+// elements are entered, within a budget of elements looked at.
+Ref showing_menu_item_at(AtspiAccessible* element, int x, int y, int depth, int& budget) {
+  if (depth <= 0) return Ref();
+  for (auto& child : children_of(element)) {
+    if (budget-- <= 0) return Ref();
+    if (!has_state(child.get(), ATSPI_STATE_SHOWING)) continue;
+    const AtspiRole role = atspi_accessible_get_role(child.get(), nullptr);
+    // Long lists and documents hold no menus; their rows would eat the budget.
+    if (role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE || role == ATSPI_ROLE_TREE ||
+        role == ATSPI_ROLE_LIST_BOX || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_DOCUMENT_TEXT ||
+        role == ATSPI_ROLE_DOCUMENT_FRAME || role == ATSPI_ROLE_TERMINAL)
+      continue;
+    if (is_menu_item_role(role)) {
+      // A submenu's items before the item that opened it.
+      if (Ref inner = showing_menu_item_at(child.get(), x, y, depth - 1, budget)) return inner;
+      if (holds_point(child.get(), x, y)) return std::move(child);
+      continue;
+    }
+    if (Ref inner = showing_menu_item_at(child.get(), x, y, depth - 1, budget)) return inner;
+  }
+  return Ref();
+}
+
+// The menu item at the point among the open menus of the applications.
+Ref menu_item_at(const std::vector<Ref>& apps, int x, int y) {
+  int budget = 4000;
+  for (const auto& app : apps)
+    for (auto& window : children_of(app.get())) {
+      if (!has_state(window.get(), ATSPI_STATE_SHOWING)) continue;
+      if (Ref item = showing_menu_item_at(window.get(), x, y, 24, budget)) return item;
+    }
+  return Ref();
+}
+
 Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::function<bool(AtspiAccessible*)>& fits) {
   const bool by_title_only = hint.known && !hint.pid;
   if (by_title_only && hint.title.empty()) return Ref();
-  std::vector<Ref> apps = children_of(desktop);
+  std::vector<Ref> apps = applications_for(desktop, hint);
   std::vector<AtspiAccessible*> chosen_apps;
-  for (auto& app : apps)
-    if (hint.pid && atspi_accessible_get_process_id(app.get(), nullptr) == static_cast<guint>(*hint.pid))
-      chosen_apps.push_back(app.get());
-  if (chosen_apps.empty()) {
-    if (hint.known && hint.pid) return Ref();
-    // Without a process to go by (a window without _NET_WM_PID, or no X
-    // server to ask), every application may hold the window.
-    for (auto& app : apps) chosen_apps.push_back(app.get());
-  }
+  for (auto& app : apps) chosen_apps.push_back(app.get());
   Ref best;
   int best_score = -1;
   for (AtspiAccessible* app : chosen_apps) {
@@ -132,7 +182,9 @@ Ref descend_to_point(Ref element, int x, int y) {
     if (!component) break;
     AtspiAccessible* child = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
     g_object_unref(component);
-    if (child == element.get()) {
+    // A child is stepped into only when its extents hold the point: GTK's
+    // notebook tab answers with its page, which lies beside the tab.
+    if (child && (child == element.get() || !holds_point(child, x, y))) {
       g_object_unref(child);
       child = nullptr;
     }
@@ -185,6 +237,7 @@ WindowHint hint_of(Display* d, const std::optional<TopLevel>& top) {
   if (!top) return hint;
   hint.pid = window_pid(d, top->client);
   hint.title = window_title(d, top->client);
+  hint.menu = is_menu_window(d, *top);
   return hint;
 }
 
@@ -222,12 +275,21 @@ class AtspiAccessibility final : public AtspiTree {
  private:
   Status at_point(int32_t x, int32_t y, const WindowHint& hint, const Visitor& visit) {
     AtspiAccessible* desktop = TRY(reach_desktop());
-    Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
-    if (!window) {
+    // A menu's window is not among the program's windows: its items are
+    // looked for among the program's open menus, as they are when no window
+    // of the program holds the point.
+    Ref found;
+    if (hint.menu && (hint.pid || !hint.known)) found = menu_item_at(applications_for(desktop, hint), x, y);
+    if (!found) {
+      Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
+      if (window) found = descend_to_point(std::move(window), x, y);
+      else if (!hint.menu && hint.pid) found = menu_item_at(applications_for(desktop, hint), x, y);
+    }
+    if (!found) {
       visit(nullptr);
       return {};
     }
-    AtspiElement element(descend_to_point(std::move(window), x, y).release());
+    AtspiElement element(found.release());
     visit(&element);
     return {};
   }
@@ -336,6 +398,8 @@ WindowHint window_hint_at(Display* display, int x, int y) {
   if (auto at_press = press_time_windows().top_level_at_press(display, x, y)) return hint_of(display, *at_press);
   return hint_of(display, top_level_at(display, x, y));
 }
+
+WindowHint window_hint_now(Display* display, int x, int y) { return hint_of(display, top_level_at(display, x, y)); }
 
 WindowHint focused_window_hint(Display* display) { return hint_of(display, focused_top_level(display)); }
 

@@ -17,11 +17,17 @@ struct WindowHint {
   bool known = false;
   std::optional<long> pid;
   std::string title;
+  // The window is a menu (popup, drop-down, context) or override-redirect:
+  // toolkits hang a menu's items under the menu bar or the widget it belongs
+  // to rather than under a window of the program's own.
+  bool menu = false;
 };
 
 // The window for a query at a point: the one on top when the last button
 // went down there (press_time_windows.h), else the one on top now.
 WindowHint window_hint_at(Display* display, int x, int y);
+// The window on top at the point now.
+WindowHint window_hint_now(Display* display, int x, int y);
 // The window with the keyboard focus.
 WindowHint focused_window_hint(Display* display);
 

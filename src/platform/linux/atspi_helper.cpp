@@ -9,14 +9,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/element_snapshot.h"
+#include "platform/linux/press_time_windows.h"
 #include "platform/linux/proc_program_location.h"
+#include "platform/linux/rest_looks.h"
 #include "platform/linux/x11_windows.h"
 
 extern char** environ;
@@ -30,7 +34,7 @@ using Json = nlohmann::json;
 constexpr std::size_t kMaxAnswerBytes = 4u << 20;
 
 Json hint_json(const WindowHint& hint) {
-  Json out = {{"known", hint.known}, {"title", hint.title}};
+  Json out = {{"known", hint.known}, {"title", hint.title}, {"menu", hint.menu}};
   out["pid"] = hint.pid ? Json(*hint.pid) : Json(nullptr);
   return out;
 }
@@ -38,17 +42,36 @@ Json hint_json(const WindowHint& hint) {
 class HelperAccessibility final : public Accessibility {
  public:
   HelperAccessibility(std::filesystem::path helper, std::chrono::milliseconds timeout)
-      : helper_(std::move(helper)), timeout_(timeout) {}
+      : helper_(std::move(helper)), timeout_(timeout) {
+    listener_ = rest_looks().add([this](int x, int y, uint64_t changes) { look_at_rest(x, y, changes); });
+  }
   ~HelperAccessibility() override {
+    rest_looks().remove(listener_);
     std::lock_guard lock(mutex_);
     stop();
   }
 
+  // A press where the pointer rested, with nothing changed since, is
+  // answered by the look taken at the rest: by the time of this call the
+  // program may have acted on the click and closed what was clicked.
   Status element_at_point(int32_t x, int32_t y, const Visitor& visit) override {
     std::lock_guard lock(mutex_);
+    if (const Json* looked = rest_.find(x, y, press_time_windows().changes_at_press(x, y))) {
+      auto element = element_from_snapshot(*looked);
+      visit(element.get());
+      return {};
+    }
     Display* d = display();
     const WindowHint hint = d ? window_hint_at(d, x, y) : WindowHint{};
     return ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, visit);
+  }
+
+  void follow_pointer(bool on) override {
+    rest_looks().follow(listener_, on);
+    if (!on) {
+      std::lock_guard lock(mutex_);
+      rest_.clear();
+    }
   }
 
   Status focused_element(const Visitor& visit) override {
@@ -64,7 +87,19 @@ class HelperAccessibility final : public Accessibility {
     return *x11_ ? x11_->get() : nullptr;
   }
 
-  Status ask(const Json& request, const Visitor& visit) {
+  // On the rest looks' thread: the element under the resting pointer, in
+  // the window on top now.
+  void look_at_rest(int x, int y, uint64_t changes) {
+    std::lock_guard lock(mutex_);
+    Display* d = display();
+    const WindowHint hint = d ? window_hint_now(d, x, y) : WindowHint{};
+    Json element;
+    auto asked = ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, nullptr,
+                     [&](Json answer) { element = std::move(answer); });
+    if (asked) rest_.keep(RestLook<Json>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
+  }
+
+  Status ask(const Json& request, const Visitor& visit, const std::function<void(Json)>& keep = nullptr) {
     TRY(start());
     auto line = exchange(request.dump() + "\n");
     if (!line) {
@@ -77,6 +112,10 @@ class HelperAccessibility final : public Accessibility {
       return err("the accessibility helper answered nonsense");
     }
     if (auto it = answer.find("error"); it != answer.end()) return err(it->is_string() ? it->get<std::string>() : "error");
+    if (keep) {
+      keep(answer.value("element", Json()));
+      return {};
+    }
     auto element = element_from_snapshot(answer.value("element", Json()));
     visit(element.get());
     return {};
@@ -147,6 +186,9 @@ class HelperAccessibility final : public Accessibility {
 
   const std::filesystem::path helper_;
   const std::chrono::milliseconds timeout_;
+  int listener_ = 0;
+  // What the helper answered for a resting pointer.
+  KeptLooks<Json> rest_;
   // One query at a time, as on the in-process service's one thread.
   std::mutex mutex_;
   pid_t pid_ = -1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/linux/rest_looks.h"
+
 namespace tesmora::platform::linux_backend {
 namespace {
 
@@ -16,7 +18,9 @@ void PressTimeWindows::button_pressed(Display* display, int x, int y) {
   // One round trip on the input thread's own connection, before the program
   // under the pointer has had time to answer the press.
   std::optional<TopLevel> top = top_level_at(display, x, y);
+  const uint64_t changes = rest_looks().changes();
   std::lock_guard lock(mutex_);
+  changes_ = changes;
   known_ = true;
   x_ = x;
   y_ = y;
@@ -26,10 +30,35 @@ void PressTimeWindows::button_pressed(Display* display, int x, int y) {
 }
 
 void PressTimeWindows::window_mapped(XWindow window) {
+  rest_looks().changed();
   std::lock_guard lock(mutex_);
   if (!known_ || mapped_since_.size() >= kMaxMappedKept) return;
   if (std::find(mapped_since_.begin(), mapped_since_.end(), window) == mapped_since_.end())
     mapped_since_.push_back(window);
+}
+
+void PressTimeWindows::window_unmapped(XWindow) { rest_looks().changed(); }
+
+std::optional<uint64_t> PressTimeWindows::changes_at_press(int x, int y) {
+  std::lock_guard lock(mutex_);
+  if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
+  return changes_;
+}
+
+std::optional<uint64_t> PressTimeWindows::changes_at_last_press() {
+  std::lock_guard lock(mutex_);
+  if (!known_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
+  return changes_;
+}
+
+bool PressTimeWindows::top_gone_since_press(Display* display, int x, int y) {
+  std::optional<TopLevel> top;
+  {
+    std::lock_guard lock(mutex_);
+    if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return false;
+    top = top_;
+  }
+  return top && !is_viewable(display, top->frame);
 }
 
 std::optional<std::optional<TopLevel>> PressTimeWindows::top_level_at_press(Display* display, int x, int y) {

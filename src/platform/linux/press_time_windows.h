@@ -9,6 +9,7 @@
 // at a press point without the ones mapped since.
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -23,11 +24,23 @@ class PressTimeWindows {
   // On the input thread, as the press is handled.
   void button_pressed(Display* display, int x, int y);
   void window_mapped(XWindow window);
+  void window_unmapped(XWindow window);
 
   // The top-level window at (x, y) as it was at the last press there, within
   // a few seconds of it; nullopt when no press at that point is known (the
   // caller then asks the server as things are now).
   std::optional<std::optional<TopLevel>> top_level_at_press(Display* display, int x, int y);
+
+  // The change count of the rest looks (rest_looks.h) at the last press,
+  // when that press was at (x, y) within a few seconds; nullopt otherwise.
+  std::optional<uint64_t> changes_at_press(int x, int y);
+  // The same for the last press wherever it was.
+  std::optional<uint64_t> changes_at_last_press();
+  // Whether the window that was on top at the last press at (x, y) has left
+  // the screen since (a menu that closed on the click, a dialog that ended):
+  // asked on the caller's connection, so it holds for what the caller asked
+  // of the server before.
+  bool top_gone_since_press(Display* display, int x, int y);
 
  private:
   std::mutex mutex_;
@@ -35,6 +48,7 @@ class PressTimeWindows {
   int x_ = 0, y_ = 0;
   std::chrono::steady_clock::time_point at_;
   std::optional<TopLevel> top_;
+  uint64_t changes_ = 0;
   std::vector<XWindow> mapped_since_;
 };
 

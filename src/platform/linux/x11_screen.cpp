@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/linux/capture_exclusion.h"
+#include "platform/linux/press_time_windows.h"
+#include "platform/linux/rest_looks.h"
 #include "platform/linux/x11_image.h"
 #include "platform/linux/x11_windows.h"
 
@@ -20,7 +23,13 @@ struct Rect {
 
 class X11Screen final : public Screen {
  public:
-  ~X11Screen() override { release_shm(); }
+  X11Screen() {
+    listener_ = rest_looks().add([this](int x, int y, uint64_t changes) { look_at_rest(x, y, changes); });
+  }
+  ~X11Screen() override {
+    rest_looks().remove(listener_);
+    release_shm();
+  }
 
   Result<std::vector<MonitorInfo>> list_monitors() override {
     std::lock_guard lock(mutex_);
@@ -51,6 +60,28 @@ class X11Screen final : public Screen {
     return image;
   }
 
+  // The frame kept while the pointer rested stands in for a capture after
+  // the press only when the window on top at the press has left the screen
+  // by the time of that capture (asked after it, on the same connection),
+  // and nothing changed between the rest and the press.
+  Result<RgbaImage> capture_monitor_at_press(const MonitorInfo& monitor, int32_t x, int32_t y) override {
+    RgbaImage image = TRY(capture_monitor(monitor));
+    std::lock_guard lock(mutex_);
+    Display* d = TRY(display());
+    const RestFrame* rest = rest_.find(x, y, press_time_windows().changes_at_press(x, y));
+    if (!rest || !same_place(rest->monitor, monitor)) return image;
+    if (!press_time_windows().top_gone_since_press(d, x, y)) return image;
+    return rest->image;
+  }
+
+  void follow_pointer(bool on) override {
+    rest_looks().follow(listener_, on);
+    if (!on) {
+      std::lock_guard lock(mutex_);
+      rest_.clear();
+    }
+  }
+
   Status exclude_from_capture(std::string_view window_title) override {
     std::lock_guard lock(mutex_);
     Display* d = TRY(display());
@@ -65,6 +96,24 @@ class X11Screen final : public Screen {
       return err("cannot open the X display");
     }
     return connection_->get();
+  }
+
+  static bool same_place(const MonitorInfo& a, const MonitorInfo& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  }
+
+  // On the rest looks' thread: the monitor under the resting pointer.
+  void look_at_rest(int x, int y, uint64_t changes) {
+    auto monitors = list_monitors();
+    if (!monitors) return;
+    for (const auto& m : *monitors) {
+      if (x < m.x || y < m.y || x >= m.x + m.width || y >= m.y + m.height) continue;
+      auto image = capture_monitor(m);
+      std::lock_guard lock(mutex_);
+      if (image) rest_.keep(RestLook<RestFrame>{x, y, changes, RestFrame{m, std::move(*image)}},
+                            press_time_windows().changes_at_last_press());
+      return;
+    }
   }
 
   static Result<Rect> clip_to_screen(Display* d, const MonitorInfo& m) {
@@ -145,7 +194,14 @@ class X11Screen final : public Screen {
     shm_info_.shmid = -1;
   }
 
+  struct RestFrame {
+    MonitorInfo monitor;
+    RgbaImage image;
+  };
+
   std::mutex mutex_;
+  int listener_ = 0;
+  KeptLooks<RestFrame> rest_;
   std::unique_ptr<X11Connection> connection_;
   XImage* shm_image_ = nullptr;
   XShmSegmentInfo shm_info_{0, -1, nullptr, False};

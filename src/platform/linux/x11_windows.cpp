@@ -192,6 +192,29 @@ std::string window_title(Display* d, XWindow w) {
 
 std::optional<long> window_pid(Display* d, XWindow w) { return first_long(d, w, "_NET_WM_PID", XA_CARDINAL); }
 
+bool is_menu_window(Display* d, const TopLevel& top) {
+  XWindowAttributes attrs{};
+  if (XGetWindowAttributes(d, top.frame, &attrs) && attrs.override_redirect) return true;
+  auto types = read_property(d, top.client, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+  if (!types || types->format != 32) return false;
+  const auto* atoms = reinterpret_cast<const long*>(types->bytes.data());
+  for (unsigned long i = 0; i < types->items; ++i) {
+    char* name = XGetAtomName(d, static_cast<Atom>(atoms[i]));
+    if (!name) continue;
+    const std::string type = name;
+    XFree(name);
+    for (const char* menu : {"_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                             "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_COMBO"})
+      if (type == menu) return true;
+  }
+  return false;
+}
+
+bool is_viewable(Display* d, XWindow w) {
+  XWindowAttributes attrs{};
+  return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable;
+}
+
 std::string executable_of(long pid) {
   char buffer[PATH_MAX];
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";

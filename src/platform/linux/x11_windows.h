@@ -51,6 +51,12 @@ std::vector<TopLevel> top_levels(Display* display);
 // _NET_WM_NAME, else WM_NAME; empty when neither is set.
 std::string window_title(Display* display, XWindow window);
 std::optional<long> window_pid(Display* display, XWindow window);
+// A popup, drop-down or context menu, or another override-redirect window
+// (toolkits map their menus so): toolkits may list such a window nowhere in
+// their accessibility trees.
+bool is_menu_window(Display* display, const TopLevel& top);
+// Mapped and not inside an unmapped window; false for a window that is gone.
+bool is_viewable(Display* display, XWindow window);
 // /proc/<pid>/exe; empty when it cannot be read.
 std::string executable_of(long pid);
 

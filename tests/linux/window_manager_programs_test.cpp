@@ -1,0 +1,325 @@
+// Recording over programs we did not write, on a desktop with a window
+// manager (openbox): menus of the menu bar, context menus and submenus,
+// notebook tabs, dialogs that close on the click, and a terminal without
+// accessibility. Each click is made twice over: as a tap (press and release
+// at once, the program reacts before any look after the press) and held.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "linux/live_recording.h"
+#include "linux/x11_fixtures.h"
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/rest_looks.h"
+#include "platform/linux/x11_screen.h"
+#include "recorder/element_description.h"
+
+namespace tesmora::platform::linux_backend::test {
+namespace {
+
+using Steps = std::vector<std::pair<std::string, std::string>>;
+
+bool window_manager_running() {
+  X11Connection x11;
+  Display* d = x11.get();
+  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool set = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                      &after, &data) == Success &&
+                   items == 1;
+  if (data) XFree(data);
+  return set;
+}
+
+class UnderAWindowManager : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A window manager that ended leaves its mark on the root window.
+    {
+      X11Connection x11;
+      XDeleteProperty(x11.get(), DefaultRootWindow(x11.get()), XInternAtom(x11.get(), "_NET_SUPPORTING_WM_CHECK", False));
+      XSync(x11.get(), False);
+    }
+    wm_ = new Program({"openbox", "--sm-disable"});
+    ASSERT_TRUE(wm_->started());
+    ASSERT_TRUE(wait_until(window_manager_running));
+  }
+  static void TearDownTestSuite() {
+    delete wm_;
+    wm_ = nullptr;
+  }
+
+  static inline Program* wm_ = nullptr;
+};
+
+// What a click at the point would be described as, asked now.
+std::string text_at(Accessibility& a11y, int x, int y) {
+  return recorder::click_instruction_at_point(a11y, "click", x, y).value_or("(failed)");
+}
+
+std::string trimmed_name(AutomationElement& e) {
+  auto name = e.name();
+  return name ? recorder::usable_text(*name).value_or("") : "";
+}
+
+// Depth first below `e` (not `e` itself) for a showing element of that name.
+std::optional<ElementRect> find_below(AutomationElement& e, const std::string& name, int depth, int& budget) {
+  if (depth <= 0) return std::nullopt;
+  auto child = e.first_child();
+  while (child && *child && budget-- > 0) {
+    auto r = (*child)->bounding_rectangle();
+    if (trimmed_name(**child) == name && r && r->right > r->left && r->left >= 0) return *r;
+    if (auto inner = find_below(**child, name, depth - 1, budget)) return inner;
+    child = (*child)->next_sibling();
+  }
+  return std::nullopt;
+}
+
+// The element of that name in the tree around the element at the point:
+// below it, or below one of its ancestors up to `up` levels.
+std::optional<ElementRect> find_near(Accessibility& a11y, int x, int y, const std::string& name, int up) {
+  std::optional<ElementRect> found;
+  (void)a11y.element_at_point(x, y, [&](AutomationElement* e) {
+    if (!e) return;
+    AutomationElement::Ptr owned;
+    AutomationElement* at = e;
+    for (int level = 0; level <= up && at && !found; ++level) {
+      int budget = 2000;
+      found = find_below(*at, name, 30, budget);
+      if (found) break;
+      auto parent = at->parent();
+      if (!parent || !*parent) break;
+      owned = std::move(*parent);
+      at = owned.get();
+    }
+  });
+  return found;
+}
+
+int cx(const ElementRect& r) { return (r.left + r.right) / 2; }
+int cy(const ElementRect& r) { return (r.top + r.bottom) / 2; }
+
+// The pixels of the rectangle in both images are the same.
+bool same_pixels(const RgbaImage& a, const RgbaImage& b, const ElementRect& r) {
+  if (a.width != b.width || a.height != b.height || r.right > static_cast<int>(a.width) ||
+      r.bottom > static_cast<int>(a.height))
+    return false;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      for (int c = 0; c < 3; ++c)
+        if (a.at(x, y)[c] != b.at(x, y)[c]) return false;
+  return true;
+}
+
+RgbaImage screen_now(Screen& screen) {
+  auto monitors = screen.list_monitors();
+  auto image = screen.capture_monitor(monitors.value().front());
+  return image.ok() ? std::move(*image) : RgbaImage();
+}
+
+// A click as a person makes it: the pointer comes to rest on the target
+// (the recorder has looked at it), then the button goes down; a tap lets
+// it go at once, a held click only once the step is stored.
+struct Clicker {
+  LiveRecording& rec;
+  bool tap;
+  std::size_t steps = 0;
+
+  bool click(int x, int y, unsigned int button = 1) {
+    rec.x.move(x, y);
+    if (!rest_looks().wait_for_look_at(x, y, std::chrono::seconds(20))) return false;
+    ++steps;
+    if (tap) {
+      rec.x.click(x, y, button);
+      return rec.stored(steps);
+    }
+    rec.x.press(x, y, button);
+    const bool stored = rec.stored(steps);
+    rec.x.release(button);
+    return stored;
+  }
+};
+
+class Taps : public UnderAWindowManager, public ::testing::WithParamInterface<bool> {};
+
+std::string how(bool tap) { return tap ? "tapped" : "held"; }
+
+// Mousepad's Edit menu, one of its submenus, and a tab of its preferences:
+// the menu's window is listed nowhere in GTK's tree, its items hang under
+// the menu bar's "Edit"; the tab's page lies outside the tab.
+TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
+  const bool tap = GetParam();
+  Program mousepad({"mousepad", "--disable-server"});
+  ASSERT_TRUE(mousepad.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  // Read in this process, where elements can be walked.
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(mousepad.pid())).has_value(); }));
+  const int file_x = window->x + 15, bar_y = window->y + 12;
+  ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), file_x, bar_y) == "Click on: \"File\""; }));
+  const RgbaImage no_menu = screen_now(rec.screen());
+  std::optional<ElementRect> edit, convert, preferences, lowercase;
+  ASSERT_TRUE((edit = find_near(*tree, file_x, bar_y, "Edit", 1)));
+
+  // Edit, then an item of its submenu "Convert".
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit)));
+  ASSERT_TRUE(wait_until([&] { return (convert = find_near(*tree, cx(*edit), cy(*edit), "Convert", 0)).has_value(); }));
+  rec.x.move(cx(*convert), cy(*convert));
+  ASSERT_TRUE(wait_until([&] { return (lowercase = find_near(*tree, cx(*edit), cy(*edit), "To Lowercase", 0)).has_value(); }));
+  // Along the submenu's row first, so the submenu stays open.
+  rec.x.move(cx(*lowercase), cy(*convert));
+  ASSERT_TRUE(c.click(cx(*lowercase), cy(*lowercase)));
+
+  // Edit, then Preferences..., whose screenshot shows the open menu.
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit)));
+  ASSERT_TRUE(wait_until([&] { return (preferences = find_near(*tree, cx(*edit), cy(*edit), "Preferences...", 0)).has_value(); }));
+  std::optional<ElementRect> undo = find_near(*tree, cx(*edit), cy(*edit), "Undo", 0);
+  ASSERT_TRUE(undo);
+  // The tree lists the menu before it is drawn; a person sees it first.
+  ASSERT_TRUE(wait_until([&] { return !same_pixels(screen_now(rec.screen()), no_menu, *undo); }));
+  rec.x.move(cx(*preferences), cy(*preferences));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*preferences), cy(*preferences), std::chrono::seconds(20)));
+  const RgbaImage menu_open = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*preferences), cy(*preferences)));
+
+  // The tab "Editor" of the preferences dialog.
+  std::optional<std::pair<Rect, std::string>> dialog;
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& w : windows_of_process(mousepad.pid()))
+      if (w.second == "Mousepad Preferences") dialog = w;
+    return dialog.has_value();
+  }));
+  std::optional<ElementRect> editor_tab;
+  ASSERT_TRUE(wait_until(
+      [&] { return (editor_tab = find_near(*tree, dialog->first.cx(), dialog->first.cy(), "Editor", 30)).has_value(); }));
+  ASSERT_TRUE(c.click(cx(*editor_tab), cy(*editor_tab)));
+  const RgbaImage after = screen_now(rec.screen());
+
+  Steps steps = rec.stop();
+  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Edit\""},
+                          {"click", "Click on: \"To Lowercase\""},
+                          {"click", "Click on: \"Edit\""},
+                          {"click", "Click on: \"Preferences...\""},
+                          {"click", "Click on: \"Editor\""}}))
+      << how(tap);
+  // The menu as it was open under the pointer, not what the click left.
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_TRUE(same_pixels(rec.screenshot(3), menu_open, *undo)) << how(tap);
+  EXPECT_FALSE(same_pixels(after, menu_open, *undo));
+}
+
+// The context menu of mousepad's text: a right click, then an item.
+TEST_P(Taps, MousepadContextMenuItem) {
+  const bool tap = GetParam();
+  Program mousepad({"mousepad", "--disable-server"});
+  ASSERT_TRUE(mousepad.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  // Read in this process, where elements can be walked.
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(mousepad.pid())).has_value(); }));
+  const int tx = window->cx(), ty = window->cy();
+  ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), tx, ty) == "Click on the text field"; }));
+  ASSERT_TRUE(c.click(tx, ty, 3));
+  std::optional<ElementRect> select_all;
+  // The menu opens at the pointer; its items are looked for around it.
+  ASSERT_TRUE(wait_until([&] {
+    for (int dy = 5; dy < 400 && !select_all; dy += 12)
+      if (text_at(rec.a11y(), tx + 30, ty + dy) == "Click on: \"Select All\"")
+        select_all = ElementRect{tx + 30, ty + dy, tx + 31, ty + dy + 1};
+    return select_all.has_value();
+  }));
+  ASSERT_TRUE(c.click(cx(*select_all), cy(*select_all)));
+  Steps steps = rec.stop();
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].first, "right_click");
+  EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"Select All\""})) << how(tap);
+}
+
+// A dialog that ends on the click of its button, and a drop-down's open list
+// that closes on the choice: each step names and shows what was clicked.
+TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
+  const bool tap = GetParam();
+  Program form({"zenity", "--forms", "--title=Expense", "--add-combo=Currency", "--combo-values=EUR|USD|GBP"});
+  ASSERT_TRUE(form.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  // Read in this process, where elements can be walked.
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(form.pid())).has_value(); }));
+  std::optional<ElementRect> usd, ok, cancel;
+  ASSERT_TRUE(wait_until([&] { return (ok = find_near(*tree, window->cx(), window->cy(), "OK", 30)).has_value(); }));
+  ASSERT_TRUE((cancel = find_near(*tree, window->cx(), window->cy(), "Cancel", 30)));
+  // The drop-down, found by probing (the toolkit decides the layout).
+  std::optional<std::pair<int, int>> on_combo;
+  for (int y = window->y + 5; y < window->y + window->height && !on_combo; y += 10)
+    for (int x = window->x + 5; x < window->x + window->width && !on_combo; x += 20) {
+      bool hit = false;
+      (void)rec.a11y().element_at_point(x, y, [&](AutomationElement* e) {
+        hit = e && e->control_type().value_or(ControlType::Other) == ControlType::ComboBox;
+      });
+      if (hit) on_combo = std::make_pair(x, y);
+    }
+  ASSERT_TRUE(on_combo);
+  ASSERT_TRUE(c.click(on_combo->first, on_combo->second));
+  ASSERT_TRUE(wait_until([&] {
+    for (int dy = -80; dy < 120 && !usd; dy += 6)
+      if (text_at(rec.a11y(), on_combo->first, on_combo->second + dy) == "Click on: \"USD\"")
+        usd = ElementRect{on_combo->first, on_combo->second + dy, on_combo->first + 1, on_combo->second + dy + 1};
+    return usd.has_value();
+  }));
+  ASSERT_TRUE(c.click(cx(*usd), cy(*usd)));
+  // OK ends the dialog; the screenshot still shows it.
+  rec.x.move(cx(*ok), cy(*ok));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*ok), cy(*ok), std::chrono::seconds(20)));
+  const RgbaImage dialog_shown = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*ok), cy(*ok)));
+  ASSERT_TRUE(wait_until([&] { return !window_of_process(form.pid()); }));
+  const RgbaImage after = screen_now(rec.screen());
+  Steps steps = rec.stop();
+  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Currency\""}, {"click", "Click on: \"USD\""}, {"click", "Click on: \"OK\""}}))
+      << how(tap);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_TRUE(same_pixels(rec.screenshot(2), dialog_shown, *cancel)) << how(tap);
+  EXPECT_FALSE(same_pixels(after, dialog_shown, *cancel));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealPrograms, Taps, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? std::string("Tapped") : std::string("Held"); });
+
+// xterm exposes no accessibility: typed text is kept as the text alone, as
+// its keys are.
+TEST_F(UnderAWindowManager, TypingIntoATerminalWithoutAccessibility) {
+  Program xterm({"xterm", "-geometry", "80x24+100+100"});
+  ASSERT_TRUE(xterm.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(xterm.pid())).has_value(); }));
+  ASSERT_TRUE(focus_window_of_process(xterm.pid()));
+  rec.x.move(window->cx(), window->cy());
+  rec.x.type("ls");
+  ASSERT_TRUE(rec.typed("ls"));
+  rec.x.key(XK_Return);
+  ASSERT_TRUE(rec.stored(2));
+  Steps steps = rec.stop();
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"typing", "Type: \"ls\""}));
+  EXPECT_EQ(steps[1].first, "keypress");
+  EXPECT_EQ(steps[1].second, "Press: Enter");
+}
+
+}  // namespace
+}  // namespace tesmora::platform::linux_backend::test
