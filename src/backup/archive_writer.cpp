@@ -44,25 +44,48 @@ bool is_database_companion(const fs::path& path) {
   return lower.ends_with("-wal") || lower.ends_with("-shm") || lower.ends_with("-journal");
 }
 
+// An entry that went away between being listed and being looked at.
+bool vanished(const std::error_code& ec) {
+  return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
 // Walks `folder` (links followed) and hands every regular file to `take`.
+// The library is in use while a backup runs: a file or folder that goes
+// away while the walk runs is left out, and the files that only exist for
+// the length of a write (database companions, temporary files of atomic
+// writes) are never listed. A link that leads nowhere fails the walk.
 template <typename Take>
 Status walk_files(const fs::path& folder, Take take) {
-  std::error_code ec;
   auto fail = [&](const std::error_code& e) {
     return err("Backup walk failed under " + folder.string() + ": " + e.message());
   };
-  fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, ec);
-  if (ec) return fail(ec);
-  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) return fail(ec);
-    const fs::directory_entry& entry = *it;
-    const fs::file_status st = entry.status(ec);  // follows links: a broken one fails
-    if (ec) return fail(ec);
-    if (st.type() != fs::file_type::regular) continue;
-    if (is_database_companion(entry.path())) continue;
-    TRY(take(entry.path()));
+  std::vector<fs::path> pending{folder};
+  for (bool top = true; !pending.empty(); top = false) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+      if (!top && vanished(ec)) continue;
+      return fail(ec);
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const fs::path& path = it->path();
+      if (is_database_companion(path) || is_temporary_beside_name(path.filename().string())) continue;
+      std::error_code sec;
+      const fs::file_status st = fs::status(path, sec);  // follows links
+      if (sec) {
+        std::error_code own;
+        (void)fs::symlink_status(path, own);
+        if (own && vanished(own)) continue;
+        return fail(sec);
+      }
+      if (st.type() == fs::file_type::directory) pending.push_back(path);
+      else if (st.type() == fs::file_type::regular) TRY(take(path));
+    }
+    if (ec && !vanished(ec)) return fail(ec);
   }
-  if (ec) return fail(ec);
   return {};
 }
 
@@ -165,6 +188,8 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
       s->fd = ::open(s->path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (s->fd < 0 && errno == ENOENT)
+        return s->fail(ZIP_ER_OPEN, errno, "File removed during backup: " + s->path.string());
       if (s->fd < 0) return s->fail(ZIP_ER_OPEN, errno, errno_text(errno));
       s->hash = std::make_unique<Sha256Stream>();
       return 0;

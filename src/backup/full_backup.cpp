@@ -37,8 +37,10 @@ Status scrub_snapshot(const fs::path& snapshot) {
 // The digests of all files, several at a time (a backup is mostly reading);
 // `hashed` counts them in order as they finish. The first failure in list
 // order is the error.
+// A file of the library that was removed after the walk listed it (a step
+// deleted meanwhile) is left out of the list and the manifest.
 template <typename Hashed>
-Status hash_files(const FileList& files, BackupManifest& manifest, Hashed hashed) {
+Status hash_files(FileList& files, BackupManifest& manifest, Hashed hashed) {
   std::vector<Result<std::string>> digests(files.size(), Result<std::string>(std::string()));
   std::mutex mutex;
   std::size_t done = 0;
@@ -47,9 +49,14 @@ Status hash_files(const FileList& files, BackupManifest& manifest, Hashed hashed
     std::lock_guard lock(mutex);
     hashed(++done);
   });
+  FileList kept;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    std::error_code ec;
+    if (!digests[i] && i > 0 && !fs::exists(fs::symlink_status(files[i].path, ec))) continue;
     manifest.entries.push_back({storage_entry_name(files[i].relative), TRY(std::move(digests[i]))});
+    kept.push_back(std::move(files[i]));
   }
+  files = std::move(kept);
   return {};
 }
 
@@ -113,11 +120,12 @@ Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequ
 
   FileList files{{"tesmora.db", snapshot}};
   TRY(collect_storage_files(files, request.storage_root, request.destination));
-  const std::size_t n = files.size();
+  const std::size_t listed = files.size();
   BackupManifest manifest;
   TRY(hash_files(files, manifest, [&](std::size_t k) {
-    send_progress(request.progress, 0.26f + 0.30f * static_cast<float>(k) / static_cast<float>(n));
+    send_progress(request.progress, 0.26f + 0.30f * static_cast<float>(k) / static_cast<float>(listed));
   }));
+  const std::size_t n = files.size();
   manifest.exported_at_unix_secs = unix_now_secs(*app.services().clock);
   manifest.exporter_app_semver = request.version;
   manifest.archive_kind = ArchiveKind::FullBackup;

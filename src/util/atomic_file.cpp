@@ -1,5 +1,7 @@
 #include "util/atomic_file.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,20 @@ fs::path temporary_beside(const fs::path& target, std::size_t reserve) {
     name.resize(cut);
   }
   return target.parent_path() / ("." + name + tail);
+}
+
+bool is_temporary_beside_name(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  constexpr std::size_t kUuid = 36;
+  if (name.size() < 2 + kUuid + 1 + kTail.size() || name.front() != '.' || !name.ends_with(kTail)) return false;
+  const std::string_view uuid = name.substr(name.size() - kTail.size() - kUuid, kUuid);
+  if (name[name.size() - kTail.size() - kUuid - 1] != '.') return false;
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    const char c = uuid[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -18,6 +18,8 @@ namespace tesmora {
 // whenever the target's name does, less `reserve` bytes that another writer
 // may append.
 std::filesystem::path temporary_beside(const std::filesystem::path& target, std::size_t reserve = 0);
+// A name temporary_beside makes: "." + name + "." + a UUID + ".tmp".
+bool is_temporary_beside_name(std::string_view file_name);
 
 // Writes `bytes` to `target`, replacing a file of that name.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/testing/manual_clock.h"
+#include "util/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::backup {
@@ -58,6 +61,49 @@ TEST(StorageWalk, ListsWhatABackupHoldsInByteOrder) {
   FileList none;
   EXPECT_TRUE(collect_storage_files(none, dir / "missing"));
   EXPECT_TRUE(none.empty());
+}
+
+// A library in use: guides' folders and files come and go, atomic writes
+// leave temporary files for a moment. The walk never fails on what went
+// away meanwhile and never lists a file that only lives for a write.
+TEST(StorageWalk, WhatComesAndGoesWhileTheWalkRunsIsLeftOutNotFatal) {
+  test::TempDir dir;
+  const fs::path root = dir / "storage";
+  write(root / "projects" / "g" / "project.json", "{}");
+  write(root / "projects" / "g" / ".project.json.0f8fad5b-d9cb-469f-a165-70867728950e.tmp", "half");
+  write(root / "projects" / "g" / ".project.json.not-a-uuid.tmp", "kept: no name of ours");
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      const fs::path guide = root / "projects" / ("churn-" + std::to_string(i % 7));
+      std::error_code ec;
+      write(guide / "images" / "a.png", "a");
+      write(guide / ".a.png.9b2c4d1e-5f6a-4b7c-8d9e-0a1b2c3d4e5f.tmp", "b");
+      write(root / "tesmora.db-journal", "j");
+      fs::remove_all(guide, ec);
+      fs::remove(root / "tesmora.db-journal", ec);
+    }
+  });
+  int failures = 0;
+  std::string first_failure;
+  for (int round = 0; round < 50; ++round) {
+    FileList list;
+    auto walked = collect_storage_files(list, root);
+    if (!walked) {
+      if (!failures++) first_failure = walked.error();
+      continue;
+    }
+    for (const auto& f : list) {
+      EXPECT_FALSE(is_temporary_beside_name(fs::path(f.relative).filename().string())) << f.relative;
+      EXPECT_FALSE(f.relative.ends_with("-journal")) << f.relative;
+    }
+  }
+  stop = true;
+  churn.join();
+  EXPECT_EQ(failures, 0) << first_failure;
+  FileList list;
+  ASSERT_TRUE(collect_storage_files(list, root));
+  EXPECT_EQ(names(list), (std::vector<std::string>{"projects/g/.project.json.not-a-uuid.tmp", "projects/g/project.json"}));
 }
 
 TEST(StorageWalk, LeavesOutTheArchiveBeingWrittenInsideTheTree) {
