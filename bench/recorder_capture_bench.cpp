@@ -138,8 +138,10 @@ void BM_ClickCapturePath(benchmark::State& state) {
   // image, for its whole life: the first capture sets that up.
   (void)screen->capture_monitor(monitor);
   int32_t order = 0;
+  // A click's capture, as the click task asks for it: as at its press.
+  screen->follow_pointer(true);
   for (auto _ : state) {
-    auto image = screen->capture_monitor(monitor);
+    auto image = screen->capture_monitor_at_press(monitor, monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
     const std::string relative = "projects/" + storage.guide + "/images/" + new_uuid_v4() + ".png";
     if (!image.ok() || !write_png_file(storage.root / relative, *image).ok()) {
       state.SkipWithError("capture or write failed");
