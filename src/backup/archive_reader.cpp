@@ -231,13 +231,36 @@ fs::path join_archive_path(const fs::path& base, std::string_view name) {
   return out;
 }
 
+namespace {
+
+// A picture of a guide: storage/projects/<guide>/images/<name>.
+bool is_picture_entry(const std::string& name) {
+  const std::string projects = std::string(kStoragePrefix) + "projects/";
+  if (!name.starts_with(projects)) return false;
+  const std::size_t guide_end = name.find('/', projects.size());
+  return guide_end != std::string::npos && name.compare(guide_end, 8, "/images/") == 0;
+}
+
+Status check_entry_size(const std::string& name, uint64_t size) {
+  const std::string database = std::string(kStoragePrefix) + "tesmora.db";
+  if (name == database && size > kMaxDatabaseEntryBytes)
+    return err("The archive's " + name + " is larger than a library's database can be (over 1 GiB), so the archive is not used.");
+  if (is_picture_entry(name) && size > kMaxPictureEntryBytes)
+    return err("The archive's " + name + " is larger than a picture can be (over 64 MiB), so the archive is not used.");
+  return {};
+}
+
+}  // namespace
+
 Status extract_archive(const fs::path& archive, const fs::path& destination, app::App* target, float from, float to,
-                       const BackupManifest* listed) {
+                       const BackupManifest* listed, const std::string* only) {
   TRY(create_folders(destination));
   Zip z = TRY(open_zip(archive));
   const std::set<std::string> names = listed ? listed_names(*listed) : std::set<std::string>{};
+
   // Every entry is looked at before the first file is written.
   std::vector<Selected> selected;
+  std::set<std::string> present;
   uint64_t declared = 0;
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -247,6 +270,7 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
     Entry probe(zip_fopen_index(z.get(), index, 0));
     if (!probe) return err(zip_error_text(zip_get_error(z.get())));
     const std::string name = normalised(st.name);
+    present.insert(name);
     if (name == kManifestName || !is_storage_entry(name)) continue;
     zip_uint8_t os = 0;
     zip_uint32_t attributes = 0;
@@ -255,9 +279,16 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
       return err("Archive holds a link entry: " + name);
     }
     if (listed && !names.contains(name)) return err("Archive holds an entry not listed in its manifest: " + name);
+    TRY(check_entry_size(name, st.size));
+    if (only && name != *only) continue;
     selected.push_back({index, name, st.size});
     declared += st.size;
   }
+  // Every listed file must be there, as the central directory says, before
+  // a byte is unpacked.
+  for (const std::string& name : names)
+    if (name != kManifestName && !present.contains(name))
+      return err("The archive lacks " + name + ", which its manifest lists.");
   struct statvfs fs_info {};
   if (::statvfs(destination.c_str(), &fs_info) == 0 &&
       declared > static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize) {
@@ -271,7 +302,7 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
 }
 
 Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, app::App* target, float from,
-                                float to) {
+                                float to, const std::string* only) {
   std::vector<const ManifestEntry*> entries;
   // Each file once: a path listed over and over would be hashed over and
   // over (terabytes for one large entry listed a hundred thousand times).
@@ -279,6 +310,7 @@ Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& 
   for (const auto& e : manifest.entries) {
     if (e.path == kManifestName) continue;
     if (!listed.insert(normalised(e.path)).second) return err("The manifest lists " + e.path + " more than once.");
+    if (only && normalised(e.path) != *only) continue;
     entries.push_back(&e);
   }
   for (std::size_t k = 0; k < entries.size(); ++k) {

@@ -35,12 +35,23 @@ Result<BackupManifest> read_archive_manifest(const std::filesystem::path& archiv
 std::filesystem::path join_archive_path(const std::filesystem::path& base, std::string_view name);
 
 // Unpacks the storage entries into `destination`, reporting from..to. With
-// `listed`, an entry its manifest does not list refuses the archive.
+// `listed`, an entry its manifest does not list, or a listed file the
+// archive lacks, refuses the archive. With `only`, just that entry is
+// unpacked (a look inside needs the database alone). Before anything is
+// written, every entry must fit what it can hold: a picture at most
+// kMaxPictureEntryBytes, the database at most kMaxDatabaseEntryBytes.
 Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                       app::App* target, float from, float to, const BackupManifest* listed = nullptr);
+                       app::App* target, float from, float to, const BackupManifest* listed = nullptr,
+                       const std::string* only = nullptr);
 
+// The digests of the unpacked files; with `only`, of that entry alone.
 Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder,
-                                app::App* target, float from, float to);
+                                app::App* target, float from, float to, const std::string* only = nullptr);
+
+// What one entry of an archive may hold: a screenshot of the largest screens
+// is a few megabytes, a library's database holds text.
+inline constexpr uint64_t kMaxPictureEntryBytes = 64ull << 20;
+inline constexpr uint64_t kMaxDatabaseEntryBytes = 1ull << 30;
 
 // Manifest, version, kind, unpacking, verification and the database's own
 // check, into `staging`: the staged storage folder.

@@ -45,7 +45,11 @@ Json archive_preset_names(const db::Pool& pool) {
 }
 
 Result<Json> inspect_archive(const std::filesystem::path& archive) {
-  OpenedArchive opened = TRY(open_archive(archive, {}));
+  // A look inside reads the manifest and the database only: the pictures
+  // are for a merge, which unpacks and checks them.
+  ArchiveReading reading;
+  reading.database_only = true;
+  OpenedArchive opened = TRY(open_archive(archive, reading));
   const BackupManifest& m = opened.manifest();
   Json out = Json::object();
   out["archiveKind"] = archive_kind_name(m.archive_kind);

@@ -33,8 +33,10 @@ Result<OpenedArchive> open_archive(const fs::path& archive, const ArchiveReading
   TempFolder folder = TRY(TempFolder::create("tesmora-archive-"));
   // Archives come from other machines: an entry its manifest does not list
   // is refused like a damaged one.
-  TRY(extract_archive(archive, folder.path(), reading.progress, reading.from, reading.middle, &manifest));
-  TRY(verify_archive_integrity(manifest, folder.path(), reading.progress, reading.middle, reading.to));
+  const std::string database = std::string(kStoragePrefix) + "tesmora.db";
+  const std::string* only = reading.database_only ? &database : nullptr;
+  TRY(extract_archive(archive, folder.path(), reading.progress, reading.from, reading.middle, &manifest, only));
+  TRY(verify_archive_integrity(manifest, folder.path(), reading.progress, reading.middle, reading.to, only));
   const fs::path db_file = folder.path() / "storage" / "tesmora.db";
   std::error_code ec;
   if (!fs::is_regular_file(db_file, ec)) return err("Archive is missing storage/tesmora.db.");

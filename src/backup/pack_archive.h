@@ -43,6 +43,9 @@ class OpenedArchive {
 struct ArchiveReading {
   // The reader's own test of the manifest (its kind); none for inspection.
   std::function<Status(const BackupManifest&)> check;
+  // The database alone is unpacked and verified (a look inside): the
+  // pictures are neither written nor read.
+  bool database_only = false;
   // Unpacking reports from..middle, verifying middle..to.
   app::App* progress = nullptr;
   float from = 0, middle = 0, to = 0;

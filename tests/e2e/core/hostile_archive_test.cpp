@@ -141,5 +141,52 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
   EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
 }
 
+// Entries that declare honestly more than they can hold are refused from
+// the central directory before anything is written, by a look inside as by
+// a merge and a restore. A look inside unpacks and reads the database
+// alone: a damaged picture is found by the merge, which reads it.
+TEST(HostileArchive, AnHonestBombIsRefusedBeforeAnyWriteAndALookInsideReadsNoPicture) {
+  CmdEnv env;
+  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
+  const fs::path real = env.root() / "real.zip";
+  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
+  const ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
+  const ZipEntry bomb{"storage/projects/" + kGuide + "/images/bomb.png", std::string(65u << 20, '\0')};
+  const std::string refusal = "The archive's " + bomb.name +
+                              " is larger than a picture can be (over 64 MiB), so the archive is not used.";
+  auto kind_of = [](const char* kind) { return std::string("\"archiveKind\":\"") + kind + "\""; };
+  for (const char* kind : {"full_backup", "guide_pack"}) {
+    const fs::path zip = env.root() / (std::string(kind) + ".zip");
+    write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database, bomb}, kind_of(kind))}, database, bomb});
+    ASSERT_LT(fs::file_size(zip), 1u << 20);
+    OwnTmpdir tmp;
+    EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).error(1), refusal) << kind;
+    EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+                  .error(1),
+              refusal)
+        << kind;
+    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1),
+              std::string(kind) == "full_backup" ? refusal : "This archive is not a full backup.")
+        << kind;
+    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+    EXPECT_TRUE(tmp.empty()) << kind;
+  }
+
+  // A picture whose bytes are not the ones its manifest lists.
+  const ZipEntry picture{"storage/projects/" + kGuide + "/images/a.png", "the picture"};
+  ZipEntry altered = picture;
+  altered.bytes = "another picture";
+  const fs::path zip = env.root() / "altered.zip";
+  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database, picture}, kind_of("guide_pack"))}, database,
+                  altered});
+  const Json inspected = env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).ok(1);
+  ASSERT_EQ(inspected["projects"].size(), 1u);
+  EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
+  EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+                .error(1),
+            "Integrity check failed for " + picture.name + ".");
+  EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+}
+
 }  // namespace
 }  // namespace tesmora::e2e

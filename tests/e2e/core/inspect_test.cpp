@@ -17,26 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points the drivers' temporary folder at a folder of the test's own.
-class OwnTmpdir {
- public:
-  OwnTmpdir() {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", dir_.path().c_str(), 1);
-  }
-  ~OwnTmpdir() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  bool empty() const { return fs::is_empty(dir_.path()); }
-
- private:
-  test::TempDir dir_;
-  std::optional<std::string> old_;
-};
 
 TEST(InspectArchive, AFullBackupListsItsGuidesByTitleAndItsPresetNames) {
   CmdEnv env;

@@ -5,6 +5,7 @@
 // folder, and the export presets the requests send.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "cmd_runner.h"
 #include "exporter/images/rgba_image.h"
+#include "support/temp_dir.h"
 
 namespace tesmora::e2e {
 
@@ -72,5 +74,26 @@ std::filesystem::path edited_pack(const CmdEnv& env, const std::filesystem::path
 std::vector<std::pair<std::string, std::string>> zip_entries(const std::filesystem::path& file);
 // The bytes of one entry of a zip file; empty when it is not there.
 std::string zip_entry(const std::filesystem::path& file, const std::string& name);
+
+// Points the drivers' temporary folder at a folder of the test's own.
+class OwnTmpdir {
+ public:
+  OwnTmpdir() {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir_.path().c_str(), 1);
+  }
+  ~OwnTmpdir() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  bool empty() const { return std::filesystem::is_empty(dir_.path()); }
+
+ private:
+  test::TempDir dir_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace tesmora::e2e
