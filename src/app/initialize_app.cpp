@@ -19,14 +19,29 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
 
-Result<fs::path> prepare_storage_dir(App& app) {
+Result<fs::path> app_data_dir(App& app) {
   auto data_dir = app.services().folders->app_data_dir();
   if (!data_dir.ok()) return err("failed to get app data dir: " + data_dir.error());
-  backup::recover_interrupted_restore(data_dir.value());
-  fs::path storage = data_dir.value() / "storage";
+  return data_dir.value();
+}
+
+Result<fs::path> prepare_storage_dir(const fs::path& data_dir) {
+  backup::recover_interrupted_restore(data_dir);
+  fs::path storage = data_dir / "storage";
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(storage, ec))) TRY(create_folders(storage));
   return storage;
+}
+
+// The local library, opened and migrated. A library a restore just put in
+// place that cannot be opened gives way to the one from before the restore.
+Result<db::Pool> open_local_library(const fs::path& data_dir) {
+  const fs::path storage = TRY(prepare_storage_dir(data_dir));
+  auto pool = db::open_local_pool(storage / "tesmora.db");
+  if (!pool && backup::put_back_library_before_restore(data_dir, pool.error()))
+    pool = db::open_local_pool(storage / "tesmora.db");
+  if (pool) backup::forget_libraries_before_restore(data_dir);
+  return pool;
 }
 
 std::optional<std::string> read_display_name(const db::Pool& local_pool) {
@@ -46,11 +61,12 @@ bool main_window_focused(App& app) {
 
 Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
   collaboration::install_team_folder_services();
-  const fs::path storage = TRY(prepare_storage_dir(app));
+  const fs::path data_dir = TRY(app_data_dir(app));
+  db::Pool local_pool = TRY(open_local_library(data_dir));
+  const fs::path storage = data_dir / "storage";
   // The page may load local files only from the storage folder (screenshots,
   // branding); team-library folders join when their libraries open.
   app.shell().set_asset_roots({storage});
-  db::Pool local_pool = TRY(db::open_local_pool(storage / "tesmora.db"));
   TRY(prepare_export_presets(app, local_pool, storage));
   auto display_name = read_display_name(local_pool);
   OpenedTeamLibraries libraries = open_team_libraries(app, local_pool);

@@ -1,5 +1,6 @@
 #include "backup/full_restore.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "backup/full_backup.h"
 #include "db/settings.h"
 #include "util/step_hook.h"
+#include "util/atomic_file.h"
 #include "util/create_folders.h"
+#include "util/read_file.h"
 #include "util/temp_folder.h"
 
 namespace tesmora::backup {
@@ -65,6 +68,9 @@ Status keep_machine_settings(const db::Pool& live, const fs::path& staged_db) {
 }
 
 constexpr std::string_view kPreviousPrefix = "Tesmora_storage_previous_backup_";
+// In a restored storage folder until its first start: the name of the
+// folder the replaced library was set aside in.
+constexpr std::string_view kRestoredOverName = ".tesmora_restored_over";
 // The restored library is assembled under this name beside the live one.
 constexpr std::string_view kIncomingPrefix = "Tesmora_storage_incoming_";
 
@@ -144,6 +150,12 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
     if (ec) text += " The partly unpacked copy was left at " + incoming.string() + ".";
     return fail(text);
   }
+  // The restored library names the one it replaces, for its first start.
+  if (auto marked = write_file_atomically(incoming / kRestoredOverName, previous.filename().string()); !marked) {
+    std::error_code ec;
+    fs::remove_all(incoming, ec);
+    return fail("Could not unpack backup into storage. The app will restart: " + marked.error());
+  }
   reach_step("copied");
   std::error_code ec;
   bool moved_aside = false;
@@ -167,7 +179,8 @@ Status run_full_restore(app::App& app, app::AppState& state, const fs::path& sou
   reach_step("swapped");
   emit_backup_import_progress(&app, 0.87f);
   emit_backup_import_progress(&app, 0.93f);
-  if (moved_aside) fs::remove_all(previous, ec);
+  // The library from before stays beside the restored one until a start
+  // has opened the restored one (forget_libraries_before_restore).
   reach_step("cleaned");
   emit_backup_import_progress(&app, 0.96f);
   emit_backup_import_progress(&app, 0.98f);
@@ -190,6 +203,50 @@ void recover_interrupted_restore(const fs::path& app_data) {
   if (fs::is_directory(storage, ec)) {
     for (const auto& copy : incoming) fs::remove_all(copy, ec);
   }
+}
+
+namespace {
+
+// The folder of the library a restore replaced, as the restored storage
+// names it; nullopt when it names none of ours.
+std::optional<fs::path> library_before_restore(const fs::path& app_data) {
+  auto name = read_whole_file(app_data / "storage" / kRestoredOverName);
+  if (!name || !name->starts_with(kPreviousPrefix) || name->find('/') != std::string::npos) return std::nullopt;
+  std::error_code ec;
+  const fs::path folder = app_data / *name;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
+void forget_libraries_before_restore(const fs::path& app_data) {
+  std::error_code ec;
+  if (auto previous = library_before_restore(app_data)) fs::remove_all(*previous, ec);
+  fs::remove(app_data / "storage" / kRestoredOverName, ec);
+}
+
+bool put_back_library_before_restore(const fs::path& app_data, const std::string& why) {
+  const auto previous = library_before_restore(app_data);
+  if (!previous) return false;
+  const fs::path storage = app_data / "storage";
+  // The restored library is kept, not removed: it is what the user chose.
+  const std::string name = previous->filename().string();
+  const fs::path failed = app_data / ("Tesmora_storage_failed_restore_" + name.substr(kPreviousPrefix.size()));
+  std::error_code ec;
+  fs::rename(storage, failed, ec);
+  if (ec) return false;
+  fs::rename(*previous, storage, ec);
+  if (ec) {
+    fs::rename(failed, storage, ec);
+    return false;
+  }
+  std::fprintf(stderr, "%s\n",
+               fmt::format("The restored library could not be opened ({}); the library from before the restore is "
+                           "back in place, and the restored one was kept at {}.",
+                           why, failed.string())
+                   .c_str());
+  return true;
 }
 
 }  // namespace tesmora::backup

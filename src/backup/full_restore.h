@@ -7,6 +7,7 @@
 // starts anew on the restored files.
 
 #include <filesystem>
+#include <string>
 #include <functional>
 #include <string_view>
 
@@ -30,6 +31,15 @@ Status run_full_restore(app::App& app, app::AppState& state, const std::filesyst
 // restore that ended between its two renames, and removes a copy that a
 // restore left unfinished.
 void recover_interrupted_restore(const std::filesystem::path& app_data_dir);
+
+// A restore keeps the library it replaced beside the restored one until a
+// start has opened the restored one; the restored storage names that
+// folder. After the storage opened: removes the folder it names. When it
+// could not be opened: sets the restored library aside (as
+// "Tesmora_storage_failed_restore_…") and puts the library it replaced back
+// in its place; false when it names none to put back.
+void forget_libraries_before_restore(const std::filesystem::path& app_data_dir);
+bool put_back_library_before_restore(const std::filesystem::path& app_data_dir, const std::string& why);
 
 // The restore reaches the steps "closed", "copied", "moved aside", "swapped"
 // and "cleaned" (backup/step_hook.h).

@@ -81,6 +81,10 @@ TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
   EXPECT_EQ(std::vector<float>(progress.end() - 4, progress.end()), (std::vector<float>{0.87f, 0.93f, 0.96f, 0.98f}));
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 
+  // The library from before is kept until a start has opened the restored one.
+  const auto before_start = app_data_names(env);
+  ASSERT_EQ(before_start.size(), 2u);
+  EXPECT_EQ(before_start[0].rfind("Tesmora_storage_previous_backup_", 0), 0u) << before_start[0];
   // The next start finds the library of the archive, images included.
   EXPECT_EQ(titles(env), (std::vector<std::string>{"Old"}));
   auto steps = env.run({call(1, "get_steps", {{"projectId", kOld}, {"libraryId", "local"}})}).ok(1);
@@ -196,6 +200,26 @@ TEST(FullRestore, ALiveFolderThatCannotBeSetAsideKeepsTheLibraryAndRestarts) {
   EXPECT_NE(std::find(requests.begin(), requests.end(), (Json{{"request", "restart"}})), requests.end());
   EXPECT_EQ(titles(env), (std::vector<std::string>{"New"}));
   for (const auto& name : app_data_names(env)) EXPECT_EQ(name.find("incoming"), std::string::npos) << name;
+}
+
+// A restored library that the next start cannot open gives way to the one
+// from before the restore; the restored one is kept, and the start says so.
+TEST(FullRestore, ARestoredLibraryThatCannotBeOpenedGivesWayToThePreviousOne) {
+  CmdEnv env;
+  const fs::path zip = backed_up_then_changed(env);
+  ASSERT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).ok(1), nullptr);
+  std::ofstream(env.storage_dir() / "tesmora.db", std::ios::trunc) << "no database at all";
+  auto r = env.run({call(1, "get_projects", {{"libraryId", "local"}})});
+  ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+  ASSERT_EQ(r.ok(1).size(), 1u);
+  EXPECT_EQ(r.ok(1)[0]["title"], "New");
+  EXPECT_NE(r.stderr_text.find("the library from before the restore is back in place"), std::string::npos)
+      << r.stderr_text;
+  const auto names = app_data_names(env);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind("Tesmora_storage_failed_restore_", 0), 0u) << names[0];
+  EXPECT_EQ(names[1], "storage");
+  EXPECT_EQ(titles(env), (std::vector<std::string>{"New"}));
 }
 
 TEST(FullRestore, ACrashAtAnyStepLeavesOneWholeLibrary) {
