@@ -11,6 +11,7 @@
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "util/create_folders.h"
+#include "util/temp_folder.h"
 
 namespace tesmora::app {
 namespace {
@@ -85,6 +86,9 @@ Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> record
   start_team_libraries(app, libraries.due);
   record_main_window_focus(*state, *app.services().clock, main_window_focused(app));
   spawn_idle_backup_loop(app);
+  // What killed runs left in the temporary folder (unpacked archives,
+  // snapshots, browser profiles, downloads) goes; what running ones use stays.
+  app.runtime().spawn("remove_abandoned_temporary_folders", [] { (void)TempFolder::remove_abandoned(); });
   app.runtime().spawn("launch_at_login", [&app, local_pool] {
     sync_launch_at_login(*app.services().autostart, local_pool);
   });

@@ -27,13 +27,13 @@ std::string errno_text(const char* what, int code) {
   return std::string(what) + ": " + std::strerror(code);
 }
 
-Result<fs::path> make_profile_dir() {
+Result<ClaimedFolder> make_profile_dir() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string templ = (base / "tesmora-chromium-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) return err(errno_text("Failed to create browser profile folder", errno));
-  return fs::path(templ);
+  auto made = make_claimed_folder(base, "tesmora-chromium-");
+  if (!made) return err("Failed to create browser profile folder: " + made.error());
+  return made;
 }
 
 void remove_profile(const fs::path& dir) {
@@ -97,8 +97,8 @@ struct SpawnAttrs {
 
 }  // namespace
 
-ChromiumProcess::ChromiumProcess(pid_t pid, int fd, fs::path profile)
-    : pid_(pid), fd_(fd), profile_(std::move(profile)) {
+ChromiumProcess::ChromiumProcess(pid_t pid, int fd, ClaimedFolder profile)
+    : pid_(pid), fd_(fd), profile_(std::move(profile.path)), claim_(std::move(profile.claim)) {
   on_exit_ = exit_cleanup::add([pid, profile = profile_] {
     ::kill(-pid, SIGKILL);
     kill_strays(profile);
@@ -110,6 +110,7 @@ ChromiumProcess::ChromiumProcess(ChromiumProcess&& other) noexcept
     : pid_(other.pid_),
       fd_(other.fd_),
       profile_(std::move(other.profile_)),
+      claim_(std::move(other.claim_)),
       reaped_(other.reaped_),
       on_exit_(other.on_exit_) {
   other.pid_ = 0;
@@ -122,7 +123,8 @@ ChromiumProcess::ChromiumProcess(ChromiumProcess&& other) noexcept
 ChromiumProcess::~ChromiumProcess() { terminate(std::chrono::milliseconds(0)); }
 
 Result<ChromiumProcess> ChromiumProcess::spawn(const fs::path& executable, const std::vector<std::string>& switches) {
-  fs::path profile = TRY(make_profile_dir());
+  ClaimedFolder made = TRY(make_profile_dir());
+  const fs::path profile = made.path;
 
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -178,7 +180,7 @@ Result<ChromiumProcess> ChromiumProcess::spawn(const fs::path& executable, const
   }
   int flags = ::fcntl(ours, F_GETFL);
   ::fcntl(ours, F_SETFL, flags | O_NONBLOCK);
-  return ChromiumProcess(pid, ours, std::move(profile));
+  return ChromiumProcess(pid, ours, std::move(made));
 }
 
 void ChromiumProcess::kill_now() {
@@ -214,6 +216,7 @@ void ChromiumProcess::terminate(std::chrono::milliseconds grace) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   remove_profile(profile_);
+  claim_.reset();
 }
 
 }  // namespace tesmora::platform::linux_backend

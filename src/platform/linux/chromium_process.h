@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "util/exit_cleanup.h"
+#include "util/folder_claim.h"
 #include "util/result.h"
 
 namespace tesmora::platform::linux_backend {
@@ -41,11 +43,14 @@ class ChromiumProcess {
   void terminate(std::chrono::milliseconds grace);
 
  private:
-  ChromiumProcess(pid_t pid, int fd, std::filesystem::path profile);
+  ChromiumProcess(pid_t pid, int fd, ClaimedFolder profile);
 
   pid_t pid_ = 0;
   int fd_ = -1;
   std::filesystem::path profile_;
+  // Held while the profile is in use, so a later start knows a profile
+  // that a killed run left from one in use.
+  std::optional<FolderClaim> claim_;
   bool reaped_ = false;
   // Kills the group and removes the profile when the program quits first.
   exit_cleanup::Id on_exit_ = 0;
