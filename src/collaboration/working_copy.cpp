@@ -204,6 +204,16 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
     (void)db::remove_database_files(file);
     return std::optional<db::Project>();
   }
+  // Opened and closed without an edit: the team folder holds this version
+  // already, and writing it again would have sync clients upload it all.
+  if (base.ok() && base.value() && guide.value()->collaboration_version == *base.value()) {
+    (void)db::remove_database_files(file);
+    return guide.value();
+  }
+  // The guide's file is still arriving from another machine: what it brings
+  // is not known yet, so nothing is published over it; the copy stays.
+  if (project_file_state(team_folder, guide_id).state == ProjectFileState::NotSynced)
+    return err(std::string(kGuideFileArriving));
   // Another machine published since this copy was made (its lock had
   // expired): publishing now would overwrite that version.
   const auto shared = shared_project_version(team_folder, guide_id);

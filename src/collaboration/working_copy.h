@@ -49,6 +49,10 @@ std::optional<std::filesystem::path> discard_working_copy(const std::filesystem:
 
 // The start of the merge's error when the team folder moved on past the
 // copy's base version: the copy was set aside, its path follows.
+// A release while the team folder's file of the guide is only partly there.
+inline constexpr std::string_view kGuideFileArriving =
+    "The guide's file in the team folder is still arriving from another computer; your edits are kept here and "
+    "published once it is complete.";
 inline constexpr std::string_view kEditsKeptAside =
     "This guide was changed on another machine meanwhile, so these edits were not published. They are kept in ";
 // Renames the copy to "<file>.outdated-<unix seconds>"; the new path.

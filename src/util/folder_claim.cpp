@@ -71,15 +71,18 @@ std::size_t remove_abandoned_folders(const std::filesystem::path& parent,
 }
 
 bool is_our_temporary_folder_name(std::string_view name) {
-  constexpr std::string_view kPrefix = "tesmora-";
-  if (!name.starts_with(kPrefix)) return false;
-  const std::size_t dash = name.rfind('-');
-  if (dash == std::string_view::npos || dash <= kPrefix.size() || name.size() - dash - 1 != 6) return false;
-  for (std::size_t i = kPrefix.size(); i < dash; ++i)
-    if (!std::islower(static_cast<unsigned char>(name[i]))) return false;
-  for (std::size_t i = dash + 1; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  return true;
+  // The prefixes the program makes its folders with, and no other: a folder
+  // of another program (or of our tests) that begins alike is not ours.
+  static constexpr std::string_view kPrefixes[] = {
+      "tesmora-archive-", "tesmora-backup-", "tesmora-chromium-", "tesmora-guidepack-",
+      "tesmora-pdf-",     "tesmora-presetpack-", "tesmora-restore-", "tesmora-update-"};
+  for (std::string_view prefix : kPrefixes) {
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+      if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tesmora

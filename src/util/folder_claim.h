@@ -46,8 +46,8 @@ Result<ClaimedFolder> make_claimed_folder(const std::filesystem::path& parent, s
 std::size_t remove_abandoned_folders(const std::filesystem::path& parent,
                                      const std::function<bool(std::string_view)>& ours);
 
-// The names TempFolder and the browser's profile folder use:
-// "tesmora-" + a word + "-" + six characters of mkdtemp's.
+// The names the program's temporary folders and browser profiles have: one
+// of its prefixes ("tesmora-backup-", ...) and six characters of mkdtemp's.
 bool is_our_temporary_folder_name(std::string_view name);
 
 }  // namespace tesmora

@@ -133,6 +133,13 @@ TEST(ReleaseEditLocks, SkipsUnknownLibrariesAndReleasesTwiceListedOnes) {
 TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsAndKeepsTheCopy) {
   Shared s;
   ASSERT_TRUE(s.acquire().value());
+  // An edit to publish: a copy without edits publishes nothing and so needs
+  // no team folder.
+  {
+    auto pool = s.h.state->pools.working_pools().get(db::guide_key(kLibrary, s.id)).value();
+    auto lease = pool.acquire().value();
+    ASSERT_TRUE((*lease).exec("UPDATE projects SET collaboration_version = collaboration_version + 1").ok());
+  }
   const fs::path away = s.h.dir / "team-away";
   fs::rename(s.h.team(), away);
   const std::size_t events = s.h.event_count();

@@ -2,6 +2,10 @@
 // merge that publishes it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "util/atomic_file.h"
+#include "util/read_file.h"
 
 #include "collaboration/guide_rows.h"
 #include "collaboration/library_harness.h"
@@ -163,6 +167,45 @@ TEST(MergeWorkingDb, EditsOnAnOlderVersionAreKeptAsideNotPublished) {
   EXPECT_EQ(read_project_file(copy.h.team() / "projects" / copy.id).value().project.title, "Theirs");
   EXPECT_FALSE(fs::exists(copy.file()));
   EXPECT_EQ(copy.aside(), 1u);
+}
+
+// Opened and closed without an edit: nothing is written to the team
+// folder, so a sync client has nothing to upload.
+TEST(MergeWorkingDb, ACopyWithoutEditsPublishesNothing) {
+  Copy copy;
+  copy.make_copy(3, 3);
+  const fs::path published = copy.h.team() / "projects" / copy.id / "project.json";
+  struct stat before {};
+  ASSERT_EQ(::stat(published.c_str(), &before), 0);
+  auto merged = merge_working_db(*copy.h.folders, copy.h.team(), copy.id, copy.h.cache);
+  ASSERT_TRUE(merged.ok()) << merged.error();
+  EXPECT_EQ(merged.value()->collaboration_version, 3);
+  struct stat after {};
+  ASSERT_EQ(::stat(published.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_project_file(published.parent_path()).value().project.title, "Team");
+  EXPECT_FALSE(fs::exists(copy.file()));
+  EXPECT_EQ(copy.aside(), 0u);
+}
+
+// A sync client is still writing the guide's file: the release refuses and
+// keeps the copy; once the file is whole the edits go out.
+TEST(MergeWorkingDb, AReleaseWaitsForAGuideFileThatIsStillArriving) {
+  Copy copy;
+  copy.make_copy(3, 5);
+  const fs::path published = copy.h.team() / "projects" / copy.id / "project.json";
+  const std::string whole = read_whole_file(published).value();
+  write_file_atomically(published, whole.substr(0, whole.size() / 2)).value();
+  auto refused = merge_working_db(*copy.h.folders, copy.h.team(), copy.id, copy.h.cache);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), kGuideFileArriving);
+  EXPECT_TRUE(fs::exists(copy.file()));
+  EXPECT_EQ(read_whole_file(published).value(), whole.substr(0, whole.size() / 2));
+  write_file_atomically(published, whole).value();
+  auto merged = merge_working_db(*copy.h.folders, copy.h.team(), copy.id, copy.h.cache);
+  ASSERT_TRUE(merged.ok()) << merged.error();
+  EXPECT_EQ(read_project_file(published.parent_path()).value().project.title, "Mine");
+  EXPECT_EQ(shared_project_version(copy.h.team(), copy.id), 5);
 }
 
 }  // namespace

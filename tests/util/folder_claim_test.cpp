@@ -25,10 +25,11 @@ TEST(FolderClaim, NamesOfOurTemporaryFolders) {
     bool ours;
   };
   const Row rows[] = {{"tesmora-backup-a1B2c3", true},   {"tesmora-chromium-Zz9Yy8", true},
-                      {"tesmora-backup-a1B2c", false},   {"tesmora-backup-a1B2c3d", false},
-                      {"tesmora--a1B2c3", false},        {"tesmora-Backup-a1B2c3", false},
-                      {"tesmora-back up-a1B2c3", false}, {"Tesmora_storage_previous_backup_1", false},
-                      {"tesmora-backup-a1.2c3", false},  {"notes", false}};
+                      {"tesmora-update-000000", true},   {"tesmora-backup-a1B2c", false},
+                      {"tesmora-backup-a1B2c3d", false}, {"tesmora-Backup-a1B2c3", false},
+                      {"tesmora-test-a1B2c3", false},    {"Tesmora_storage_previous_backup_1", false},
+                      {"tesmora-backup-a1.2c3", false},  {".tesmora-backup-a1B2c3", false},
+                      {"notes", false}};
   for (const auto& row : rows) EXPECT_EQ(is_our_temporary_folder_name(row.name), row.ours) << row.name;
 }
 
