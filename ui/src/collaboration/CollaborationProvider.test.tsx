@@ -88,6 +88,25 @@ describe("CollaborationProvider", () => {
     expect(actions()).toEqual(["deleted Expenses in Finance", "updated Expenses in Finance"]);
   });
 
+  it("names nobody for a deletion, and announces nothing of a move made here", async () => {
+    const { core, library, existing, hook, actions, registryUpdated } = await start();
+    existing.last_author = "Ann";
+    core.team.guidesOf.get(library.id)!.splice(0, 1);
+    await registryUpdated();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(actions()).toEqual(["deleted Expenses in Finance"]);
+    expect(hook.result.current.notifications.items[0]).not.toHaveProperty("authorName");
+
+    // This page moves a guide in and another out: nothing of either is told.
+    const moved = core.team.addShared(library.id, { title: "Payroll", last_author: "Ann" });
+    act(() => hook.result.current.team.noteOwnChange(library.id, moved.id));
+    await registryUpdated();
+    core.team.guidesOf.get(library.id)!.splice(0, 1);
+    await registryUpdated();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(actions()).toEqual(["deleted Expenses in Finance"]);
+  });
+
   it("reads the deleted flag when the timer fires, and names an unregistered library Library", async () => {
     const { core, library, hook, actions, registryUpdated } = await start();
     core.team.guidesOf.get(library.id)!.splice(0, 1);

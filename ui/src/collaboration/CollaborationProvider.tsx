@@ -11,6 +11,9 @@ import { useAppNotifications } from "../notifications/AppNotificationsProvider";
 import type { Project } from "../records/project";
 import { compareSharedLists, DELETE_DEBOUNCE_MS } from "./sharedChanges";
 
+// How long a move or deletion made here counts as this page's own.
+const OWN_CHANGE_MS = 60_000;
+
 export interface TeamLibrary {
   id: string;
   name: string;
@@ -53,6 +56,9 @@ export interface Collaboration {
   checkTeamLibraryFolder: (libraryId: string) => Promise<TeamFolderStatus>;
   moveToLibrary: (libraryId: string, guideId: string, options?: { createMissingFolder?: boolean }) => Promise<true>;
   moveToLocal: (libraryId: string, guideId: string) => Promise<true>;
+  // This page is about to move or delete the guide in the library: the
+  // change is its own and is not announced to it.
+  noteOwnChange: (libraryId: string, guideId: string) => void;
   acquireLock: (libraryId: string, guideId: string) => Promise<boolean>;
   // The same request, telling a refusal from a failure.
   requestLock: (libraryId: string, guideId: string) => Promise<LockAnswer>;
@@ -114,6 +120,14 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
   current.current = { libraries, machineId, flags, appendCollaborationUpdate };
   const baseline = useRef(new Map<string, Project[]>());
   const pendingDeletions = useRef(new Map<string, ReturnType<typeof setTimeout>>());
+  // Guides this page moved or deleted in a library in the last minute, by
+  // "<library>:<guide>": the lists that show the change announce nothing.
+  const actedHere = useRef(new Map<string, ReturnType<typeof setTimeout>>());
+  const noteOwnChange = useCallback((libraryId: string, guideId: string) => {
+    const key = `${libraryId}:${guideId}`;
+    clearTimeout(actedHere.current.get(key));
+    actedHere.current.set(key, setTimeout(() => actedHere.current.delete(key), OWN_CHANGE_MS));
+  }, []);
   const refreshQueues = useRef(new Map<string, Promise<unknown>>());
   const acquireQueues = useRef(new Map<string, Promise<unknown>>());
   // What was last shown per library: the poll answers the same list every
@@ -186,8 +200,9 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
       setTimeout(() => {
         timers.delete(key);
         if (!mounted.current || !current.current.flags.notifyDeleted) return;
-        const authorName = guide.last_author ? guide.last_author : undefined;
-        current.current.appendCollaborationUpdate({ projectTitle: guide.title, libraryName, action: "deleted", ...(authorName ? { authorName } : {}) });
+        // A deletion leaves no record of who made it: the guide's last author
+        // is not named as if they had.
+        current.current.appendCollaborationUpdate({ projectTitle: guide.title, libraryName, action: "deleted" });
       }, DELETE_DEBOUNCE_MS),
     );
   }, []);
@@ -213,6 +228,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
               machineId: current.current.machineId,
               flags: current.current.flags,
               pendingDeletion: (guideId) => pendingDeletions.current.has(`${libraryId}:${guideId}`),
+              actedHere: (guideId) => actedHere.current.has(`${libraryId}:${guideId}`),
             });
             for (const guideId of changes.cancelDeletion) {
               const key = `${libraryId}:${guideId}`;
@@ -242,11 +258,13 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
       if (typeof payload === "string" && payload !== "") void refreshLibrary(payload, true);
     });
     const timers = pendingDeletions.current;
+    const own = actedHere.current;
     return () => {
       mounted.current = false;
       stop();
-      for (const timer of timers.values()) clearTimeout(timer);
+      for (const timer of [...timers.values(), ...own.values()]) clearTimeout(timer);
       timers.clear();
+      own.clear();
     };
   }, [refresh, refreshLibrary]);
 
@@ -310,7 +328,9 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
     isSharedGuideCloudReady: (libraryId, guideId) => availability[libraryId]?.[guideId]?.available === true,
     getSharedGuideAvailability: (libraryId, guideId) => availability[libraryId]?.[guideId],
     checkTeamLibraryFolder: (libraryId) => invoke<TeamFolderStatus>("check_team_library_folder", { libraryId }),
+    noteOwnChange,
     moveToLibrary: async (libraryId, guideId, options = {}) => {
+      noteOwnChange(libraryId, guideId);
       try {
         await invoke("move_to_library", { libraryId, projectId: guideId, createMissingFolder: options.createMissingFolder === true });
         return true;
@@ -320,6 +340,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
       }
     },
     moveToLocal: async (libraryId, guideId) => {
+      noteOwnChange(libraryId, guideId);
       try {
         await invoke("move_to_local", { libraryId, projectId: guideId });
         return true;

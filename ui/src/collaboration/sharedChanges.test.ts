@@ -42,6 +42,25 @@ describe("compareSharedLists", () => {
     expect(changes.notify).toMatchObject([{ action: "updated", projectTitle: "Guide a" }]);
   });
 
+  // A guide this page moved into the library or deleted there: its fields
+  // name its last author, but the change is this page's own.
+  it("announces nothing of a change made by this page", () => {
+    const acted = (previous: Project[], next: Project[], pending: string[] = []) =>
+      compareSharedLists(previous, next, {
+        libraryName: "Finance",
+        machineId: ME,
+        flags: { notifyShared: true, notifyUpdated: true },
+        pendingDeletion: (id) => pending.includes(id),
+        actedHere: (id) => id === "a",
+      });
+    expect(acted([], [guide("a", { last_author: "Ann" })]).notify).toEqual([]);
+    const gone = acted([guide("a"), guide("b")], []);
+    expect(gone.startDeletion.map((g) => g.id)).toEqual(["b"]);
+    const back = acted([], [guide("a")], ["a"]);
+    expect(back).toEqual({ notify: [], startDeletion: [], cancelDeletion: ["a"] });
+    expect(acted([], [guide("b")]).notify).toMatchObject([{ action: "shared", projectTitle: "Guide b" }]);
+  });
+
   it("follows the flags", () => {
     expect(compare([], [guide("a")], { notifyShared: false }).notify).toEqual([]);
     expect(compare([guide("a")], [guide("a", { collaboration_version: 3 })], { notifyUpdated: false }).notify).toEqual([]);

@@ -22,12 +22,22 @@ export interface SharedChanges {
 
 const nameOr = (value: string | null | undefined) => (value ? value : undefined);
 
+// `actedHere`: guides this page itself moved into or out of the library or
+// deleted there lately. The fields of a guide name its last author, not who
+// moved or deleted it, so the page's own actions are known by this alone.
 export function compareSharedLists(
   previous: Project[],
   next: Project[],
-  context: { libraryName: string; machineId: string; flags: ChangeFlags; pendingDeletion: (guideId: string) => boolean },
+  context: {
+    libraryName: string;
+    machineId: string;
+    flags: ChangeFlags;
+    pendingDeletion: (guideId: string) => boolean;
+    actedHere?: (guideId: string) => boolean;
+  },
 ): SharedChanges {
   const { libraryName, machineId, flags, pendingDeletion } = context;
+  const actedHere = context.actedHere ?? (() => false);
   const own = (id: string | null | undefined) => !!id && id === machineId;
   const before = new Map(previous.map((guide) => [guide.id, guide]));
   const nextIds = new Set(next.map((guide) => guide.id));
@@ -37,6 +47,10 @@ export function compareSharedLists(
 
   for (const guide of next) {
     const old = before.get(guide.id);
+    if (actedHere(guide.id)) {
+      if (pendingDeletion(guide.id)) changes.cancelDeletion.push(guide.id);
+      continue;
+    }
     if (pendingDeletion(guide.id)) {
       changes.cancelDeletion.push(guide.id);
       if (flags.notifyUpdated && !own(guide.last_machine_id)) note(guide, "updated", nameOr(guide.last_author));
@@ -51,7 +65,7 @@ export function compareSharedLists(
     }
   }
   for (const guide of previous) {
-    if (!nextIds.has(guide.id) && !own(guide.last_machine_id)) changes.startDeletion.push(guide);
+    if (!nextIds.has(guide.id) && !own(guide.last_machine_id) && !actedHere(guide.id)) changes.startDeletion.push(guide);
   }
   return changes;
 }

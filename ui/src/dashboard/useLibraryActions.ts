@@ -181,6 +181,7 @@ export function useLibraryActions({ tab, team, localGuides, lockOf, refusedByLoc
       setDeleting(null);
       return;
     }
+    team.noteOwnChange(guide.libraryId, guide.id);
     try {
       await invokeWithRetry(() => invoke("delete_project", { id: guide.id, libraryId: guide.libraryId }));
     } catch (error) {
@@ -205,6 +206,7 @@ export function useLibraryActions({ tab, team, localGuides, lockOf, refusedByLoc
     const target = unsharing;
     setUnsharing(null);
     if (!target) return;
+    team.noteOwnChange(target.libraryId, target.guide.id);
     try {
       await invoke("delete_project", { id: target.guide.id, libraryId: target.libraryId });
     } catch {
