@@ -296,6 +296,53 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
   EXPECT_FALSE(same_pixels(after, dialog_shown, *cancel));
 }
 
+// The close button of a dialog's title bar, which the window manager draws:
+// the step names what was under the pointer as the button went down, a
+// tap as a held click, and shows the dialog it closed.
+TEST_P(Taps, TheCloseButtonOfADialogsTitleBar) {
+  const bool tap = GetParam();
+  Program dialog({"zenity", "--info", "--title=Expense", "--text=Saved"});
+  ASSERT_TRUE(dialog.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  std::optional<Rect> client;
+  ASSERT_TRUE(wait_until([&] { return (client = window_of_process(dialog.pid())).has_value(); }));
+  // The frame around the client: its title bar is the strip above it.
+  Rect frame;
+  {
+    X11Connection x11;
+    Display* d = x11.get();
+    bool found = false;
+    for (const TopLevel& top : top_levels(d)) {
+      if (window_pid(d, top.client) != dialog.pid()) continue;
+      XWindowAttributes attrs{};
+      ASSERT_TRUE(XGetWindowAttributes(d, top.frame, &attrs));
+      if (attrs.map_state != IsViewable) continue;
+      frame = Rect{attrs.x, attrs.y, attrs.width, attrs.height};
+      found = true;
+    }
+    ASSERT_TRUE(found);
+  }
+  const int title_height = client->y - frame.y;
+  ASSERT_GT(title_height, 8);
+  // openbox's close button: the last one at the right of the title bar.
+  const int x = frame.x + frame.width - title_height / 2 - 2, y = frame.y + title_height / 2;
+  rec.x.move(x, y);
+  ASSERT_TRUE(rest_looks().wait_for_look_at(x, y, std::chrono::seconds(20)));
+  const RgbaImage shown = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(x, y));
+  ASSERT_TRUE(wait_until([&] { return !window_of_process(dialog.pid()); })) << "the click did not close the dialog";
+  Steps steps = rec.stop();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].first, "click");
+  // The title bar belongs to no accessible element of its own: the
+  // dialog's window, named by its title, is what lay under the pointer.
+  EXPECT_EQ(steps[0].second, "Click on: \"Expense\"") << how(tap);
+  const ElementRect title_bar{frame.x + 2, frame.y + 2, frame.x + frame.width / 2, frame.y + title_height - 2};
+  EXPECT_TRUE(same_pixels(rec.screenshot(0), shown, title_bar)) << how(tap);
+}
+
 INSTANTIATE_TEST_SUITE_P(RealPrograms, Taps, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? std::string("Tapped") : std::string("Held"); });
 
