@@ -1,5 +1,10 @@
 #include "updater/minisign.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sodium.h>
 
 #include <array>
@@ -107,26 +112,57 @@ std::optional<Signature> read_signature(std::string_view text) {
   return out;
 }
 
-// The signed message: the file's BLAKE2b-512 hash, or the file itself.
-std::optional<std::string> signed_message(const std::filesystem::path& file, bool prehashed) {
+// The file mapped into memory for as long as it is looked at: the legacy
+// form signs the whole package, which is not read onto the heap for it.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      size_ = static_cast<std::size_t>(st.st_size);
+      if (size_ == 0) {
+        ok_ = true;
+      } else if (void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0); p != MAP_FAILED) {
+        data_ = p;
+        ok_ = true;
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool ok() const { return ok_; }
+  const unsigned char* data() const {
+    static const unsigned char kNone = 0;
+    return data_ ? static_cast<const unsigned char*>(data_) : &kNone;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool ok_ = false;
+};
+
+// The file's BLAKE2b-512 hash, read a piece at a time.
+std::optional<std::string> prehash_of(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<char> buffer(1 << 16);
   crypto_generichash_state state;
-  std::string whole;
-  if (prehashed) crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto n = static_cast<std::size_t>(in.gcount());
     if (n == 0) break;
-    if (prehashed) {
-      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), n);
-    } else {
-      whole.append(buffer.data(), n);
-    }
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), n);
   }
   if (in.bad()) return std::nullopt;
-  if (!prehashed) return whole;
   std::string hash(crypto_generichash_BYTES_MAX, '\0');
   crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(hash.data()), hash.size());
   return hash;
@@ -148,12 +184,18 @@ Status verify_minisign(const std::filesystem::path& file, std::string_view signa
   auto sig = read_signature(signature);
   if (!sig) return err("The update signature cannot be read.");
   if (sig->id != key->id) return err("The update package is signed with another key.");
-  auto message = signed_message(file, sig->prehashed);
-  if (!message) return err("The downloaded update package cannot be read.");
-  const auto* m = reinterpret_cast<const unsigned char*>(message->data());
-  if (crypto_sign_verify_detached(sig->signature.data(), m, message->size(), key->key.data()) != 0) {
-    return err("The update package does not match its signature.");
+  bool matches = false;
+  if (sig->prehashed) {
+    auto hash = prehash_of(file);
+    if (!hash) return err("The downloaded update package cannot be read.");
+    matches = crypto_sign_verify_detached(sig->signature.data(), reinterpret_cast<const unsigned char*>(hash->data()),
+                                          hash->size(), key->key.data()) == 0;
+  } else {
+    MappedFile mapped(file);
+    if (!mapped.ok()) return err("The downloaded update package cannot be read.");
+    matches = crypto_sign_verify_detached(sig->signature.data(), mapped.data(), mapped.size(), key->key.data()) == 0;
   }
+  if (!matches) return err("The update package does not match its signature.");
   std::string global_message(reinterpret_cast<const char*>(sig->signature.data()), sig->signature.size());
   global_message += sig->trusted_comment;
   if (crypto_sign_verify_detached(sig->global.data(), reinterpret_cast<const unsigned char*>(global_message.data()),

@@ -19,6 +19,9 @@ constexpr long kConnectTimeoutMs = 15'000;
 // A transfer that moves less than 1 KiB/s for a minute is given up.
 constexpr long kLowSpeedBytes = 1024;
 constexpr long kLowSpeedSeconds = 60;
+// A manifest is a few kilobytes: it comes within this time over any link a
+// person uses, or the check gives up rather than run on for its whole cap.
+constexpr long kManifestTotalMs = 20'000;
 constexpr long kMaxRedirects = 10;
 // Progress is reported in pieces of at least this much, so a large package
 // does not flood the page with events.
@@ -53,6 +56,7 @@ Result<bool> plain_loopback(std::string_view text) {
 struct Transfer {
   CURL* handle = nullptr;
   std::uint64_t max_bytes = 0;
+  long total_ms = 0;  // 0: no limit but the low speed one
   std::uint64_t received = 0;
   std::uint64_t unreported = 0;
   bool started = false;
@@ -129,6 +133,7 @@ Status perform(std::string_view url, Transfer& transfer) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  if (transfer.total_ms > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, transfer.total_ms);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
@@ -150,6 +155,9 @@ Status perform(std::string_view url, Transfer& transfer) {
     return err(fmt::format("The download of the update ended early: {} of {} bytes", transfer.received,
                            length >= 0 ? std::to_string(length) : std::string("?")));
   }
+  if (rc == CURLE_OPERATION_TIMEDOUT && transfer.total_ms > 0) {
+    return err(fmt::format("The update manifest did not arrive within {} s.", transfer.total_ms / 1000));
+  }
   if (rc != CURLE_OK) {
     return err(fmt::format("Could not reach the update server: {}", error_text[0] ? error_text : curl_easy_strerror(rc)));
   }
@@ -169,6 +177,7 @@ Result<std::string> fetch_text(std::string_view url, std::uint64_t max_bytes) {
   std::string body;
   Transfer transfer;
   transfer.max_bytes = max_bytes;
+  transfer.total_ms = kManifestTotalMs;
   transfer.text = &body;
   TRY(perform(url, transfer));
   return body;

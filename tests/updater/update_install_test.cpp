@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include "app/command_table.h"
@@ -159,6 +160,23 @@ TEST_F(Updater, RefusesAManifestAddressWithoutTls) {
   auto local = op("check");
   ASSERT_TRUE(local.ok()) << local.error();
   EXPECT_TRUE(local->is_null());
+}
+
+// A manifest that stops coming halfway (a server that dribbles or hangs):
+// the check gives up after the manifest's time, not after its whole cap.
+TEST_F(Updater, AManifestThatStopsComingIsGivenUpWithinItsTime) {
+  std::promise<void> release_server;
+  std::shared_future<void> released = release_server.get_future().share();
+  LoopbackHttpServer hanging([released](const HttpRequest&) {
+    HttpResponse response{200, "OK", {}, R"({"version":"9.9.9","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"};
+    response.midway = [released] { released.wait(); };
+    return response;
+  });
+  use_source(hanging.url("/downloads/latest.json"), maker.public_key_base64);
+  auto found = op("check");
+  release_server.set_value();
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error(), "The update manifest did not arrive within 20 s.");
 }
 
 // Where updates come from and whose key they need is the installation's
