@@ -1,7 +1,9 @@
 #include "backup/guide_merge.h"
 
+#include <optional>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "backup/archive_reader.h"
 #include "backup/archive_writer.h"
@@ -102,6 +104,25 @@ Result<std::optional<ArchiveGuide>> read_archive_guide(const db::Pool& pool, con
   return std::optional<ArchiveGuide>(std::move(g));
 }
 
+// What importing the guide needs of the archive, checked for every chosen
+// guide before any is imported: a merge brings all its guides or none.
+// The texts are the import's own; a guide id that is no folder name is said
+// of the guide it belongs to.
+Status check_archive_guide(const OpenedArchive& archive, const ArchiveGuide& guide) {
+  if (auto images = db::project_images_dir(archive.storage(), guide.id); !images)
+    return err("The guide \"" + guide.title + "\" of the archive cannot be imported (" + images.error() +
+               "), so no guide was imported.");
+  auto lease = TRY(archive.pool().acquire());
+  auto steps = TRY(lease->prepare(std::string("SELECT ") + kStepColumns + " FROM steps WHERE project_id = ?"));
+  TRY(steps.bind(1, guide.id));
+  while (TRY(steps.step())) {
+    if (steps.is_null(kImagePathColumn)) return err("Archive step without an image path");
+    if (steps.is_null(kIsMaskedColumn)) return err("Archive step without its mask flag");
+    TRY(check_image_path(steps.column_text(kImagePathColumn), guide.id));
+  }
+  return {};
+}
+
 // The guide's row and steps in one transaction, its images copied before the
 // commit: a failure or a crash leaves no guide without its steps or images.
 Status import_guide(app::App& app, app::AppState& state, const OpenedArchive& archive, const fs::path& storage,
@@ -182,8 +203,13 @@ Result<GuidesMergeResult> merge_guides_from_archive(app::App& app, app::AppState
   }
   GuidesMergeResult result;
   const std::size_t n = ids.size();
+  std::vector<std::optional<ArchiveGuide>> guides;
+  for (const std::string& id : ids) {
+    guides.push_back(TRY(read_archive_guide(archive.pool(), id)));
+    if (guides.back()) TRY(check_archive_guide(archive, *guides.back()));
+  }
   for (std::size_t i = 0; i < n; ++i) {
-    auto guide = TRY(read_archive_guide(archive.pool(), ids[i]));
+    const std::optional<ArchiveGuide>& guide = guides[i];
     if (!guide) {
       result.skipped_missing.push_back(ids[i]);
       continue;

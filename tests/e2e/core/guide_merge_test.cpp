@@ -106,6 +106,24 @@ TEST(GuideMerge, Refusals) {
   EXPECT_EQ(r.error(5), "This archive does not contain guides.");
 }
 
+// Every chosen guide is checked before any is imported: a bad second guide
+// leaves the first out too, and the merge can be made again once fixed.
+TEST(GuideMerge, ABadGuideAmongTheChosenImportsNone) {
+  CmdEnv source, target;
+  seed_guide(source, kA, "Alpha", {{"information", "First", 0, 0}});
+  seed_guide(source, kB, "Beta", {{"information", "Note", 0, 0}});
+  const fs::path real = source.root() / "real.zip";
+  ASSERT_EQ(source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", real.string()}, {"projectIds", {kA, kB}}})})
+                .ok(1),
+            nullptr);
+  ensure_storage(target);
+  const fs::path bad = edited_pack(target, real, "bad_second", "guide_pack",
+                                   "UPDATE steps SET image_path = '/etc/passwd' WHERE project_id = '" + kB + "'");
+  auto r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", bad.string()}, {"projectIds", {kA, kB}}})});
+  EXPECT_EQ(r.error(1), "Archive step has an unexpected image path: /etc/passwd");
+  EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
+}
+
 TEST(GuideMerge, IdsAndImagePathsFromTheArchiveAreChecked) {
   CmdEnv source, target;
   seed_guide(source, kB, "Beta", {{"information", "Note", 0, 0}});
