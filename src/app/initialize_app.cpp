@@ -10,6 +10,8 @@
 #include "collaboration/edit_check.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
+#include "updater/installation.h"
+#include "updater/package_install.h"
 #include "util/create_folders.h"
 #include "util/temp_folder.h"
 
@@ -88,7 +90,13 @@ Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> record
   spawn_idle_backup_loop(app);
   // What killed runs left in the temporary folder (unpacked archives,
   // snapshots, browser profiles, downloads) goes; what running ones use stays.
-  app.runtime().spawn("remove_abandoned_temporary_folders", [] { (void)TempFolder::remove_abandoned(); });
+  app.runtime().spawn("remove_abandoned_temporary_folders", [&app] {
+    (void)TempFolder::remove_abandoned();
+    // And beside an installation, what an update killed midway left.
+    if (const auto& program = app.services().program)
+      if (auto installation = updater::find_installation(program->executable()))
+        (void)updater::remove_abandoned_staging(*installation);
+  });
   app.runtime().spawn("launch_at_login", [&app, local_pool] {
     sync_launch_at_login(*app.services().autostart, local_pool);
   });

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "util/folder_claim.h"
 #include "util/posix_io.h"
 
 namespace tesmora::updater {
@@ -48,32 +50,33 @@ std::optional<fs::path> inner_path(std::string_view name) {
   return out;
 }
 
+// The staging folders beside <root>: ".<root's name>.update-" + six characters.
+std::string staging_prefix(const fs::path& root) { return "." + root.filename().string() + ".update-"; }
+
 Error cannot_install(std::string_view why) { return err(fmt::format("The update could not be installed: {}", why)); }
 
 // A new folder beside the installation, removed with what it holds when it
-// goes (after the swap: the old files).
+// goes (after the swap: the old files). It is claimed while it lives, so a
+// start after a killed install knows it for a leftover.
 class Staging {
  public:
   static Result<Staging> create(const fs::path& root) {
-    std::string name = ".";
-    name += root.filename().string();
-    name += ".update-XXXXXX";
-    std::string pattern = (root.parent_path() / name).string();
-    if (!::mkdtemp(pattern.data())) return cannot_install(errno_text(errno));
-    return Staging(fs::path(pattern));
+    auto made = make_claimed_folder(root.parent_path(), staging_prefix(root));
+    if (!made) return cannot_install(made.error());
+    return Staging(std::move(*made));
   }
-  Staging(Staging&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  Staging(Staging&& other) noexcept : folder_(std::move(other.folder_)) { other.folder_.path.clear(); }
   Staging& operator=(Staging&&) = delete;
   ~Staging() {
-    if (path_.empty()) return;
+    if (folder_.path.empty()) return;
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(folder_.path, ignored);
   }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return folder_.path; }
 
  private:
-  explicit Staging(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
+  explicit Staging(ClaimedFolder folder) : folder_(std::move(folder)) {}
+  ClaimedFolder folder_;
 };
 
 Status write_entry(archive* a, const fs::path& target, mode_t mode, std::uint64_t& unpacked) {
@@ -160,6 +163,16 @@ Status swap_in(const fs::path& staging, const fs::path& root) {
 }
 
 }  // namespace
+
+std::size_t remove_abandoned_staging(const Installation& installation) {
+  const std::string prefix = staging_prefix(installation.root);
+  return remove_abandoned_folders(installation.root.parent_path(), [&](std::string_view name) {
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+      if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+  });
+}
 
 Status install_package(const fs::path& package, const Installation& installation) {
   auto staging = TRY(Staging::create(installation.root));

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <cstddef>
+
 #include "updater/installation.h"
 #include "util/result.h"
 
@@ -19,5 +21,9 @@ namespace tesmora::updater {
 // bin/tesmora).", "The update package cannot be read: <why>", "The update
 // could not be installed: <why>".
 Status install_package(const std::filesystem::path& package, const Installation& installation);
+
+// At start-up: removes the staging folders that installs killed midway left
+// beside the installation (those of a running install are claimed and stay).
+std::size_t remove_abandoned_staging(const Installation& installation);
 
 }  // namespace tesmora::updater
