@@ -91,6 +91,9 @@ class HelperAccessibility final : public Accessibility {
   // the window on top now.
   void look_at_rest(int x, int y, uint64_t changes) {
     std::lock_guard lock(mutex_);
+    // Where the tree cannot be read (no accessibility bus, a helper that
+    // does not answer), looking ahead would only keep the clicks waiting.
+    if (failing_) return;
     Display* d = display();
     const WindowHint hint = d ? window_hint_now(d, x, y) : WindowHint{};
     Json element;
@@ -100,6 +103,12 @@ class HelperAccessibility final : public Accessibility {
   }
 
   Status ask(const Json& request, const Visitor& visit, const std::function<void(Json)>& keep = nullptr) {
+    Status asked = ask_helper(request, visit, keep);
+    failing_ = !asked.ok();
+    return asked;
+  }
+
+  Status ask_helper(const Json& request, const Visitor& visit, const std::function<void(Json)>& keep) {
     TRY(start());
     auto line = exchange(request.dump() + "\n");
     if (!line) {
@@ -187,6 +196,8 @@ class HelperAccessibility final : public Accessibility {
   const std::filesystem::path helper_;
   const std::chrono::milliseconds timeout_;
   int listener_ = 0;
+  // The last query failed: no looks ahead until one succeeds again.
+  bool failing_ = false;
   // What the helper answered for a resting pointer.
   KeptLooks<Json> rest_;
   // One query at a time, as on the in-process service's one thread.

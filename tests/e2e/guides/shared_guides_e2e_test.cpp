@@ -128,8 +128,11 @@ TEST(SharedGuidesE2E, TwoMachinesTakeTurnsAndNothingIsLost) {
   mark = a.event_names().size();
   EXPECT_EQ(a.ok("move_to_local", {{"libraryId", lib_a}, {"projectId", guide}}), nullptr);
   sent = events_since(a, mark);
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back(), "projects_changed");
+  // The move ends by telling the page; A's own watcher may see the team
+  // folder change meanwhile and announce the library once more after it.
+  const auto told = std::find(sent.begin(), sent.end(), "projects_changed");
+  ASSERT_NE(told, sent.end());
+  for (auto after = std::next(told); after != sent.end(); ++after) EXPECT_EQ(*after, kUpdated);
   EXPECT_EQ(a.ok("get_projects", {{"libraryId", "local"}})[0]["title"], "Ana again");
   EXPECT_FALSE(fs::exists(team / "projects" / guide));
   EXPECT_EQ(a.error("move_to_local", {{"libraryId", lib_a}, {"projectId", "../../etc"}}), "Invalid identifier format.");
