@@ -69,12 +69,6 @@ std::vector<Ref> children_of(AtspiAccessible* a) {
   return out;
 }
 
-// Of the applications of the hinted window's process, the showing window
-// that best fits: the hinted title first, then the active one, then any that
-// passes `fits`. Only the X window on top may answer: when its process has
-// no accessible application (xterm, xmessage, ...), or it names no process
-// and no window of that title is found, there is no element, rather than a
-// window of another program underneath.
 // The applications that may hold the hinted window: those of its process;
 // every one when there is no process to go by (a window without
 // _NET_WM_PID, or no X server to ask); none when the process has no
@@ -133,6 +127,12 @@ Ref menu_item_at(const std::vector<Ref>& apps, int x, int y) {
   return Ref();
 }
 
+// Of the applications of the hinted window's process, the showing window
+// that best fits: the hinted title first, then the active one, then any that
+// passes `fits`. Only the X window on top may answer: when its process has
+// no accessible application (xterm, xmessage, ...), or it names no process
+// and no window of that title is found, there is no element, rather than a
+// window of another program underneath.
 Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::function<bool(AtspiAccessible*)>& fits) {
   const bool by_title_only = hint.known && !hint.pid;
   if (by_title_only && hint.title.empty()) return Ref();
