@@ -134,7 +134,9 @@ struct Clicker {
     rec.x.move(x, y);
     if (!rest_looks().wait_for_look_at(x, y, std::chrono::seconds(20))) return false;
     ++steps;
-    if (tap) {
+    // A right button held down opens a context menu under the pointer and
+    // chooses what it is let go over: it is always a tap.
+    if (tap || button != 1) {
       rec.x.click(x, y, button);
       return rec.stored(steps);
     }

@@ -30,14 +30,11 @@ void PressTimeWindows::button_pressed(Display* display, int x, int y) {
 }
 
 void PressTimeWindows::window_mapped(XWindow window) {
-  rest_looks().changed();
   std::lock_guard lock(mutex_);
   if (!known_ || mapped_since_.size() >= kMaxMappedKept) return;
   if (std::find(mapped_since_.begin(), mapped_since_.end(), window) == mapped_since_.end())
     mapped_since_.push_back(window);
 }
-
-void PressTimeWindows::window_unmapped(XWindow) { rest_looks().changed(); }
 
 std::optional<uint64_t> PressTimeWindows::changes_at_press(int x, int y) {
   std::lock_guard lock(mutex_);

@@ -24,7 +24,6 @@ class PressTimeWindows {
   // On the input thread, as the press is handled.
   void button_pressed(Display* display, int x, int y);
   void window_mapped(XWindow window);
-  void window_unmapped(XWindow window);
 
   // The top-level window at (x, y) as it was at the last press there, within
   // a few seconds of it; nullopt when no press at that point is known (the
