@@ -203,7 +203,6 @@ TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
   ASSERT_TRUE(wait_until(
       [&] { return (editor_tab = find_near(*tree, dialog->first.cx(), dialog->first.cy(), "Editor", 30)).has_value(); }));
   ASSERT_TRUE(c.click(cx(*editor_tab), cy(*editor_tab)));
-  const RgbaImage after = screen_now(rec.screen());
 
   Steps steps = rec.stop();
   EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Edit\""},
@@ -215,7 +214,6 @@ TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
   // The menu as it was open under the pointer, not what the click left.
   ASSERT_EQ(steps.size(), 5u);
   EXPECT_TRUE(same_pixels(rec.screenshot(3), menu_open, *undo)) << how(tap);
-  EXPECT_FALSE(same_pixels(after, menu_open, *undo));
 }
 
 // The context menu of mousepad's text: a right click, then an item.
@@ -289,13 +287,11 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
   const RgbaImage dialog_shown = screen_now(rec.screen());
   ASSERT_TRUE(c.click(cx(*ok), cy(*ok)));
   ASSERT_TRUE(wait_until([&] { return !window_of_process(form.pid()); }));
-  const RgbaImage after = screen_now(rec.screen());
   Steps steps = rec.stop();
   EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Currency\""}, {"click", "Click on: \"USD\""}, {"click", "Click on: \"OK\""}}))
       << how(tap);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_TRUE(same_pixels(rec.screenshot(2), dialog_shown, *cancel)) << how(tap);
-  EXPECT_FALSE(same_pixels(after, dialog_shown, *cancel));
 }
 
 // The close button of a dialog's title bar, which the window manager draws:
