@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,12 +165,8 @@ Status swap_in(const fs::path& staging, const fs::path& root) {
 
 std::size_t remove_abandoned_staging(const Installation& installation) {
   const std::string prefix = staging_prefix(installation.root);
-  return remove_abandoned_folders(installation.root.parent_path(), [&](std::string_view name) {
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i)
-      if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-  });
+  return remove_abandoned_folders(installation.root.parent_path(),
+                                  [&](std::string_view name) { return is_mkdtemp_name(name, prefix); });
 }
 
 Status install_package(const fs::path& package, const Installation& installation) {

@@ -70,18 +70,21 @@ std::size_t remove_abandoned_folders(const std::filesystem::path& parent,
   return removed;
 }
 
+bool is_mkdtemp_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
 bool is_our_temporary_folder_name(std::string_view name) {
   // The prefixes the program makes its folders with, and no other: a folder
   // of another program (or of our tests) that begins alike is not ours.
   static constexpr std::string_view kPrefixes[] = {
       "tesmora-archive-", "tesmora-backup-", "tesmora-chromium-", "tesmora-guidepack-",
       "tesmora-pdf-",     "tesmora-presetpack-", "tesmora-restore-", "tesmora-update-"};
-  for (std::string_view prefix : kPrefixes) {
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i)
-      if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-  }
+  for (std::string_view prefix : kPrefixes)
+    if (is_mkdtemp_name(name, prefix)) return true;
   return false;
 }
 

@@ -46,6 +46,9 @@ Result<ClaimedFolder> make_claimed_folder(const std::filesystem::path& parent, s
 std::size_t remove_abandoned_folders(const std::filesystem::path& parent,
                                      const std::function<bool(std::string_view)>& ours);
 
+// `prefix` followed by the six characters mkdtemp puts in a name.
+bool is_mkdtemp_name(std::string_view name, std::string_view prefix);
+
 // The names the program's temporary folders and browser profiles have: one
 // of its prefixes ("tesmora-backup-", ...) and six characters of mkdtemp's.
 bool is_our_temporary_folder_name(std::string_view name);
