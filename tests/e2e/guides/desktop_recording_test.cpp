@@ -1,70 +1,23 @@
 // tesmora-cmd --desktop: a recording driven from request lines while real
 // clicks come from XTest, on an X server of the test's own.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include "e2e/guides/cmd_session.h"
 #include "platform/linux/x11_headers.h"
+#include "support/x_server.h"
 #include "util/png.h"
-
-extern char** environ;
 
 namespace tesmora::e2e {
 namespace {
 
 const std::string kGuide = "0f1e2d3c-4b5a-4697-8877-665544332211";
 
-// Xvfb on a display number it picks itself (-displayfd), ended with the test.
-class OwnXServer {
- public:
-  OwnXServer() {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 3);
-    if (out[1] != 3) posix_spawn_file_actions_addclose(&actions, out[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                                     "+extension", "RANDR"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) throw std::runtime_error("cannot start Xvfb");
-    std::string number;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') number += c;
-    close(out[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not start");
-    name_ = ":" + number;
-  }
-  ~OwnXServer() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
 TEST(DesktopRecording, RealClicksBecomeStepsWithScreenshots) {
-  OwnXServer x;
+  test::XServer x("1280x720x24");
   test::TempDir nowhere;
   // No accessibility bus on this display: the instruction is the fallback,
   // the screenshot the display's.
@@ -94,7 +47,7 @@ TEST(DesktopRecording, RealClicksBecomeStepsWithScreenshots) {
   XCloseDisplay(display);
   cmd.ok("stop_recording");
   steps = cmd.ok("get_steps", {{"projectId", kGuide}});
-  ASSERT_FALSE(steps.empty());
+  ASSERT_FALSE(steps.empty()) << cmd.stderr_text();
   const Json& first = steps[0];
   EXPECT_EQ(first["action_type"], "click");
   EXPECT_EQ(first["instruction_raw"], "Click here:");

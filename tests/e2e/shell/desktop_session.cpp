@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -93,9 +91,7 @@ DesktopSession::DesktopSession() {
   for (const char* name : {"home", "data", "cache", "state", "config"}) {
     std::filesystem::create_directories(dir_.path() / name);
   }
-  std::string number = start_server(
-      {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension", "RANDR"}, x_pid_);
-  display_ = fmt::format(":{}", number);
+  display_ = x_.name();
   std::string address = start_server(
       {"dbus-daemon", "--config-file=" + write_bus_config(dir_.path()), "--nofork", "--print-address=3"}, bus_pid_);
   env_ = environment_with({
@@ -116,7 +112,6 @@ DesktopSession::DesktopSession() {
 
 DesktopSession::~DesktopSession() {
   stop(bus_pid_);
-  stop(x_pid_);
 }
 
 }  // namespace tesmora::e2e

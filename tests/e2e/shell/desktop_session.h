@@ -11,6 +11,7 @@
 
 #include "e2e/shell/process.h"
 #include "support/temp_dir.h"
+#include "support/x_server.h"
 
 namespace tesmora::e2e {
 
@@ -27,8 +28,8 @@ class DesktopSession {
 
  private:
   test::TempDir dir_;
+  test::XServer x_;
   pid_t bus_pid_ = -1;
-  pid_t x_pid_ = -1;
   std::string display_;
   Environment env_;
 };

@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 const std::string kGuideId = "00000000-0000-4000-8000-000000000041";
 const std::string kTitle = "Quarterly report";
+const std::string kEarlierGuideId = "00000000-0000-4000-8001-000000000042";
+const std::string kEarlierTitle = "Expense claims";
 
 // The program behind a start script of this session that gives it its own
 // /etc/machine-id in a mount namespace of its own (needs root).
@@ -77,7 +79,7 @@ void add_team_library(Member& member, const fs::path& folder) {
   ASSERT_TRUE(ui.click("button('Pick the shared folder...', dialog('Connect to a Team Library'))")) << ui.failure();
   answer_dialog(*member.page, "Pick the shared folder...", folder.string(), true);
   ASSERT_TRUE(ui.click("button('Confirm', dialog('Connect to a Team Library'))")) << ui.failure();
-  ASSERT_TRUE(ui.wait_for("having('[data-testid=team-library-card] p', " + js(folder.string()) + ") !== null"));
+  ASSERT_TRUE(ui.wait_for("having('[data-testid=team-library-card] p', " + js(folder.string()) + ") !== null")) << member.page->eval("return document.body.innerText;").dump();
   ASSERT_TRUE(ui.click("having('aside button', 'My Guides')")) << ui.failure();
 }
 
@@ -100,24 +102,40 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
   Member b = start_member("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "Bram", probe);
   seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
+  seed_guide(storage_of(*a.page), kEarlierGuideId, kEarlierTitle, {{"Open the claims", 320, 200}});
   reload_with_guide(*a.page, kTitle);
+  PageUi& ua = *a.ui;
+  PageUi& ub = *b.ui;
 
+  // A publishes a guide from its row's menu.
+  auto publish = [&](const std::string& title) {
+    const std::string row = "having('main tbody tr', " + js(title) + ", 'contains')";
+    ASSERT_TRUE(ua.hover("having('main tbody tr td', " + js(title) + ", 'contains')")) << ua.failure();
+    ASSERT_TRUE(ua.hover("button('Publish to Team', " + row + ")")) << ua.failure();
+    ASSERT_TRUE(ua.click("having('[role=menu] [role=menuitem]', 'Finance')")) << ua.failure();
+    ASSERT_TRUE(ua.wait_for(row + " === null")) << "the published guide stays in My Guides";
+    ASSERT_TRUE(ua.shows("Guide moved to shared library"));
+  };
+
+  // Both join while the folder is empty (the folder dialog would choose the
+  // folder's first subfolder otherwise). Once B shows a first guide, B has
+  // listed the folder; whether that guide was announced depends on which
+  // came first, B's first listing or the publish.
   add_team_library(a, team);
   add_team_library(b, team);
+  ASSERT_NO_FATAL_FAILURE(publish(kEarlierTitle));
+  ASSERT_TRUE(ub.click("having('main [role=tab]', 'Shared Guides')")) << ub.failure();
+  ASSERT_TRUE(ub.wait_for(shared_row(kEarlierTitle) + " !== null")) << "B does not list the team folder";
+  const int announced = std::stoi(
+      b.page->eval("return document.querySelector('[data-testid=notification-badge]')?.textContent ?? '0';")
+          .get<std::string>());
+  const auto badge = [&](int more) { return std::to_string(announced + more); };
 
-  // A publishes the guide from its row's menu.
-  PageUi& ua = *a.ui;
-  const std::string row = "having('main tbody tr', " + js(kTitle) + ", 'contains')";
-  ASSERT_TRUE(ua.hover("having('main tbody tr td', " + js(kTitle) + ", 'contains')")) << ua.failure();
-  ASSERT_TRUE(ua.hover("button('Publish to Team', " + row + ")")) << ua.failure();
-  ASSERT_TRUE(ua.click("having('[role=menu] [role=menuitem]', 'Finance')")) << ua.failure();
-  ASSERT_TRUE(ua.shows("Guide moved to shared library"));
+  ASSERT_NO_FATAL_FAILURE(publish(kTitle));
 
   // B sees it in Shared Guides, announced as shared.
-  PageUi& ub = *b.ui;
-  ASSERT_TRUE(ub.click("having('main [role=tab]', 'Shared Guides')")) << ub.failure();
   ASSERT_TRUE(ub.wait_for(shared_row(kTitle) + " !== null")) << "B does not list the published guide";
-  ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", "1"));
+  ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", badge(1)));
   ASSERT_TRUE(ub.click("button('Open notifications')")) << ub.failure();
   EXPECT_TRUE(ub.shows("Guide \"" + kTitle + "\" was shared in Finance"));
   ASSERT_TRUE(ub.click("button('Open notifications')")) << ub.failure();
@@ -151,7 +169,7 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   ASSERT_TRUE(ua.click("button('Back to My Guides')")) << ua.failure();
 
   // B hears of the update and, once the lock is free, opens the new text.
-  ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", "2")) << "no update notice on B";
+  ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", badge(2))) << "no update notice on B";
   ASSERT_TRUE(ub.wait_for("!(" + shared_row(kTitle) + "?.querySelector('[title^=\"Locked by\"]'))"));
   ASSERT_TRUE(ub.click(shared_title_cell(kTitle))) << ub.failure();
   ASSERT_TRUE(ub.shows("main article h3", "Open the quarterly report")) << "B does not show A's edit";
