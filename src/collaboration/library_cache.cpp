@@ -149,6 +149,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   const fs::path projects = projects_dir(team_folder);
   if (!entry_exists(projects)) return {};
   std::set<std::string> kept = protected_ids;
+  adopt_conflict_copies(team_folder);
 
   // One listing for the pass: asking publish_in_progress per guide would
   // list the folder once per guide.

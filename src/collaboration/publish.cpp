@@ -9,6 +9,7 @@
 
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
+#include "util/hash.h"
 #include "util/id.h"
 #include "util/step_hook.h"
 #include "util/text.h"
@@ -131,7 +132,6 @@ Status publish_project_folder(const fs::path& team_folder, std::string_view guid
   if (set_aside) (void)remove_dir_with_retry(*set_aside);
   reach_step("publish trash deleted");
   remove_publish_leftovers(team_folder, guide_id);
-  remove_duplicate_project_dirs(team_folder, guide_id);
   return {};
 }
 
@@ -181,13 +181,94 @@ void remove_publish_leftovers(const fs::path& team_folder, std::string_view guid
   }
 }
 
-void remove_duplicate_project_dirs(const fs::path& team_folder, std::string_view guide_id) {
-  if (!is_uuid_text(guide_id)) return;
-  for (const fs::path& candidate : project_dir_candidates(team_folder, guide_id)) {
-    const std::string name = candidate.filename().string();
-    if (!is_valid_utf8(name) || name == guide_id || name.starts_with(".")) continue;
-    (void)remove_dir_with_retry(candidate);
+namespace {
+
+// A UUID made from a name, the same on every machine, so that two machines
+// adopting one copy make one guide.
+std::string uuid_from_name(std::string_view name) {
+  std::string hex = sha256_hex(name).substr(0, 32);
+  hex[12] = '4';
+  hex[16] = "89ab"[std::stoi(hex.substr(16, 1), nullptr, 16) & 3];
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20, 12);
+}
+
+// " (Dirk's conflicted copy)" from the folder name, or "(conflicted copy)".
+std::string copy_label(std::string_view folder_name, std::string_view guide_id) {
+  std::string rest(folder_name);
+  if (auto at = rest.find(guide_id); at != std::string::npos) rest.erase(at, guide_id.size());
+  const auto keep = rest.find_first_not_of(" -_.");
+  rest = keep == std::string::npos ? "" : rest.substr(keep);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '.')) rest.pop_back();
+  if (rest.empty()) return "(conflicted copy)";
+  if (rest.front() == '(' && rest.back() == ')') return rest;
+  return "(" + rest + ")";
+}
+
+bool pictures_arrived(const fs::path& copy, const ProjectExportData& data) {
+  const std::string prefix = "projects/" + data.project.id + "/images/";
+  for (const db::Step& step : data.steps) {
+    if (!step.image_path.starts_with(prefix)) continue;
+    const std::string name = step.image_path.substr(prefix.size());
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    if (!entry_exists(copy / "images" / name)) return false;
   }
+  return true;
+}
+
+bool adopt_copy(const fs::path& projects, const fs::path& copy, ProjectExportData data) {
+  const std::string old_id = data.project.id;
+  const std::string folder_name = copy.filename().string();
+  const std::string new_id = uuid_from_name(old_id + "/" + folder_name);
+  const fs::path target = projects / new_id;
+  // Adopted before, and the copy is what an interruption left.
+  if (has_project_file(target)) return remove_dir_with_retry(copy).ok();
+  if (!pictures_arrived(copy, data)) return false;
+  const std::string old_prefix = "projects/" + old_id + "/images/";
+  const std::string new_prefix = "projects/" + new_id + "/images/";
+  data.project.id = new_id;
+  data.project.title += " " + copy_label(folder_name, old_id);
+  data.project.lock_machine_id.reset();
+  data.project.lock_display_name.reset();
+  data.project.lock_expires_at.reset();
+  for (db::Step& step : data.steps) {
+    step.id = uuid_from_name(new_id + "/" + step.id);
+    step.project_id = new_id;
+    if (step.image_path.starts_with(old_prefix)) step.image_path = new_prefix + step.image_path.substr(old_prefix.size());
+  }
+  const fs::path staging = staging_path(projects, new_id);
+  auto staged = [&]() -> Status {
+    TRY(copy_dir_recursive(copy, staging));
+    TRY(write_project_json_with_retry(staging, project_export_to_pretty_json(data)));
+    return rename_with_retry(staging, target);
+  }();
+  if (!staged) {
+    (void)remove_dir_with_retry(staging);
+    std::fprintf(stderr, "Could not keep the conflict copy %s as a guide of its own: %s\n", copy.c_str(),
+                 staged.error().c_str());
+    return false;
+  }
+  (void)remove_dir_with_retry(copy);
+  return true;
+}
+
+}  // namespace
+
+int adopt_conflict_copies(const fs::path& team_folder) {
+  const fs::path projects = projects_dir(team_folder);
+  auto entries = list_entries(projects);
+  if (!entries.ok()) return 0;
+  int adopted = 0;
+  for (const fs::path& entry : entries.value()) {
+    const std::string name = entry.filename().string();
+    if (!is_valid_utf8(name) || name.starts_with(".") || is_uuid_text(name) || !is_real_dir(entry)) continue;
+    auto file = read_project_file(entry);
+    if (!file.ok()) continue;
+    const std::string id = file.value().project.id;
+    if (!is_uuid_text(id) || !names_guide(name, id) || !has_project_file(projects / id)) continue;
+    if (adopt_copy(projects, entry, file.value())) ++adopted;
+  }
+  return adopted;
 }
 
 }  // namespace tesmora::collaboration

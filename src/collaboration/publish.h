@@ -28,8 +28,12 @@ bool publish_in_progress(const std::filesystem::path& team_folder, std::string_v
 
 // Deletes the guide's staging and trash folders; failures are ignored.
 void remove_publish_leftovers(const std::filesystem::path& team_folder, std::string_view guide_id);
-// Deletes the guide's duplicate folders (names containing the id, other
-// than the id, not starting with "."); failures are ignored.
-void remove_duplicate_project_dirs(const std::filesystem::path& team_folder, std::string_view guide_id);
+// Folders that hold a guide's file under a name other than the guide's
+// while the guide's own folder is whole (copies that sync clients make on a
+// conflict, "<id> (Dirk's conflicted copy)") become guides of their own,
+// titled after the copy, so the team sees both versions and deleting one
+// does not bring the other back under its id. A copy whose pictures have
+// not all arrived waits. Returns how many were turned into guides.
+int adopt_conflict_copies(const std::filesystem::path& team_folder);
 
 }  // namespace tesmora::collaboration

@@ -12,6 +12,7 @@
 #include "collaboration/library_cache.h"
 #include "collaboration/library_harness.h"
 #include "collaboration/locks.h"
+#include "collaboration/path_match.h"
 #include "collaboration/working_copy.h"
 #include "db/queries/project_queries.h"
 #include "db/pool_settings.h"
@@ -103,6 +104,70 @@ TEST(SyncLibraryCache, MirrorsTheFolderAndLeavesProtectedAndPublishingGuidesAlon
   (void)again.text();
   EXPECT_TRUE(db::load_steps(h.cache, valid).value().empty());
   EXPECT_EQ(db::load_project(h.cache, guarded).value()->title, "Guarded new");
+}
+
+// A sync client's conflict copy beside the guide's own folder holds a
+// teammate's edit: it becomes a guide of its own, once its pictures are all
+// there, and deleting the original does not bring the copy back under its id.
+TEST(SyncLibraryCache, AConflictCopyBecomesAGuideOfItsOwn) {
+  LibraryHarness h;
+  const std::string id = new_uuid_v4();
+  const fs::path projects = h.team() / "projects";
+  ProjectExportData ours = guide(id, 3, 2);
+  ours.project.title = "Quarterly report";
+  put_guide_folder(projects / id, ours, {"0.png", "1.png"});
+  ProjectExportData theirs = ours;
+  theirs.project.collaboration_version = 4;
+  theirs.steps[1].instruction_edited = "Dirk's text";
+  const fs::path copy = projects / (id + " (Dirk's conflicted copy 2026-12-16)");
+  // One picture has not arrived yet: the copy waits as it is.
+  put_guide_folder(copy, theirs, {"0.png"});
+  StderrCapture err;
+  ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok());
+  EXPECT_EQ(cached_titles(h.cache), (std::vector<std::string>{"Quarterly report"}));
+  EXPECT_TRUE(fs::exists(copy / "project.json"));
+
+  write_file(copy / "images" / "1.png", "png theirs");
+  ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok());
+  (void)err.text();
+  EXPECT_EQ(cached_titles(h.cache),
+            (std::vector<std::string>{"Quarterly report", "Quarterly report (Dirk's conflicted copy 2026-12-16)"}));
+  EXPECT_FALSE(fs::exists(copy));
+  std::string adopted_id;
+  const auto listed = db::list_projects(h.cache).value();
+  for (const auto& g : listed) {
+    if (g.id != id) adopted_id = g.id;
+  }
+  ASSERT_TRUE(is_uuid_text(adopted_id));
+  EXPECT_EQ(db::load_project(h.cache, id).value()->collaboration_version, 3);
+  const auto steps = db::load_steps(h.cache, adopted_id).value();
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[1].instruction_edited, "Dirk's text");
+  EXPECT_EQ(steps[1].image_path, "projects/" + adopted_id + "/images/1.png");
+  EXPECT_NE(steps[0].id, ours.steps[0].id);
+  EXPECT_EQ(read_file(projects / adopted_id / "images" / "1.png"), "png theirs");
+  EXPECT_EQ(read_file(projects / id / "images" / "1.png"), "png 1.png");
+
+  // The original deleted: the copy stays the one guide it became.
+  fs::remove_all(projects / id);
+  ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok());
+  EXPECT_EQ(cached_titles(h.cache), (std::vector<std::string>{"Quarterly report (Dirk's conflicted copy 2026-12-16)"}));
+
+  // A copy named only by the id and a suffix is labelled plainly; an
+  // interruption after the adoption leaves a copy that is then removed.
+  const std::string second = new_uuid_v4();
+  put_guide_folder(projects / second, guide(second, 1));
+  const fs::path plain = projects / (second + ".sync-conflict-20261216");
+  put_guide_folder(plain, guide(second, 2));
+  fs::copy(plain, projects / "kept", fs::copy_options::recursive);
+  ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok());
+  EXPECT_FALSE(fs::exists(plain));
+  fs::rename(projects / "kept", plain);
+  ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok());
+  EXPECT_FALSE(fs::exists(plain));
+  EXPECT_EQ(cached_titles(h.cache),
+            (std::vector<std::string>{"Guide " + second.substr(0, 4), "Guide " + second.substr(0, 4) + " (sync-conflict-20261216)",
+                                      "Quarterly report (Dirk's conflicted copy 2026-12-16)"}));
 }
 
 TEST(SyncLibraryCache, AFolderThatCannotBeListedRemovesNothing) {

@@ -50,13 +50,17 @@ TEST(Publish, RepublishKeepsTheImagesAndLeavesNoStagingOrTrash) {
   EXPECT_EQ(read_file(team.canonical() / "images" / "1.png"), "png 1.png");
 }
 
+// The newest duplicate is the guide's folder from then on; an older one may
+// hold a teammate's edit and is kept.
 TEST(Publish, AGuideThatOnlyHasDuplicatesIsPublishedFromTheNewest) {
   Team team;
   put_guide_folder(team.projects() / (team.id + " (1)"), guide(team.id, 3), {"old.png"});
   put_guide_folder(team.projects() / (team.id + " (2)"), guide(team.id, 4), {"new.png"});
   ASSERT_TRUE(publish_project_folder(team.root(), team.id, guide(team.id, 5)).ok());
-  EXPECT_EQ(tree(team.projects()), (std::vector<std::string>{team.id, team.id + "/images", team.id + "/images/new.png",
-                                                              team.id + "/project.json"}));
+  EXPECT_EQ(tree(team.projects()),
+            (std::vector<std::string>{team.id, team.id + " (1)", team.id + " (1)/images", team.id + " (1)/images/old.png",
+                                      team.id + " (1)/project.json", team.id + "/images", team.id + "/images/new.png",
+                                      team.id + "/project.json"}));
   EXPECT_EQ(team.version(), 5);
 }
 
