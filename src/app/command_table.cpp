@@ -80,6 +80,7 @@ constexpr std::array kCommands = {
     CommandEntry{"remove_logo", T, &commands::remove_logo},
     CommandEntry{"remove_pdf_template", T, &commands::remove_pdf_template},
     CommandEntry{"reorder_steps", T, &commands::reorder_steps},
+    CommandEntry{"restore_set_aside_edits", T, commands::restore_set_aside_edits},
     CommandEntry{"save_export_presets_bundle", T, &commands::save_export_presets_bundle},
     CommandEntry{"save_masked_image", T, &commands::save_masked_image},
     CommandEntry{"select_export_preset", T, &commands::select_export_preset},
@@ -98,7 +99,7 @@ constexpr std::array kCommands = {
     CommandEntry{"upload_pdf_template", T, &commands::upload_pdf_template},
 };
 
-static_assert(kCommands.size() == 65);
+static_assert(kCommands.size() == 66);
 static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a, const CommandEntry& b) {
                 return a.name >= b.name;
               }) == kCommands.end(),

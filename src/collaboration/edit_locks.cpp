@@ -10,6 +10,7 @@
 #include "collaboration/library_cache.h"
 #include "collaboration/locks.h"
 #include "collaboration/release_locks.h"
+#include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
 #include "app/library_roots.h"
@@ -42,6 +43,11 @@ std::optional<fs::path> drop_working_copy(app::App& app, app::AppState& state, c
   state.pools.close_working_pool(library_id, guide_id);
   auto aside = discard_working_copy(working_file(app, team_folder, guide_id), "another machine holds the guide");
   remove_own_lock_files(team_folder, guide_id, machine_id);
+  if (aside) {
+    if (auto cache = state.pools.resolve_library_pool(library_id); cache.ok()) {
+      tell_edits_set_aside(app, library_id, guide_id, cache.value(), std::string(kTakenOverKeptIn) + aside->string());
+    }
+  }
   return aside;
 }
 
@@ -110,7 +116,9 @@ Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::s
   }
   if (auto back = read_edit_lock(team_folder, guide_id); back && back->machine_id != machine_id) return false;
 
-  auto working = open_working_db(*app.services().folders, team_folder, guide_id, pool);
+  std::optional<fs::path> kept;
+  auto working = open_working_db(*app.services().folders, team_folder, guide_id, pool, &kept);
+  if (kept) tell_edits_set_aside(app, library_id, guide_id, pool, std::string(kEditsKeptAside) + kept->string());
   if (!working.ok()) {
     release_own_edit_lock(team_folder, guide_id, machine_id);
     state.pools.close_working_pool(library_id, guide_id);
@@ -168,8 +176,9 @@ Status release_in_library(app::App& app, app::AppState& state, const std::string
     auto aside = discard_working_copy(file, "another machine holds the guide");
     emit_registry_updated(app, library_id);
     if (aside) {
-      return err("Another machine took this guide over, so your edits were not published. They are kept in " +
-                 aside->string());
+      const std::string message = std::string(kTakenOverKeptIn) + aside->string();
+      tell_edits_set_aside(app, library_id, guide_id, cache, message);
+      return err(message);
     }
     return {};
   }
@@ -188,6 +197,7 @@ Status release_in_library(app::App& app, app::AppState& state, const std::string
       }
     } else if (merged.error().starts_with(kEditsKeptAside)) {
       release_own_edit_lock(team_folder, guide_id, machine_id);
+      tell_edits_set_aside(app, library_id, guide_id, cache, merged.error());
       outcome = merged.release_error();
     } else {
       return err("Failed to merge working db during release_edit_locks after " + std::to_string(kMergeAttempts) +

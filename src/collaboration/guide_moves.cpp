@@ -12,6 +12,7 @@
 #include "collaboration/guide_rows.h"
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
+#include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
 #include "commands/guide_frame.h"
@@ -60,7 +61,10 @@ Status fold_working_copy(app::App& app, app::AppState& state, const std::string&
   state.pools.close_working_pool(library_id, guide_id);
   auto merged = merge_with_retries(app, team_folder, guide_id, cache, "move_to_local");
   if (merged.ok()) return {};
-  if (merged.error().starts_with(kEditsKeptAside)) return merged.release_error();
+  if (merged.error().starts_with(kEditsKeptAside)) {
+    tell_edits_set_aside(app, library_id, guide_id, cache, merged.error());
+    return merged.release_error();
+  }
   std::fprintf(stderr, "Failed to merge working db during move_to_local after %d attempts: %s\n", kMergeAttempts,
                merged.error().c_str());
   auto file = db::working_db_path(*app.services().folders, team_folder.string(), guide_id);

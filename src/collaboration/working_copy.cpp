@@ -78,10 +78,12 @@ Result<db::Pool> create_working_db(const fs::path& file, const fs::path& team_fo
   return create_from_cache(file, guide_id, cache);
 }
 
-// Replaces an unusable or outdated copy: kept aside when it holds edits.
-Status clear_for_rebuild(const fs::path& file, std::string_view why) {
+// Replaces an unusable or outdated copy: kept aside when it holds edits
+// (its new path is then put in `kept`).
+Status clear_for_rebuild(const fs::path& file, std::string_view why, std::optional<fs::path>* kept) {
   if (working_copy_has_edits(file)) {
-    TRY(set_working_copy_aside(file, why));
+    fs::path aside = TRY(set_working_copy_aside(file, why));
+    if (kept) *kept = std::move(aside);
     return {};
   }
   return db::remove_database_files(file);
@@ -114,6 +116,18 @@ CopyVersions copy_versions(const fs::path& file) {
 }
 
 }  // namespace
+
+Result<ProjectExportData> read_working_copy(const fs::path& file, std::string_view guide_id) {
+  if (!entry_exists(file) || !db::has_sqlite_header(file)) return err(std::string(kNoWorkingCopy));
+  db::Pool pool = TRY(open_existing(file));
+  auto guide = db::load_project(pool, guide_id);
+  auto steps = guide.ok() ? db::load_steps(pool, guide_id) : Result<std::vector<db::Step>>(std::vector<db::Step>{});
+  pool.close();
+  if (!guide.ok()) return guide.release_error();
+  if (!steps.ok()) return steps.release_error();
+  if (!guide.value()) return err(std::string(kNoWorkingCopy));
+  return ProjectExportData{*guide.value(), steps.value()};
+}
 
 bool working_copy_has_edits(const fs::path& file) {
   auto pool = open_existing(file);
@@ -164,7 +178,7 @@ std::optional<fs::path> discard_working_copy(const fs::path& file, std::string_v
 }
 
 Result<db::Pool> open_working_db(const platform::Folders& folders, const fs::path& team_folder,
-                                 std::string_view guide_id, const db::Pool& cache) {
+                                 std::string_view guide_id, const db::Pool& cache, std::optional<fs::path>* kept) {
   const fs::path file = TRY(db::working_db_path(folders, team_folder.string(), guide_id));
   if (!entry_exists(file)) return create_working_db(file, team_folder, guide_id, cache);
   if (!db::has_sqlite_header(file)) {
@@ -176,7 +190,7 @@ Result<db::Pool> open_working_db(const platform::Folders& folders, const fs::pat
     // team folder has since moved past (another machine published).
     const CopyVersions local = copy_versions(file);
     if ((local.version && *local.version < *shared) || (local.base && *local.base < *shared)) {
-      TRY(clear_for_rebuild(file, "the team folder holds a newer version"));
+      TRY(clear_for_rebuild(file, "the team folder holds a newer version", kept));
       return create_from_json(file, team_folder, guide_id);
     }
   }
@@ -185,7 +199,7 @@ Result<db::Pool> open_working_db(const platform::Folders& folders, const fs::pat
   // Unopenable, or without the guide's row: edits made there would be lost
   // at the merge, so the copy is built anew.
   if (pool.ok()) pool.value().close();
-  TRY(clear_for_rebuild(file, "the copy could not be used"));
+  TRY(clear_for_rebuild(file, "the copy could not be used", kept));
   return create_working_db(file, team_folder, guide_id, cache);
 }
 

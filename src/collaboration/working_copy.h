@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "collaboration/project_file.h"
 #include "db/models/project.h"
 #include "db/pool.h"
 #include "platform/folders.h"
@@ -25,9 +26,11 @@ namespace tesmora::collaboration {
 
 // The pool of the guide's working copy: the file there when it is sound,
 // holds the guide and is not older than the team folder's copy; else a new
-// one from the team folder's project.json or from the cache.
+// one from the team folder's project.json or from the cache. A replaced copy
+// that held edits is kept aside; its path goes to `kept`.
 Result<db::Pool> open_working_db(const platform::Folders& folders, const std::filesystem::path& team_folder,
-                                 std::string_view guide_id, const db::Pool& cache);
+                                 std::string_view guide_id, const db::Pool& cache,
+                                 std::optional<std::filesystem::path>* kept = nullptr);
 
 // Publishes the copy's guide to the team folder, writes it into the cache
 // and deletes the copy. Nothing when there is no copy (or no guide in it).
@@ -55,6 +58,9 @@ inline constexpr std::string_view kGuideFileArriving =
     "published once it is complete.";
 inline constexpr std::string_view kEditsKeptAside =
     "This guide was changed on another machine meanwhile, so these edits were not published. They are kept in ";
+inline constexpr std::string_view kNoWorkingCopy = "The copy holds no guide.";
+// The guide and its steps as a working copy (or a kept one) holds them.
+Result<ProjectExportData> read_working_copy(const std::filesystem::path& file, std::string_view guide_id);
 // Renames the copy to "<file>.outdated-<unix seconds>"; the new path.
 Result<std::filesystem::path> set_working_copy_aside(const std::filesystem::path& file, std::string_view why);
 

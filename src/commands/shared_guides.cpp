@@ -5,6 +5,7 @@
 #include "collaboration/availability.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/guide_moves.h"
+#include "collaboration/set_aside_edits.h"
 
 namespace tesmora::commands {
 
@@ -48,6 +49,14 @@ Result<app::Json> get_shared_guide_availability(app::Call& call) {
   app::Json out = app::Json::array();
   for (const auto& guide : list) out.push_back(collaboration::guide_availability_to_json(guide));
   return out;
+}
+
+Result<app::Json> restore_set_aside_edits(app::Call& call) {
+  const std::string library_id = TRY(call.string("libraryId"));
+  const std::string project_id = TRY(call.string("projectId"));
+  auto state = TRY(call.state());
+  auto guide = TRY(collaboration::restore_set_aside_edits(call.app(), *state, library_id, project_id));
+  return app::Json(db::models::project_to_json(guide));
 }
 
 Result<app::Json> move_to_local(app::Call& call) {

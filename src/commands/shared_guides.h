@@ -17,6 +17,9 @@ Result<app::Json> release_edit_lock(app::Call& call);
 Result<app::Json> release_edit_locks(app::Call& call);
 // libraryId: [{project_id, available, reason?, cache_version?, disk_version?}].
 Result<app::Json> get_shared_guide_availability(app::Call& call);
+// libraryId, projectId: the new local guide made from the newest edits of
+// the shared guide that could not be published.
+Result<app::Json> restore_set_aside_edits(app::Call& call);
 // libraryId, projectId: null.
 Result<app::Json> move_to_local(app::Call& call);
 // libraryId, projectId, createMissingFolder: null.

@@ -9,8 +9,10 @@
 #include "collaboration/guide_rows.h"
 #include "collaboration/library_harness.h"
 #include "collaboration/locks.h"
+#include "collaboration/set_aside_edits.h"
 #include "collaboration/working_copy.h"
 #include "db/queries/project_queries.h"
+#include "db/queries/step_queries.h"
 #include "support/loopback_http_server.h"
 
 namespace tesmora::collaboration_test {
@@ -92,6 +94,52 @@ TEST(AcquireEditLock, FirstTakeRenewalAndWhatStandsInTheWay) {
     EXPECT_EQ(acquire_edit_lock(*s.h.app, *s.h.state, std::string(kLibrary), "../x").error(),
               "Invalid identifier format.");
   }
+}
+
+// Edits that another machine's lock left unpublished: the page hears of
+// them with the text to show, and they come back as a local guide.
+TEST(SetAsideEdits, AreToldAndComeBackAsALocalGuide) {
+  Shared s;
+  ASSERT_TRUE(s.acquire().value());
+  auto pool = s.h.state->pools.working_pools().get(db::guide_key(kLibrary, s.id)).value();
+  {
+    auto lease = pool.acquire().value();
+    ASSERT_TRUE((*lease).exec("UPDATE steps SET instruction_edited = 'My careful text'").ok());
+    ASSERT_TRUE((*lease).exec("UPDATE projects SET collaboration_version = collaboration_version + 1").ok());
+  }
+  EXPECT_EQ(restore_set_aside_edits(*s.h.app, *s.h.state, std::string(kLibrary), s.id).error(), kNoSetAsideEdits);
+  s.lock({"other", "Bea", s.now() + seconds(60), false, {}});
+  EXPECT_EQ(s.acquire().value(), false);
+
+  std::optional<platform::Json> told;
+  {
+    std::lock_guard hold(s.h.events_mutex);
+    for (const auto& record : s.h.events) {
+      if (record["event"] == kEditsSetAsideEvent) told = record["payload"];
+    }
+  }
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ((*told)["projectId"], s.id);
+  EXPECT_EQ((*told)["libraryId"], kLibrary);
+  EXPECT_EQ((*told)["title"], "Guide " + s.id.substr(0, 4));
+  EXPECT_TRUE((*told)["message"].get<std::string>().starts_with(kTakenOverKeptIn)) << *told;
+
+  auto restored = restore_set_aside_edits(*s.h.app, *s.h.state, std::string(kLibrary), s.id);
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_EQ(restored->title, "Guide " + s.id.substr(0, 4) + " (my edits)");
+  EXPECT_NE(restored->id, s.id);
+  const db::Pool& local = s.h.state->pools.local_pool();
+  const auto steps = db::load_steps(local, restored->id).value();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].instruction_edited, "My careful text");
+  EXPECT_EQ(steps[0].image_path, "projects/" + restored->id + "/images/0.png");
+  const fs::path storage = db::storage_dir(*s.h.folders).value();
+  EXPECT_EQ(read_file(storage / steps[0].image_path), "png 0.png");
+  // The shared guide is as it was, and the kept edits are taken only once.
+  EXPECT_EQ(db::load_steps(s.h.cache, s.id).value()[0].instruction_edited, std::nullopt);
+  EXPECT_EQ(restore_set_aside_edits(*s.h.app, *s.h.state, std::string(kLibrary), s.id).error(), kNoSetAsideEdits);
+  EXPECT_EQ(restore_set_aside_edits(*s.h.app, *s.h.state, std::string(kLibrary), "../x").error(),
+            "Invalid identifier format.");
 }
 
 TEST(AbandonEditLock, DropsTheCopyAndOnlyThisMachinesLockFiles) {
