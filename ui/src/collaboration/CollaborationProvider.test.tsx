@@ -3,16 +3,19 @@ import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { AppNotificationsProvider, useAppNotifications } from "../notifications/AppNotificationsProvider";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
+import { ToastProvider, useToast } from "../toasts/ToastProvider";
 import { CollaborationProvider, useCollaboration } from "./CollaborationProvider";
 
 const wrapper = ({ children }: { children: ReactNode }) => (
-  <AppNotificationsProvider>
-    <CollaborationProvider>{children}</CollaborationProvider>
-  </AppNotificationsProvider>
+  <ToastProvider>
+    <AppNotificationsProvider>
+      <CollaborationProvider>{children}</CollaborationProvider>
+    </AppNotificationsProvider>
+  </ToastProvider>
 );
 
 function useBoth() {
-  return { team: useCollaboration(), notifications: useAppNotifications() };
+  return { team: useCollaboration(), notifications: useAppNotifications(), toasts: useToast() };
 }
 
 async function start() {
@@ -155,6 +158,19 @@ describe("CollaborationProvider", () => {
     await poll();
     expect(hook.result.current.team.remoteGuides).not.toBe(before);
     expect(hook.result.current.team.remoteGuides[library.id]).toHaveLength(2);
+  });
+
+  it("tells at once of edits that were kept instead of published, and keeps a notice", async () => {
+    const { core, library, hook } = await start();
+    const message = "This guide was changed on another machine meanwhile, so these edits were not published. They are kept in /w/g.db.outdated-1";
+    act(() => core.emit("collaboration_edits_set_aside", { libraryId: library.id, projectId: "g-1", title: "Expenses", message }));
+    // A payload without its text is not shown.
+    act(() => core.emit("collaboration_edits_set_aside", { libraryId: library.id, projectId: "g-1", title: "Expenses" }));
+    await settle();
+    expect(hook.result.current.toasts.toasts.map((t) => [t.message, t.tone])).toEqual([[message, "warning"]]);
+    expect(hook.result.current.notifications.items).toEqual([
+      expect.objectContaining({ kind: "edits_set_aside", libraryId: library.id, projectId: "g-1", projectTitle: "Expenses", message, read: false }),
+    ]);
   });
 
   it("is not cloud-ready before the availability has arrived", async () => {

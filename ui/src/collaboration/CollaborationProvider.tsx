@@ -8,6 +8,7 @@ import { createContext, useCallback, useContext, useEffect, useRef, useState, ty
 import { invoke, listenWhileMounted } from "../bridge/bridge";
 import { errorText } from "../ipc/errorText";
 import { useAppNotifications } from "../notifications/AppNotificationsProvider";
+import { useToast } from "../toasts/ToastProvider";
 import type { Project } from "../records/project";
 import { compareSharedLists, DELETE_DEBOUNCE_MS } from "./sharedChanges";
 
@@ -82,6 +83,14 @@ const textOr = (value: unknown, fallback: string) => (typeof value === "string" 
 const flagOr = (value: unknown, fallback: boolean) => (typeof value === "boolean" ? value : fallback);
 const POLL_MS = 1000;
 
+function setAsideNotice(payload: unknown) {
+  if (payload === null || typeof payload !== "object") return null;
+  const p = payload as Record<string, unknown>;
+  const text = (v: unknown) => (typeof v === "string" ? v : "");
+  const notice = { libraryId: text(p.libraryId), projectId: text(p.projectId), projectTitle: text(p.title), message: text(p.message) };
+  return notice.libraryId && notice.projectId && notice.message ? notice : null;
+}
+
 type Flag = "notifyShared" | "notifyUpdated" | "notifyDeleted";
 type Flags = Record<Flag, boolean>;
 
@@ -105,7 +114,8 @@ function queued<T>(queues: Map<string, Promise<unknown>>, key: string, work: () 
 }
 
 export function CollaborationProvider({ children }: { children: ReactNode }) {
-  const { appendCollaborationUpdate } = useAppNotifications();
+  const { appendCollaborationUpdate, appendEditsSetAside } = useAppNotifications();
+  const { showToast } = useToast();
   const [libraries, setLibraries] = useState<TeamLibrary[]>([]);
   const [displayName, setDisplayNameState] = useState("");
   const [initialDisplayName, setInitialDisplayName] = useState("");
@@ -116,8 +126,8 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
 
   // Current values for the asynchronous steps.
   const mounted = useRef(true);
-  const current = useRef({ libraries, machineId, flags, appendCollaborationUpdate });
-  current.current = { libraries, machineId, flags, appendCollaborationUpdate };
+  const current = useRef({ libraries, machineId, flags, appendCollaborationUpdate, appendEditsSetAside, showToast });
+  current.current = { libraries, machineId, flags, appendCollaborationUpdate, appendEditsSetAside, showToast };
   const baseline = useRef(new Map<string, Project[]>());
   const pendingDeletions = useRef(new Map<string, ReturnType<typeof setTimeout>>());
   // Guides this page moved or deleted in a library in the last minute, by
@@ -254,9 +264,21 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     mounted.current = true;
     void refresh();
-    const stop = listenWhileMounted("collaboration_registry_updated", (payload) => {
+    const stopRegistry = listenWhileMounted("collaboration_registry_updated", (payload) => {
       if (typeof payload === "string" && payload !== "") void refreshLibrary(payload, true);
     });
+    // Edits that could not be published: told at once, and kept as a
+    // notice from which they can be restored.
+    const stopSetAside = listenWhileMounted("collaboration_edits_set_aside", (payload) => {
+      const notice = setAsideNotice(payload);
+      if (!notice || !mounted.current) return;
+      current.current.showToast(notice.message, "warning", 0);
+      current.current.appendEditsSetAside(notice);
+    });
+    const stop = () => {
+      stopRegistry();
+      stopSetAside();
+    };
     const timers = pendingDeletions.current;
     const own = actedHere.current;
     return () => {

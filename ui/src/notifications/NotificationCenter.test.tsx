@@ -1,6 +1,9 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
+import { CoreError } from "../bridge/testing/simulatedCore";
+import { ToastProvider } from "../toasts/ToastProvider";
+import { ToastViewport } from "../toasts/ToastViewport";
 import { UpdateContext, type UpdateApi } from "../update/updateContext";
 import { AppNotificationsProvider } from "./AppNotificationsProvider";
 import { NotificationCenter, badgeText } from "./NotificationCenter";
@@ -16,14 +19,17 @@ function entry(fields: Partial<AppNotification> & Pick<AppNotification, "kind">,
 function renderCenter(stored: AppNotification[], update: UpdateApi | null = null) {
   localStorage.setItem(KEY, JSON.stringify(stored));
   render(
-    <UpdateContext.Provider value={update}>
-      <div>
-        <p>outside</p>
-        <AppNotificationsProvider>
-          <NotificationCenter />
-        </AppNotificationsProvider>
-      </div>
-    </UpdateContext.Provider>,
+    <ToastProvider>
+      <UpdateContext.Provider value={update}>
+        <div>
+          <p>outside</p>
+          <AppNotificationsProvider>
+            <NotificationCenter />
+          </AppNotificationsProvider>
+        </div>
+      </UpdateContext.Provider>
+      <ToastViewport />
+    </ToastProvider>,
   );
 }
 
@@ -157,5 +163,30 @@ describe("NotificationCenter", () => {
     fireEvent.click(bell());
     expect(screen.getByText("1.1.0")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Install now" })).toBeNull();
+  });
+
+  it("brings kept edits back as a local guide from their notice, and keeps the notice when that fails", async () => {
+    const core = startSimulatedCore();
+    const message = "Another machine took this guide over, so your edits were not published. They are kept in /w/g.db.outdated-1";
+    renderCenter([entry({ kind: "edits_set_aside", libraryId: "lib-1", projectId: "g-1", projectTitle: "Expenses", message })]);
+    fireEvent.click(bell());
+    expect(within(panel()).getByText('Edits to "Expenses" were not published')).toBeInTheDocument();
+    expect(within(panel()).getByText(message)).toBeInTheDocument();
+
+    core.once("restore_set_aside_edits", () => {
+      throw new CoreError("No kept edits of this guide were found.");
+    });
+    fireEvent.click(within(panel()).getByRole("button", { name: "Restore as a local guide" }));
+    await settle();
+    expect(screen.getByText("No kept edits of this guide were found.")).toBeInTheDocument();
+    expect(saved()).toHaveLength(1);
+
+    const asked = vi.fn(() => ({ id: "g-2", title: "Expenses (my edits)" }));
+    core.on("restore_set_aside_edits", asked);
+    fireEvent.click(within(panel()).getByRole("button", { name: "Restore as a local guide" }));
+    await settle();
+    expect(asked).toHaveBeenCalledWith({ libraryId: "lib-1", projectId: "g-1" });
+    expect(screen.getByText('Your edits are in My Guides as "Expenses (my edits)".')).toBeInTheDocument();
+    expect(saved()).toEqual([]);
   });
 });

@@ -1,4 +1,5 @@
 import { CollaborationEntry } from "./CollaborationEntry";
+import { EditsSetAsideEntry } from "./EditsSetAsideEntry";
 import { EntryFrame } from "./EntryFrame";
 import { GuideStaleEntry } from "./GuideStaleEntry";
 import { IdleBackupEntry } from "./IdleBackupEntry";
@@ -19,6 +20,8 @@ function EntryBody({ entry, actions }: { entry: AppNotification; actions: EntryA
       return <IdleBackupEntry entry={entry} onRead={onRead} />;
     case "collaboration_update":
       return <CollaborationEntry entry={entry} onRead={onRead} />;
+    case "edits_set_aside":
+      return <EditsSetAsideEntry entry={entry} onRead={onRead} onRestored={() => actions.removeNotification(entry.id)} />;
     case "update_available":
       return <UpdateEntry entry={entry} onRead={onRead} />;
     case "guide_stale_review":

@@ -32,6 +32,7 @@ const kindRules: Record<AppNotification["kind"], (e: Fields) => boolean> = {
     isFilledText(e.libraryName) &&
     isOptionalText(e.authorName) &&
     (e.action === "shared" || e.action === "updated" || e.action === "deleted"),
+  edits_set_aside: (e) => isFilledText(e.libraryId) && isFilledText(e.projectId) && isText(e.projectTitle) && isFilledText(e.message),
 };
 
 export function isValidNotification(value: unknown): value is AppNotification {
@@ -120,6 +121,17 @@ export function appendCollaborationUpdate(list: AppNotification[], input: Collab
   const entry: Fields = { kind: "collaboration_update", projectTitle: input.projectTitle, libraryName: input.libraryName, action: input.action ?? "updated" };
   if (input.authorName !== undefined) entry.authorName = input.authorName;
   return prepend(list, entry as unknown as NewEntry, now);
+}
+
+export interface EditsSetAsideInput {
+  libraryId: string;
+  projectId: string;
+  projectTitle: string;
+  message: string;
+}
+
+export function appendEditsSetAside(list: AppNotification[], input: EditsSetAsideInput, now = Date.now()) {
+  return prepend(list, { kind: "edits_set_aside", ...input }, now);
 }
 
 // The changes answer the same list when nothing changes, so nothing is saved.

@@ -13,6 +13,7 @@ export interface NotificationState {
   appendGuideStaleReview: (input: rules.GuideStaleInput) => void;
   appendUpdateAvailable: (version: string, details?: rules.UpdateDetails) => void;
   appendCollaborationUpdate: (input: rules.CollaborationInput) => void;
+  appendEditsSetAside: (input: rules.EditsSetAsideInput) => void;
   markRead: (id: string) => void;
   markAllRead: () => void;
   removeNotification: (id: string) => void;
@@ -37,6 +38,7 @@ export function createNotificationStore() {
       appendGuideStaleReview: (input) => change((l) => rules.appendGuideStaleReview(l, input)),
       appendUpdateAvailable: (version, details) => change((l) => rules.appendUpdateAvailable(l, version, details)),
       appendCollaborationUpdate: (input) => change((l) => rules.appendCollaborationUpdate(l, input)),
+      appendEditsSetAside: (input) => change((l) => rules.appendEditsSetAside(l, input)),
       markRead: (id) => change((l) => rules.markRead(l, id)),
       markAllRead: () => change(rules.markAllRead),
       removeNotification: (id) => change((l) => rules.removeNotification(l, id)),

@@ -34,11 +34,22 @@ export interface CollaborationNotification extends NotificationBase {
   action: CollaborationAction;
 }
 
+// Edits of a shared guide that could not be published and were kept on
+// this computer; `message` is the core's text, naming where.
+export interface EditsSetAsideNotification extends NotificationBase {
+  kind: "edits_set_aside";
+  libraryId: string;
+  projectId: string;
+  projectTitle: string;
+  message: string;
+}
+
 export type AppNotification =
   | IdleBackupNotification
   | GuideStaleNotification
   | UpdateAvailableNotification
-  | CollaborationNotification;
+  | CollaborationNotification
+  | EditsSetAsideNotification;
 
 export const NOTIFICATIONS_STORAGE_KEY = "tesmora-app-notifications-v1";
 export const MAX_NOTIFICATIONS = 50;

@@ -2,6 +2,7 @@ import { act, fireEvent, renderHook, screen, within } from "@testing-library/rea
 import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { MainWindowProviders } from "../app/MainWindowProviders";
+import { ToastProvider } from "../toasts/ToastProvider";
 import { CoreError } from "../bridge/testing/simulatedCore";
 import { useAppNotifications } from "../notifications/AppNotificationsProvider";
 import { renderInWindow } from "../testing/renderInWindow";
@@ -12,7 +13,11 @@ import { useGuideStaleReminder } from "./GuideStaleReminderProvider";
 import { IdleBackupToast } from "./IdleBackupToast";
 import { STALE_LAST_NOTIFY_KEY } from "./runGuideStaleCheck";
 
-const wrapper = ({ children }: { children: ReactNode }) => <MainWindowProviders>{children}</MainWindowProviders>;
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <ToastProvider>
+    <MainWindowProviders>{children}</MainWindowProviders>
+  </ToastProvider>
+);
 
 function useBoth() {
   return { stale: useGuideStaleReminder(), notices: useBackupCompletionNotifications(), notifications: useAppNotifications() };
@@ -91,10 +96,12 @@ describe("GuideStaleReminderRunner", () => {
     core.settings.set("guide_stale_reminder_enabled", "false");
     const { result } = renderHook(useBoth, {
       wrapper: ({ children }) => (
-        <MainWindowProviders>
-          <GuideStaleReminderRunner />
-          {children}
-        </MainWindowProviders>
+        <ToastProvider>
+          <MainWindowProviders>
+            <GuideStaleReminderRunner />
+            {children}
+          </MainWindowProviders>
+        </ToastProvider>
       ),
     });
     await settle();

@@ -87,6 +87,9 @@ const en = {
     guideStaleExpandHint: "Click to show every guide.",
     guideStaleCollapseHint: "Click to collapse",
     guideStaleListAria: "Guides that need a review",
+    editsSetAsideTitle: "Edits to \"{{title}}\" were not published",
+    editsRestore: "Restore as a local guide",
+    editsRestored: "Your edits are in My Guides as \"{{title}}\".",
   },
   pageRecovery: {
     restarted:

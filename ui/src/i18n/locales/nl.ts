@@ -87,6 +87,9 @@ const nl: TranslationTable = {
     guideStaleExpandHint: "Klik om alle guides te tonen.",
     guideStaleCollapseHint: "Klik om in te klappen",
     guideStaleListAria: "Guides die moeten worden nagekeken",
+    editsSetAsideTitle: "Wijzigingen in \"{{title}}\" zijn niet gepubliceerd",
+    editsRestore: "Herstellen als lokale guide",
+    editsRestored: "Je wijzigingen staan in Mijn guides als \"{{title}}\".",
   },
   pageRecovery: {
     restarted:
