@@ -130,13 +130,14 @@ struct Clicker {
   bool tap;
   std::size_t steps = 0;
 
-  bool click(int x, int y, unsigned int button = 1) {
+  // `opens_menu`: a menu bar's title or a drop-down. Held for a while and
+  // let go where it was pressed, GTK closes what it opened again; like a
+  // right button held over a context menu, those are always taps.
+  bool click(int x, int y, unsigned int button = 1, bool opens_menu = false) {
     rec.x.move(x, y);
     if (!rest_looks().wait_for_look_at(x, y, std::chrono::seconds(20))) return false;
     ++steps;
-    // A right button held down opens a context menu under the pointer and
-    // chooses what it is let go over: it is always a tap.
-    if (tap || button != 1) {
+    if (tap || button != 1 || opens_menu) {
       rec.x.click(x, y, button);
       return rec.stored(steps);
     }
@@ -172,7 +173,7 @@ TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
   ASSERT_TRUE((edit = find_near(*tree, file_x, bar_y, "Edit", 1)));
 
   // Edit, then an item of its submenu "Convert".
-  ASSERT_TRUE(c.click(cx(*edit), cy(*edit)));
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
   ASSERT_TRUE(wait_until([&] { return (convert = find_near(*tree, cx(*edit), cy(*edit), "Convert", 0)).has_value(); }));
   rec.x.move(cx(*convert), cy(*convert));
   ASSERT_TRUE(wait_until([&] { return (lowercase = find_near(*tree, cx(*edit), cy(*edit), "To Lowercase", 0)).has_value(); }));
@@ -181,7 +182,7 @@ TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
   ASSERT_TRUE(c.click(cx(*lowercase), cy(*lowercase)));
 
   // Edit, then Preferences..., whose screenshot shows the open menu.
-  ASSERT_TRUE(c.click(cx(*edit), cy(*edit)));
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
   ASSERT_TRUE(wait_until([&] { return (preferences = find_near(*tree, cx(*edit), cy(*edit), "Preferences...", 0)).has_value(); }));
   std::optional<ElementRect> undo = find_near(*tree, cx(*edit), cy(*edit), "Undo", 0);
   ASSERT_TRUE(undo);
@@ -273,7 +274,7 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
       if (hit) on_combo = std::make_pair(x, y);
     }
   ASSERT_TRUE(on_combo);
-  ASSERT_TRUE(c.click(on_combo->first, on_combo->second));
+  ASSERT_TRUE(c.click(on_combo->first, on_combo->second, 1, true));
   ASSERT_TRUE(wait_until([&] {
     for (int dy = -80; dy < 120 && !usd; dy += 6)
       if (text_at(rec.a11y(), on_combo->first, on_combo->second + dy) == "Click on: \"USD\"")
