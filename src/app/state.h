@@ -44,6 +44,9 @@ struct AppState {
   std::shared_ptr<recorder::RecorderShared> recorder;
   // Team libraries whose synchronisation runs now.
   ConcurrentSet<std::string> syncing_libraries;
+  // Guides (guide keys) whose release failed and is tried again in the
+  // background until it publishes.
+  ConcurrentSet<std::string> unpublished_releases;
   Guarded<std::optional<std::string>> recording_project_id;
   Guarded<std::optional<std::string>> recording_library_id;
   // The monitors as listed at start-up; not refreshed.

@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kReleaseLockLifetime = std::chrono::seconds(300);
+// Between two background tries of a release that failed.
+constexpr auto kReleaseRetryEvery = std::chrono::seconds(5);
 
 fs::path working_file(app::App& app, const fs::path& team_folder, const std::string& guide_id) {
   auto path = db::working_db_path(*app.services().folders, team_folder.string(), guide_id);
@@ -229,6 +231,44 @@ Result<std::optional<db::Project>> merge_with_retries(app::App& app, const fs::p
   }
 }
 
+namespace {
+
+bool merge_failed(const Status& released) {
+  return !released.ok() && released.error().starts_with("Failed to merge working db");
+}
+
+// A release that could not publish is tried again while the program runs:
+// the working copy with the edits stays, and once the team folder is back
+// they are published. It stops when the guide is opened here again (its
+// editor releases it then), or when the edits were published, kept aside
+// or taken over. Rounds are skipped while the team folder is out of reach,
+// so no round holds the libraries' refresh lock in vain.
+void keep_releasing(app::App& app, app::AppState& state, const std::string& library_id, const std::string& guide_id,
+                    const std::string& machine_id) {
+  const std::string key = db::guide_key(library_id, guide_id);
+  if (!state.unpublished_releases.insert(key)) return;
+  app.runtime().spawn("release_retry", [&app, library_id, guide_id, machine_id, key] {
+    while (app.runtime().sleep_for(kReleaseRetryEvery)) {
+      auto state = app.try_state();
+      if (!state) return;
+      if (state->pools.working_pools().contains(key)) break;
+      auto team_folder = app::find_collaborative_library(state->pools.local_pool(), library_id);
+      if (!team_folder.ok()) break;
+      if (!team_folder_ready(team_folder.value())) continue;
+      Status released = release_in_library(app, *state, library_id, guide_id, machine_id);
+      if (merge_failed(released)) continue;
+      if (!released.ok()) std::fprintf(stderr, "Release of %s in the background: %s\n", guide_id.c_str(), released.error().c_str());
+      break;
+    }
+    if (auto state = app.try_state()) {
+      state->unpublished_releases.erase(key);
+      emit_registry_updated(app, library_id);
+    }
+  });
+}
+
+}  // namespace
+
 Status release_guide_locks(app::App& app, app::AppState& state, const std::vector<std::string>& library_ids,
                            const std::string& guide_id) {
   TRY(check_identifier(guide_id));
@@ -236,7 +276,10 @@ Status release_guide_locks(app::App& app, app::AppState& state, const std::vecto
   Status first_error;
   for (const std::string& library_id : library_ids) {
     Status released = release_in_library(app, state, library_id, guide_id, machine_id);
-    if (!released.ok() && released.error().starts_with("Failed to merge working db")) return released;
+    if (merge_failed(released)) {
+      keep_releasing(app, state, library_id, guide_id, machine_id);
+      return released;
+    }
     if (!released.ok() && first_error.ok()) first_error = std::move(released);
   }
   return first_error;

@@ -47,7 +47,12 @@ Result<app::Json> get_shared_guide_availability(app::Call& call) {
   const db::Pool cache = TRY(state->pools.resolve_library_pool(library_id));
   auto list = TRY(collaboration::shared_guide_availability(call.app(), state->pools.local_pool(), folder, cache));
   app::Json out = app::Json::array();
-  for (const auto& guide : list) out.push_back(collaboration::guide_availability_to_json(guide));
+  for (const auto& guide : list) {
+    app::Json row = collaboration::guide_availability_to_json(guide);
+    // Edits of this machine's that wait to be published.
+    if (state->unpublished_releases.contains(db::guide_key(library_id, guide.project_id))) row["unpublished"] = true;
+    out.push_back(std::move(row));
+  }
   return out;
 }
 

@@ -15,7 +15,8 @@ Result<app::Json> abandon_edit_lock(app::Call& call);
 Result<app::Json> release_edit_lock(app::Call& call);
 // libraryIds, projectId: null.
 Result<app::Json> release_edit_locks(app::Call& call);
-// libraryId: [{project_id, available, reason?, cache_version?, disk_version?}].
+// libraryId: [{project_id, available, reason?, cache_version?, disk_version?,
+// unpublished? (this machine's edits wait to be published)}].
 Result<app::Json> get_shared_guide_availability(app::Call& call);
 // libraryId, projectId: the new local guide made from the newest edits of
 // the shared guide that could not be published.

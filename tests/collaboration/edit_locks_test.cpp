@@ -178,7 +178,7 @@ TEST(ReleaseEditLocks, SkipsUnknownLibrariesAndReleasesTwiceListedOnes) {
 
 // The team folder is gone while this machine holds the lock: the merge is
 // tried 15 times (14 waits of 2 s), then the release fails and keeps the copy.
-TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsAndKeepsTheCopy) {
+TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsThenPublishesOnceItIsBack) {
   Shared s;
   ASSERT_TRUE(s.acquire().value());
   // An edit to publish: a copy without edits publishes nothing and so needs
@@ -202,10 +202,17 @@ TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsAndKeepsT
   EXPECT_EQ(s.h.event_count(), events);
   EXPECT_TRUE(fs::exists(s.h.working_copy(s.id)));
   EXPECT_FALSE(s.editing());
-  // Back online, the release goes through with the same copy.
+  const std::string key = db::guide_key(kLibrary, s.id);
+  EXPECT_TRUE(s.h.state->unpublished_releases.contains(key));
+  // Back, the release is tried again in the background and publishes the
+  // same copy; the guide then no longer waits.
   fs::rename(away, s.h.team());
-  EXPECT_TRUE(release_guide_locks(*s.h.app, *s.h.state, {std::string(kLibrary)}, s.id).ok());
+  std::unique_lock hold(s.h.events_mutex);
+  s.h.events_changed.wait(hold, [&] { return !s.h.state->unpublished_releases.contains(key); });
+  hold.unlock();
   EXPECT_FALSE(fs::exists(s.h.working_copy(s.id)));
+  EXPECT_EQ(shared_project_version(s.h.team(), s.id), 5);
+  EXPECT_TRUE(read_edit_lock(s.h.team(), s.id)->releasing);
 }
 
 TEST(MoveGuides, AFailedCopyLeavesTheGuideInOneLibraryOnly) {

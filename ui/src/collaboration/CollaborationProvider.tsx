@@ -27,6 +27,8 @@ export interface GuideAvailability {
   reason?: string;
   cache_version?: number;
   disk_version?: number;
+  // This machine's edits of the guide wait to be published.
+  unpublished?: boolean;
 }
 
 export interface TeamFolderStatus {

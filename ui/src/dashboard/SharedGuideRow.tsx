@@ -60,6 +60,15 @@ export function SharedGuideRow(props: SharedGuideRowProps) {
               {reason}
             </span>
           )}
+          {availability?.unpublished === true && (
+            <span
+              title={t("settings.collaboration.unpublishedHint")}
+              data-testid="unpublished-badge"
+              className="rounded-full bg-accent-100 px-2 py-0.5 text-xs font-medium text-accent-800 dark:bg-accent-950 dark:text-accent-300"
+            >
+              {t("settings.collaboration.unpublished")}
+            </span>
+          )}
           {lock && (
             <span
               title={t("settings.collaboration.lockedBy", { name: lock.display_name })}

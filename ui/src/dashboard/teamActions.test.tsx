@@ -30,6 +30,8 @@ describe("Dashboard: Shared Guides tab", () => {
     const ready = core.team.addShared(finance.id, { title: "Expenses" });
     const syncing = core.team.addShared(sales.id, { title: "Quotes", collaboration_version: 3 });
     core.team.unavailable.set(syncing.id, "content_not_synced");
+    // Edits made here whose release waits for the team folder.
+    core.team.unpublished.add(syncing.id);
     const onSelect = await show(core, "collaborative");
     expect(screen.getByRole("heading", { level: 1, name: "Shared Guides" })).toBeInTheDocument();
     expect(screen.getByRole("tab", { name: "Shared Guides" })).toHaveAttribute("aria-selected", "true");
@@ -38,6 +40,11 @@ describe("Dashboard: Shared Guides tab", () => {
     const blocked = rowOf("Quotes");
     expect(blocked).toHaveAttribute("aria-disabled", "true");
     expect(blocked).toHaveAttribute("title", "Still downloading");
+    expect(within(blocked).getByText("Not yet published")).toHaveAttribute(
+      "title",
+      "Your edits are kept on this computer and published as soon as the team folder can be reached.",
+    );
+    expect(within(rowOf("Expenses")).queryByText("Not yet published")).toBeNull();
     expect(within(blocked).getByRole("button", { name: "Move to Local" })).toBeDisabled();
     fireEvent.click(blocked);
     expect(toastTexts()).toContain("This shared guide is not available to edit until the team folder finishes syncing.");

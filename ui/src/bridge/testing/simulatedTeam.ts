@@ -25,6 +25,8 @@ export class SimulatedTeam {
   readonly guidesOf = new Map<string, Project[]>();
   // Guide ids whose availability answers false, with their reason.
   readonly unavailable = new Map<string, string>();
+  // Guide ids whose edits on this machine wait to be published.
+  readonly unpublished = new Set<string>();
   // The answer of the next acquire_edit_lock calls: true, false, or an error text.
   lockAnswers: (boolean | string)[] = [];
   displayName: string | null = null;
@@ -85,9 +87,10 @@ export class SimulatedTeam {
     host.on("get_shared_guide_availability", ({ libraryId }) =>
       this.library(String(libraryId)).guides.map((g) => {
         const reason = this.unavailable.get(g.id);
-        return reason
+        const row = reason
           ? { project_id: g.id, available: false, reason, cache_version: g.collaboration_version ?? 0 }
           : { project_id: g.id, available: true, cache_version: g.collaboration_version ?? 0, disk_version: g.collaboration_version ?? 0 };
+        return this.unpublished.has(g.id) ? { ...row, unpublished: true } : row;
       }),
     );
     host.on("acquire_edit_lock", ({ libraryId }) => {

@@ -184,6 +184,8 @@ const en = {
       sharedWith: "Shared with",
       locked: "Locked by a teammate",
       lockedBy: "Locked by {{name}}",
+      unpublished: "Not yet published",
+      unpublishedHint: "Your edits are kept on this computer and published as soon as the team folder can be reached.",
       bulkActionLockedError: "Cannot perform bulk action: {{count}} selected guide(s) are locked by a teammate.",
       notificationTitle: "Shared guide updated",
       notificationTitleShared: "New shared guide",

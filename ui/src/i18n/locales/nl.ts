@@ -185,6 +185,8 @@ const nl: TranslationTable = {
       sharedWith: "Gedeeld met",
       locked: "Vergrendeld door een teamlid",
       lockedBy: "Vergrendeld door {{name}}",
+      unpublished: "Nog niet gepubliceerd",
+      unpublishedHint: "Je wijzigingen staan op deze computer en worden gepubliceerd zodra de teammap bereikbaar is.",
       bulkActionLockedError: "Bulkactie niet mogelijk: {{count}} geselecteerde guide(s) zijn vergrendeld door een teamlid.",
       notificationTitle: "Gedeelde guide bijgewerkt",
       notificationTitleShared: "Nieuwe gedeelde guide",
