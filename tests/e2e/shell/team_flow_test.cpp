@@ -184,8 +184,9 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
 
 // A leaves an edited shared guide just after its team folder went away: the
 // release keeps trying for half a minute, then fails. Its late answer must
-// reach a page that has long moved on, and the window goes on serving.
-TEST(TeamFlow, AReleaseThatFailsLateLeavesTheWindowServing) {
+// reach a page that has long moved on, and the window goes on serving; the
+// edit is published once the folder is back.
+TEST(TeamFlow, AReleaseThatFailsLateIsPublishedOnceTheFolderIsBack) {
   if (!can_mount_namespaces()) GTEST_SKIP() << "a machine id of its own needs a mount namespace (root)";
   test::TempDir team_dir;
   const fs::path team = team_dir.path() / "Finance";
@@ -237,6 +238,15 @@ TEST(TeamFlow, AReleaseThatFailsLateLeavesTheWindowServing) {
     auto listed = a.page->call("get_projects", {{"libraryId", "local"}});
     ASSERT_TRUE(listed.resolved) << listed.error_message << "\n" << a.page->errors();
   }
+
+  // The edit waits, shown as not yet published, and goes out once the
+  // folder is back.
+  const std::string badge = shared_row(kTitle) + "?.querySelector('[data-testid=unpublished-badge]')";
+  ASSERT_TRUE(ua.click("having('main [role=tab]', 'Shared Guides')")) << ua.failure();
+  ASSERT_TRUE(ua.wait_for("!!" + badge)) << "the waiting edit is not shown";
+  fs::rename(team_dir.path() / "Finance-away", team);
+  ASSERT_TRUE(ua.wait_for(shared_row(kTitle) + " !== null && !" + badge)) << "the edit was not published";
+  EXPECT_NE(read_all(team / "projects" / kGuideId / "project.json").find("Open the quarterly report"), std::string::npos);
 }
 
 }  // namespace
