@@ -181,6 +181,10 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     );
   }
 
+  // While the lock cannot be renewed nothing can be stored: the guide is
+  // shown as paused and takes no input, and text being typed stays in its
+  // field until editing resumes.
+  const paused = lock.state === "retrying";
   const numbers = stepNumbers(steps.steps);
   const getImageUrl = imageUrlGetter(steps.storageRoot);
   const hasSteps = steps.steps.length > 0;
@@ -197,9 +201,16 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
           >
             <ArrowLeftIcon />
           </button>
-          <GuideTitle field={details.title} stored={project.title} />
-          <GuideDescription field={details.description} stored={storedDescription(project)} />
-          {lock.shared && (
+          <div inert={paused} className={paused ? "opacity-60" : undefined}>
+            <GuideTitle field={details.title} stored={project.title} />
+            <GuideDescription field={details.description} stored={storedDescription(project)} />
+          </div>
+          {paused && (
+            <p role="status" className="mt-2 rounded-lg bg-amber-100 px-3 py-2 text-sm text-amber-900 dark:bg-amber-950 dark:text-amber-200">
+              {t("timeline.editingPaused")}
+            </p>
+          )}
+          {lock.shared && !paused && (
             <p className="mt-2 flex items-center gap-1.5 text-sm text-neutral-500 dark:text-neutral-400">
               <RefreshIcon width={14} height={14} />
               {t("timeline.autoSync")}
@@ -223,7 +234,7 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
       {!hasSteps ? (
         <EmptyGuide />
       ) : (
-        <div className="flex min-h-0 flex-1 gap-6">
+        <div inert={paused} data-testid="guide-body" className={`flex min-h-0 flex-1 gap-6 ${paused ? "opacity-60" : ""}`}>
           <aside className="hidden w-96 shrink-0 flex-col lg:flex">
             <StepList
               steps={steps.steps}

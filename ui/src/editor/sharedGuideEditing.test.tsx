@@ -80,10 +80,17 @@ describe("shared-guide editing", () => {
     expect(core.callsOf("acquire_edit_lock")).toHaveLength(2);
     expect(onBack).not.toHaveBeenCalled();
     expect(core.callsOf("abandon_edit_lock")).toEqual([]);
-    expect(editorShown()).toBe(true);
+    // Paused, and shown to be: a line says why, and the guide takes no input.
+    const paused = "The team folder cannot be reached, so editing is paused. Your changes so far are kept; editing resumes when the folder is back.";
+    expect(screen.getByText(paused)).toBeInTheDocument();
+    expect(editorShown()).toBe(false);
+    expect(screen.getByText("Expenses").closest("[inert]")).not.toBeNull();
     await advance(LOCK_RETRY_MS);
     expect(core.callsOf("acquire_edit_lock")).toHaveLength(3);
     expect(core.callsOf("abandon_edit_lock")).toEqual([]);
+    expect(screen.queryByText(paused)).toBeNull();
+    expect(editorShown()).toBe(true);
+    expect(screen.getByText("Expenses").closest("[inert]")).toBeNull();
     // A refusal at the next renewal leaves, abandoning the lock.
     core.team.lockAnswers = [false];
     await advance(LOCK_RENEW_MS);

@@ -27,6 +27,8 @@ const timeline = {
 
   autoSync: "Team Auto-sync",
   autoSyncHint: "Your changes are automatically published to the shared team folders.",
+  editingPaused:
+    "The team folder cannot be reached, so editing is paused. Your changes so far are kept; editing resumes when the folder is back.",
 };
 
 export default timeline;

@@ -26,6 +26,8 @@ const timeline = {
 
   autoSync: "Automatische teamsynchronisatie",
   autoSyncHint: "Je wijzigingen worden automatisch gepubliceerd in de gedeelde teammappen.",
+  editingPaused:
+    "De teammap is niet bereikbaar, dus bewerken is gepauzeerd. Je wijzigingen tot nu toe blijven bewaard; bewerken gaat verder zodra de map terug is.",
 };
 
 export default timeline;
