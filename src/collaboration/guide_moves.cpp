@@ -138,6 +138,10 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
   auto guide = TRY(db::load_project(local, guide_id));
   if (!guide) return err(std::string(db::kProjectNotFound));
   auto steps = TRY(db::load_steps(local, guide_id));
+  // Teammates hear of the guide from who shared it, not from whoever
+  // edited it last before.
+  guide->last_author = TRY(commands::editing_author(app, state));
+  guide->last_machine_id = app::get_machine_id(*app.services().identity);
   const fs::path shared_folder = projects_dir(team) / guide_id;
   // Another guide's folder (or this guide from elsewhere) is never written over.
   if (read_project_file(shared_folder).ok()) return err("The team folder already holds a guide with this id.");

@@ -85,6 +85,12 @@ TEST(SharedGuidesE2E, TwoMachinesTakeTurnsAndNothingIsLost) {
 
   const std::string lib_b = join_team(b, probe, team, "Ben");
   EXPECT_EQ(title_in(b, lib_b, guide), "Onboarding");
+  // Who shared it is who teammates hear of.
+  for (const Json& g : b.ok("get_projects", {{"libraryId", lib_b}})) {
+    if (g["id"] == guide) {
+      EXPECT_EQ(g["last_author"], "Ana") << g.dump();
+    }
+  }
 
   // A takes the lock: B may neither take it nor edit.
   EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), true);

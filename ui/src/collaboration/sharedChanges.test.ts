@@ -20,7 +20,9 @@ describe("compareSharedLists", () => {
   it.each([
     ["a teammate's new guide", [], [guide("a")], [{ action: "shared", authorName: "Bram" }]],
     ["a new guide named by its author only", [], [guide("a", { last_author: null, author_name: "Zoë" })], [{ action: "shared", authorName: "Zoë" }]],
-    ["this machine's new guide", [], [guide("a", { author_machine_id: ME })], []],
+    ["a guide this machine shared", [], [guide("a", { author_machine_id: ME, last_machine_id: ME })], []],
+    ["this machine's guide shared back by a teammate", [], [guide("a", { author_machine_id: ME })], [{ action: "shared", authorName: "Bram" }]],
+    ["a guide without a sharer's machine, by its author's", [], [guide("a", { author_machine_id: ME, last_machine_id: null })], []],
     ["a teammate's newer version", [guide("a")], [guide("a", { collaboration_version: 2 })], [{ action: "updated", authorName: "Bram" }]],
     ["the same version", [guide("a")], [guide("a", { title: "Renamed" })], []],
     ["this machine's newer version", [guide("a")], [guide("a", { collaboration_version: 2, last_machine_id: ME })], []],

@@ -23,8 +23,8 @@ export interface SharedChanges {
 const nameOr = (value: string | null | undefined) => (value ? value : undefined);
 
 // `actedHere`: guides this page itself moved into or out of the library or
-// deleted there lately. The fields of a guide name its last author, not who
-// moved or deleted it, so the page's own actions are known by this alone.
+// deleted there lately. A move out or a deletion leaves no record of who
+// made it, so the page's own are known by this alone.
 export function compareSharedLists(
   previous: Project[],
   next: Project[],
@@ -60,7 +60,8 @@ export function compareSharedLists(
       if ((guide.collaboration_version ?? 0) > (old.collaboration_version ?? 0) && flags.notifyUpdated && !own(guide.last_machine_id)) {
         note(guide, "updated", nameOr(guide.last_author));
       }
-    } else if (flags.notifyShared && !own(guide.author_machine_id)) {
+    } else if (flags.notifyShared && !own(guide.last_machine_id ?? guide.author_machine_id)) {
+      // A guide is shared with its sharer as its last author.
       note(guide, "shared", nameOr(guide.last_author) ?? nameOr(guide.author_name));
     }
   }
