@@ -7,13 +7,13 @@
 namespace tesmora::app {
 namespace {
 
-TEST(CommandTable, HoldsTheSixtyFiveCommandsWithNineOnTheMainThread) {
+TEST(CommandTable, HoldsTheSixtySixCommandsWithNineOnTheMainThread) {
   const std::set<std::string_view> main_thread = {
       "exit_application",     "get_default_backup_zip_filename", "get_main_window_unfocused_since_unix",
       "get_recording_status", "get_storage_path",                "is_launch_at_login_supported",
       "open_folder",          "set_pause_status",                "stop_recording",
   };
-  EXPECT_EQ(command_table().size(), 65u);
+  EXPECT_EQ(command_table().size(), 66u);
   std::set<std::string_view> found_main;
   for (const auto& entry : command_table()) {
     if (entry.runs == Runs::MainThread) found_main.insert(entry.name);
