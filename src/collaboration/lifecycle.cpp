@@ -5,7 +5,9 @@
 
 #include "app/library_roots.h"
 #include "app/lock_state.h"
+#include "collaboration/folder_retry.h"
 #include "collaboration/library_cache.h"
+#include "collaboration/project_file.h"
 #include "collaboration/watcher.h"
 #include "db/pool_open.h"
 #include "db/pool_registry.h"
@@ -52,8 +54,28 @@ Status keep_watcher(app::AppState& state, const std::string& id, std::unique_ptr
   return {};
 }
 
+namespace {
+
+// "<team>/projects" holding guide folders, as a folder dialog hands back
+// when its list had that folder selected: connected, it would be an empty
+// library beside the team's guides.
+bool is_guides_folder_of_a_team(const fs::path& folder) {
+  if (folder.filename() != "projects" || entry_exists(folder / "projects")) return false;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (is_real_dir(it->path()) && has_project_file(it->path())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppState& state, const std::string& name,
                                                        const std::string& path) {
+  fs::path folder = fs::path(path).lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  if (is_guides_folder_of_a_team(folder)) return err(std::string(kGuidesFolderChosen) + folder.parent_path().string());
   CollaborativeLibrary added{new_uuid_v4(), name, path};
   TRY(update_library_list(state.pools.local_pool(), [&](std::vector<CollaborativeLibrary>& list) -> Status {
     const std::string wanted = normalize_library_path(path);

@@ -20,6 +20,8 @@
 namespace tesmora::collaboration {
 
 inline constexpr std::string_view kAlreadyConnected = "This folder is already connected as a team library.";
+inline constexpr std::string_view kGuidesFolderChosen =
+    "This is the folder of guides inside a team folder. Choose the team folder that holds it: ";
 
 // The form in which two folder paths are compared: the canonical path
 // (links and relative parts resolved) when the folder exists, else the text

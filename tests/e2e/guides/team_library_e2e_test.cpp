@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
 #include "collaboration/team_folder_fixture.h"
@@ -130,9 +132,22 @@ TEST(TeamLibraryE2E, FoldersAreConnectedOnceAndDisconnected) {
     const std::string error = s.error("add_collaboration_library", {{"name", "Gone"}, {"path", missing}});
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
   }
+  // The folder of guides inside a team folder, as a folder dialog may hand
+  // it back, is not taken for a team folder; an empty one named so may be.
+  const fs::path other = s.root() / "shared" / "other";
+  fs::create_directories(other / "projects" / "some-guide");
+  std::ofstream(other / "projects" / "some-guide" / "project.json") << "{}";
+  for (const std::string& spelling : {(other / "projects").string(), (other / "projects").string() + "/"}) {
+    EXPECT_EQ(s.error("add_collaboration_library", {{"name", "Inside"}, {"path", spelling}}),
+              "This is the folder of guides inside a team folder. Choose the team folder that holds it: " +
+                  other.string());
+  }
   const Json libraries = s.ok("get_collaboration_settings")["libraries"];
   ASSERT_EQ(libraries.size(), 1u);
   EXPECT_EQ(libraries[0]["id"], again["id"]);
+  fs::create_directories(s.root() / "shared" / "projects");
+  EXPECT_TRUE(s.ok("add_collaboration_library", {{"name", "Named so"}, {"path", (s.root() / "shared" / "projects").string()}})
+                  .contains("id"));
   EXPECT_EQ(s.finish(), 0);
 }
 

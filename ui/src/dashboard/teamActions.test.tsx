@@ -66,6 +66,8 @@ describe("Dashboard: Shared Guides tab", () => {
     fireEvent.click(within(rowOf("Payroll")).getByRole("button", { name: "Delete from Library" }));
     const question = screen.getByRole("dialog", { name: "Delete from Shared Library?" });
     expect(question).toHaveTextContent('permanently delete "Payroll" from the shared library "Finance"');
+    // A shared guide has no local copy: the question does not promise one.
+    expect(question).toHaveTextContent("No copy stays on your machine; to keep one, move the guide to My Guides instead.");
     fireEvent.click(within(question).getByRole("button", { name: "Delete" }));
     await settle();
     await settle();

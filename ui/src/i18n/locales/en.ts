@@ -167,7 +167,7 @@ const en = {
       deleteFromLibrary: "Delete from Library",
       deleteFromLibraryConfirmTitle: "Delete from Shared Library?",
       deleteFromLibraryConfirmMessage:
-        'Are you sure you want to permanently delete "{{title}}" from the shared library "{{libraryName}}"? \n\nThis will remove the guide for ALL team members. If you have a local copy, it will remain on your machine but will no longer be shared.',
+        'Are you sure you want to permanently delete "{{title}}" from the shared library "{{libraryName}}"? \n\nThis will remove the guide for ALL team members. No copy stays on your machine; to keep one, move the guide to My Guides instead.',
       createFolderConfirmTitle: "Team folder not found ({{name}})",
       createFolderConfirmMessage:
         "The team folder is missing at:\n\n{{path}}\n\nIt may have been moved or disconnected from sync. Create this folder and publish?",

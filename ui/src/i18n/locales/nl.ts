@@ -168,7 +168,7 @@ const nl: TranslationTable = {
       deleteFromLibrary: "Uit bibliotheek verwijderen",
       deleteFromLibraryConfirmTitle: "Uit gedeelde bibliotheek verwijderen?",
       deleteFromLibraryConfirmMessage:
-        'Weet je zeker dat je "{{title}}" definitief uit de gedeelde bibliotheek "{{libraryName}}" wilt verwijderen? \n\nDe guide verdwijnt dan voor ALLE teamleden. Een lokale kopie blijft op je computer staan, maar wordt niet meer gedeeld.',
+        'Weet je zeker dat je "{{title}}" definitief uit de gedeelde bibliotheek "{{libraryName}}" wilt verwijderen? \n\nDe guide verdwijnt dan voor ALLE teamleden. Er blijft geen kopie op je computer; verplaats de guide naar Mijn guides om er een te houden.',
       createFolderConfirmTitle: "Teammap niet gevonden ({{name}})",
       createFolderConfirmMessage:
         "De teammap ontbreekt op:\n\n{{path}}\n\nMisschien is hij verplaatst of niet meer gesynchroniseerd. Deze map maken en publiceren?",
