@@ -8,7 +8,7 @@ function keyCount(tree: object): number {
 describe("translation namespaces of the guides and the editor", () => {
   it.each([
     ["dashboard", 70],
-    ["timeline", 24],
+    ["timeline", 25],
     ["stepList", 5],
     ["insertStep", 4],
     ["sortableStep", 3],
