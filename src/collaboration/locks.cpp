@@ -8,6 +8,7 @@
 
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
+#include "util/file_identity.h"
 #include "db/models/json_reader.h"
 #include "db/models/json_writer.h"
 #include "db/queries/project_lock.h"
@@ -38,8 +39,10 @@ std::optional<std::vector<LockEntry>> list_lock_entries(const fs::path& team_fol
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     const fs::path& path = it->path();
     if (path.extension() != ".lock") continue;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The listing's own file type where the file system gives one; a link
+    // is not a regular file here.
+    std::error_code type_ec;
+    if (it->symlink_status(type_ec).type() != fs::file_type::regular || type_ec) continue;
     std::string stem = path.stem().string();
     if (!is_valid_utf8(stem)) continue;
     out.push_back({path, std::move(stem)});
@@ -56,14 +59,21 @@ bool is_copy_of(const LockEntry& entry, std::string_view guide_id) {
 // ahead, would otherwise block the guide for ever. A live editor rewrites
 // the file every 30 s, so its lock never ends early.
 Result<ProjectLock> read_lock_file(const fs::path& path) {
-  struct stat st {};
-  const bool dated = ::lstat(path.c_str(), &st) == 0;
-  const std::string text = TRY(read_regular_file(path, {kMaxLockFileBytes, "The lock file is too large."},
-                                                 /*follow_links=*/false));
-  ProjectLock lock = TRY(parse_lock(text));
+  // Read for every guide at every listing: a file is parsed again only once
+  // it changed.
+  static FileValueCache<ProjectLock> parsed(50'000);
+  const auto identity = file_identity(path);
+  const bool dated = identity.has_value();
+  std::optional<ProjectLock> known = identity ? parsed.get(path, *identity) : std::nullopt;
+  if (!known) {
+    const std::string text = TRY(read_regular_file(path, {kMaxLockFileBytes, "The lock file is too large."},
+                                                   /*follow_links=*/false));
+    known = TRY(parse_lock(text));
+    if (identity) parsed.put(path, *identity, *known);
+  }
+  ProjectLock lock = std::move(*known);
   if (dated) {
-    const Timestamp written{std::chrono::duration_cast<TimestampDuration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                           std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+    const Timestamp written{std::chrono::duration_cast<TimestampDuration>(std::chrono::nanoseconds(identity->modified_ns))};
     lock.expires_at = std::min(lock.expires_at, written + std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime));
   }
   return lock;

@@ -6,6 +6,7 @@
 
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
+#include "util/file_identity.h"
 #include "db/models/json_writer.h"
 #include "util/atomic_file.h"
 #include "util/posix_io.h"
@@ -113,9 +114,19 @@ fs::path find_project_dir(const fs::path& team_folder, std::string_view guide_id
 }
 
 std::optional<int32_t> shared_project_version(const fs::path& team_folder, std::string_view guide_id) {
-  auto file = read_project_file(find_project_dir(team_folder, guide_id));
+  // Asked for every guide at every poll of the page: a file is parsed again
+  // only once it changed.
+  static FileValueCache<int32_t> versions(50'000);
+  const fs::path folder = find_project_dir(team_folder, guide_id);
+  const fs::path path = folder / "project.json";
+  const auto before = file_identity(path);
+  if (!before) return std::nullopt;
+  if (auto known = versions.get(path, *before)) return known;
+  auto file = read_project_file(folder);
   if (!file.ok()) return std::nullopt;
-  return file.value().project.collaboration_version;
+  const int32_t version = file.value().project.collaboration_version;
+  versions.put(path, *before, version);
+  return version;
 }
 
 ProjectFileStatus project_file_state(const fs::path& team_folder, std::string_view guide_id) {
