@@ -219,7 +219,7 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
           )}
         </div>
         <div className="flex shrink-0 items-center gap-3">
-          <RecordButton onClick={() => onToggleRecording()} />
+          <RecordButton onClick={() => onToggleRecording()} cannotStart={paused} />
           {hasSteps && (
             <button
               type="button"

@@ -85,12 +85,14 @@ describe("shared-guide editing", () => {
     expect(screen.getByText(paused)).toBeInTheDocument();
     expect(editorShown()).toBe(false);
     expect(screen.getByText("Expenses").closest("[inert]")).not.toBeNull();
+    expect(screen.getByRole("button", { name: "Start Capture" })).toBeDisabled();
     await advance(LOCK_RETRY_MS);
     expect(core.callsOf("acquire_edit_lock")).toHaveLength(3);
     expect(core.callsOf("abandon_edit_lock")).toEqual([]);
     expect(screen.queryByText(paused)).toBeNull();
     expect(editorShown()).toBe(true);
     expect(screen.getByText("Expenses").closest("[inert]")).toBeNull();
+    expect(screen.getByRole("button", { name: "Start Capture" })).toBeEnabled();
     // A refusal at the next renewal leaves, abandoning the lock.
     core.team.lockAnswers = [false];
     await advance(LOCK_RENEW_MS);
