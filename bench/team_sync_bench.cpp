@@ -123,7 +123,7 @@ void BM_IdlePollOf1000Guides(benchmark::State& state) {
     collaboration::sweep_release_locks(team, cache, "bench", *clock);
     int available = 0;
     for (const std::string& id : ids) {
-      benchmark::DoNotOptimize(collaboration::read_edit_lock(team, id));
+      benchmark::DoNotOptimize(collaboration::current_edit_lock(team, id, "bench", clock->now()));
       available += collaboration::guide_availability_from_state(false, false, team, 3, id).available ? 1 : 0;
     }
     if (available != 1000) std::abort();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <system_error>
 
 #include "collaboration/folder_retry.h"
@@ -200,13 +202,51 @@ bool can_take_edit_lock(const fs::path& team_folder, std::string_view guide_id, 
   return !found || found->machine_id == machine_id || found->expired(clock.now());
 }
 
+namespace {
+
+using CopiesByGuide = std::multimap<std::string, fs::path, std::less<>>;
+
+// The lock files that are copies (a name holding a guide's id without
+// being it), by every guide id their names hold.
+std::shared_ptr<const CopiesByGuide> list_copies(const fs::path& team_folder) {
+  auto copies = std::make_shared<CopiesByGuide>();
+  auto entries = list_lock_entries(team_folder);
+  if (!entries) return copies;
+  for (const LockEntry& entry : *entries) {
+    const std::string& stem = entry.stem;
+    if (is_uuid_text(stem)) continue;
+    for (std::size_t at = 0; at + 36 <= stem.size(); ++at) {
+      const std::string id = stem.substr(at, 36);
+      if (is_uuid_text(id)) copies->emplace(id, entry.path);
+    }
+  }
+  return copies;
+}
+
+// Asked for every guide at every listing: the folder is listed again only
+// once its entries changed (a directory's times change with every entry
+// made, removed or renamed in it).
+std::shared_ptr<const CopiesByGuide> copies_of_folder(const fs::path& team_folder) {
+  static FileValueCache<std::shared_ptr<const CopiesByGuide>> listings(1'000);
+  const fs::path dir = locks_dir(team_folder);
+  const auto identity = file_identity(dir);
+  if (identity) {
+    if (auto known = listings.get(dir, *identity)) return *known;
+  }
+  auto copies = list_copies(team_folder);
+  if (identity) listings.put(dir, *identity, copies);
+  return copies;
+}
+
+}  // namespace
+
 std::vector<ProjectLock> lock_file_copies(const fs::path& team_folder, std::string_view guide_id) {
   std::vector<ProjectLock> out;
-  auto entries = list_lock_entries(team_folder);
-  if (!entries) return out;
-  for (const LockEntry& entry : *entries) {
-    if (!is_copy_of(entry, guide_id)) continue;
-    if (auto lock = read_lock_file(entry.path); lock.ok()) out.push_back(std::move(lock).value());
+  if (!is_real_dir(locks_dir(team_folder))) return out;
+  const auto copies = copies_of_folder(team_folder);
+  const auto [first, last] = copies->equal_range(guide_id);
+  for (auto it = first; it != last; ++it) {
+    if (auto lock = read_lock_file(it->second); lock.ok()) out.push_back(std::move(lock).value());
   }
   return out;
 }
