@@ -24,6 +24,8 @@ class PressTimeWindows {
   // On the input thread, as the press is handled.
   void button_pressed(Display* display, int x, int y);
   void window_mapped(XWindow window);
+  // A child of the root window went off the screen (after the press).
+  void window_unmapped(XWindow window);
 
   // The top-level window at (x, y) as it was at the last press there, within
   // a few seconds of it; nullopt when no press at that point is known (the
@@ -49,6 +51,7 @@ class PressTimeWindows {
   std::optional<TopLevel> top_;
   uint64_t changes_ = 0;
   std::vector<XWindow> mapped_since_;
+  std::vector<XWindow> unmapped_since_;
 };
 
 // The one of this process: both backends talk to the same X server.
