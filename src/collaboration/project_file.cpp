@@ -113,6 +113,18 @@ fs::path find_project_dir(const fs::path& team_folder, std::string_view guide_id
   return best ? *best : canonical;
 }
 
+void give_guide_new_id(ProjectExportData& data, const std::string& new_id,
+                       const std::function<std::string(const std::string&)>& step_id) {
+  const std::string old_prefix = "projects/" + data.project.id + "/images/";
+  const std::string new_prefix = "projects/" + new_id + "/images/";
+  data.project.id = new_id;
+  for (db::Step& step : data.steps) {
+    step.id = step_id(step.id);
+    step.project_id = new_id;
+    if (step.image_path.starts_with(old_prefix)) step.image_path = new_prefix + step.image_path.substr(old_prefix.size());
+  }
+}
+
 std::optional<int32_t> shared_project_version(const fs::path& team_folder, std::string_view guide_id) {
   // Asked for every guide at every poll of the page: a file is parsed again
   // only once it changed.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ std::filesystem::path project_json_path(const std::filesystem::path& team_folder
 
 // The bytes of project.json: two-space indentation, no final line break.
 std::string project_export_to_pretty_json(const ProjectExportData& data);
+// The guide under another id: its steps name it, take ids from `step_id`
+// (given each step's old id) and point at the screenshots under the new id.
+void give_guide_new_id(ProjectExportData& data, const std::string& new_id,
+                       const std::function<std::string(const std::string&)>& step_id);
 Result<ProjectExportData> parse_project_file(std::string_view text);
 // Reads <folder>/project.json. A folder or file that is a link, a FIFO or
 // a file above the cap is refused like an unreadable file.

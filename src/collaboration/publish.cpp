@@ -224,18 +224,11 @@ bool adopt_copy(const fs::path& projects, const fs::path& copy, ProjectExportDat
   // Adopted before, and the copy is what an interruption left.
   if (has_project_file(target)) return remove_dir_with_retry(copy).ok();
   if (!pictures_arrived(copy, data)) return false;
-  const std::string old_prefix = "projects/" + old_id + "/images/";
-  const std::string new_prefix = "projects/" + new_id + "/images/";
-  data.project.id = new_id;
+  give_guide_new_id(data, new_id, [&](const std::string& old) { return uuid_from_name(new_id + "/" + old); });
   data.project.title += " " + copy_label(folder_name, old_id);
   data.project.lock_machine_id.reset();
   data.project.lock_display_name.reset();
   data.project.lock_expires_at.reset();
-  for (db::Step& step : data.steps) {
-    step.id = uuid_from_name(new_id + "/" + step.id);
-    step.project_id = new_id;
-    if (step.image_path.starts_with(old_prefix)) step.image_path = new_prefix + step.image_path.substr(old_prefix.size());
-  }
   const fs::path staging = staging_path(projects, new_id);
   auto staged = [&]() -> Status {
     TRY(copy_dir_recursive(copy, staging));

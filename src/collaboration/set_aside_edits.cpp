@@ -70,16 +70,9 @@ Result<db::models::Project> restore_set_aside_edits(app::App& app, app::AppState
 
   // A guide of its own: new ids, so it never meets the shared one.
   const std::string new_id = new_uuid_v4();
-  const std::string old_prefix = "projects/" + guide_id + "/images/";
-  const std::string new_prefix = "projects/" + new_id + "/images/";
+  give_guide_new_id(data, new_id, [](const std::string&) { return new_uuid_v4(); });
   db::models::Project& guide = data.project;
-  guide.id = new_id;
   guide.title += kMyEditsSuffix;
-  for (db::models::Step& step : data.steps) {
-    step.id = new_uuid_v4();
-    step.project_id = new_id;
-    if (step.image_path.starts_with(old_prefix)) step.image_path = new_prefix + step.image_path.substr(old_prefix.size());
-  }
 
   // The screenshots are the team folder's (the copy holds rows only); links
   // and other non-files are not taken. A team folder out of reach leaves
