@@ -65,7 +65,6 @@ Result<ProjectLock> read_lock_file(const fs::path& path) {
   // it changed.
   static FileValueCache<ProjectLock> parsed(50'000);
   const auto identity = file_identity(path);
-  const bool dated = identity.has_value();
   std::optional<ProjectLock> known = identity ? parsed.get(path, *identity) : std::nullopt;
   if (!known) {
     const std::string text = TRY(read_regular_file(path, {kMaxLockFileBytes, "The lock file is too large."},
@@ -74,7 +73,7 @@ Result<ProjectLock> read_lock_file(const fs::path& path) {
     if (identity) parsed.put(path, *identity, *known);
   }
   ProjectLock lock = std::move(*known);
-  if (dated) {
+  if (identity) {
     const Timestamp written{std::chrono::duration_cast<TimestampDuration>(std::chrono::nanoseconds(identity->modified_ns))};
     lock.expires_at = std::min(lock.expires_at, written + std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime));
   }
