@@ -8,7 +8,9 @@
 #include "app/state.h"
 #include "backup/full_restore.h"
 #include "collaboration/edit_check.h"
+#include "db/guide_removal.h"
 #include "db/pool_open.h"
+#include "db/queries/project_queries.h"
 #include "db/settings.h"
 #include "updater/installation.h"
 #include "updater/package_install.h"
@@ -44,6 +46,10 @@ Result<db::Pool> open_local_library(const fs::path& data_dir) {
   if (!pool && backup::put_back_library_before_restore(data_dir, pool.error()))
     pool = db::open_local_pool(storage / "tesmora.db");
   if (pool) backup::forget_libraries_before_restore(data_dir);
+  // A delete cut off after its folder was taken away: its rows go now.
+  if (pool) {
+    db::finish_guide_removals(storage, [&](std::string_view id) { return db::delete_project_row(pool.value(), id); });
+  }
   return pool;
 }
 

@@ -11,17 +11,22 @@
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/locks.h"
+#include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
 #include "commands/guide_frame.h"
+#include "db/guide_removal.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_queries.h"
 #include "db/storage_layout.h"
 #include "util/atomic_file.h"
 #include "util/id.h"
+#include "util/read_file.h"
+#include "util/step_hook.h"
+#include "util/text.h"
 
 namespace tesmora::collaboration {
 namespace {
@@ -33,27 +38,91 @@ void emit_moved(app::App& app, const std::string& library_id) {
   (void)app.emit("projects_changed", nullptr);
 }
 
-// The guide's rows and the folder copied for it, taken out again when a
-// later step of the move fails, so the guide stays in one library only and
-// the move can be tried again.
-class MovedCopy {
- public:
-  MovedCopy(const db::Pool& pool, std::string guide_id) : pool_(pool), guide_id_(std::move(guide_id)) {}
-  ~MovedCopy() {
-    if (kept_) return;
-    (void)db::delete_project_row(pool_, guide_id_);
-    if (folder_) (void)remove_dir_with_retry(*folder_);
-  }
-  // A folder that this move creates.
-  void made_folder(fs::path folder) { folder_ = std::move(folder); }
-  void keep() { kept_ = true; }
+// A move is written down before it starts (<working folder>/<id>.move,
+// naming its direction) and the note removed once it is done, so that the
+// next start can finish or undo a move that a crash cut off. The
+// screenshots are copied under a work name (projects/.moving-<id>-<uuid>)
+// that no listing reads, and one step makes the guide the target's: the
+// rows' insert into the local library, or the folder's rename into the team
+// folder. Before that step the move is undone, after it finished.
+constexpr std::string_view kMovingPrefix = ".moving-";
+constexpr std::string_view kToLocal = "to_local";
+constexpr std::string_view kToLibrary = "to_library";
 
- private:
-  db::Pool pool_;
-  std::string guide_id_;
-  std::optional<fs::path> folder_;
-  bool kept_ = false;
-};
+fs::path moving_path(const fs::path& root, const std::string& id) {
+  return projects_dir(root) / (std::string(kMovingPrefix) + id + "-" + new_uuid_v4());
+}
+
+std::vector<fs::path> moving_folders(const fs::path& root, const std::string& id) {
+  std::vector<fs::path> out;
+  const std::string prefix = std::string(kMovingPrefix) + id + "-";
+  std::error_code ec;
+  fs::directory_iterator it(projects_dir(root), ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path());
+  }
+  return out;
+}
+
+void remove_moving_folders(const fs::path& root, const std::string& id) {
+  for (const fs::path& folder : moving_folders(root, id)) (void)remove_dir_with_retry(folder);
+}
+
+void remove_guide_folder(const fs::path& root, const std::string& id) {
+  if (auto taken = db::take_guide_folder_away(root, id); taken.ok() && taken.value()) {
+    db::remove_taken_folder(*taken.value());
+  }
+}
+
+Result<fs::path> journal_path(const platform::Folders& folders, const fs::path& team, const std::string& id) {
+  return TRY(db::working_dir(folders, team.string())) / (id + ".move");
+}
+
+Status begin_journal(const fs::path& journal, std::string_view direction) {
+  TRY(create_dirs_with_retry(journal.parent_path()));
+  return write_file_atomically(journal, std::string(direction) + "\n");
+}
+
+void end_journal(const fs::path& journal) {
+  std::error_code ec;
+  fs::remove(journal, ec);
+}
+
+bool local_holds(const db::Pool& local, const std::string& id) {
+  auto guide = db::load_project(local, id);
+  return guide.ok() && guide.value().has_value();
+}
+
+bool team_holds(const fs::path& team, const std::string& id) {
+  auto file = read_project_file(projects_dir(team) / id);
+  return file.ok() && file.value().project.id == id;
+}
+
+// A move to the local library past its rows: the guide taken out of the
+// team folder and the cache. False when the team folder kept it.
+bool finish_to_local(const fs::path& team, const std::string& id, const db::Pool& cache) {
+  auto taken = db::take_guide_folder_away(team, id);
+  if (!taken.ok()) return false;
+  reach_step("to local left the team");
+  if (taken.value()) db::remove_taken_folder(*taken.value());
+  (void)db::delete_project_row(cache, id);
+  return true;
+}
+
+// A move to the local library that never inserted its rows: what it copied
+// goes. No local guide holds the id, so the folder of that name is its.
+void undo_to_local(const fs::path& storage, const std::string& id) {
+  remove_moving_folders(storage, id);
+  remove_guide_folder(storage, id);
+}
+
+// A move to the team library past the folder's rename: the guide taken out
+// of the local library.
+void finish_to_library(const fs::path& storage, const fs::path& team, const std::string& id, const db::Pool& local) {
+  remove_moving_folders(team, id);
+  remove_guide_folder(storage, id);
+  (void)db::delete_project_row(local, id);
+}
 
 // Folds this machine's working copy into the team library before the move.
 Status fold_working_copy(app::App& app, app::AppState& state, const std::string& library_id,
@@ -96,30 +165,38 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
   if (!guide) return err(std::string(db::kProjectNotFound));
   auto steps = TRY(db::load_steps(cache, guide_id));
   const db::Pool& local = state.pools.local_pool();
-  TRY(insert_moved_guide(local, *guide, steps));
-  MovedCopy copy(local, guide_id);
-
+  if (local_holds(local, guide_id)) return err(std::string(kAlreadyLocal));
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));
   const fs::path team = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  const fs::path journal = TRY(journal_path(*app.services().folders, team, guide_id));
+  TRY(begin_journal(journal, kToLocal));
+
   const fs::path shared_folder = projects_dir(team) / guide_id;
   const fs::path local_folder = projects_dir(storage) / guide_id;
-  if (is_real_dir(shared_folder)) {
-    std::error_code ec;
-    fs::create_directories(projects_dir(storage), ec);
-    if (!entry_exists(local_folder)) copy.made_folder(local_folder);
-    TRY(copy_dir_recursive(shared_folder, local_folder));
-    copy.keep();
-    (void)remove_dir_with_retry(shared_folder);
+  Status moved = [&]() -> Status {
+    if (!is_real_dir(shared_folder)) return {};
+    TRY(create_dirs_with_retry(projects_dir(storage)));
+    const fs::path staging = moving_path(storage, guide_id);
+    TRY(copy_dir_recursive(shared_folder, staging));
+    reach_step("to local copied");
+    // No local guide holds the id: a folder of that name is what an earlier
+    // failure left.
+    if (entry_exists(local_folder)) remove_guide_folder(storage, guide_id);
+    return rename_with_retry(staging, local_folder);
+  }();
+  reach_step("to local placed");
+  if (moved) moved = insert_moved_guide(local, *guide, steps);
+  if (!moved) {
+    undo_to_local(storage, guide_id);
+    end_journal(journal);
+    return moved;
   }
-  copy.keep();
-  TRY(db::delete_project_row(cache, guide_id));
-  const fs::path project_file = project_json_path(team, guide_id);
-  std::error_code ec;
-  if (entry_exists(project_file)) fs::remove(project_file, ec);
-  if (is_real_dir(project_file.parent_path()) && fs::is_empty(project_file.parent_path(), ec)) {
-    fs::remove(project_file.parent_path(), ec);
-  }
+  reach_step("to local committed");
+  const bool left = finish_to_local(team, guide_id, cache);
+  reach_step("to local done");
   if (auto again = commands::team_folder_of(state, library_id)) release_own_edit_lock(*again, guide_id, machine_id);
+  // Still in the team folder: the next start takes it out.
+  if (left) end_journal(journal);
   emit_moved(app, library_id);
   return {};
 }
@@ -146,29 +223,87 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
   // Another guide's folder (or this guide from elsewhere) is never written over.
   if (read_project_file(shared_folder).ok()) return err("The team folder already holds a guide with this id.");
 
-  TRY(insert_moved_guide(cache, *guide, steps));
-  MovedCopy copy(cache, guide_id);
-  if (!entry_exists(shared_folder)) copy.made_folder(shared_folder);
+  // A folder of the guide's name that has no project file at all is what
+  // an interrupted move of an older version left; one with a file, even a
+  // half-arrived one, is a guide.
+  if (entry_exists(shared_folder / "project.json")) return err("The team folder already holds a guide with this id.");
 
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));
   const fs::path local_folder = projects_dir(storage) / guide_id;
-  if (is_real_dir(local_folder)) {
-    std::error_code ec;
-    fs::create_directories(projects_dir(team), ec);
-    TRY(copy_dir_recursive(local_folder, shared_folder));
+  const fs::path journal = TRY(journal_path(*app.services().folders, team, guide_id));
+  TRY(begin_journal(journal, kToLibrary));
+  const ProjectExportData data{*guide, steps};
+  const fs::path staging = moving_path(team, guide_id);
+  Status moved = [&]() -> Status {
+    TRY(create_dirs_with_retry(projects_dir(team)));
+    if (is_real_dir(local_folder)) {
+      TRY(copy_dir_recursive(local_folder, staging));
+    } else {
+      TRY(create_images_dir_with_retry(staging));
+    }
+    return write_project_json_with_retry(staging, project_export_to_pretty_json(data));
+  }();
+  reach_step("to library copied");
+  if (moved && entry_exists(shared_folder)) remove_guide_folder(team, guide_id);
+  // The one rename that shares the guide: a teammate's machine that sees
+  // the folder sees it whole.
+  if (moved) moved = rename_with_retry(staging, shared_folder);
+  if (!moved) {
+    (void)remove_dir_with_retry(staging);
+    end_journal(journal);
+    return moved;
   }
-  // The project file last, whole or not at all: a teammate's machine that
-  // sees it sees the images too.
-  TRY(create_dirs_with_retry(shared_folder));
-  TRY(write_file_atomically(shared_folder / "project.json", project_export_to_pretty_json({*guide, steps})));
-  copy.keep();
-
-  TRY(db::delete_project_row(local, guide_id));
-  // The local folder goes only once its row is gone, so a guide left local
-  // by a failure keeps its screenshots.
-  if (is_real_dir(local_folder)) (void)remove_dir_with_retry(local_folder);
+  reach_step("to library committed");
+  (void)upsert_project_export(cache, data);
+  finish_to_library(storage, team, guide_id, local);
+  reach_step("to library done");
+  end_journal(journal);
   emit_moved(app, library_id);
   return {};
+}
+
+bool finish_interrupted_moves(app::App& app, app::AppState& state, const std::string& library_id,
+                              const fs::path& team_folder, const db::Pool& cache) {
+  auto dir = db::working_dir(*app.services().folders, team_folder.string());
+  if (!dir.ok()) return false;
+  std::vector<fs::path> journals;
+  std::error_code ec;
+  fs::directory_iterator it(dir.value(), ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".move" && is_plain_file(it->path())) journals.push_back(it->path());
+  }
+  auto storage = db::storage_dir(*app.services().folders);
+  if (journals.empty() || !storage.ok()) return false;
+  const db::Pool& local = state.pools.local_pool();
+  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  for (const fs::path& journal : journals) {
+    const std::string id = journal.stem().string();
+    if (!is_uuid_text(id)) {
+      end_journal(journal);
+      continue;
+    }
+    auto mutex = state.pools.edit_lock_mutex(library_id, id);
+    std::unique_lock hold(*mutex);
+    const std::string text = read_whole_file(journal).value_or("");
+    const std::string_view direction = trim_unicode_whitespace(text);
+    if (direction == kToLocal) {
+      if (!local_holds(local, id)) {
+        undo_to_local(storage.value(), id);
+      } else if (finish_to_local(team_folder, id, cache)) {
+        release_own_edit_lock(team_folder, id, machine_id);
+      } else {
+        continue;
+      }
+    } else if (direction == kToLibrary) {
+      if (team_holds(team_folder, id)) {
+        finish_to_library(storage.value(), team_folder, id, local);
+      } else {
+        remove_moving_folders(team_folder, id);
+      }
+    }
+    end_journal(journal);
+  }
+  return true;
 }
 
 }  // namespace tesmora::collaboration

@@ -10,6 +10,7 @@
 
 #include "app/identity.h"
 #include "collaboration/folder_retry.h"
+#include "collaboration/guide_moves.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/locks.h"
 #include "collaboration/path_match.h"
@@ -17,6 +18,8 @@
 #include "collaboration/publish.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/working_copy.h"
+#include "db/guide_removal.h"
+#include "db/pool_open.h"
 #include "db/pool_registry.h"
 #include "db/pool_settings.h"
 #include "db/queries/project_queries.h"
@@ -102,7 +105,9 @@ void reconcile_one(app::App& app, app::AppState& state, std::string_view library
   if (!guide.ok() || !guide.value()) return;
 
   auto lock = read_edit_lock(team_folder, id);
-  if (!lock) {
+  if (working_copy_published(file, team_folder, id)) {
+    (void)db::remove_database_files(file);
+  } else if (!lock) {
     say(stdout, "Found working DB for project " + id + " but no active lock exists, deleting stale local copy...");
     discard_working_copy(file, "no edit lock of this machine");
   } else if (lock->machine_id != machine_id) {
@@ -172,7 +177,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   for (const fs::path& folder : entries) {
     const std::string name = folder.filename().string();
     if (!is_real_dir(folder) || !is_valid_utf8(name)) continue;
-    if (name.starts_with(".publish-") || name.starts_with(".trash-")) continue;
+    if (db::is_work_folder_name(name)) continue;
     // The file read for the guide's id is the one imported, unless the id
     // names another folder (the guide's canonical one) to import from.
     auto file = read_project_file(folder);
@@ -218,6 +223,9 @@ void open_team_library(app::App& app, app::AppState& state, std::string_view lib
   reconcile_working_copies(app, state, library_id, team_folder, cache);
   if (auto recovered = recover_interrupted_publishes(team_folder); !recovered.ok()) {
     say(stderr, "Failed to recover stale publish staging dirs at " + team_folder.string() + ": " + recovered.error());
+  }
+  if (finish_interrupted_moves(app, state, std::string(library_id), team_folder, cache)) {
+    (void)app.emit("projects_changed", nullptr);
   }
   const std::string machine_id = app::get_machine_id(*app.services().identity);
   if (auto synced = sync_library_cache(team_folder, cache, {}, machine_id, *app.services().clock); !synced.ok()) {

@@ -2,6 +2,7 @@
 
 #include "app/library_roots.h"
 #include "collaboration/project_file.h"
+#include "db/guide_removal.h"
 #include "util/text.h"
 
 namespace tesmora::collaboration {
@@ -39,7 +40,7 @@ std::optional<std::string> project_id_from_name(std::string_view stem) {
 }
 
 std::optional<std::string> project_id_of_folder(const std::filesystem::path& folder, std::string_view name) {
-  if (name.starts_with(".publish-") || name.starts_with(".trash-")) return std::nullopt;
+  if (db::is_work_folder_name(name)) return std::nullopt;
   if (auto file = read_project_file(folder); file.ok()) return file.value().project.id;
   if (has_blank_or_bracket(name)) return std::nullopt;
   return std::string(name);

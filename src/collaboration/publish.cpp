@@ -9,6 +9,7 @@
 
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
+#include "db/guide_removal.h"
 #include "util/hash.h"
 #include "util/id.h"
 #include "util/step_hook.h"
@@ -143,13 +144,17 @@ Status recover_interrupted_publishes(const fs::path& team_folder) {
     if (is_staging_name(lossy_name(entry)) && is_real_dir(entry)) recover_staging(team_folder, projects, entry);
   }
 
+  // Guides deleted by a run that ended before their folders were gone; the
+  // caches drop them at their next listing.
+  db::finish_guide_removals(team_folder, [](std::string_view) { return Status{}; });
+
   auto again = list_entries(projects);
   if (!again.ok()) return {};
   std::set<std::string> guides;
   for (const fs::path& entry : again.value()) {
     const std::string name = entry.filename().string();
     if (!is_real_dir(entry) || !is_valid_utf8(name)) continue;
-    if (name.starts_with(kPublishPrefix) || name.starts_with(kTrashPrefix)) continue;
+    if (db::is_work_folder_name(name)) continue;
     auto id = project_id_of_folder(entry, name);
     // Leftovers are found by id as a substring: only a proper id may be used.
     if (id && is_uuid_text(*id) && entry == projects / *id) guides.insert(*id);

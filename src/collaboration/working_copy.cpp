@@ -16,6 +16,7 @@
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
+#include "util/read_file.h"
 
 namespace tesmora::collaboration {
 namespace {
@@ -89,6 +90,13 @@ Status clear_for_rebuild(const fs::path& file, std::string_view why, std::option
   return db::remove_database_files(file);
 }
 
+// The team folder holds exactly what the copy would publish: its publish
+// went through, and the run ended before the copy's file was removed.
+bool published_already(const fs::path& team_folder, std::string_view guide_id, const ProjectExportData& data) {
+  auto bytes = read_whole_file(find_project_dir(team_folder, guide_id) / "project.json");
+  return bytes && *bytes == project_export_to_pretty_json(data);
+}
+
 bool holds_guide(const db::Pool& pool, std::string_view guide_id) {
   auto guide = db::load_project(pool, guide_id);
   return guide.ok() && guide.value().has_value();
@@ -127,6 +135,11 @@ Result<ProjectExportData> read_working_copy(const fs::path& file, std::string_vi
   if (!steps.ok()) return steps.release_error();
   if (!guide.value()) return err(std::string(kNoWorkingCopy));
   return ProjectExportData{*guide.value(), steps.value()};
+}
+
+bool working_copy_published(const fs::path& file, const fs::path& team_folder, std::string_view guide_id) {
+  auto copy = read_working_copy(file, guide_id);
+  return copy.ok() && published_already(team_folder, guide_id, copy.value());
 }
 
 bool working_copy_has_edits(const fs::path& file) {
@@ -190,7 +203,11 @@ Result<db::Pool> open_working_db(const platform::Folders& folders, const fs::pat
     // team folder has since moved past (another machine published).
     const CopyVersions local = copy_versions(file);
     if ((local.version && *local.version < *shared) || (local.base && *local.base < *shared)) {
-      TRY(clear_for_rebuild(file, "the team folder holds a newer version", kept));
+      if (working_copy_published(file, team_folder, guide_id)) {
+        TRY(db::remove_database_files(file));
+      } else {
+        TRY(clear_for_rebuild(file, "the team folder holds a newer version", kept));
+      }
       return create_from_json(file, team_folder, guide_id);
     }
   }
@@ -228,6 +245,12 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
   // is not known yet, so nothing is published over it; the copy stays.
   if (project_file_state(team_folder, guide_id).state == ProjectFileState::NotSynced)
     return err(std::string(kGuideFileArriving));
+  ProjectExportData data{*guide.value(), steps.value()};
+  if (published_already(team_folder, guide_id, data)) {
+    TRY(upsert_project_export(cache, data));
+    (void)db::remove_database_files(file);
+    return guide.value();
+  }
   // Another machine published since this copy was made (its lock had
   // expired): publishing now would overwrite that version.
   const auto shared = shared_project_version(team_folder, guide_id);
@@ -235,7 +258,6 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
     const fs::path aside = TRY(set_working_copy_aside(file, "the team folder moved on to a newer version"));
     return err(std::string(kEditsKeptAside) + aside.string());
   }
-  ProjectExportData data{*guide.value(), steps.value()};
   TRY(publish_project_folder(team_folder, guide_id, data));
   TRY(upsert_project_export(cache, data));
   (void)db::remove_database_files(file);

@@ -38,6 +38,10 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
                                                     const std::filesystem::path& team_folder,
                                                     std::string_view guide_id, const db::Pool& cache);
 
+// The team folder holds exactly the copy's guide: a release that published
+// it and ended before removing the copy.
+bool working_copy_published(const std::filesystem::path& file, const std::filesystem::path& team_folder,
+                            std::string_view guide_id);
 // Does the copy hold changes its base version does not have? True when it
 // cannot tell (no base recorded, unreadable).
 bool working_copy_has_edits(const std::filesystem::path& file);

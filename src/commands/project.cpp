@@ -7,11 +7,13 @@
 #include "app/state.h"
 #include "commands/guide_frame.h"
 #include "commands/team_folder_services.h"
+#include "db/guide_removal.h"
 #include "db/queries/project_edits.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/storage_layout.h"
 #include "util/id.h"
+#include "util/step_hook.h"
 #include "util/text.h"
 
 namespace tesmora::commands {
@@ -93,14 +95,6 @@ Status leave_team_library(app::App& app, app::AppState& state, const std::string
   return {};
 }
 
-void remove_guide_folder(const fs::path& root, const std::string& id) {
-  // Only an id that is a plain folder name can name the guide's folder.
-  if (!is_safe_path_component(id)) return;
-  const fs::path folder = root / "projects" / id;
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(folder, ec))) fs::remove_all(folder, ec);
-}
-
 }  // namespace
 
 Result<app::Json> get_projects(app::Call& call) {
@@ -158,9 +152,17 @@ Result<app::Json> delete_project(app::Call& call) {
   if (names_team_library(library_id)) {
     TRY(leave_team_library(call.app(), *state, *library_id, id, pool, machine_id));
   }
-  TRY(db::delete_project_row(pool, id));
   auto root = TRY(app::storage_root_for_library(call.app(), library_id, *state));
-  remove_guide_folder(root, id);
+  // The folder's rename is the delete: a crash after it leaves the guide
+  // gone, its rows then going at the next start, never half a guide.
+  auto taken = TRY(db::take_guide_folder_away(root, id));
+  reach_step("delete folder taken");
+  if (auto deleted = db::delete_project_row(pool, id); !deleted) {
+    if (taken) db::give_guide_folder_back(*taken, root, id);
+    return deleted.release_error();
+  }
+  reach_step("delete rows gone");
+  if (taken) db::remove_taken_folder(*taken);
   return nullptr;
 }
 

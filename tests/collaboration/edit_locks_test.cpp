@@ -14,6 +14,7 @@
 #include "db/queries/project_queries.h"
 #include "db/queries/step_queries.h"
 #include "support/loopback_http_server.h"
+#include "util/read_file.h"
 
 namespace tesmora::collaboration_test {
 namespace {
@@ -217,16 +218,22 @@ TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsThenPubli
 
 TEST(MoveGuides, AFailedCopyLeavesTheGuideInOneLibraryOnly) {
   Shared s;
-  // A file where the local guide folder goes: the copy fails, the local
-  // rows are taken out again, and the move can be tried once more.
+  // A file where the local guides' folder goes: the copy fails, nothing is
+  // left of it, and the move can be tried once more.
   const fs::path storage = s.h.folders->app_data_dir().value() / "storage";
-  write_file(storage / "projects" / s.id, "in the way");
+  fs::remove_all(storage / "projects");
+  write_file(storage / "projects", "in the way");
   auto moved = move_guide_to_local(*s.h.app, *s.h.state, std::string(kLibrary), s.id);
-  EXPECT_NE(moved.error().find("Failed to create destination directory"), std::string::npos) << moved.error();
+  EXPECT_FALSE(moved.ok());
   EXPECT_FALSE(db::load_project(s.h.state->pools.local_pool(), s.id).value().has_value());
   EXPECT_TRUE(db::load_project(s.h.cache, s.id).value().has_value());
   EXPECT_TRUE(fs::exists(s.h.team() / "projects" / s.id / "project.json"));
-  fs::remove(storage / "projects" / s.id);
+  EXPECT_EQ(read_whole_file(storage / "projects"), "in the way");
+  EXPECT_TRUE(fs::is_empty(db::working_dir(*s.h.folders, s.h.team().string()).value()));
+  fs::remove(storage / "projects");
+  // A file of the guide's name left by an earlier failure is no guide.
+  fs::create_directories(storage / "projects");
+  write_file(storage / "projects" / s.id, "left over");
   auto retried = move_guide_to_local(*s.h.app, *s.h.state, std::string(kLibrary), s.id);
   ASSERT_TRUE(retried.ok()) << retried.error();
   EXPECT_TRUE(db::load_project(s.h.state->pools.local_pool(), s.id).value().has_value());

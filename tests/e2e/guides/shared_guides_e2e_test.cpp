@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "collaboration/locks.h"
@@ -144,30 +146,131 @@ TEST(SharedGuidesE2E, TwoMachinesTakeTurnsAndNothingIsLost) {
   EXPECT_EQ(a.error("move_to_local", {{"libraryId", lib_a}, {"projectId", "../../etc"}}), "Invalid identifier format.");
 }
 
+// Cut off before its folder was swapped in, the release is published at the
+// next start; cut off after, it was published, and its working copy is not
+// kept aside as edits that might be lost.
 TEST(SharedGuidesE2E, AReleaseCutOffMidMergeIsPublishedAtTheNextStart) {
   test::LoopbackHttpServer probe(no_content);
-  test::TempDir root;
-  const fs::path team = root / "team";
-  fs::create_directories(team);
-  std::string lib, guide;
-  {
-    CmdSession a("machine-a", "host-a", {"--crash-at-step", "publish staged"}, {}, root.path());
-    lib = join_team(a, probe, team, "Ana");
-    guide = a.ok("create_project", {{"title", "Draft"}})["id"];
-    a.ok("move_to_library", {{"libraryId", lib}, {"projectId", guide}, {"createMissingFolder", false}});
-    EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib}, {"projectId", guide}}), true);
-    a.ok("update_project", {{"id", guide}, {"title", "Final"}, {"libraryId", lib}});
-    a.send("release_edit_lock", {{"libraryId", lib}, {"projectId", guide}});
-    EXPECT_EQ(a.finish(), 99);
+  for (const std::string step : {"publish staged", "publish trash deleted"}) {
+    SCOPED_TRACE(step);
+    test::TempDir root;
+    const fs::path team = root / "team";
+    fs::create_directories(team);
+    std::string lib, guide;
+    {
+      CmdSession a("machine-a", "host-a", {"--crash-at-step", step}, {}, root.path());
+      lib = join_team(a, probe, team, "Ana");
+      guide = a.ok("create_project", {{"title", "Draft"}})["id"];
+      a.ok("move_to_library", {{"libraryId", lib}, {"projectId", guide}, {"createMissingFolder", false}});
+      EXPECT_EQ(a.ok("acquire_edit_lock", {{"libraryId", lib}, {"projectId", guide}}), true);
+      a.ok("update_project", {{"id", guide}, {"title", "Final"}, {"libraryId", lib}});
+      a.send("release_edit_lock", {{"libraryId", lib}, {"projectId", guide}});
+      EXPECT_EQ(a.finish(), 99);
+    }
+    EXPECT_EQ(team_title(team, guide), step == "publish staged" ? "Draft" : "Final");
+    CmdSession again("machine-a", "host-a", {}, {}, root.path());
+    again.wait_for_nth_event(kUpdated, 1);
+    EXPECT_EQ(team_title(team, guide), "Final");
+    EXPECT_EQ(title_in(again, lib, guide), "Final");
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(team / "projects")) leftovers.push_back(entry.path().filename());
+    EXPECT_EQ(leftovers, std::vector<std::string>{guide});
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".outdated-"), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(again.events("collaboration_edits_set_aside").empty());
   }
-  EXPECT_EQ(team_title(team, guide), "Draft");
-  CmdSession again("machine-a", "host-a", {}, {}, root.path());
-  again.wait_for_nth_event(kUpdated, 1);
-  EXPECT_EQ(team_title(team, guide), "Final");
-  EXPECT_EQ(title_in(again, lib, guide), "Final");
-  std::vector<std::string> leftovers;
-  for (const auto& entry : fs::directory_iterator(team / "projects")) leftovers.push_back(entry.path().filename());
-  EXPECT_EQ(leftovers, std::vector<std::string>{guide});
+}
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    out.push_back(it->path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool lists_guide(CmdSession& s, const std::string& library, const std::string& guide) {
+  for (const Json& g : s.ok("get_projects", {{"libraryId", library}})) {
+    if (g["id"] == guide) return true;
+  }
+  return false;
+}
+
+// A move or a delete cut off at each of its steps, as a crash ends it, then
+// the next start: the guide is whole in exactly one library (or gone, for a
+// delete), and nothing of the work is left in either folder.
+TEST(SharedGuidesE2E, AMoveOrDeleteCutOffAtAnyStepLeavesOneWholeGuide) {
+  struct Case {
+    std::string action;  // "share", "unshare", "delete local", "delete shared"
+    std::string step;
+    std::string after;   // "local", "team" or "gone"
+  };
+  const std::vector<Case> cases = {
+      {"share", "to library copied", "local"},        {"share", "to library committed", "team"},
+      {"share", "to library done", "team"},           {"unshare", "to local copied", "team"},
+      {"unshare", "to local placed", "team"},         {"unshare", "to local committed", "local"},
+      {"unshare", "to local left the team", "local"}, {"unshare", "to local done", "local"},
+      {"delete local", "delete folder taken", "gone"}, {"delete local", "delete rows gone", "gone"},
+      {"delete shared", "delete folder taken", "gone"}, {"delete shared", "delete rows gone", "gone"},
+  };
+  test::LoopbackHttpServer probe(no_content);
+  const std::vector<std::string> pictures = {"a.png", "b.png", "c.png"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action + " cut off at " + c.step);
+    test::TempDir root;
+    const fs::path team = root / "team";
+    fs::create_directories(team);
+    std::string lib, guide;
+    fs::path storage;
+    {
+      CmdSession a("machine-a", "host-a", {"--crash-at-step", c.step}, {}, root.path());
+      lib = join_team(a, probe, team, "Ana");
+      guide = a.ok("create_project", {{"title", "Payroll"}})["id"];
+      storage = a.storage_dir();
+      fs::create_directories(storage / "projects" / guide / "images");
+      for (const auto& name : pictures) {
+        std::ofstream(storage / "projects" / guide / "images" / name) << std::string(4096, 'x');
+      }
+      const Json share = {{"libraryId", lib}, {"projectId", guide}, {"createMissingFolder", false}};
+      if (c.action == "share") {
+        a.send("move_to_library", share);
+      } else if (c.action == "delete local") {
+        a.send("delete_project", {{"id", guide}});
+      } else {
+        a.ok("move_to_library", share);
+        if (c.action == "unshare") a.send("move_to_local", {{"libraryId", lib}, {"projectId", guide}});
+        if (c.action == "delete shared") a.send("delete_project", {{"id", guide}, {"libraryId", lib}});
+      }
+      ASSERT_EQ(a.finish(), 99) << a.stderr_text();
+    }
+    CmdSession again("machine-a", "host-a", {}, {}, root.path());
+    again.wait_for_nth_event(kUpdated, 1);
+    EXPECT_EQ(lists_guide(again, "local", guide), c.after == "local");
+    EXPECT_EQ(lists_guide(again, lib, guide), c.after == "team");
+    const auto expect_whole = [&](const fs::path& folder) { EXPECT_EQ(entries_of(folder / "images"), pictures); };
+    if (c.after == "local") expect_whole(storage / "projects" / guide);
+    if (c.after == "team") {
+      expect_whole(team / "projects" / guide);
+      EXPECT_EQ(team_title(team, guide), "Payroll");
+    }
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(entries_of(storage / "projects"), c.after == "local" ? Names{guide} : Names{});
+    EXPECT_EQ(entries_of(team / "projects"), c.after == "team" ? Names{guide} : Names{});
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+      EXPECT_NE(entry.path().extension(), ".move") << entry.path();
+    }
+    // And the guide moves on from there.
+    if (c.after == "local") {
+      EXPECT_EQ(again.ok("move_to_library", {{"libraryId", lib}, {"projectId", guide}, {"createMissingFolder", false}}),
+                nullptr);
+    }
+    if (c.after == "team") {
+      EXPECT_EQ(again.ok("move_to_local", {{"libraryId", lib}, {"projectId", guide}}), nullptr);
+    }
+  }
 }
 
 // The reasons of availability, and the probes as the Part gives them: 204 is
