@@ -1,6 +1,7 @@
 // Synchronising a team library's cache from a team folder of 1,000 guides
 // of 20 steps each: every project.json read, parsed and written into the
 // cache, one transaction per guide; then the same with nothing changed.
+// And what an idle library costs while the page polls it.
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +17,18 @@
 #include <vector>
 
 #include "collaboration/availability.h"
+#include "collaboration/edit_check.h"
+#include "collaboration/folder_changes.h"
+#include "collaboration/guide_rows.h"
+#include "collaboration/watcher.h"
+#include "commands/team_folder_services.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/locks.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/project_file.h"
 #include "db/pool_open.h"
+#include "db/queries/project_queries.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/system_clock.h"
 #include "util/id.h"
 #include "util/temp_folder.h"
@@ -84,70 +92,139 @@ BENCHMARK(BM_SyncTeamLibraryOf1000Guides)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 namespace {
 
-// What the page's poll of a team library asks each second while it shows
-// the Shared Guides (get_projects and get_shared_guide_availability) over
-// 1,000 guides: each guide's project file version, each guide's lock, and
-// the sweep of release locks over all lock files (10,000 or 1,000). still=0:
-// every file changed just before (nothing known yet: each is read and
-// parsed, as every poll did before); still=1: files that stood still.
-void BM_IdlePollOf1000Guides(benchmark::State& state) {
-  auto folder = TempFolder::create("tesmora-team-poll-bench-");
-  if (!folder.ok()) std::abort();
-  const fs::path team = folder.value().path() / "team";
-  std::vector<std::string> ids;
-  std::vector<fs::path> files;
-  for (int i = 0; i < 1000; ++i) {
-    ids.push_back(new_uuid_v4());
-    if (!collaboration::write_project_file(team, ids.back(), bench_guide(ids.back(), 20)).ok()) std::abort();
-    files.push_back(collaboration::project_json_path(team, ids.back()));
+// A team folder of 1,000 guides of 20 steps and `lock_files` lock files
+// (the first 1,000 on the guides), its cache synced, watched as the program
+// watches it.
+struct PolledTeam {
+  explicit PolledTeam(int64_t lock_files) {
+    const fs::path team = this->team();
+    for (int i = 0; i < 1000; ++i) {
+      ids.push_back(new_uuid_v4());
+      if (!collaboration::write_project_file(team, ids.back(), bench_guide(ids.back(), 20)).ok()) std::abort();
+      files.push_back(collaboration::project_json_path(team, ids.back()));
+    }
+    const auto expires = parse_timestamp("2024-05-01T10:10:00Z").value();
+    for (int64_t i = 0; i < lock_files; ++i) {
+      const std::string id = i < 1000 ? ids[i] : new_uuid_v4();
+      const fs::path path = collaboration::lock_file_path(team, id);
+      fs::create_directories(path.parent_path());
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      const std::string text = collaboration::serialize_lock({"other-machine", "Bram", expires, false, std::nullopt});
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+      files.push_back(path);
+    }
+    cache = db::open_library_cache_pool(folder.path() / "cache.db").value();
+    if (!collaboration::sync_library_cache(team, cache, {}, "bench", *clock).ok()) std::abort();
+    collaboration::install_team_folder_services();
+    watch = platform::linux_backend::make_inotify_folder_watcher()
+                ->watch(team, [team](const platform::FolderEvent&) { collaboration::note_folder_changed(team); })
+                .value();
+    collaboration::register_folder_watch(team, watch.get());
   }
-  const auto expires = parse_timestamp("2024-05-01T10:10:00Z").value();
-  for (int64_t i = 0; i < state.range(1); ++i) {
-    const std::string id = i < 1000 ? ids[i] : new_uuid_v4();
-    const fs::path path = collaboration::lock_file_path(team, id);
-    fs::create_directories(path.parent_path());
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    const std::string text = collaboration::serialize_lock({"other-machine", "Bram", expires, false, std::nullopt});
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    files.push_back(path);
+  ~PolledTeam() {
+    collaboration::forget_folder_watch(team(), watch.get());
+    cache.close();
   }
-  auto clock = platform::linux_backend::make_system_clock();
-  auto cache = db::open_library_cache_pool(folder.value().path() / "cache.db").value();
-  const bool still = state.range(0) == 1;
+
+  fs::path team() const { return folder.path() / "team"; }
+
   // Setting a file's times again marks it changed now.
-  auto touch_all = [&] {
+  void touch_all() {
     for (const fs::path& file : files) (void)::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
-  };
-  auto poll = [&] {
-    collaboration::sweep_release_locks(team, cache, "bench", *clock);
+  }
+  // Until the watcher has told of every change.
+  void settle() {
+    while (!watch->settled()) std::this_thread::yield();
+  }
+
+  // get_projects: the list, the sweep of release locks, each guide's lock.
+  void listing() {
+    const auto guides = db::list_projects(cache).value();
+    const auto services = commands::team_folder_services();
+    services.sweep_release_locks(team(), cache, "bench", *clock);
+    const auto now = clock->now();
+    const auto view = services.lock_view(team());
+    for (const auto& guide : guides) {
+      benchmark::DoNotOptimize(view.current(guide.id, "bench", now));
+      benchmark::DoNotOptimize(view.own(guide.id));
+    }
+  }
+  // get_shared_guide_availability, the connectivity checks apart.
+  void availability() {
+    const auto guides = collaboration::guide_versions(cache).value();
+    const auto states = collaboration::project_file_states(team(), guides);
     int available = 0;
-    for (const std::string& id : ids) {
-      benchmark::DoNotOptimize(collaboration::current_edit_lock(team, id, "bench", clock->now()));
-      available += collaboration::guide_availability_from_state(false, false, team, 3, id).available ? 1 : 0;
+    for (const auto& guide : guides) {
+      const auto known = states->find(guide.id);
+      if (known == states->end()) std::abort();
+      available += collaboration::guide_availability_from_file(false, false, known->second,
+                                                               guide.collaboration_version, guide.id)
+                       .available;
     }
     if (available != 1000) std::abort();
-  };
-  if (still) {
-    touch_all();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    poll();
   }
+  // The watcher's poll of the folder.
+  void watcher_tick() {
+    if (collaboration::lock_poll_due(lock_poll, team())) benchmark::DoNotOptimize(collaboration::lock_fingerprint(team()));
+    benchmark::DoNotOptimize(collaboration::project_files_fingerprint(team()));
+  }
+
+  TempFolder folder = TempFolder::create("tesmora-team-poll-bench-").value();
+  std::vector<std::string> ids;
+  std::vector<fs::path> files;
+  std::shared_ptr<platform::Clock> clock = platform::linux_backend::make_system_clock();
+  db::Pool cache;
+  std::unique_ptr<platform::FolderWatch> watch;
+  collaboration::LockPoll lock_poll;
+};
+
+// One second of an idle library while the page shows Shared Guides: the
+// watcher's poll, and the page's poll (the list and the availability).
+// Nothing changed, so the time per iteration over 1,000 ms is the share of
+// a core.
+void BM_IdleSecondOf1000Guides(benchmark::State& state) {
+  PolledTeam polled(state.range(0));
+  polled.settle();
+  polled.watcher_tick();
+  polled.listing();
+  polled.availability();
   for (auto _ : state) {
-    if (!still) {
+    polled.watcher_tick();
+    polled.listing();
+    polled.availability();
+  }
+}
+BENCHMARK(BM_IdleSecondOf1000Guides)
+    ->ArgNames({"lock_files"})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// get_projects of 1,000 guides, right after every file changed (each read
+// and parsed again) and while they stand still.
+void BM_ListingOf1000Guides(benchmark::State& state) {
+  PolledTeam polled(state.range(1));
+  const bool changed = state.range(0) == 1;
+  polled.settle();
+  polled.listing();
+  for (auto _ : state) {
+    if (changed) {
       state.PauseTiming();
-      touch_all();
+      polled.touch_all();
+      polled.settle();
       state.ResumeTiming();
     }
-    poll();
+    polled.listing();
   }
-  cache.close();
 }
-BENCHMARK(BM_IdlePollOf1000Guides)
-    ->ArgNames({"still", "lock_files"})
-    ->Args({0, 10000})
+BENCHMARK(BM_ListingOf1000Guides)
+    ->ArgNames({"changed", "lock_files"})
     ->Args({1, 10000})
+    ->Args({0, 10000})
     ->Args({1, 1000})
+    ->Args({0, 1000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

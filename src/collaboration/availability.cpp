@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "collaboration/connectivity.h"
+#include "collaboration/folder_changes.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/project_file.h"
@@ -64,8 +65,14 @@ nlohmann::ordered_json guide_availability_to_json(const GuideAvailability& a) {
 
 GuideAvailability guide_availability_from_state(bool network_offline, bool library_offline, const fs::path& team_folder,
                                                 int32_t cached_version, std::string_view guide_id) {
+  return guide_availability_from_file(network_offline, library_offline, project_file_state(team_folder, guide_id),
+                                      cached_version, guide_id);
+}
+
+GuideAvailability guide_availability_from_file(bool network_offline, bool library_offline,
+                                               const ProjectFileStatus& file, int32_t cached_version,
+                                               std::string_view guide_id) {
   GuideAvailability a{std::string(guide_id), false, std::nullopt, cached_version, std::nullopt};
-  const ProjectFileStatus file = project_file_state(team_folder, guide_id);
   const bool present = file.state == ProjectFileState::Present;
   if (network_offline || library_offline) {
     a.reason = network_offline ? AvailabilityReason::NetworkOffline : AvailabilityReason::LibraryOffline;
@@ -118,15 +125,29 @@ bool team_folder_offline(app::App& app, const fs::path& team_folder) {
   return !ready.get();
 }
 
+std::shared_ptr<const ProjectFileStates> project_file_states(const fs::path& team_folder,
+                                                            const std::vector<GuideVersion>& guides) {
+  // Asked of every guide at every poll of the page.
+  static FolderMemo<ProjectFileStates> memo;
+  return memo.get(team_folder, [&] {
+    ProjectFileStates out;
+    for (const GuideVersion& guide : guides) out.emplace(guide.id, project_file_state(team_folder, guide.id));
+    return out;
+  });
+}
+
 Result<std::vector<GuideAvailability>> list_guide_availability(app::App& app, const db::Pool& local_pool,
                                                                const fs::path& team_folder, const db::Pool& cache) {
   const bool online = check_connectivity(local_pool);
   const bool library_offline = team_folder_offline(app, team_folder);
+  const std::vector<GuideVersion> guides = TRY(guide_versions(cache));
+  const auto states = project_file_states(team_folder, guides);
   std::vector<GuideAvailability> out;
-  for (const std::string& id : TRY(guide_ids(cache))) {
-    auto row = TRY(db::load_project(cache, id));
-    out.push_back(guide_availability_from_state(!online, library_offline, team_folder,
-                                                row ? row->collaboration_version : 0, id));
+  for (const GuideVersion& guide : guides) {
+    auto known = states->find(guide.id);
+    // A guide the cache gained since the states were read.
+    const ProjectFileStatus file = known != states->end() ? known->second : project_file_state(team_folder, guide.id);
+    out.push_back(guide_availability_from_file(!online, library_offline, file, guide.collaboration_version, guide.id));
   }
   return out;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "collaboration/guide_rows.h"
+#include "collaboration/project_file.h"
 #include "db/pool.h"
 #include "util/result.h"
 
@@ -44,6 +48,16 @@ nlohmann::ordered_json guide_availability_to_json(const GuideAvailability& avail
 GuideAvailability guide_availability_from_state(bool network_offline, bool library_offline,
                                                 const std::filesystem::path& team_folder, int32_t cached_version,
                                                 std::string_view guide_id);
+// The state of each guide's project file, by id: read afresh, or kept while
+// the watched folder stands still (a guide missing from it is read apart).
+using ProjectFileStates = std::map<std::string, ProjectFileStatus, std::less<>>;
+std::shared_ptr<const ProjectFileStates> project_file_states(const std::filesystem::path& team_folder,
+                                                            const std::vector<GuideVersion>& guides);
+
+// The same from the state of the guide's project file as already read.
+GuideAvailability guide_availability_from_file(bool network_offline, bool library_offline,
+                                               const ProjectFileStatus& file, int32_t cached_version,
+                                               std::string_view guide_id);
 
 // The team folder cannot be used now: not ready (team_folder_ready), or the
 // check did not finish within 3 seconds. One check per folder runs at a

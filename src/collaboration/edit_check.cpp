@@ -43,6 +43,23 @@ void install_team_folder_services() {
   services.read_edit_lock = [](const fs::path& folder, std::string_view id) {
     return shown(read_edit_lock(folder, id));
   };
+  // A library's list: one listing of the lock files kept while the folder
+  // stands still, else each guide's files.
+  services.lock_view = [](const fs::path& folder) {
+    commands::TeamFolderLockView view;
+    if (auto files = settled_lock_files(folder)) {
+      view.current = [files](std::string_view id, std::string_view machine, Timestamp now) {
+        return shown(files->current(id, machine, now));
+      };
+      view.own = [files](std::string_view id) { return shown(files->own_lock(id)); };
+      return view;
+    }
+    view.current = [folder](std::string_view id, std::string_view machine, Timestamp now) {
+      return shown(current_edit_lock(folder, id, machine, now));
+    };
+    view.own = [folder](std::string_view id) { return shown(read_edit_lock(folder, id)); };
+    return view;
+  };
   services.latest_collaboration_version = [](const fs::path& folder, const db::Pool& pool, std::string_view id) {
     return latest_collaboration_version(folder, pool, id);
   };

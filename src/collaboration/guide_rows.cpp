@@ -39,6 +39,14 @@ Result<std::vector<std::string>> guide_ids(const db::Pool& pool) {
   return ids;
 }
 
+Result<std::vector<GuideVersion>> guide_versions(const db::Pool& pool) {
+  auto lease = TRY(pool.acquire());
+  auto stmt = TRY((*lease).prepare("SELECT id, collaboration_version FROM projects"));
+  std::vector<GuideVersion> out;
+  while (TRY(stmt.step())) out.push_back(GuideVersion{std::string(stmt.column_text(0)), static_cast<int32_t>(stmt.column_int64(1))});
+  return out;
+}
+
 Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data) {
   if (!is_uuid_text(data.project.id)) return err("The guide id is not a UUID: " + data.project.id);
   for (const db::Step& step : data.steps) {

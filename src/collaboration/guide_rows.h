@@ -22,6 +22,13 @@ Status copy_guide_into(const db::Pool& pool, const db::Project& guide, const std
 // The ids of every guide of the database, in the engine's order.
 Result<std::vector<std::string>> guide_ids(const db::Pool& pool);
 
+struct GuideVersion {
+  std::string id;
+  int32_t collaboration_version = 0;
+};
+// Every guide's id and collaboration version, in the engine's order.
+Result<std::vector<GuideVersion>> guide_versions(const db::Pool& pool);
+
 // A guide moved between libraries, inserted under its own id in one
 // transaction: not synced, no lock columns, everything else as it was.
 // Fails (changing nothing) when the database already holds the id.

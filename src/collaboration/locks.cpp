@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <system_error>
 
+#include "collaboration/folder_changes.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
 #include "util/file_identity.h"
@@ -250,16 +252,84 @@ std::vector<ProjectLock> lock_file_copies(const fs::path& team_folder, std::stri
   return out;
 }
 
-std::optional<ProjectLock> current_edit_lock(const fs::path& team_folder, std::string_view guide_id,
-                                             std::string_view machine_id, Timestamp now) {
-  if (auto own = read_edit_lock(team_folder, guide_id); own && !own->releasing && !own->expired(now)) {
+namespace {
+
+// The guide's own lock decides while it is in force; otherwise a copy of
+// another machine in force does (`copies` is asked only then).
+std::optional<ProjectLock> lock_in_force(const std::optional<ProjectLock>& own,
+                                         const std::function<std::vector<ProjectLock>()>& copies,
+                                         std::string_view machine_id, Timestamp now) {
+  if (own && !own->releasing && !own->expired(now)) {
     if (own->machine_id != machine_id) return own;
     return std::nullopt;
   }
-  for (ProjectLock& copy : lock_file_copies(team_folder, guide_id)) {
+  for (ProjectLock& copy : copies()) {
     if (!copy.releasing && copy.machine_id != machine_id && !copy.expired(now)) return std::move(copy);
   }
   return std::nullopt;
+}
+
+LockFiles read_all_lock_files(const fs::path& team_folder) {
+  LockFiles out;
+  auto entries = list_lock_entries(team_folder);
+  if (!entries) return out;
+  for (const LockEntry& entry : *entries) {
+    auto lock = read_lock_file(entry.path);
+    if (!lock.ok()) continue;
+    const std::string& stem = entry.stem;
+    if (is_uuid_text(stem)) {
+      out.own.insert_or_assign(stem, std::move(lock).value());
+      continue;
+    }
+    for (std::size_t at = 0; at + 36 <= stem.size(); ++at) {
+      const std::string id = stem.substr(at, 36);
+      if (is_uuid_text(id)) out.copies.emplace(id, lock.value());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<ProjectLock> current_edit_lock(const fs::path& team_folder, std::string_view guide_id,
+                                             std::string_view machine_id, Timestamp now) {
+  return lock_in_force(
+      read_edit_lock(team_folder, guide_id), [&] { return lock_file_copies(team_folder, guide_id); }, machine_id,
+      now);
+}
+
+std::optional<ProjectLock> LockFiles::own_lock(std::string_view guide_id) const {
+  auto it = own.find(guide_id);
+  if (it == own.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<ProjectLock> LockFiles::current(std::string_view guide_id, std::string_view machine_id,
+                                              Timestamp now) const {
+  auto listed = [&] {
+    std::vector<ProjectLock> out;
+    const auto [first, last] = copies.equal_range(guide_id);
+    for (auto it = first; it != last; ++it) out.push_back(it->second);
+    return out;
+  };
+  return lock_in_force(own_lock(guide_id), listed, machine_id, now);
+}
+
+namespace {
+
+FolderMemo<LockFiles>& lock_files_memo() {
+  static FolderMemo<LockFiles> memo;
+  return memo;
+}
+
+}  // namespace
+
+std::shared_ptr<const LockFiles> listed_lock_files(const fs::path& team_folder) {
+  return lock_files_memo().get(team_folder, [&] { return read_all_lock_files(team_folder); });
+}
+
+std::shared_ptr<const LockFiles> settled_lock_files(const fs::path& team_folder) {
+  return lock_files_memo().get_if_settled(team_folder, [&] { return read_all_lock_files(team_folder); });
 }
 
 bool lock_blocks(const ProjectLock& lock, std::string_view machine_id, std::optional<int32_t> latest_version,

@@ -2,8 +2,9 @@
 
 // Edit locks of shared guides: one small JSON file per guide in the team
 // folder's locks/ folder, read by every machine that has the library open.
-// The file is the only guard between machines, so nothing here caches: each
-// call reads the folder afresh.
+// The file is the only guard between machines, so what decides an edit
+// reads the folder afresh; only the lists of many guides (listed_lock_files)
+// keep what they read while a watched folder has not changed.
 //
 // Lock files are never written in place: the bytes go to a temporary name in
 // locks/ (not ending in ".lock") that is renamed over the lock, or linked to
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +76,22 @@ std::vector<ProjectLock> lock_file_copies(const std::filesystem::path& team_fold
 // The lock of another machine in force on the guide, or none.
 std::optional<ProjectLock> current_edit_lock(const std::filesystem::path& team_folder, std::string_view guide_id,
                                              std::string_view machine_id, Timestamp now);
+
+// The lock files of a team folder as one listing read them: each guide's
+// own file (by id) and the copies of it (by every guide id their names hold).
+struct LockFiles {
+  std::map<std::string, ProjectLock, std::less<>> own;
+  std::multimap<std::string, ProjectLock, std::less<>> copies;
+
+  std::optional<ProjectLock> own_lock(std::string_view guide_id) const;
+  // current_edit_lock, from what the listing read.
+  std::optional<ProjectLock> current(std::string_view guide_id, std::string_view machine_id, Timestamp now) const;
+};
+// Read afresh, or kept for as long as the watched folder has not changed.
+std::shared_ptr<const LockFiles> listed_lock_files(const std::filesystem::path& team_folder);
+// The kept listing (made now if need be) while the watched folder is
+// settled; nullptr when only a look at the files can tell.
+std::shared_ptr<const LockFiles> settled_lock_files(const std::filesystem::path& team_folder);
 
 // Does `lock` keep `machine_id` from editing, given the guide's latest
 // known version?

@@ -1,5 +1,7 @@
 #include "collaboration/release_locks.h"
 
+#include <set>
+
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
 #include "db/queries/project_queries.h"
@@ -33,8 +35,17 @@ std::optional<int32_t> latest_collaboration_version(const std::filesystem::path&
 
 void sweep_release_locks(const std::filesystem::path& team_folder, const db::Pool& cache_pool,
                          std::string_view machine_id, const platform::Clock& clock) {
-  for (const auto& [id, lock] : list_lock_files(team_folder)) {
-    if (!lock.releasing) continue;
+  // Asked at every listing of the library: what the lock files held is kept
+  // while the folder stands still, and only a releasing lock is looked at.
+  const auto files = listed_lock_files(team_folder);
+  std::set<std::string, std::less<>> releasing;
+  for (const auto& [id, lock] : files->own) {
+    if (lock.releasing) releasing.insert(id);
+  }
+  for (const auto& [id, lock] : files->copies) {
+    if (lock.releasing) releasing.insert(id);
+  }
+  for (const std::string& id : releasing) {
     const auto version = latest_collaboration_version(team_folder, cache_pool, id);
     (void)clear_finished_release_lock(team_folder, id, version, machine_id, clock);
   }

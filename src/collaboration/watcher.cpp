@@ -1,5 +1,7 @@
 #include "collaboration/watcher.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,11 +9,13 @@
 #include <mutex>
 
 #include "app/state.h"
+#include "collaboration/folder_changes.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/locks.h"
 #include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/watcher_sync.h"
+#include "util/file_identity.h"
 #include "util/text.h"
 
 namespace tesmora::collaboration {
@@ -41,6 +45,7 @@ struct LibraryChanges {
   // The folder's fingerprints as last reported.
   std::string projects;
   std::string locks;
+  LockPoll lock_poll;
 
   LibraryChanges(app::App& a, std::string id, fs::path folder)
       : app(a), library_id(std::move(id)), team_folder(std::move(folder)) {}
@@ -86,13 +91,20 @@ struct LibraryChanges {
       if (now == locks) return;
       locks = std::move(now);
     }
+    note_folder_changed(team_folder);
     emit_registry_updated(app, library_id);
+  }
+
+  void poll_locks() {
+    if (lock_poll_due(lock_poll, team_folder)) report_locks();
   }
 
   bool projects_changed() {
     std::string now = project_files_fingerprint(team_folder);
     std::lock_guard hold(mutex);
-    return !rebuild_queued && now != projects;
+    if (rebuild_queued || now == projects) return false;
+    note_folder_changed(team_folder);
+    return true;
   }
 };
 
@@ -119,7 +131,7 @@ void poll_library_changes(const std::shared_ptr<LibraryChanges>& changes,
     if (!running->load()) return;
     if (!app.runtime().sleep_for(1000ms)) return;
     if (!running->load()) return;
-    changes->report_locks();
+    changes->poll_locks();
     if (changes->projects_changed() && changes->queue_rebuild()) changes->rebuild();
   }
 }
@@ -127,6 +139,9 @@ void poll_library_changes(const std::shared_ptr<LibraryChanges>& changes,
 }  // namespace
 
 void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const platform::FolderEvent& event) {
+  // Before anything else, while the watch still counts as busy: what was
+  // read from the folder before this event is out of date.
+  note_folder_changed(changes->team_folder);
   if (event.error) {
     std::string line = "watch error: " + *event.error;
     for (const auto& path : event.paths) line += " " + path.string();
@@ -153,7 +168,27 @@ Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app
   }));
   auto running = std::make_shared<std::atomic<bool>>(true);
   app.runtime().spawn("library poll", [changes, running] { poll_library_changes(changes, running); });
-  return std::unique_ptr<app::LibraryWatcher>(std::make_unique<TeamFolderWatcher>(std::move(watch), running));
+  return std::unique_ptr<app::LibraryWatcher>(std::make_unique<TeamFolderWatcher>(team_folder, std::move(watch), running));
+}
+
+TeamFolderWatcher::TeamFolderWatcher(fs::path team_folder, std::unique_ptr<platform::FolderWatch> watch,
+                                     std::shared_ptr<std::atomic<bool>> running)
+    : team_folder_(std::move(team_folder)), watch_(std::move(watch)), running_(std::move(running)) {
+  register_folder_watch(team_folder_, watch_.get());
+}
+
+TeamFolderWatcher::~TeamFolderWatcher() {
+  forget_folder_watch(team_folder_, watch_.get());
+  running_->store(false);
+}
+
+bool lock_poll_due(LockPoll& poll, const fs::path& team_folder) {
+  const auto folder = file_identity(locks_dir(team_folder));
+  const bool still = folder && poll.folder && *folder == *poll.folder && !changed_lately(*folder);
+  if (still && ++poll.ticks_since_read < 10) return false;
+  poll.ticks_since_read = 0;
+  poll.folder = folder;
+  return true;
 }
 
 std::string lock_fingerprint(const fs::path& team_folder) {
@@ -167,27 +202,35 @@ std::string lock_fingerprint(const fs::path& team_folder) {
 }
 
 std::string project_files_fingerprint(const fs::path& team_folder) {
+  // Looked at every second: each file is stat'ed from the open folder, not
+  // walked to from the root again.
   std::vector<std::string> items;
-  std::error_code ec;
-  for (fs::directory_iterator it(projects_dir(team_folder), ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path folder = it->path();
-    const std::string name = folder.filename().string();
-    if (!is_real_dir(folder) || !is_valid_utf8(name)) continue;
-    if (name.starts_with(".publish-") || name.starts_with(".trash-")) continue;
+  const fs::path projects = projects_dir(team_folder);
+  DIR* dir = ::opendir(projects.c_str());
+  if (!dir) return "";
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.starts_with(".") || !is_valid_utf8(name)) continue;
+    struct stat st {};
+    const bool folder = entry->d_type == DT_DIR ||
+                        (entry->d_type == DT_UNKNOWN && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISDIR(st.st_mode));
+    if (!folder) continue;
     // A folder named by its guide id needs no look inside; only other
     // names (copies made by a synchronisation client) are read for theirs.
-    auto id = is_uuid_text(name) ? std::optional<std::string>(name) : project_id_of_folder(folder, name);
+    auto id = is_uuid_text(name) ? std::optional<std::string>(name) : project_id_of_folder(projects / name, name);
     if (!id) continue;
-    const fs::path file = folder / "project.json";
-    if (!entry_exists(file)) continue;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-      items.push_back(*id + ":missing");
+    const std::string file = name + "/project.json";
+    if (::fstatat(fd, file.c_str(), &st, 0) != 0) {
+      // A link that leads nowhere is a file that vanished; no entry is none.
+      if (::fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) items.push_back(*id + ":missing");
       continue;
     }
     items.push_back(*id + ":" + std::to_string(std::max<int64_t>(0, st.st_mtim.tv_sec)) + ":" +
                     std::to_string(st.st_size));
   }
+  ::closedir(dir);
   std::sort(items.begin(), items.end());
   std::string out;
   for (const auto& item : items) {

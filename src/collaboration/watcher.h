@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/library_watcher.h"
 #include "platform/folder_watcher.h"
+#include "util/file_identity.h"
 #include "util/result.h"
 
 namespace tesmora::collaboration {
@@ -31,12 +32,13 @@ inline void emit_registry_updated(app::App& app, const std::string& library_id) 
 // and (at its next check) the poll task.
 class TeamFolderWatcher final : public app::LibraryWatcher {
  public:
-  TeamFolderWatcher(std::unique_ptr<platform::FolderWatch> watch, std::shared_ptr<std::atomic<bool>> running)
-      : watch_(std::move(watch)), running_(std::move(running)) {}
-  ~TeamFolderWatcher() override { running_->store(false); }
+  TeamFolderWatcher(std::filesystem::path team_folder, std::unique_ptr<platform::FolderWatch> watch,
+                    std::shared_ptr<std::atomic<bool>> running);
+  ~TeamFolderWatcher() override;
   const std::shared_ptr<std::atomic<bool>>& running() const { return running_; }
 
  private:
+  std::filesystem::path team_folder_;
   std::unique_ptr<platform::FolderWatch> watch_;
   std::shared_ptr<std::atomic<bool>> running_;
 };
@@ -51,6 +53,16 @@ struct LibraryChanges;
 // rebuild (unless one is already waiting), one naming a ".lock" file
 // reports the lock files if they changed.
 void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const platform::FolderEvent& event);
+
+// The poll's look at the lock files. Every writer of this program replaces
+// a lock file by a rename, which changes the locks folder; so the files are
+// read when the folder changed, and every tenth tick for writers that write
+// in place (the file watcher tells of those at once where it can see them).
+struct LockPoll {
+  std::optional<FileIdentity> folder;  // the locks folder when last read
+  int ticks_since_read = 0;
+};
+bool lock_poll_due(LockPoll& poll, const std::filesystem::path& team_folder);
 
 // "<id>:<machine>:<expires>:<releasing>:<version>" per guide with a lock,
 // by id, joined with "|".

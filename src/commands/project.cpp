@@ -29,13 +29,13 @@ bool names_team_library(const std::optional<std::string>& library_id) {
 // The lock a team library's list shows for one guide: another machine's lock
 // in force, or a releasing lock until it expires or this machine has caught
 // up with the version it announced. Never this machine's own lock.
-std::optional<TeamFolderLock> shown_lock(const TeamFolderServices& services, const fs::path& folder,
-                                         const db::Pool& pool, const std::string& guide_id,
+std::optional<TeamFolderLock> shown_lock(const TeamFolderServices& services, const TeamFolderLockView& view,
+                                         const fs::path& folder, const db::Pool& pool, const std::string& guide_id,
                                          const std::string& machine_id, Timestamp now) {
-  if (services.current_edit_lock) {
-    if (auto lock = services.current_edit_lock(folder, guide_id, machine_id, now)) return lock;
+  if (view.current) {
+    if (auto lock = view.current(guide_id, machine_id, now)) return lock;
   }
-  auto lock = services.read_edit_lock ? services.read_edit_lock(folder, guide_id) : std::nullopt;
+  auto lock = view.own ? view.own(guide_id) : std::nullopt;
   if (!lock) return std::nullopt;
   if (lock->releasing) {
     auto latest = services.latest_collaboration_version
@@ -58,8 +58,19 @@ void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder
   const std::string machine_id = editing_machine_id(app);
   if (services.sweep_release_locks) services.sweep_release_locks(folder, pool, machine_id, *app.services().clock);
   const Timestamp now = app.services().clock->now();
+  TeamFolderLockView view;
+  if (services.lock_view) {
+    view = services.lock_view(folder);
+  } else {
+    if (services.current_edit_lock) {
+      view.current = [&](std::string_view id, std::string_view machine, Timestamp at) {
+        return services.current_edit_lock(folder, id, machine, at);
+      };
+    }
+    if (services.read_edit_lock) view.own = [&](std::string_view id) { return services.read_edit_lock(folder, id); };
+  }
   for (Project& project : projects) {
-    auto lock = shown_lock(services, folder, pool, project.id, machine_id, now);
+    auto lock = shown_lock(services, view, folder, pool, project.id, machine_id, now);
     project.lock_machine_id = lock ? std::optional(lock->machine_id) : std::nullopt;
     project.lock_display_name = lock ? std::optional(lock->display_name) : std::nullopt;
     project.lock_expires_at = lock ? std::optional(lock->expires_at) : std::nullopt;

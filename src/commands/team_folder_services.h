@@ -29,6 +29,13 @@ struct TeamFolderLock {
   std::optional<int32_t> content_version;
 };
 
+// Readers of the guides' locks for one listing of a library.
+struct TeamFolderLockView {
+  std::function<std::optional<TeamFolderLock>(std::string_view guide_id, std::string_view machine_id, Timestamp now)>
+      current;
+  std::function<std::optional<TeamFolderLock>(std::string_view guide_id)> own;
+};
+
 struct TeamFolderServices {
   using Folder = std::filesystem::path;
 
@@ -42,6 +49,9 @@ struct TeamFolderServices {
       current_edit_lock;
   // The guide's own lock file; none when missing or unreadable.
   std::function<std::optional<TeamFolderLock>(const Folder& team_folder, std::string_view guide_id)> read_edit_lock;
+  // current_edit_lock and read_edit_lock for a list of many guides, looking
+  // at the lock files once; unset, those two are asked per guide.
+  std::function<TeamFolderLockView(const Folder& team_folder)> lock_view;
   // The newest collaboration_version known of the guide, or none.
   std::function<std::optional<int32_t>(const Folder& team_folder, const db::Pool& pool, std::string_view guide_id)>
       latest_collaboration_version;

@@ -26,6 +26,10 @@ struct FolderEvent {
 class FolderWatch {
  public:
   virtual ~FolderWatch() = default;
+  // Every change made under the folder before this call has been handed to
+  // on_event (none is waiting to be read or is being handed over), and no
+  // part of the tree went unwatched. False when the watch cannot tell.
+  virtual bool settled() const { return false; }
 };
 
 class FolderWatcher {

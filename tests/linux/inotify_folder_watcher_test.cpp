@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/linux/inotify_folder_watcher.h"
 #include "support/temp_dir.h"
@@ -63,6 +64,37 @@ TEST(InotifyFolderWatcher, SeesChangesDeepInTheTreeAndInFoldersMadeLater) {
   std::lock_guard hold(seen.mutex);
   EXPECT_FALSE(seen.paths.contains("not-watched.json"));
   EXPECT_TRUE(seen.errors.empty());
+}
+
+// Settled means every change made so far has reached the callback: not
+// while one waits in the queue or is being handed over.
+TEST(InotifyFolderWatcher, IsSettledOnlyOnceEveryChangeWasHandedOver) {
+  test::TempDir dir;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  bool handed = false;
+  auto watcher = make_inotify_folder_watcher();
+  auto watch = watcher->watch(dir.path(), [&](const FolderEvent& event) {
+    std::unique_lock hold(mutex);
+    if (event.paths.empty() || event.paths[0].filename() != "held.json") return;
+    changed.wait(hold, [&] { return open; });
+    handed = true;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(watch.ok());
+  EXPECT_TRUE(watch.value()->settled());
+  touch(dir / "held.json");
+  // Queued with the write itself, then held in the callback.
+  EXPECT_FALSE(watch.value()->settled());
+  {
+    std::unique_lock hold(mutex);
+    open = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return handed; });
+  }
+  while (!watch.value()->settled()) std::this_thread::yield();
+  EXPECT_TRUE(watch.value()->settled());
 }
 
 TEST(InotifyFolderWatcher, AMissingFolderIsAnErrorAndDroppingAWatchEndsIt) {

@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -44,7 +46,12 @@ class InotifyWatch final : public FolderWatch {
   // below is reported as new (it arrived before its folder was watched).
   Status add_tree(const fs::path& folder, bool report) {
     const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
-    if (wd < 0) return err("cannot watch " + folder.string() + ": " + errno_text(errno));
+    if (wd < 0) {
+      // A folder left unwatched (the watch limit reached): changes there
+      // are not told, so the watch never counts as settled again.
+      blind_.store(true);
+      return err("cannot watch " + folder.string() + ": " + errno_text(errno));
+    }
     folders_[wd] = folder;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -59,6 +66,14 @@ class InotifyWatch final : public FolderWatch {
 
   void start() { thread_ = std::thread([this] { run(); }); }
 
+  bool settled() const override {
+    // In this order: an event read off the queue is being handed over
+    // (busy) until on_event has seen it.
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting != 0) return false;
+    return !busy_.load() && !blind_.load();
+  }
+
  private:
   void run() {
     alignas(inotify_event) char buffer[64 * 1024];
@@ -66,13 +81,17 @@ class InotifyWatch final : public FolderWatch {
       pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
+        blind_.store(true);
         on_event_({{}, "poll failed: " + errno_text(errno)});
         return;
       }
       if (fds[1].revents) return;
+      busy_.store(true);
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n < 0) {
+        busy_.store(false);
         if (errno == EINTR || errno == EAGAIN) continue;
+        blind_.store(true);
         on_event_({{}, "read failed: " + errno_text(errno)});
         return;
       }
@@ -81,11 +100,13 @@ class InotifyWatch final : public FolderWatch {
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         handle(*event);
       }
+      busy_.store(false);
     }
   }
 
   void handle(const inotify_event& event) {
     if (event.mask & IN_Q_OVERFLOW) {
+      // What was lost is not known; what is told from here on is.
       on_event_({{}, "queue overflow: notifications were lost"});
       return;
     }
@@ -109,6 +130,8 @@ class InotifyWatch final : public FolderWatch {
   // the thread starts, then by the thread alone.
   std::map<int, fs::path> folders_;
   std::thread thread_;
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> blind_{false};
 };
 
 class InotifyFolderWatcher final : public FolderWatcher {

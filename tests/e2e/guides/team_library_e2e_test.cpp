@@ -12,7 +12,9 @@
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "e2e/guides/cmd_session.h"
+#include "support/loopback_http_server.h"
 #include "util/atomic_file.h"
+#include "util/time.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -90,6 +92,50 @@ TEST(TeamLibraryE2E, StartsOverAFolderWithLeftoversThenFollowsAnotherProcessesCh
   EXPECT_EQ(s.finish(), 0);
   s.drain();
   EXPECT_EQ(s.events(kUpdated).size(), 3u);
+}
+
+// What an idle library's list keeps of its folder is dropped by any change
+// written there, before the change's event: the next listing shows it,
+// however soon it comes, and a file written in place as well.
+TEST(TeamLibraryE2E, AListingRightAfterAChangeShowsIt) {
+  test::TempDir root;
+  const fs::path team = root.path() / "team";
+  const std::string id = new_uuid_v4();
+  put_guide_folder(team / "projects" / id, guide(id, 3, 1));
+  register_library(root.path(), "lib1", team);
+  CmdSession s("machine-a", "host-a", {}, {}, root.path());
+  s.wait_for_nth_event(kUpdated, 1);
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
+  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
+  auto holder = [&] {
+    const Json guides = s.ok("get_projects", {{"libraryId", "lib1"}});
+    return guides.at(0)["lock_display_name"];
+  };
+  auto availability = [&] { return s.ok("get_shared_guide_availability", {{"libraryId", "lib1"}}).at(0); };
+  EXPECT_EQ(holder(), nullptr);
+  EXPECT_EQ(holder(), nullptr);
+  const auto far = parse_timestamp("2999-01-01T00:00:00Z").value();
+  const fs::path lock = collaboration::lock_file_path(team, id);
+  for (const std::string name : {"Bea", "Cas", "Dora"}) {
+    SCOPED_TRACE(name);
+    if (name == "Dora") {
+      // In place, as some clients write.
+      std::ofstream(lock, std::ios::trunc) << collaboration::serialize_lock({"machine-d", name, far, false, {}});
+    } else {
+      arrive(lock, collaboration::serialize_lock({"machine-" + name, name, far, false, {}}));
+    }
+    EXPECT_EQ(holder(), name);
+    EXPECT_EQ(holder(), name);
+  }
+  fs::remove(lock);
+  EXPECT_EQ(holder(), nullptr);
+  // The guide's file, gone and back.
+  EXPECT_EQ(availability()["available"], true);
+  fs::rename(team / "projects" / id, root.path() / "away");
+  EXPECT_EQ(availability()["reason"], "content_missing");
+  fs::rename(root.path() / "away", team / "projects" / id);
+  EXPECT_EQ(availability()["available"], true);
 }
 
 TEST(TeamLibraryE2E, FoldersAreConnectedOnceAndDisconnected) {
