@@ -6,7 +6,9 @@
 #include "app/launch_at_login.h"
 #include "app/startup_hooks.h"
 #include "app/state.h"
+#include "backup/archive_writer.h"
 #include "backup/full_restore.h"
+#include "backup/prefs.h"
 #include "collaboration/edit_check.h"
 #include "db/guide_removal.h"
 #include "db/pool_open.h"
@@ -15,6 +17,7 @@
 #include "updater/installation.h"
 #include "updater/package_install.h"
 #include "util/create_folders.h"
+#include "util/folder_claim.h"
 #include "util/temp_folder.h"
 
 namespace tesmora::app {
@@ -96,8 +99,12 @@ Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> record
   spawn_idle_backup_loop(app);
   // What killed runs left in the temporary folder (unpacked archives,
   // snapshots, browser profiles, downloads) goes; what running ones use stays.
-  app.runtime().spawn("remove_abandoned_temporary_folders", [&app] {
+  app.runtime().spawn("remove_abandoned_temporary_folders", [&app, local_pool] {
     (void)TempFolder::remove_abandoned();
+    // The work folder of a backup that a killed run was writing.
+    if (auto prefs = backup::load_backup_prefs(local_pool); prefs.ok() && prefs.value().save_folder_path) {
+      (void)remove_abandoned_folders(*prefs.value().save_folder_path, backup::is_archive_work_folder_name);
+    }
     // And beside an installation, what an update killed midway left.
     if (const auto& program = app.services().program)
       if (auto installation = updater::find_installation(program->executable()))

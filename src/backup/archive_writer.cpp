@@ -16,6 +16,7 @@
 #include "util/atomic_file.h"
 #include "util/create_folders.h"
 #include "util/exit_cleanup.h"
+#include "util/folder_claim.h"
 #include "util/hash.h"
 #include "util/posix_io.h"
 #include "util/id.h"
@@ -72,7 +73,9 @@ Status walk_files(const fs::path& folder, Take take) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const fs::path& path = it->path();
-      if (is_database_companion(path) || is_temporary_beside_name(path.filename().string())) continue;
+      if (is_database_companion(path) || is_temporary_beside_name(path.filename().string()) ||
+          is_archive_work_folder_name(path.filename().string()))
+        continue;
       std::error_code sec;
       const fs::file_status st = fs::status(path, sec);  // follows links
       if (sec) {
@@ -246,19 +249,22 @@ Status fsync_path(const fs::path& path, int flags) {
   return {};
 }
 
-// Removes the temporary file and what libzip made beside it for it.
+// Removes the work folder with the archive and what libzip made beside it.
 void remove_temporaries(const fs::path& temp) {
   std::error_code ec;
-  const std::string prefix = temp.filename().string();
-  for (const auto& entry : fs::directory_iterator(temp.parent_path(), ec)) {
-    if (entry.path().filename().string().starts_with(prefix)) fs::remove(entry.path(), ec);
-  }
+  fs::remove_all(temp.parent_path(), ec);
 }
 
 }  // namespace
 
+bool is_archive_work_folder_name(std::string_view name) { return is_mkdtemp_name(name, kArchiveWorkPrefix); }
+
 struct ArchiveWriter::Impl {
   fs::path destination;
+  // The archive is written in a folder of its own beside the destination,
+  // claimed for the life of the writer: one that a killed run left has no
+  // claim, and the next start removes it.
+  std::optional<ClaimedFolder> work;
   fs::path temp;
   zip_t* archive = nullptr;
   std::vector<std::unique_ptr<std::string>> held;  // bytes of add_bytes until commit
@@ -278,12 +284,19 @@ ArchiveWriter::~ArchiveWriter() {
 Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& destination) {
   auto impl = std::make_unique<Impl>();
   impl->destination = destination;
-  // libzip writes the archive under this name plus ".XXXXXX", then renames it.
-  impl->temp = temporary_beside(destination, 7);
-  // Made now, so that the name is ours and a failure to write here shows
-  // before any work.
+  auto work = make_claimed_folder(destination.parent_path(), kArchiveWorkPrefix);
+  if (!work) return work.release_error();
+  impl->work.emplace(std::move(work).value());
+  // libzip writes the archive under this name plus ".XXXXXX", then renames
+  // it: a short name of its own, which fits however long the destination's is.
+  impl->temp = impl->work->path / "archive.zip";
+  // Made now, so that a failure to write here shows before any work.
   int fd = ::open(impl->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return err(errno_text(errno));
+  if (fd < 0) {
+    const int code = errno;
+    remove_temporaries(impl->temp);
+    return err(errno_text(code));
+  }
   ::close(fd);
   impl->cleanup = std::make_unique<exit_cleanup::Guard>([temp = impl->temp] { remove_temporaries(temp); });
   int code = 0;
@@ -380,6 +393,7 @@ Status ArchiveWriter::commit() {
   fs::rename(impl_->temp, impl_->destination, ec);
   if (ec) return err(ec.message());
   (void)fsync_path(impl_->destination.parent_path(), O_RDONLY | O_DIRECTORY);
+  remove_temporaries(impl_->temp);
   return {};
 }
 

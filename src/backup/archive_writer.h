@@ -21,6 +21,11 @@
 
 namespace tesmora::backup {
 
+// The folder an archive is written in, beside its destination, until it is
+// renamed into place: ".tesmora-archive-" and six characters of mkdtemp's.
+inline constexpr std::string_view kArchiveWorkPrefix = ".tesmora-archive-";
+bool is_archive_work_folder_name(std::string_view name);
+
 struct StorageFile {
   std::string relative;  // "/" between segments, relative to the storage root
   std::filesystem::path path;
@@ -56,8 +61,8 @@ class ArchiveWriter {
   // Called as each stored file is finished (k counts from 1).
   using Stored = std::function<void(std::size_t k)>;
 
-  // A new archive for `destination`, whose parent folder must exist; the
-  // temporary file is made beside it.
+  // A new archive for `destination`, whose parent folder must exist; it is
+  // written in a claimed work folder beside it (kArchiveWorkPrefix).
   static Result<std::unique_ptr<ArchiveWriter>> create(const std::filesystem::path& destination);
   ~ArchiveWriter();  // discards an archive that was not committed
   ArchiveWriter(const ArchiveWriter&) = delete;

@@ -4,6 +4,8 @@
 #include "backup/archive_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 
 #include "platform/testing/manual_clock.h"
 #include "util/atomic_file.h"
+#include "util/folder_claim.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::backup {
@@ -146,6 +149,37 @@ TEST(ArchiveWriter, AnArchiveUnderTheLongestValidNameIsWritten) {
   ASSERT_TRUE(written) << written.error();
   EXPECT_TRUE(fs::is_regular_file(dir / "out" / name));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "no temporary file";
+}
+
+// A run killed while it writes an archive leaves its work folder, which the
+// next start removes; the folder of a writer still at work stays.
+TEST(ArchiveWriter, AKilledWritersFolderIsRemovedAndALiveOneKept) {
+  test::TempDir dir;
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto writer = ArchiveWriter::create(out / "killed.zip");
+    if (!writer.ok() || !writer.value()->add_bytes("a.txt", "bytes")) ::_exit(3);
+    ::_exit(0);  // as a kill ends it: nothing is cleaned up
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto live = ArchiveWriter::create(out / "live.zip");
+  ASSERT_TRUE(live.ok()) << live.error();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 2u);
+  for (const auto& name : names) EXPECT_TRUE(is_archive_work_folder_name(name)) << name;
+
+  EXPECT_EQ(remove_abandoned_folders(out, is_archive_work_folder_name), 1u);
+  ASSERT_TRUE(live.value()->add_bytes("b.txt", "bytes"));
+  ASSERT_TRUE(live.value()->commit());
+  names.clear();
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"live.zip"});
 }
 
 TEST(ArchiveWriter, EntriesAreDeflatedDated1980AndRegularFiles644) {
