@@ -87,20 +87,6 @@ bool is_valid_event_name(std::string_view event) {
 
 std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-namespace {
-
-// The script context the answers are made in: the shell's own, for the
-// program's life, on the main thread. Not the context of the call's value:
-// that one is WebKit's, which lets it go after some seconds without calls
-// whatever references others hold, so an answer that came half a minute
-// later was made in freed memory and brought the window down.
-JSCContext* answer_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
-}  // namespace
-
 BridgeReply::BridgeReply(WebKitScriptMessageReply* reply, std::string command)
     : reply_(webkit_script_message_reply_ref(reply)), command_(std::move(command)) {}
 
@@ -128,10 +114,13 @@ void BridgeReply::send(Json envelope) {
   if (answered_.exchange(true)) return;
   // No reference is taken here (this may be any thread): the release that
   // the destructor queues runs after this task, as tasks run in order.
-  MainThread::post([reply = reply_, text = to_json_text(envelope)] {
-    JSCValue* answer = jsc_value_new_string(answer_context(), text.c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
+  // The answer goes back as the reply's message text, after a prefix the
+  // relay knows: no script value is made for it in this process. Values made
+  // here, in WebKit's context of the call or in one of the shell's own,
+  // brought the window down after some minutes of answers ("pas panic …
+  // Alloc bit not set").
+  MainThread::post([reply = reply_, text = std::string(kAnswerPrefix) + to_json_text(envelope)] {
+    webkit_script_message_reply_return_error_message(reply, text.c_str());
   });
 }
 

@@ -18,6 +18,8 @@ namespace tesmora::platform::linux_backend {
 inline constexpr const char* kBridgeWorld = "tesmora-bridge";
 // The name of the message handler in that world.
 inline constexpr const char* kBridgeHandler = "tesmora";
+// What starts the message text of every answer (see isolated_bridge.js).
+inline constexpr std::string_view kAnswerPrefix = "tesmora-answer:";
 
 // A user content manager with the message handler and the two scripts (the
 // relay in the bridge world, window.__TESMORA__ in the page's world), both for

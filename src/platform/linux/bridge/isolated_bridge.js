@@ -5,6 +5,7 @@
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.tesmora;
+  const ANSWER = 'tesmora-answer:';
 
   const reply = (id, body) => {
     const detail = JSON.stringify(Object.assign({ id }, body));
@@ -25,10 +26,15 @@
       reply(call.id, { lost: true });
       return;
     }
-    // A rejected post never reached the shell; an answer is always a string.
+    // The shell answers with a message text behind ANSWER (an error reply by
+    // WebKit's reckoning); any other rejection never reached the shell.
     channel.postMessage(JSON.stringify({ cmd: call.cmd, args: call.args })).then(
       (answer) => reply(call.id, { answer: typeof answer === 'string' ? answer : null }),
-      () => reply(call.id, { lost: true }),
+      (error) => {
+        const text = typeof error === 'string' ? error : error && typeof error.message === 'string' ? error.message : '';
+        if (text.startsWith(ANSWER)) reply(call.id, { answer: text.slice(ANSWER.length) });
+        else reply(call.id, { lost: true });
+      },
     );
   });
 })();
