@@ -181,7 +181,7 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
     reach_step("to local copied");
     // No local guide holds the id: a folder of that name is what an earlier
     // failure left.
-    if (entry_exists(local_folder)) remove_guide_folder(storage, guide_id);
+    remove_guide_folder(storage, guide_id);
     return rename_with_retry(staging, local_folder);
   }();
   reach_step("to local placed");
@@ -220,12 +220,10 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
   guide->last_author = TRY(commands::editing_author(app, state));
   guide->last_machine_id = app::get_machine_id(*app.services().identity);
   const fs::path shared_folder = projects_dir(team) / guide_id;
-  // Another guide's folder (or this guide from elsewhere) is never written over.
-  if (read_project_file(shared_folder).ok()) return err("The team folder already holds a guide with this id.");
-
-  // A folder of the guide's name that has no project file at all is what
-  // an interrupted move of an older version left; one with a file, even a
-  // half-arrived one, is a guide.
+  // Another guide's folder (or this guide from elsewhere) is never written
+  // over: one with a project file, even a half-arrived one, is a guide. A
+  // folder of the guide's name without one is what an interrupted move of
+  // an older version left.
   if (entry_exists(shared_folder / "project.json")) return err("The team folder already holds a guide with this id.");
 
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));
@@ -244,7 +242,7 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
     return write_project_json_with_retry(staging, project_export_to_pretty_json(data));
   }();
   reach_step("to library copied");
-  if (moved && entry_exists(shared_folder)) remove_guide_folder(team, guide_id);
+  if (moved) remove_guide_folder(team, guide_id);
   // The one rename that shares the guide: a teammate's machine that sees
   // the folder sees it whole.
   if (moved) moved = rename_with_retry(staging, shared_folder);
