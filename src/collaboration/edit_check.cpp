@@ -38,11 +38,6 @@ void install_team_folder_services() {
   db::set_team_folder_lock_check(check_lock_file);
   commands::TeamFolderServices services = commands::team_folder_services();
   services.sweep_release_locks = sweep_release_locks;
-  services.current_edit_lock = [](const fs::path& folder, std::string_view id, std::string_view machine,
-                                  Timestamp now) { return shown(current_edit_lock(folder, id, machine, now)); };
-  services.read_edit_lock = [](const fs::path& folder, std::string_view id) {
-    return shown(read_edit_lock(folder, id));
-  };
   // A library's list: one listing of the lock files kept while the folder
   // stands still, else each guide's files.
   services.lock_view = [](const fs::path& folder) {

@@ -207,6 +207,14 @@ namespace {
 
 using CopiesByGuide = std::multimap<std::string, fs::path, std::less<>>;
 
+// Every guide id (UUID text) that the name of a copy holds.
+void for_each_guide_named(const std::string& stem, const std::function<void(const std::string&)>& take) {
+  for (std::size_t at = 0; at + 36 <= stem.size(); ++at) {
+    const std::string id = stem.substr(at, 36);
+    if (is_uuid_text(id)) take(id);
+  }
+}
+
 // The lock files that are copies (a name holding a guide's id without
 // being it), by every guide id their names hold.
 std::shared_ptr<const CopiesByGuide> list_copies(const fs::path& team_folder) {
@@ -216,10 +224,7 @@ std::shared_ptr<const CopiesByGuide> list_copies(const fs::path& team_folder) {
   for (const LockEntry& entry : *entries) {
     const std::string& stem = entry.stem;
     if (is_uuid_text(stem)) continue;
-    for (std::size_t at = 0; at + 36 <= stem.size(); ++at) {
-      const std::string id = stem.substr(at, 36);
-      if (is_uuid_text(id)) copies->emplace(id, entry.path);
-    }
+    for_each_guide_named(stem, [&](const std::string& id) { copies->emplace(id, entry.path); });
   }
   return copies;
 }
@@ -281,10 +286,7 @@ LockFiles read_all_lock_files(const fs::path& team_folder) {
       out.own.insert_or_assign(stem, std::move(lock).value());
       continue;
     }
-    for (std::size_t at = 0; at + 36 <= stem.size(); ++at) {
-      const std::string id = stem.substr(at, 36);
-      if (is_uuid_text(id)) out.copies.emplace(id, lock.value());
-    }
+    for_each_guide_named(stem, [&](const std::string& id) { out.copies.emplace(id, lock.value()); });
   }
   return out;
 }

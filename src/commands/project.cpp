@@ -58,17 +58,7 @@ void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder
   const std::string machine_id = editing_machine_id(app);
   if (services.sweep_release_locks) services.sweep_release_locks(folder, pool, machine_id, *app.services().clock);
   const Timestamp now = app.services().clock->now();
-  TeamFolderLockView view;
-  if (services.lock_view) {
-    view = services.lock_view(folder);
-  } else {
-    if (services.current_edit_lock) {
-      view.current = [&](std::string_view id, std::string_view machine, Timestamp at) {
-        return services.current_edit_lock(folder, id, machine, at);
-      };
-    }
-    if (services.read_edit_lock) view.own = [&](std::string_view id) { return services.read_edit_lock(folder, id); };
-  }
+  const TeamFolderLockView view = services.lock_view ? services.lock_view(folder) : TeamFolderLockView{};
   for (Project& project : projects) {
     auto lock = shown_lock(services, view, folder, pool, project.id, machine_id, now);
     project.lock_machine_id = lock ? std::optional(lock->machine_id) : std::nullopt;

@@ -43,14 +43,9 @@ struct TeamFolderServices {
   std::function<void(const Folder& team_folder, const db::Pool& pool, std::string_view machine_id,
                      const platform::Clock& clock)>
       sweep_release_locks;
-  // Another machine's lock in force on the guide, or none.
-  std::function<std::optional<TeamFolderLock>(const Folder& team_folder, std::string_view guide_id,
-                                              std::string_view machine_id, Timestamp now)>
-      current_edit_lock;
-  // The guide's own lock file; none when missing or unreadable.
-  std::function<std::optional<TeamFolderLock>(const Folder& team_folder, std::string_view guide_id)> read_edit_lock;
-  // current_edit_lock and read_edit_lock for a list of many guides, looking
-  // at the lock files once; unset, those two are asked per guide.
+  // The readers of the guides' locks for one listing of the library: the
+  // lock of another machine in force on a guide, and a guide's own lock file
+  // (none when missing or unreadable).
   std::function<TeamFolderLockView(const Folder& team_folder)> lock_view;
   // The newest collaboration_version known of the guide, or none.
   std::function<std::optional<int32_t>(const Folder& team_folder, const db::Pool& pool, std::string_view guide_id)>

@@ -124,8 +124,11 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
       EXPECT_TRUE(p.same_pool(team));
       sweep_held_the_lock = !core.state->library_refresh_lock.try_lock();
     };
-    services.read_edit_lock = [&](const fs::path&, std::string_view id) {
-      return id == guide ? c.file : std::nullopt;
+    services.lock_view = [&](const fs::path& f) {
+      EXPECT_EQ(f, folder);
+      commands::TeamFolderLockView view;
+      view.own = [&](std::string_view id) { return id == guide ? c.file : std::nullopt; };
+      return view;
     };
     services.latest_collaboration_version = [&](const fs::path&, const db::Pool&, std::string_view) {
       return c.latest;
@@ -158,14 +161,18 @@ TEST(GetProjects, AnotherLockFileInForceIsShownBeforeTheGuidesOwnFile) {
   core.register_team_folder("team1");
   core.new_guide("Shared", "team1");
   commands::TeamFolderServices services;
-  services.current_edit_lock = [&](const fs::path&, std::string_view, std::string_view machine, Timestamp now) {
-    EXPECT_EQ(machine, kMachine);
-    EXPECT_EQ(now, core.clock->now());
-    return std::optional(TeamFolderLock{"m-2", "Second", now + std::chrono::minutes(5), false, std::nullopt});
-  };
-  services.read_edit_lock = [](const fs::path&, std::string_view) -> std::optional<TeamFolderLock> {
-    ADD_FAILURE() << "the lock in force decides";
-    return std::nullopt;
+  services.lock_view = [&](const fs::path&) {
+    commands::TeamFolderLockView view;
+    view.current = [&](std::string_view, std::string_view machine, Timestamp now) {
+      EXPECT_EQ(machine, kMachine);
+      EXPECT_EQ(now, core.clock->now());
+      return std::optional(TeamFolderLock{"m-2", "Second", now + std::chrono::minutes(5), false, std::nullopt});
+    };
+    view.own = [](std::string_view) -> std::optional<TeamFolderLock> {
+      ADD_FAILURE() << "the lock in force decides";
+      return std::nullopt;
+    };
+    return view;
   };
   commands::set_team_folder_services(services);
   const Json list = core.ok("get_projects", {{"libraryId", "team1"}});
