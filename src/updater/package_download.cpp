@@ -57,6 +57,8 @@ struct Transfer {
   CURL* handle = nullptr;
   std::uint64_t max_bytes = 0;
   long total_ms = 0;  // 0: no limit but the low speed one
+  RateFloor floor{0, {}};  // none unless given
+  bool too_slow = false;
   std::uint64_t received = 0;
   std::uint64_t unreported = 0;
   bool started = false;
@@ -116,6 +118,20 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// Gives up a transfer whose average since its start fell below the floor
+// once the floor's grace has passed.
+int on_progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.floor.bytes_per_second == 0) return 0;
+  curl_off_t elapsed_us = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_TOTAL_TIME_T, &elapsed_us);
+  const auto elapsed_ms = static_cast<std::uint64_t>(elapsed_us / 1000);
+  if (elapsed_ms < static_cast<std::uint64_t>(t.floor.grace.count())) return 0;
+  if (static_cast<std::uint64_t>(now) * 1000 >= t.floor.bytes_per_second * elapsed_ms) return 0;
+  t.too_slow = true;
+  return 1;
+}
+
 Status perform(std::string_view url, Transfer& transfer) {
   init_curl_once();
   const bool loopback = TRY(plain_loopback(url));
@@ -138,6 +154,9 @@ Status perform(std::string_view url, Transfer& transfer) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   trust_configured_certificates(h);
 
   const CURLcode rc = curl_easy_perform(h);
@@ -149,6 +168,10 @@ Status perform(std::string_view url, Transfer& transfer) {
   }
   if (transfer.too_large) return err(fmt::format("The download is larger than {} MiB", transfer.max_bytes >> 20));
   if (transfer.write_failed) return err("The update package could not be written to the temporary folder");
+  if (transfer.too_slow) {
+    return err(fmt::format("The download of the update was slower than {} KiB/s, so it was given up; try again later.",
+                           transfer.floor.bytes_per_second / 1024));
+  }
   if (rc == CURLE_PARTIAL_FILE) {
     curl_off_t length = -1;
     curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -184,13 +207,14 @@ Result<std::string> fetch_text(std::string_view url, std::uint64_t max_bytes) {
 }
 
 Status fetch_to_file(std::string_view url, const std::filesystem::path& file, std::uint64_t max_bytes,
-                     const std::function<void(const DownloadEvent&)>& on_event) {
+                     const std::function<void(const DownloadEvent&)>& on_event, RateFloor floor) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
   if (!out) return err("The update package could not be written to the temporary folder");
   Transfer transfer;
   transfer.max_bytes = max_bytes;
   transfer.file = out.get();
   transfer.on_event = &on_event;
+  transfer.floor = floor;
   TRY(perform(url, transfer));
   if (std::fflush(out.get()) != 0) return err("The update package could not be written to the temporary folder");
   transfer.emit({DownloadEvent::Kind::Finished});

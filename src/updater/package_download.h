@@ -5,6 +5,7 @@
 // Redirects are followed to https addresses only. The system's certificate
 // store is used, or the file named by SSL_CERT_FILE.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,9 +35,19 @@ struct DownloadEvent {
 // <got> of <total> bytes".
 Result<std::string> fetch_text(std::string_view url, std::uint64_t max_bytes);
 
+// The least average speed of a package's download once its grace has
+// passed: 8 KiB/s (64 kbit/s) passes any link a person downloads programs
+// over, and keeps a dribbling server from holding an update for days.
+struct RateFloor {
+  std::uint64_t bytes_per_second = 8 * 1024;
+  std::chrono::milliseconds grace{60'000};
+};
+
 // The body of a GET written into `file` (created, or truncated), reporting
-// Started, then Progress for every piece written, then Finished.
+// Started, then Progress for every piece written, then Finished. Besides
+// fetch_text's errors: "The download of the update was slower than <n>
+// KiB/s, so it was given up; try again later."
 Status fetch_to_file(std::string_view url, const std::filesystem::path& file, std::uint64_t max_bytes,
-                     const std::function<void(const DownloadEvent&)>& on_event);
+                     const std::function<void(const DownloadEvent&)>& on_event, RateFloor floor = {});
 
 }  // namespace tesmora::updater
