@@ -49,9 +49,14 @@ Result<db::Pool> open_local_library(const fs::path& data_dir) {
   if (!pool && backup::put_back_library_before_restore(data_dir, pool.error()))
     pool = db::open_local_pool(storage / "tesmora.db");
   if (pool) backup::forget_libraries_before_restore(data_dir);
-  // A delete cut off after its folder was taken away: its rows go now.
+  // A delete cut off after its folder was taken away: its rows go now. A
+  // merge cut off before its screenshots were in place: they go in or away.
   if (pool) {
     db::finish_guide_removals(storage, [&](std::string_view id) { return db::delete_project_row(pool.value(), id); });
+    db::finish_guide_arrivals(storage, [&](std::string_view id) {
+      auto project = db::load_project(pool.value(), id);
+      return project.ok() && project.value().has_value();
+    });
   }
   return pool;
 }

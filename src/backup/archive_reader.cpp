@@ -1,6 +1,7 @@
 #include "backup/archive_reader.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -168,7 +169,9 @@ std::set<std::string> listed_names(const BackupManifest& manifest) {
   return out;
 }
 
-Status check_database(const fs::path& db_file) {
+}  // namespace
+
+Status check_archive_database(const fs::path& db_file) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::string result;
@@ -189,8 +192,6 @@ Status check_database(const fs::path& db_file) {
   if (result != "ok") return err("The backup's database is damaged: " + result);
   return {};
 }
-
-}  // namespace
 
 float progress_in_window(float from, float to, uint64_t k, uint64_t count) {
   const float v = (static_cast<float>(k) / static_cast<float>(std::max<uint64_t>(count, 1))) * (to - from) + from;
@@ -262,6 +263,12 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
   std::vector<Selected> selected;
   std::set<std::string> present;
   uint64_t declared = 0;
+  // Every entry's bytes are its own: records that point at the same bytes
+  // claim, together, more than the file holds.
+  uint64_t compressed = 0, beside_database = 0;
+  std::error_code size_ec;
+  const uint64_t archive_size = fs::file_size(archive, size_ec);
+  const std::string database = std::string(kStoragePrefix) + "tesmora.db";
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -271,6 +278,9 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
     if (!probe) return err(zip_error_text(zip_get_error(z.get())));
     const std::string name = normalised(st.name);
     present.insert(name);
+    compressed += (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    if (!size_ec && compressed > archive_size) return err("The archive's entries share their bytes, so it is not used.");
+    if (name != database) beside_database += st.size;
     if (name == kManifestName || !is_storage_entry(name)) continue;
     zip_uint8_t os = 0;
     zip_uint32_t attributes = 0;
@@ -283,6 +293,11 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
     if (only && name != *only) continue;
     selected.push_back({index, name, st.size});
     declared += st.size;
+  }
+  if (!size_ec && beside_database > kMaxInflation * archive_size + kMaxPictureEntryBytes) {
+    return err(fmt::format("The archive's files would unpack to more than {} times its size, far more than pictures "
+                           "can, so the archive is not used.",
+                           kMaxInflation));
   }
   // Every listed file must be there, as the central directory says, before
   // a byte is unpacked.
@@ -346,10 +361,11 @@ Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path
   if (!fs::is_directory(staged, ec) || !fs::is_regular_file(staged / "tesmora.db", ec)) {
     return err("Backup is missing storage/tesmora.db.");
   }
-  TRY(check_database(staged / "tesmora.db"));
   // What a restore puts in place must be data the program made: no view or
   // trigger of the archive's acts afterwards, and the program can open it.
+  // Checked first, since SQLite's own check computes what the schema says.
   TRY(check_archive_schema(staged / "tesmora.db"));
+  TRY(check_archive_database(staged / "tesmora.db"));
   TRY(check_restored_rows(staged / "tesmora.db"));
   emit_backup_import_progress(target, 0.64f);
   fs::path canonical = fs::canonical(staged, ec);

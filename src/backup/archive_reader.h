@@ -39,10 +39,17 @@ std::filesystem::path join_archive_path(const std::filesystem::path& base, std::
 // archive lacks, refuses the archive. With `only`, just that entry is
 // unpacked (a look inside needs the database alone). Before anything is
 // written, every entry must fit what it can hold: a picture at most
-// kMaxPictureEntryBytes, the database at most kMaxDatabaseEntryBytes.
+// kMaxPictureEntryBytes, the database at most kMaxDatabaseEntryBytes, no
+// two entries may share their bytes, and the files beside the database may
+// unpack to at most kMaxInflation times the archive's size (pictures hardly
+// deflate).
 Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                        app::App* target, float from, float to, const BackupManifest* listed = nullptr,
                        const std::string* only = nullptr);
+
+// SQLite's quick check of an archive's database: "The backup's database is
+// damaged: <what SQLite found>".
+Status check_archive_database(const std::filesystem::path& db_file);
 
 // The digests of the unpacked files; with `only`, of that entry alone.
 Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder,
@@ -52,6 +59,7 @@ Status verify_archive_integrity(const BackupManifest& manifest, const std::files
 // is a few megabytes, a library's database holds text.
 inline constexpr uint64_t kMaxPictureEntryBytes = 64ull << 20;
 inline constexpr uint64_t kMaxDatabaseEntryBytes = 1ull << 30;
+inline constexpr uint64_t kMaxInflation = 16;
 
 // Manifest, version, kind, unpacking, verification and the database's own
 // check, into `staging`: the staged storage folder.

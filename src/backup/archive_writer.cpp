@@ -18,8 +18,9 @@
 #include "util/exit_cleanup.h"
 #include "util/folder_claim.h"
 #include "util/hash.h"
-#include "util/posix_io.h"
 #include "util/id.h"
+#include "util/posix_io.h"
+#include "util/step_hook.h"
 #include "util/text.h"
 #include "util/time.h"
 
@@ -284,6 +285,9 @@ ArchiveWriter::~ArchiveWriter() {
 Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& destination) {
   auto impl = std::make_unique<Impl>();
   impl->destination = destination;
+  // A folder there could never be replaced by the archive.
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(destination, ec))) return err(errno_text(EISDIR));
   auto work = make_claimed_folder(destination.parent_path(), kArchiveWorkPrefix);
   if (!work) return work.release_error();
   impl->work.emplace(std::move(work).value());
@@ -310,6 +314,17 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& des
     return err(text);
   }
   return std::unique_ptr<ArchiveWriter>(new ArchiveWriter(std::move(impl)));
+}
+
+Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create_retrying(const fs::path& destination) {
+  for (int attempt = 1;; ++attempt) {
+    auto created = create(destination);
+    if (created) return created;
+    if (attempt == 5) {
+      return err("Failed to create ZIP file at " + destination.string() + " after multiple attempts: " + created.error());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+  }
 }
 
 namespace {
@@ -379,7 +394,12 @@ Status ArchiveWriter::add_file(std::string_view name, const fs::path& file, std:
 
 Status ArchiveWriter::commit() {
   if (zip_close(impl_->archive) != 0) {
-    std::string text = impl_->failure.empty() ? zip_strerror(impl_->archive) : impl_->failure;
+    zip_error_t* error = zip_get_error(impl_->archive);
+    const bool system = zip_error_system_type(error) == ZIP_ET_SYS;
+    std::string text = !impl_->failure.empty() ? impl_->failure
+                       : system ? "Cannot write the archive in " + impl_->destination.parent_path().string() + ": " +
+                                      errno_text(zip_error_code_system(error))
+                                : std::string(zip_strerror(impl_->archive));
     zip_discard(impl_->archive);
     impl_->archive = nullptr;
     return err(text);
@@ -389,9 +409,10 @@ Status ArchiveWriter::commit() {
   // On disk before it replaces the previous archive, and the rename itself
   // on disk before success is reported.
   TRY(fsync_path(impl_->temp, O_RDONLY));
+  reach_step("archive written");
   std::error_code ec;
   fs::rename(impl_->temp, impl_->destination, ec);
-  if (ec) return err(ec.message());
+  if (ec) return err("Cannot put the archive in place at " + impl_->destination.string() + ": " + ec.message());
   (void)fsync_path(impl_->destination.parent_path(), O_RDONLY | O_DIRECTORY);
   remove_temporaries(impl_->temp);
   return {};
@@ -416,19 +437,7 @@ Status write_archive_zip(const ArchiveRequest& request, const platform::Clock& c
   const fs::path parent = request.destination.parent_path();
   if (parent.empty() || !request.destination.has_filename()) return err("Invalid ZIP path.");
   TRY(create_folders(parent));
-  std::unique_ptr<ArchiveWriter> writer;
-  for (int attempt = 1;; ++attempt) {
-    auto created = ArchiveWriter::create(request.destination);
-    if (created) {
-      writer = std::move(*created);
-      break;
-    }
-    if (attempt == 5) {
-      return err("Failed to create ZIP file at " + request.destination.string() +
-                 " after multiple attempts: " + created.error());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-  }
+  std::unique_ptr<ArchiveWriter> writer = TRY(ArchiveWriter::create_retrying(request.destination));
   TRY(writer->add_bytes(kManifestName, text));
   for (std::size_t i = 0; i < work.size(); ++i) {
     TRY(writer->add_file(manifest.entries[i].path, work[i].path, manifest.entries[i].sha256_hex));

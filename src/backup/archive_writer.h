@@ -64,6 +64,10 @@ class ArchiveWriter {
   // A new archive for `destination`, whose parent folder must exist; it is
   // written in a claimed work folder beside it (kArchiveWorkPrefix).
   static Result<std::unique_ptr<ArchiveWriter>> create(const std::filesystem::path& destination);
+  // create, tried five times with 100, 200, 300 and 400 ms between; then
+  // "Failed to create ZIP file at <destination> after multiple attempts:
+  // <the last error>".
+  static Result<std::unique_ptr<ArchiveWriter>> create_retrying(const std::filesystem::path& destination);
   ~ArchiveWriter();  // discards an archive that was not committed
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;

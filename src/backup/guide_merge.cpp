@@ -11,6 +11,7 @@
 #include "backup/full_backup.h"
 #include "backup/pack_archive.h"
 #include "util/step_hook.h"
+#include "db/guide_removal.h"
 #include "db/storage_layout.h"
 #include "db/transaction.h"
 #include "util/create_folders.h"
@@ -75,10 +76,9 @@ Status bind_column(db::Statement& to, int index, const db::Statement& from, int 
   }
 }
 
-Status copy_project_images(const fs::path& source_root, const fs::path& dest_root, std::string_view source_id,
-                           std::string_view dest_id) {
+// Into `dest`, the images folder of a guide's arrival folder.
+Status copy_project_images(const fs::path& source_root, std::string_view source_id, const fs::path& dest) {
   const fs::path source = TRY(db::project_images_dir(source_root, source_id));
-  const fs::path dest = TRY(db::project_images_dir(dest_root, dest_id));
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec))) return {};
   TRY(create_folders(dest));
@@ -123,8 +123,9 @@ Status check_archive_guide(const OpenedArchive& archive, const ArchiveGuide& gui
   return {};
 }
 
-// The guide's row and steps in one transaction, its images copied before the
-// commit: a failure or a crash leaves no guide without its steps or images.
+// The guide's row and steps in one transaction, its images copied into an
+// arrival folder before the commit and put in place after it: a failure
+// leaves nothing, and a start after a crash finishes or undoes the guide.
 Status import_guide(app::App& app, app::AppState& state, const OpenedArchive& archive, const fs::path& storage,
                     const ArchiveGuide& guide, const std::string& target, const std::string& title) {
   const db::Pool& local = state.pools.local_pool();
@@ -164,10 +165,22 @@ Status import_guide(app::App& app, app::AppState& state, const OpenedArchive& ar
     TRY(insert.run());
   }
   reach_step("guide written");
-  TRY(copy_project_images(archive.storage(), storage, guide.id, target));
+  const fs::path arriving = TRY(db::arrival_folder(storage, target));
+  auto remove_arrival = [&] { db::remove_taken_folder(arriving); };
+  if (auto copied = copy_project_images(archive.storage(), guide.id, arriving / "images"); !copied) {
+    remove_arrival();
+    return copied;
+  }
   reach_step("images copied");
-  if (auto committed = tx->commit(); !committed) return err("Failed to commit live transaction: " + committed.error());
+  if (auto committed = tx->commit(); !committed) {
+    remove_arrival();
+    return err("Failed to commit live transaction: " + committed.error());
+  }
   reach_step("guide committed");
+  if (auto placed = db::place_arrived_folder(arriving, storage, target); !placed) {
+    return err("The guide \"" + title + "\" was imported, but its screenshots are not in place yet (" + placed.error() +
+               "); the next start puts them there.");
+  }
   return {};
 }
 

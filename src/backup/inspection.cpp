@@ -14,8 +14,11 @@ namespace {
 Result<Json> read_guides(const db::Pool& pool) {
   auto lease = TRY(pool.acquire());
   auto stmt = TRY(lease->prepare(
-      "SELECT p.id, p.title, p.description, (SELECT COUNT(*) FROM steps s WHERE s.project_id = p.id) AS step_count "
-      "FROM projects p ORDER BY p.title COLLATE NOCASE ASC"));
+      // Counted in one pass over the steps: the tables have no index on the
+      // guide, so a count per guide would read every step once per guide.
+      "SELECT p.id, p.title, p.description, coalesce(c.n, 0) AS step_count FROM projects p "
+      "LEFT JOIN (SELECT project_id, COUNT(*) AS n FROM steps GROUP BY project_id) c ON c.project_id = p.id "
+      "ORDER BY p.title COLLATE NOCASE ASC"));
   Json out = Json::array();
   while (TRY(stmt.step())) {
     db::RowReader row(stmt);
@@ -31,8 +34,6 @@ Result<Json> read_guides(const db::Pool& pool) {
 }
 
 }  // namespace
-
-Json list_archive_guides(const db::Pool& pool) { return read_guides(pool).value_or(Json::array()); }
 
 Json archive_preset_names(const db::Pool& pool) {
   Json names = Json::array();
@@ -56,7 +57,7 @@ Result<Json> inspect_archive(const std::filesystem::path& archive) {
   out["formatVersion"] = m.format_version;
   out["exportedAtUnixSecs"] = m.exported_at_unix_secs;
   out["exporterAppSemver"] = m.exporter_app_semver;
-  out["projects"] = list_archive_guides(opened.pool());
+  out["projects"] = TRY(read_guides(opened.pool()));
   out["presetNames"] = archive_preset_names(opened.pool());
   return out;
 }

@@ -12,12 +12,11 @@
 
 namespace tesmora::backup {
 
-// The guides by title (A to Z without regard to case); empty when the
-// database has none or cannot be read.
-platform::Json list_archive_guides(const db::Pool& archive_pool);
 // The preset names of the stored bundle; empty when there is no valid one.
 platform::Json archive_preset_names(const db::Pool& archive_pool);
 
+// The guides are listed by title (A to Z without regard to case); a
+// database that cannot be read is the inspection's error.
 Result<platform::Json> inspect_archive(const std::filesystem::path& archive);
 
 }  // namespace tesmora::backup

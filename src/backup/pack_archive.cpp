@@ -10,7 +10,9 @@ namespace tesmora::backup {
 namespace fs = std::filesystem;
 
 Result<db::Pool> open_archive_db(const fs::path& db_file) {
-  auto pool = db::Pool::open(db::short_lived_pool_options(db_file));
+  db::PoolOptions options = db::short_lived_pool_options(db_file);
+  options.connection.from_elsewhere = true;
+  auto pool = db::Pool::open(options);
   if (!pool) return err("Unable to open archive DB: " + pool.error());
   return pool;
 }
@@ -41,6 +43,7 @@ Result<OpenedArchive> open_archive(const fs::path& archive, const ArchiveReading
   std::error_code ec;
   if (!fs::is_regular_file(db_file, ec)) return err("Archive is missing storage/tesmora.db.");
   TRY(check_archive_schema(db_file));
+  TRY(check_archive_database(db_file));
   db::Pool pool = TRY(open_archive_db(db_file));
   return OpenedArchive(std::move(folder), std::move(manifest), std::move(pool));
 }

@@ -37,10 +37,32 @@ Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& op
   return conn;
 }
 
+namespace {
+
+constexpr int kStepsPerCall = 10'000;
+
+// Called every kStepsPerCall steps: non-zero ends the running query.
+int spend_steps(void* left) {
+  auto& steps = *static_cast<uint64_t*>(left);
+  if (steps < kStepsPerCall) return 1;
+  steps -= kStepsPerCall;
+  return 0;
+}
+
+}  // namespace
+
 Status Connection::configure(const ConnectionOptions& options) {
   sqlite3_extended_result_codes(db_, 1);
   int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   if (rc != SQLITE_OK) return database_error(db_, rc);
+  if (options.from_elsewhere) {
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kForeignValueBytes);
+    bounded_ = true;
+    steps_left_ = kForeignQuerySteps;
+    sqlite3_progress_handler(db_, kStepsPerCall, &spend_steps, &steps_left_);
+  }
   rc = sqlite3_busy_timeout(db_, static_cast<int>(options.busy_timeout.count()));
   if (rc != SQLITE_OK) return database_error(db_, rc);
   TRY(exec("PRAGMA trusted_schema = OFF;"));
@@ -56,6 +78,8 @@ Status Connection::configure(const ConnectionOptions& options) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  // Each query of a database from elsewhere has the whole budget.
+  if (bounded_) steps_left_ = kForeignQuerySteps;
   if (sqlite3_stmt* cached = cache_.take(sql)) return Statement(cached, std::string(sql), &cache_);
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,

@@ -33,7 +33,18 @@ struct ConnectionOptions {
   std::chrono::milliseconds busy_timeout{5000};
   bool foreign_keys = true;
   std::size_t statement_cache_capacity = 100;
+  // A database from elsewhere (an archive): no trigger or view of its own
+  // acts, and what its queries may cost is bounded, since a file of a few
+  // kilobytes can otherwise ask for hours of work or gigabytes of memory.
+  bool from_elsewhere = false;
 };
+
+// What a query of a database from elsewhere may cost: values (and rows) up
+// to this size, and this many virtual machine steps for each prepared
+// query; far more than any query of ours over a library needs. Beyond them
+// SQLite answers SQLITE_TOOBIG or SQLITE_INTERRUPT.
+inline constexpr int kForeignValueBytes = 16 * 1024 * 1024;
+inline constexpr uint64_t kForeignQuerySteps = 500'000'000;
 
 class Connection {
  public:
@@ -60,6 +71,8 @@ class Connection {
   Status configure(const ConnectionOptions& options);
 
   sqlite3* db_;
+  bool bounded_ = false;     // from_elsewhere
+  uint64_t steps_left_ = 0;  // the running query's budget left
   StatementCache cache_;
   std::chrono::steady_clock::time_point opened_at_;
 };

@@ -2,14 +2,35 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <string>
+
 namespace tesmora::db {
 
 std::string database_error_text(int code, std::string_view message) {
   return fmt::format("error returned from database: (code: {}) {}", code, message);
 }
 
+namespace {
+
+// Only the bounds of a database from elsewhere end a query so (nothing
+// interrupts ours, and our values are far below SQLite's own limit).
+std::optional<std::string> bound_text(int code) {
+  switch (code & 0xff) {
+    case SQLITE_INTERRUPT:
+      return "The database asks more work of a query than any library of Tesmora's needs, so it is not used.";
+    case SQLITE_TOOBIG:
+      return "The database holds a value larger than Tesmora writes, so it is not used.";
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Error database_error(sqlite3* db) {
   if (!db) return err(database_error_text(SQLITE_NOMEM, sqlite3_errstr(SQLITE_NOMEM)));
+  if (auto text = bound_text(sqlite3_extended_errcode(db))) return err(*text);
   return err(database_error_text(sqlite3_extended_errcode(db), sqlite3_errmsg(db)));
 }
 
@@ -17,6 +38,7 @@ Error database_error(sqlite3* db, int code) {
   // The connection's message belongs to its last failing call; when that is
   // not `code` (for example after sqlite3_reset), fall back to the code's text.
   if (db && sqlite3_extended_errcode(db) == code) return database_error(db);
+  if (auto text = bound_text(code)) return err(*text);
   return err(database_error_text(code, sqlite3_errstr(code)));
 }
 

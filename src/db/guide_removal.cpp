@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRemovalPrefix = ".deleted-";
+constexpr std::string_view kArrivalPrefix = ".arriving-";
 constexpr std::size_t kUuidLength = 36;
 
 bool exists_as_entry(const fs::path& path) {
@@ -19,10 +20,10 @@ bool exists_as_entry(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-// The guide id in ".deleted-<id>-<uuid>", or nullopt for any other name.
-std::optional<std::string> removed_guide_id(std::string_view name) {
-  if (!name.starts_with(kRemovalPrefix)) return std::nullopt;
-  name.remove_prefix(kRemovalPrefix.size());
+// The guide id in "<prefix><id>-<uuid>", or nullopt for any other name.
+std::optional<std::string> guide_id_in(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
   if (name.size() < kUuidLength + 2 || name[name.size() - kUuidLength - 1] != '-') return std::nullopt;
   std::string id(name.substr(0, name.size() - kUuidLength - 1));
   if (!is_safe_path_component(id)) return std::nullopt;
@@ -60,10 +61,41 @@ void finish_guide_removals(const fs::path& root, const std::function<Status(std:
   if (ec) return;
   std::vector<std::pair<fs::path, std::string>> found;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (auto id = removed_guide_id(it->path().filename().string())) found.emplace_back(it->path(), *id);
+    if (auto id = guide_id_in(it->path().filename().string(), kRemovalPrefix)) found.emplace_back(it->path(), *id);
   }
   for (const auto& [folder, id] : found) {
     if (forget(id)) remove_taken_folder(folder);
+  }
+}
+
+Result<fs::path> arrival_folder(const fs::path& root, std::string_view id) {
+  if (!is_safe_path_component(id)) return err("Invalid identifier format.");
+  return root / "projects" / (std::string(kArrivalPrefix) + std::string(id) + "-" + new_uuid_v4());
+}
+
+Status place_arrived_folder(const fs::path& arriving, const fs::path& root, std::string_view id) {
+  // A guide without screenshots brought no folder.
+  if (!exists_as_entry(arriving)) return {};
+  const fs::path folder = root / "projects" / std::string(id);
+  std::error_code ec;
+  // A rename onto an empty folder would succeed: the place must be free.
+  if (exists_as_entry(folder)) return err("The guide's folder " + folder.string() + " is already there");
+  fs::rename(arriving, folder, ec);
+  if (ec) return err("Could not put the guide's folder in place at " + folder.string() + ": " + ec.message());
+  return {};
+}
+
+void finish_guide_arrivals(const fs::path& root, const std::function<bool(std::string_view id)>& has_rows) {
+  std::error_code ec;
+  fs::directory_iterator it(root / "projects", ec);
+  if (ec) return;
+  std::vector<std::pair<fs::path, std::string>> found;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (auto id = guide_id_in(it->path().filename().string(), kArrivalPrefix)) found.emplace_back(it->path(), *id);
+  }
+  for (const auto& [folder, id] : found) {
+    if (has_rows(id) && place_arrived_folder(folder, root, id)) continue;
+    remove_taken_folder(folder);
   }
 }
 

@@ -31,6 +31,18 @@ void give_guide_folder_back(const std::filesystem::path& taken, const std::files
 // rows) and, when it succeeds, the folder.
 void finish_guide_removals(const std::filesystem::path& root, const std::function<Status(std::string_view id)>& forget);
 
+// A guide that arrives (a merge from an archive) gets its folder of
+// screenshots under projects/.arriving-<id>-<uuid>, renamed into place once
+// its rows are committed. This is that name (nothing is made); refuses an id
+// that is no plain folder name with "Invalid identifier format.".
+Result<std::filesystem::path> arrival_folder(const std::filesystem::path& root, std::string_view id);
+// Renames an arrival folder to root/projects/<id> (nothing when it was never
+// made).
+Status place_arrived_folder(const std::filesystem::path& arriving, const std::filesystem::path& root, std::string_view id);
+// For every arrival folder under root/projects: put in place when the
+// guide's rows are there (has_rows) and its place is free, else removed.
+void finish_guide_arrivals(const std::filesystem::path& root, const std::function<bool(std::string_view id)>& has_rows);
+
 // "." names in projects/ are the program's own work in progress, never a
 // guide of their own.
 bool is_work_folder_name(std::string_view name);

@@ -114,6 +114,8 @@ const std::vector<Migration>& builtin_migrations() {
   return list;
 }
 
+std::string_view migrations_table_sql() { return kCreateTable; }
+
 Status run_migrations(const Pool& pool) { return run_migrations(pool, builtin_migrations()); }
 
 Status run_migrations(const Pool& pool, std::span<const Migration> migrations) {

@@ -18,6 +18,8 @@
 namespace tesmora::db {
 
 inline constexpr std::string_view kMigrationsTable = "_tesmora_migrations";
+// The statement that makes the bookkeeping table.
+std::string_view migrations_table_sql();
 
 struct Migration {
   int64_t version = 0;

@@ -14,8 +14,12 @@
 
 namespace tesmora {
 
-// The system's text for an errno value ("No such file or directory").
-inline std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+// The system's text for an errno value ("No such file or directory"); a
+// full disk in the words a person looks for.
+inline std::string errno_text(int code) {
+  if (code == ENOSPC || code == EDQUOT) return "Not enough free disk space";
+  return std::error_code(code, std::generic_category()).message();
+}
 
 // Writes all of `bytes`, retrying interrupted and short writes.
 inline Status write_all(int fd, std::string_view bytes) {

@@ -4,11 +4,14 @@
 #include "backup/archive_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -135,6 +138,35 @@ TEST(ArchiveWriter, AFileThatChangedAfterHashingFailsAndKeepsThePreviousArchive)
   writer->reset();
   EXPECT_EQ(read(dir / "out" / "b.zip"), "the previous archive");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "no temporary file";
+}
+
+// A disk that fills while the archive is written: the refusal names the
+// folder and the cause, and nothing of the archive stays there. Needs a
+// small file system of its own, which only root may mount.
+TEST(ArchiveWriter, AFullDiskIsNamedAndLeavesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  test::TempDir dir;
+  const fs::path small = dir / "small";
+  fs::create_directories(small);
+  ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k"), 0) << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  std::string noise(1 << 20, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  auto writer = ArchiveWriter::create(small / "b.zip");
+  ASSERT_TRUE(writer) << writer.error();
+  ASSERT_TRUE((*writer)->add_bytes("storage/noise.bin", noise));
+  auto committed = (*writer)->commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error(), "Cannot write the archive in " + small.string() + ": Not enough free disk space");
+  writer->reset();
+  EXPECT_TRUE(fs::is_empty(small));
 }
 
 TEST(ArchiveWriter, AnArchiveUnderTheLongestValidNameIsWritten) {

@@ -85,6 +85,44 @@ TEST(Pool, ReadOnlyPoolCannotWrite) {
   EXPECT_EQ(status.error(), "error returned from database: (code: 8) attempt to write a readonly database");
 }
 
+// A database from elsewhere: a query that would run without end and a
+// value larger than ours are stopped with their texts; each query has the
+// whole budget, and the same queries of a database of ours are not bounded.
+TEST(Pool, QueriesOfADatabaseFromElsewhereAreBounded) {
+  TempDir dir;
+  { Pool writer = test::open_migrated(dir / "t.db"); }
+  PoolOptions options = short_lived_pool_options(dir / "t.db");
+  options.connection.from_elsewhere = true;
+  auto pool = Pool::open(options);
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  auto run = [](const Pool& p, const char* sql) -> Result<int64_t> {
+    auto lease = TRY(p.acquire());
+    auto stmt = TRY(lease->prepare(sql));
+    TRY(stmt.step());
+    return stmt.column_int64(0);
+  };
+  const char* endless = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n";
+  const char* large = "SELECT length(zeroblob(20000000))";
+  for (int round = 0; round < 2; ++round) {
+    auto stopped = run(*pool, endless);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(),
+              "The database asks more work of a query than any library of Tesmora's needs, so it is not used.");
+    auto too_big = run(*pool, large);
+    ASSERT_FALSE(too_big.ok());
+    EXPECT_EQ(too_big.error(), "The database holds a value larger than Tesmora writes, so it is not used.");
+    auto small = run(*pool, "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                            "LIMIT 100000) SELECT x FROM n)");
+    ASSERT_TRUE(small.ok()) << small.error();
+    EXPECT_EQ(*small, 100000);
+  }
+  auto ours = Pool::open(short_lived_pool_options(dir / "t.db"));
+  ASSERT_TRUE(ours.ok());
+  auto value = run(*ours, large);
+  ASSERT_TRUE(value.ok()) << value.error();
+  EXPECT_EQ(*value, 20000000);
+}
+
 TEST(Pool, OpenFailsAtOnceWhenTheFileCannotBeOpened) {
   TempDir dir;
   auto pool = Pool::open(working_pool_options(dir / "missing.db", /*create=*/false));

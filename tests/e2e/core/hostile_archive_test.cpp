@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,47 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+
+uint32_t le32(const std::string& b, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+uint16_t le16(const std::string& b, std::size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+void put32(std::string& b, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+void put16(std::string& b, std::size_t at, uint16_t v) {
+  b[at] = static_cast<char>(v & 0xff);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The zip file with the central record of its last entry repeated under
+// the names given (each as long as the entry's own): records that all
+// point at the same bytes.
+std::string with_records_sharing_bytes(std::string zip, const std::vector<std::string>& names) {
+  const std::size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
+  const uint32_t cd_size = le32(zip, eocd + 12), cd_offset = le32(zip, eocd + 16);
+  std::string cd = zip.substr(cd_offset, cd_size);
+  // The last record of the central directory.
+  std::size_t last = 0;
+  for (std::size_t at = 0; at < cd.size(); at += 46 + le16(cd, at + 28) + le16(cd, at + 30) + le16(cd, at + 32)) last = at;
+  const std::size_t name_length = le16(cd, last + 28);
+  const std::string record = cd.substr(last);
+  for (const auto& name : names) {
+    std::string copy = record;
+    copy.replace(46, name_length, name.substr(0, name_length));
+    cd += copy;
+  }
+  std::string tail = zip.substr(eocd);
+  const uint16_t records = static_cast<uint16_t>(le16(tail, 10) + names.size());
+  put16(tail, 8, records);
+  put16(tail, 10, records);
+  put32(tail, 12, static_cast<uint32_t>(cd.size()));
+  return zip.substr(0, cd_offset) + cd + tail;
+}
 
 std::vector<std::string> titles(const CmdEnv& env) {
   std::vector<std::string> out;
@@ -50,6 +93,11 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
        "WHERE key = 'updater_endpoint'; END;",
        "The backup's database holds a trigger \"redirect\"" + unused},
       {"own_table", "CREATE TABLE extra (x);", "The backup's database holds a table \"extra\"" + unused},
+      // A table of ours made again with a column that computes a gigabyte.
+      {"redefined_table",
+       "ALTER TABLE projects ADD COLUMN huge TEXT GENERATED ALWAYS AS (hex(zeroblob(500000000))) VIRTUAL;",
+       "The backup's database holds a table \"projects\"" + unused},
+      {"missing_table", "DROP TABLE settings;", "The backup's database lacks the table \"settings\", so it is not used."},
       {"newer_migration",
        "INSERT INTO _tesmora_migrations (version, description, success, checksum, execution_time) "
        "VALUES (99990101000000, 'from the future', 1, x'00', 0);",
@@ -70,6 +118,29 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
     EXPECT_EQ(titles(env), before);
   }
   EXPECT_EQ(read_setting(env, "updater_endpoint"), settings_before);
+}
+
+// A database whose pages are damaged is refused by every reader, with what
+// SQLite found, rather than read as an archive of no guides.
+TEST(HostileArchive, ADamagedDatabaseIsRefusedByEveryReader) {
+  CmdEnv env;
+  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
+  const fs::path real = env.root() / "real.zip";
+  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
+  ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
+  ASSERT_GT(database.bytes.size(), 8192u);
+  // Every page after the first (the header and the schema stay readable).
+  for (std::size_t i = 4096; i < database.bytes.size(); i += 7) database.bytes[i] = static_cast<char>(0xA5);
+  const fs::path zip = env.root() / "damaged.zip";
+  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":"full_backup")")}, database});
+  const std::string damaged = "The backup's database is damaged: ";
+  for (const char* cmd : {"inspect_backup_archive", "import_tesmora_presets_merge", "import_tesmora_backup"}) {
+    const Json args = std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", zip.string()}}
+                                                                    : Json{{"sourceZipPath", zip.string()}};
+    const std::string error = env.run({call(1, cmd, args)}).error(1);
+    EXPECT_EQ(error.rfind(damaged, 0), 0u) << cmd << ": " << error;
+  }
+  EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
 }
 
 // Rows a restore would put in place that no guide of ours can hold: an id
@@ -95,6 +166,8 @@ TEST(HostileArchive, ARestoreRefusesRowsThatLeadOutOfTheLibrary) {
        "restored."},
       {"huge_title", "UPDATE projects SET title = hex(zeroblob(600000));",
        "The backup holds a guide whose title or description is larger than 1 MB, so it is not restored."},
+      {"huge_step_text", "UPDATE steps SET instruction_edited = hex(zeroblob(600000));",
+       "The backup holds a step whose text is larger than 1 MB, so it is not restored."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +243,53 @@ TEST(HostileArchive, AnHonestBombIsRefusedBeforeAnyWriteAndALookInsideReadsNoPic
         << kind;
     EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
     EXPECT_TRUE(tmp.empty()) << kind;
+  }
+
+  // Records that point at one picture's bytes: stored, so the archive is as
+  // large as the picture, and the records claim three times as much.
+  {
+    const std::string dir = "storage/projects/" + kGuide + "/images/";
+    std::string noise(4u << 20, '\0');
+    uint32_t x = 2463534242u;
+    for (char& ch : noise) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      ch = static_cast<char>(x);
+    }
+    const ZipEntry a{dir + "a.png", noise}, b{dir + "b.png", noise}, c{dir + "c.png", noise};
+    const fs::path plain = env.root() / "plain.zip";
+    write_zip(plain, {{"tesmora_backup_manifest.json", manifest_of({database, a, b, c}, kind_of("guide_pack"))}, database, a});
+    const fs::path shared = env.root() / "shared.zip";
+    std::ofstream(shared, std::ios::binary) << with_records_sharing_bytes(read_file(plain), {b.name, c.name});
+    OwnTmpdir tmp;
+    for (const char* cmd : {"inspect_backup_archive", "import_tesmora_guides_merge"}) {
+      const Json args = std::string(cmd) == "inspect_backup_archive"
+                            ? Json{{"zipPath", shared.string()}}
+                            : Json{{"sourceZipPath", shared.string()}, {"projectIds", {kGuide}}};
+      EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The archive's entries share their bytes, so it is not used.") << cmd;
+    }
+    EXPECT_TRUE(tmp.empty());
+  }
+
+  // Pictures each within the cap that together unpack to far more than
+  // pictures deflate from.
+  {
+    std::vector<ZipEntry> files{database};
+    for (const char* name : {"a.png", "b.png", "c.png"})
+      files.push_back({"storage/projects/" + kGuide + "/images/" + name, std::string(40u << 20, '\0')});
+    std::vector<ZipEntry> entries{{"tesmora_backup_manifest.json", manifest_of(files, kind_of("full_backup"))}};
+    entries.insert(entries.end(), files.begin(), files.end());
+    const fs::path zip = env.root() / "inflating.zip";
+    write_zip(zip, entries);
+    OwnTmpdir tmp;
+    const std::string inflating =
+        "The archive's files would unpack to more than 16 times its size, far more than pictures can, so the archive "
+        "is not used.";
+    EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+                  .error(1),
+              inflating);
+    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), inflating);
+    EXPECT_TRUE(tmp.empty());
+    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
   }
 
   // A picture whose bytes are not the ones its manifest lists.

@@ -90,6 +90,7 @@ class OwnTmpdir {
     }
   }
   bool empty() const { return std::filesystem::is_empty(dir_.path()); }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
   test::TempDir dir_;
