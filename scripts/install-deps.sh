@@ -30,8 +30,9 @@ packages=(
   # the window manager of the desktop the recording tests run on
   openbox
   # export checks: LibreOffice reads back DOCX files, python-docx opens them,
-  # pandoc is the benchmarks' DOCX reference
-  libreoffice-writer-nogui python3-docx pandoc
+  # pandoc is the benchmarks' DOCX reference; LibreOffice with its GTK plugin
+  # is also an office program the recording tests click through
+  libreoffice-writer libreoffice-gtk3 python3-docx pandoc
   # the page's build (scripts/setup-ui.sh adds a newer Node where this one is too old)
   nodejs
 )

@@ -247,6 +247,50 @@ TEST_P(Taps, MousepadContextMenuItem) {
   EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"Select All\""})) << how(tap);
 }
 
+// An office program's menu bar, drawn by its own toolkit through its GTK
+// plugin: its menus too are windows that its tree does not list.
+TEST_P(Taps, AnOfficeProgramsMenuItem) {
+  const bool tap = GetParam();
+  tesmora::test::TempDir profile;
+  setenv("SAL_USE_VCLPLUGIN", "gtk3", 1);
+  // The program itself, not its launcher, which runs it as another process.
+  const std::string office = "/usr/lib/libreoffice/program/soffice.bin";
+  const std::string options = "--norestore --nologo --nolockcheck -env:UserInstallation=file://" + profile.path().string();
+  // Its first start makes the profile and ends, asking its launcher to
+  // start it again.
+  ASSERT_EQ(std::system((office + " --terminate_after_init " + options + " >/dev/null 2>&1").c_str()), 0);
+  Program writer({office, "--writer", "--norestore", "--nologo", "--nolockcheck",
+                  "-env:UserInstallation=file://" + profile.path().string()});
+  ASSERT_TRUE(writer.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(writer.pid())).has_value(); }, std::chrono::seconds(60)));
+  std::optional<ElementRect> edit, select_all;
+  ASSERT_TRUE(wait_until([&] { return (edit = find_near(*tree, window->x + 20, window->y + 10, "Edit", 3)).has_value(); },
+                         std::chrono::seconds(60)));
+  ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), cx(*edit), cy(*edit)) == "Click on: \"Edit\""; }));
+  const RgbaImage no_menu = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
+  std::optional<ElementRect> copy;
+  ASSERT_TRUE(wait_until([&] {
+    return (select_all = find_near(*tree, cx(*edit), cy(*edit), "Select All", 0)) &&
+           (copy = find_near(*tree, cx(*edit), cy(*edit), "Copy", 0));
+  }));
+  ASSERT_TRUE(wait_until([&] { return !same_pixels(screen_now(rec.screen()), no_menu, *copy); }));
+  rec.x.move(cx(*select_all), cy(*select_all));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*select_all), cy(*select_all), std::chrono::seconds(20)));
+  const RgbaImage menu_open = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*select_all), cy(*select_all)));
+  Steps steps = rec.stop();
+  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Edit\""}, {"click", "Click on: \"Select All\""}})) << how(tap);
+  // The menu as it was open under the pointer.
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_TRUE(same_pixels(rec.screenshot(1), menu_open, *copy)) << how(tap);
+}
+
 // A dialog that ends on the click of its button, and a drop-down's open list
 // that closes on the choice: each step names and shows what was clicked.
 TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
