@@ -35,8 +35,11 @@ std::string zip_error_text(zip_error_t* error) {
     case ZIP_ER_CRC:
     case ZIP_ER_EOF:
       return "invalid Zip archive: " + detail;
-    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
     case ZIP_ER_ENCRNOTSUPP:
+      return "its files are encrypted, which Tesmora's archives never are";
+    case ZIP_ER_COMPNOTSUPP:
     case ZIP_ER_MULTIDISK:
       return "unsupported Zip archive: " + detail;
     case ZIP_ER_NOENT:
@@ -213,7 +216,10 @@ Result<BackupManifest> read_archive_manifest(const fs::path& archive) {
     return err("Backup ZIP is missing tesmora_backup_manifest.json.");
   }
   Entry file(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!file) return err("Backup ZIP is missing tesmora_backup_manifest.json.");
+  if (!file) {
+    return err(std::string("The archive's ") + std::string(kManifestName) +
+               " cannot be read: " + zip_error_text(zip_get_error(z.get())) + ".");
+  }
   // A manifest is a few kilobytes per thousand files; a larger one is not read.
   constexpr zip_uint64_t kMaxManifestBytes = 256u * 1024 * 1024;
   if (st.size > kMaxManifestBytes) return err("Invalid manifest: the manifest is too large");
@@ -274,9 +280,9 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     if (zip_stat_index(z.get(), index, 0, &st) != 0) return err(zip_error_text(zip_get_error(z.get())));
-    Entry probe(zip_fopen_index(z.get(), index, 0));
-    if (!probe) return err(zip_error_text(zip_get_error(z.get())));
     const std::string name = normalised(st.name);
+    Entry probe(zip_fopen_index(z.get(), index, 0));
+    if (!probe) return err("The archive's " + name + " cannot be read: " + zip_error_text(zip_get_error(z.get())) + ".");
     present.insert(name);
     compressed += (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     if (!size_ec && compressed > archive_size) return err("The archive's entries share their bytes, so it is not used.");

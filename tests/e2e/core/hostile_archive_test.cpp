@@ -214,11 +214,13 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
   EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
 }
 
-// Entries that declare honestly more than they can hold are refused from
-// the central directory before anything is written, by a look inside as by
-// a merge and a restore. A look inside unpacks and reads the database
-// alone: a damaged picture is found by the merge, which reads it.
-TEST(HostileArchive, AnHonestBombIsRefusedBeforeAnyWriteAndALookInsideReadsNoPicture) {
+// Entries that declare honestly more than they can hold, records that share
+// their bytes, pictures that unpack to far more than pictures deflate from,
+// and entries under a password are refused from the central directory
+// before anything is written, by a look inside as by a merge and a restore.
+// A look inside unpacks and reads the database alone: a damaged picture is
+// found by the merge, which reads it.
+TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALookInsideReadsNoPicture) {
   CmdEnv env;
   seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
   const fs::path real = env.root() / "real.zip";
@@ -290,6 +292,29 @@ TEST(HostileArchive, AnHonestBombIsRefusedBeforeAnyWriteAndALookInsideReadsNoPic
     EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), inflating);
     EXPECT_TRUE(tmp.empty());
     EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+  }
+
+  // Entries under a password, which no archive of ours has.
+  {
+    const std::string encrypted = "its files are encrypted, which Tesmora's archives never are.";
+    ZipEntry locked_db = database;
+    locked_db.encrypted = true;
+    const std::string manifest = manifest_of({database}, kind_of("full_backup"));
+    const fs::path some = env.root() / "encrypted_db.zip";
+    write_zip(some, {{"tesmora_backup_manifest.json", manifest}, locked_db});
+    const fs::path all = env.root() / "encrypted_all.zip";
+    write_zip(all, {{"tesmora_backup_manifest.json", manifest, false, true}, locked_db});
+    for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"}) {
+      auto args = [&](const fs::path& zip) {
+        return std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", zip.string()}}
+                                                             : Json{{"sourceZipPath", zip.string()}};
+      };
+      EXPECT_EQ(env.run({call(1, cmd, args(some))}).error(1), "The archive's storage/tesmora.db cannot be read: " + encrypted)
+          << cmd;
+      EXPECT_EQ(env.run({call(1, cmd, args(all))}).error(1),
+                "The archive's tesmora_backup_manifest.json cannot be read: " + encrypted)
+          << cmd;
+    }
   }
 
   // A picture whose bytes are not the ones its manifest lists.

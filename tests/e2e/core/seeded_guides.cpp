@@ -179,6 +179,7 @@ void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
     zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(i, 0) << e.name;
     if (e.link) zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+    if (e.encrypted) EXPECT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, "a password"), 0) << e.name;
   }
   EXPECT_EQ(zip_close(z), 0);
 }

@@ -60,6 +60,7 @@ struct ZipEntry {
   std::string name;
   std::string bytes;
   bool link = false;
+  bool encrypted = false;  // with AES under a password
 };
 void write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries);
 // `extra` is added to the manifest object as raw members ("\"archiveKind\":...").
