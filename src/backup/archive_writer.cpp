@@ -1,6 +1,7 @@
 #include "backup/archive_writer.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -174,7 +175,9 @@ struct FileSource {
   fs::path path;
   std::string expected;
   uint64_t size = 0;
+  std::shared_ptr<HeldFile> held;
   int fd = -1;
+  off_t offset = 0;
   std::unique_ptr<Sha256Stream> hash;
   zip_error_t error{};
   std::string* failure = nullptr;  // the writer's own message slot
@@ -191,7 +194,8 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
   auto* s = static_cast<FileSource*>(state);
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      s->fd = ::open(s->path.c_str(), O_RDONLY | O_CLOEXEC);
+      s->offset = 0;
+      s->fd = s->held ? ::fcntl(s->held->fd(), F_DUPFD_CLOEXEC, 0) : ::open(s->path.c_str(), O_RDONLY | O_CLOEXEC);
       if (s->fd < 0 && errno == ENOENT)
         return s->fail(ZIP_ER_OPEN, errno, "File removed during backup: " + s->path.string());
       if (s->fd < 0) return s->fail(ZIP_ER_OPEN, errno, errno_text(errno));
@@ -199,11 +203,13 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
       return 0;
     case ZIP_SOURCE_READ: {
       ssize_t n;
+      // At its own offset: a held file's descriptor is shared.
       do {
-        n = ::read(s->fd, data, len);
+        n = ::pread(s->fd, data, len, s->offset);
       } while (n < 0 && errno == EINTR);
       if (n < 0) return s->fail(ZIP_ER_READ, errno, errno_text(errno));
       if (n > 0) {
+        s->offset += n;
         s->hash->update(std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(n)));
         return n;
       }
@@ -257,6 +263,41 @@ void remove_temporaries(const fs::path& temp) {
 }
 
 }  // namespace
+
+HeldFile::~HeldFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::pair<std::string, std::shared_ptr<HeldFile>>> hash_file(const fs::path& file, bool hold) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(errno_text(errno));
+  auto held = std::make_shared<HeldFile>(fd);
+  Sha256Stream hash;
+  std::string buffer(64 * 1024, '\0');
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err(errno_text(errno));
+    if (n == 0) break;
+    hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  return std::make_pair(to_hex(hash.finish()), hold ? std::move(held) : nullptr);
+}
+
+bool room_for_open_files(std::size_t count) {
+  // What the rest of the program may open meanwhile (sockets, databases,
+  // the watcher, libraries).
+  constexpr rlim_t kSpare = 512;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t wanted = static_cast<rlim_t>(count) + kSpare;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+    limit.rlim_cur = wanted;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  return true;
+}
 
 bool is_archive_work_folder_name(std::string_view name) { return is_mkdtemp_name(name, kArchiveWorkPrefix); }
 
@@ -360,12 +401,14 @@ Status ArchiveWriter::add_bytes(std::string_view name, std::string bytes) {
   return set_entry_options(impl_->archive, index);
 }
 
-Status ArchiveWriter::add_file(std::string_view name, const fs::path& file, std::string sha256_hex) {
+Status ArchiveWriter::add_file(std::string_view name, const fs::path& file, std::string sha256_hex,
+                               std::shared_ptr<HeldFile> held) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return err(errno_text(errno));
+  if ((held ? ::fstat(held->fd(), &st) : ::stat(file.c_str(), &st)) != 0) return err(errno_text(errno));
   if (static_cast<uint64_t>(st.st_size) > kMaxEntryBytes) return err(std::string(kLargeFile));
   auto* state = new FileSource;
   state->path = file;
+  state->held = std::move(held);
   state->expected = std::move(sha256_hex);
   state->size = static_cast<uint64_t>(st.st_size);
   state->failure = &impl_->failure;

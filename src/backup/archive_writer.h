@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,32 @@ namespace tesmora::backup {
 inline constexpr std::string_view kArchiveWorkPrefix = ".tesmora-archive-";
 bool is_archive_work_folder_name(std::string_view name);
 
+// A file held open from its hashing to its writing: removed, or replaced
+// through a rename, meanwhile (a step deleted, a screenshot masked), the
+// archive still gets the bytes that were hashed.
+class HeldFile {
+ public:
+  explicit HeldFile(int fd) : fd_(fd) {}
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The file's SHA-256 as hex, and the file held open when `hold`.
+Result<std::pair<std::string, std::shared_ptr<HeldFile>>> hash_file(const std::filesystem::path& file, bool hold);
+
+// Makes room for `count` more open files, raising this process's soft limit
+// within its hard one: whether there is room.
+bool room_for_open_files(std::size_t count);
+
 struct StorageFile {
   std::string relative;  // "/" between segments, relative to the storage root
   std::filesystem::path path;
+  std::shared_ptr<HeldFile> held;  // set by a backup's hashing, when it could
 };
 using FileList = std::vector<StorageFile>;
 
@@ -75,8 +99,9 @@ class ArchiveWriter {
   Status add_bytes(std::string_view name, std::string bytes);
   // The file is read when the archive is committed; its bytes must hash to
   // `sha256_hex`, else the commit fails with "File changed during backup: "
-  // + the file's path.
-  Status add_file(std::string_view name, const std::filesystem::path& file, std::string sha256_hex);
+  // + the file's path. With `held`, the bytes are read from it.
+  Status add_file(std::string_view name, const std::filesystem::path& file, std::string sha256_hex,
+                  std::shared_ptr<HeldFile> held = nullptr);
   // Called once per stored file, in order, while commit() runs.
   void on_stored(Stored stored) { stored_ = std::move(stored); }
   // Writes the archive, flushes it to disk and renames it over the

@@ -41,11 +41,15 @@ Status scrub_snapshot(const fs::path& snapshot) {
 // deleted meanwhile) is left out of the list and the manifest.
 template <typename Hashed>
 Status hash_files(FileList& files, BackupManifest& manifest, Hashed hashed) {
-  std::vector<Result<std::string>> digests(files.size(), Result<std::string>(std::string()));
+  using Hash = std::pair<std::string, std::shared_ptr<HeldFile>>;
+  std::vector<Result<Hash>> digests(files.size(), Result<Hash>(Hash()));
+  // Each file stays open until it is written, where the process may open
+  // that many files.
+  const bool hold = room_for_open_files(files.size());
   std::mutex mutex;
   std::size_t done = 0;
   tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-    digests[i] = sha256_file_hex(files[i].path);
+    digests[i] = hash_file(files[i].path, hold);
     std::lock_guard lock(mutex);
     hashed(++done);
   });
@@ -53,7 +57,9 @@ Status hash_files(FileList& files, BackupManifest& manifest, Hashed hashed) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::error_code ec;
     if (!digests[i] && i > 0 && !fs::exists(fs::symlink_status(files[i].path, ec))) continue;
-    manifest.entries.push_back({storage_entry_name(files[i].relative), TRY(std::move(digests[i]))});
+    Hash hash = TRY(std::move(digests[i]));
+    manifest.entries.push_back({storage_entry_name(files[i].relative), std::move(hash.first)});
+    files[i].held = std::move(hash.second);
     kept.push_back(std::move(files[i]));
   }
   files = std::move(kept);
@@ -138,7 +144,8 @@ Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequ
     send_progress(request.progress, std::min(0.56f + 0.41f * static_cast<float>(written) / total, 0.97f));
   };
   for (std::size_t k = 1; k <= n; ++k) {
-    TRY(writer->add_file(manifest.entries[k - 1].path, files[k - 1].path, manifest.entries[k - 1].sha256_hex));
+    TRY(writer->add_file(manifest.entries[k - 1].path, files[k - 1].path, manifest.entries[k - 1].sha256_hex,
+                         files[k - 1].held));
   }
   // The manifest is stored first; each file then counts as it is stored.
   writer->on_stored([&](std::size_t k) {

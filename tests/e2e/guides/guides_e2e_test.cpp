@@ -223,5 +223,38 @@ TEST(GuidesThroughTheDriver, UnsafeImagePathsTouchNoFile) {
   EXPECT_EQ(s.finish(), 0);
 }
 
+// Backups of a library that is being edited while they run: screenshots
+// masked (a file written through a temporary name), steps deleted with their
+// pictures and added with new ones, guides made and deleted with their
+// folders. Every backup succeeds and holds a database that reads.
+TEST(GuidesThroughTheDriver, BackupsOfALibraryBeingEditedAllSucceed) {
+  CmdSession s("machine-e2e", "e2e-host");
+  const std::string g = s.ok("create_project", {{"title", "Busy"}})["id"];
+  std::vector<std::string> shots;
+  for (int i = 0; i < 20; ++i) shots.push_back(add_screenshot_step(s, g, i + 1, static_cast<uint8_t>(i)));
+  const fs::path backups = s.root() / "backups";
+  const std::string masked = "data:image/png;base64," + base64_encode(png_of(200));
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const fs::path zip = backups / ("b" + std::to_string(round) + ".zip");
+    const int backup = s.send("export_tesmora_backup", {{"destinationPath", zip.string()}});
+    std::vector<int> edits;
+    edits.push_back(s.send("save_masked_image", {{"id", shots[round % 20]}, {"projectId", g}, {"base64Image", masked}}));
+    edits.push_back(s.send("delete_step", {{"id", shots[(round + 7) % 20]}, {"projectId", g}}));
+    shots[(round + 7) % 20] = add_screenshot_step(s, g, 100 + round, static_cast<uint8_t>(round));
+    const int made = s.send("create_project", {{"title", "Passing " + std::to_string(round)}});
+    const Answer answer = s.await(backup);
+    EXPECT_TRUE(answer.ok) << answer.err.value_or("");
+    for (int id : edits) EXPECT_TRUE(s.await(id).ok);
+    const Answer guide = s.await(made);
+    ASSERT_TRUE(guide.ok);
+    EXPECT_TRUE(s.call("delete_project", {{"id", (*guide.ok)["id"]}, {"libraryId", "local"}}).ok);
+    const Answer inspected = s.call("inspect_backup_archive", {{"zipPath", zip.string()}});
+    ASSERT_TRUE(inspected.ok) << inspected.err.value_or("");
+    EXPECT_GE(inspected.ok->at("projects").size(), 1u);
+  }
+  EXPECT_EQ(s.finish(), 0);
+}
+
 }  // namespace
 }  // namespace tesmora::e2e
