@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-void hand_over(const fs::path& root) {
+}  // namespace
+
+void hand_over_to_nobody(const fs::path& root) {
   if (::lchown(root.c_str(), kNobody, kNogroup) != 0) return;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end; !ec && it != end;
@@ -25,12 +27,10 @@ void hand_over(const fs::path& root) {
   }
 }
 
-}  // namespace
-
 std::string run_unprivileged(const std::vector<fs::path>& owned, const std::function<std::string()>& body) {
   const bool root = ::geteuid() == 0;
   if (root) {
-    for (const auto& path : owned) hand_over(path);
+    for (const auto& path : owned) hand_over_to_nobody(path);
   }
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return std::string("pipe: ") + std::strerror(errno);

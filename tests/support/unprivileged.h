@@ -12,6 +12,10 @@
 
 namespace tesmora::test {
 
+// Gives the folder and everything in it (links themselves, not what they
+// name) to "nobody", when this process may.
+void hand_over_to_nobody(const std::filesystem::path& root);
+
 // `body` answers "" when all went as expected, else what went wrong; the
 // answer of the child (or how it ended) is returned.
 std::string run_unprivileged(const std::vector<std::filesystem::path>& owned,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "db/pool_open.h"
 #include "db/settings.h"
+#include "support/unprivileged.h"
 
 extern char** environ;
 
@@ -107,7 +109,13 @@ CmdResult CmdEnv::run(const std::vector<std::string>& lines, const std::vector<s
   const std::string err_path = base.string() + ".err";
   const std::string protocol_path = base.string() + ".protocol";
 
-  std::vector<std::string> argv_text = {TESMORA_CMD_PATH, "--protocol-out", protocol_path};
+  std::vector<std::string> argv_text;
+  if (unprivileged_ && ::geteuid() == 0) {
+    test::hand_over_to_nobody(dir_.path());
+    argv_text = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  for (const std::string& arg : {std::string(TESMORA_CMD_PATH), std::string("--protocol-out"), protocol_path})
+    argv_text.push_back(arg);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

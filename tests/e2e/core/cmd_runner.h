@@ -45,8 +45,15 @@ class CmdEnv {
 
   CmdResult run(const std::vector<std::string>& lines, const std::vector<std::string>& args = {}) const;
 
+  // From now on the driver runs as the unprivileged user "nobody" (when the
+  // test runs as root), so that code going astray on hostile input can touch
+  // nothing it was not given: the run's folders are handed to that user
+  // before each run.
+  void run_unprivileged() { unprivileged_ = true; }
+
  private:
   test::TempDir dir_;
+  bool unprivileged_ = false;
 };
 
 // Settings of the run's local database, written or read while no run is going.

@@ -1,7 +1,8 @@
 // Archives whose database brings behaviour (views, triggers), objects of
-// its own, or a migration record the program cannot open: looking inside,
-// merging and restoring each refuse with their text before anything reads
-// the archive's rows, and the library stays as it was.
+// its own, or a migration record the program cannot open, and archives that
+// would cost without end: looking inside, merging and restoring each refuse
+// with their text before anything reads the archive's rows, and the library
+// stays as it was. The driver runs as an unprivileged user throughout.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ std::vector<std::string> titles(const CmdEnv& env) {
 
 TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBeforeAnyRead) {
   CmdEnv env;
+  env.run_unprivileged();
   seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
   const fs::path real = env.root() / "real.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
@@ -124,6 +126,7 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
 // SQLite found, rather than read as an archive of no guides.
 TEST(HostileArchive, ADamagedDatabaseIsRefusedByEveryReader) {
   CmdEnv env;
+  env.run_unprivileged();
   seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
   const fs::path real = env.root() / "real.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
@@ -147,6 +150,7 @@ TEST(HostileArchive, ADamagedDatabaseIsRefusedByEveryReader) {
 // that is no folder name, screenshots outside the library, a huge title.
 TEST(HostileArchive, ARestoreRefusesRowsThatLeadOutOfTheLibrary) {
   CmdEnv env;
+  env.run_unprivileged();
   seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
   const fs::path real = env.root() / "real.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
@@ -181,6 +185,7 @@ TEST(HostileArchive, ARestoreRefusesRowsThatLeadOutOfTheLibrary) {
 // manifest object of a great many keys. Each answers at once.
 TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
   CmdEnv env;
+  env.run_unprivileged();
   seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
   const fs::path real = env.root() / "real.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
@@ -222,6 +227,7 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
 // found by the merge, which reads it.
 TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALookInsideReadsNoPicture) {
   CmdEnv env;
+  env.run_unprivileged();
   seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
   const fs::path real = env.root() / "real.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);

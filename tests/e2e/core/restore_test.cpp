@@ -127,6 +127,7 @@ TEST(FullRestore, KeepsThisComputersOwnSettings) {
 
 TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
   CmdEnv env;
+  env.run_unprivileged();
   const fs::path good = backed_up_then_changed(env);
   // The database of a real backup, for archives that are sound but for one thing.
   const std::string db = zip_entry(good, "storage/tesmora.db");

@@ -16,6 +16,7 @@
 #include "cmd_runner.h"
 #include "exporter/images/rgba_image.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace tesmora::e2e {
 
@@ -80,6 +81,8 @@ std::string zip_entry(const std::filesystem::path& file, const std::string& name
 class OwnTmpdir {
  public:
   OwnTmpdir() {
+    // Open to a driver run as "nobody" too.
+    test::hand_over_to_nobody(dir_.path());
     if (const char* old = std::getenv("TMPDIR")) old_ = old;
     ::setenv("TMPDIR", dir_.path().c_str(), 1);
   }
