@@ -61,9 +61,7 @@ Result<bool> id_in_use(const db::Pool& pool, const std::string& id) {
 
 // A step's image is none or a file of its own guide's images folder.
 Status check_image_path(std::string_view path, std::string_view guide_id) {
-  if (path == "NONE") return {};
-  const std::string prefix = "projects/" + std::string(guide_id) + "/images/";
-  if (path.starts_with(prefix) && is_safe_path_component(path.substr(prefix.size()))) return {};
+  if (path == "NONE" || db::is_own_image_path(path, guide_id)) return {};
   return err("Archive step has an unexpected image path: " + std::string(path));
 }
 

@@ -164,6 +164,11 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
   auto guide = TRY(db::load_project(cache, guide_id));
   if (!guide) return err(std::string(db::kProjectNotFound));
   auto steps = TRY(db::load_steps(cache, guide_id));
+  // A screenshot named outside the guide's own folder (a path that climbs
+  // out, an absolute one) comes from someone else's hand: the local guide
+  // keeps the step without it.
+  for (auto& step : steps)
+    if (step.image_path != "NONE" && !db::is_own_image_path(step.image_path, guide_id)) step.image_path = "NONE";
   const db::Pool& local = state.pools.local_pool();
   if (local_holds(local, guide_id)) return err(std::string(kAlreadyLocal));
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));

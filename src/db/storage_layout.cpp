@@ -102,6 +102,11 @@ Result<fs::path> project_images_dir(const fs::path& root, std::string_view proje
   return root / "projects" / std::string(project_id) / "images";
 }
 
+bool is_own_image_path(std::string_view path, std::string_view project_id) {
+  const std::string prefix = "projects/" + std::string(project_id) + "/images/";
+  return path.starts_with(prefix) && is_safe_path_component(path.substr(prefix.size()));
+}
+
 Status ensure_project_images_dir(const fs::path& root, std::string_view project_id) {
   return ensure_dir(TRY(project_images_dir(root, project_id)));
 }

@@ -28,6 +28,9 @@ Result<fs::path> storage_dir(const platform::Folders& folders);
 // folder with "Invalid identifier format.".
 Result<fs::path> project_images_dir(const fs::path& root, std::string_view project_id);
 Status ensure_project_images_dir(const fs::path& root, std::string_view project_id);
+// Whether a step's image path names a file of its own guide's images
+// folder: "projects/<id>/images/<a plain file name>".
+bool is_own_image_path(std::string_view path, std::string_view project_id);
 Status ensure_branding_dir(const fs::path& root);
 fs::path branding_dir(const fs::path& root);
 fs::path preset_templates_dir(const fs::path& root);

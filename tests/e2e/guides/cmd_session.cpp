@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/unprivileged.h"
+
 extern char** environ;
 
 namespace tesmora::e2e {
@@ -44,7 +46,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 CmdSession::CmdSession(const std::string& machine_id, const std::string& host_name,
                        const std::vector<std::string>& extra_args, const std::vector<std::string>& env_changes,
-                       const std::optional<std::filesystem::path>& root)
+                       const std::optional<std::filesystem::path>& root, bool unprivileged)
     : root_(root.value_or(dir_.path())), stderr_file_(dir_.path() / ("stderr-" + std::to_string(::getpid()) + ".txt")) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -54,9 +56,18 @@ CmdSession::CmdSession(const std::string& machine_id, const std::string& host_na
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> args = {TESMORA_CMD_PATH, "--machine-id", machine_id, "--host-name", host_name};
+  std::vector<std::string> args;
+  const bool drop = unprivileged && ::geteuid() == 0;
+  if (drop) args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  for (const std::string& arg : {std::string(TESMORA_CMD_PATH), std::string("--machine-id"), machine_id,
+                                 std::string("--host-name"), host_name})
+    args.push_back(arg);
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<std::string> env = environment(root_);
+  if (drop) {
+    test::hand_over_to_nobody(dir_.path());
+    test::hand_over_to_nobody(root_);
+  }
   for (const auto& change : env_changes) {
     const std::string name = change.substr(0, change.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
@@ -64,7 +75,7 @@ CmdSession::CmdSession(const std::string& machine_id, const std::string& host_na
   }
   auto argv = pointers(args);
   auto envp = pointers(env);
-  const int rc = posix_spawn(&pid_, TESMORA_CMD_PATH, &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

@@ -31,10 +31,12 @@ class CmdSession {
   // `extra_args` follow the identity flags; `env_changes` ("NAME=value")
   // replace or add to the inherited environment. With `root`, the XDG
   // folders lie under it (so that sessions one after another share them)
-  // instead of under a folder of the session's own.
+  // instead of under a folder of the session's own. `unprivileged`: the
+  // driver runs as the user "nobody" (when the test runs as root), its
+  // folders handed to that user first.
   CmdSession(const std::string& machine_id, const std::string& host_name,
              const std::vector<std::string>& extra_args = {}, const std::vector<std::string>& env_changes = {},
-             const std::optional<std::filesystem::path>& root = std::nullopt);
+             const std::optional<std::filesystem::path>& root = std::nullopt, bool unprivileged = false);
   ~CmdSession();
   CmdSession(const CmdSession&) = delete;
   CmdSession& operator=(const CmdSession&) = delete;

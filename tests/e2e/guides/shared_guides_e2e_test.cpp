@@ -3,6 +3,7 @@
 // connectivity probes answered by a loopback server.
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +15,8 @@
 #include "e2e/guides/cmd_session.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
+#include "util/png.h"
 #include "util/id.h"
 #include "util/time.h"
 
@@ -275,6 +278,123 @@ TEST(SharedGuidesE2E, AMoveOrDeleteCutOffAtAnyStepLeavesOneWholeGuide) {
 
 // The reasons of availability, and the probes as the Part gives them: 204 is
 // online at once, a server error then any answer is online, silence is not.
+// How often a marker occurs in a text.
+std::size_t occurrences(const std::string& text, const std::string& marker) {
+  std::size_t n = 0;
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) ++n;
+  return n;
+}
+
+std::string whole_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A teammate's guide whose screenshots lead outside the team folder: one a
+// link to a picture elsewhere, one a path that climbs out, one absolute.
+// Read by a program running as an unprivileged user, the team export, the
+// move to My Guides, the local exports, a guide pack and a backup hold the
+// guide's own screenshot and nothing of the picture outside.
+TEST(SharedGuidesE2E, WhatATeamFolderNamesOutsideItIsNeverRead) {
+  test::LoopbackHttpServer probe(no_content);
+  test::TempDir shared;
+  const fs::path team = shared / "team", outside = shared / "outside", out = shared / "out";
+  fs::create_directories(outside);
+  fs::create_directories(out);
+  RgbaImage own(320, 200), secret(320, 200);
+  for (std::size_t i = 0; i < own.pixels.size(); ++i) {
+    own.pixels[i] = i % 4 == 3 ? 255 : 40;
+    secret.pixels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(200 + i % 3);
+  }
+  ASSERT_TRUE(write_png_file(outside / "secret.png", secret).ok());
+  const std::string secret_bytes = whole_file(outside / "secret.png");
+
+  const std::string id = new_uuid_v4();
+  collaboration::ProjectExportData data;
+  data.project.id = id;
+  data.project.title = "Payroll";
+  data.project.created_at = parse_timestamp("2026-12-01T09:00:00Z").value();
+  data.project.updated_at = data.project.created_at;
+  data.project.theme_id = "default";
+  data.project.collaboration_version = 1;
+  const std::string images = "projects/" + id + "/images/";
+  for (const std::string& path : {images + "own.png", images + "linked.png", images + "../../../../outside/secret.png",
+                                  (outside / "secret.png").string()}) {
+    db::models::Step step;
+    step.id = new_uuid_v4();
+    step.project_id = id;
+    step.order_index = static_cast<int64_t>(data.steps.size());
+    step.action_type = "click";
+    step.instruction_raw = "Click here:";
+    step.image_path = path;
+    data.steps.push_back(step);
+  }
+  data.project.step_count = static_cast<int64_t>(data.steps.size());
+  ASSERT_TRUE(collaboration::write_project_file(team, id, data).ok());
+  fs::create_directories(team / images);
+  ASSERT_TRUE(write_png_file(team / images / "own.png", own).ok());
+  fs::create_symlink(outside / "secret.png", team / images / "linked.png");
+  test::hand_over_to_nobody(shared.path());
+
+  CmdSession b("machine-b", "host-b", {}, {}, std::nullopt, /*unprivileged=*/true);
+  const std::string lib = join_team(b, probe, team, "Ben");
+  ASSERT_EQ(title_in(b, lib, id), "Payroll");
+  auto step_images = [](const std::string& page) { return occurrences(page, "class=\"step-image\""); };
+
+  b.ok("export_project_to_html", {{"id", id}, {"libraryId", lib}, {"targetPath", (out / "team.html").string()}});
+  EXPECT_EQ(step_images(whole_file(out / "team.html")), 1u);
+
+  // Moved to My Guides, the guide keeps its own screenshot only.
+  const Answer moved = b.call("move_to_local", {{"libraryId", lib}, {"projectId", id}});
+  ASSERT_TRUE(moved.ok) << moved.err.value_or("");
+  const Json steps = b.ok("get_steps", {{"projectId", id}, {"libraryId", "local"}});
+  ASSERT_EQ(steps.size(), 4u);
+  std::size_t with_picture = 0;
+  for (const Json& step : steps) {
+    const std::string path = step["image_path"];
+    if (path == "NONE") continue;
+    ++with_picture;
+    EXPECT_EQ(path.rfind("projects/" + id + "/images/", 0), 0u) << path;
+    EXPECT_EQ(path.find(".."), std::string::npos) << path;
+  }
+  // The link was not copied: its step points at a screenshot that is not
+  // there, as one deleted by hand would.
+  EXPECT_EQ(with_picture, 2u);
+  for (const auto& entry : fs::recursive_directory_iterator(b.storage_dir())) {
+    EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    if (entry.is_regular_file()) EXPECT_NE(whole_file(entry.path()), secret_bytes) << entry.path();
+  }
+
+  b.ok("export_project_to_html", {{"id", id}, {"libraryId", "local"}, {"targetPath", (out / "local.html").string()}});
+  EXPECT_EQ(step_images(whole_file(out / "local.html")), 1u);
+  b.ok("export_project_to_markdown", {{"id", id}, {"libraryId", "local"}, {"targetPath", (out / "local.md").string()}});
+  EXPECT_EQ(occurrences(whole_file(out / "local.md"), "![Step"), 1u);
+  b.ok("export_tesmora_guide_pack", {{"destinationPath", (out / "pack.zip").string()}, {"projectIds", {id}}});
+  b.ok("export_tesmora_backup", {{"destinationPath", (out / "backup.zip").string()}});
+  for (const char* archive : {"pack.zip", "backup.zip"}) {
+    int code = 0;
+    zip_t* z = zip_open((out / archive).c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(z, nullptr) << archive;
+    std::size_t pictures = 0;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+      zip_stat_t st;
+      ASSERT_EQ(zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st), 0);
+      std::string bytes(st.size, '\0');
+      zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(zip_fread(f, bytes.data(), bytes.size()), static_cast<zip_int64_t>(bytes.size()));
+      zip_fclose(f);
+      EXPECT_NE(bytes, secret_bytes) << archive << ": " << st.name;
+      const std::string name = st.name;
+      pictures += name.find("projects/") != std::string::npos && name.ends_with(".png");
+    }
+    zip_discard(z);
+    EXPECT_EQ(pictures, 1u) << archive;
+  }
+  EXPECT_EQ(whole_file(outside / "secret.png"), secret_bytes);
+  EXPECT_EQ(b.finish(), 0);
+}
+
 TEST(SharedGuidesE2E, AvailabilityReasonsAndTheConnectivityProbes) {
   std::mutex mutex;
   std::condition_variable released;
