@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "collaboration/locks.h"
+#include "collaboration/project_file.h"
 #include "e2e/shell/guide_seed.h"
 #include "e2e/shell/native_dialogs.h"
 #include "e2e/shell/page_driver.h"
@@ -23,6 +25,8 @@
 #include "e2e/shell/seeded_page.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
+#include "util/id.h"
+#include "util/time.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -247,6 +251,98 @@ TEST(TeamFlow, AReleaseThatFailsLateIsPublishedOnceTheFolderIsBack) {
   fs::rename(team_dir.path() / "Finance-away", team);
   ASSERT_TRUE(ua.wait_for(shared_row(kTitle) + " !== null && !" + badge)) << "the edit was not published";
   EXPECT_NE(read_all(team / "projects" / kGuideId / "project.json").find("Open the quarterly report"), std::string::npos);
+}
+
+// A's lock runs out while A edits, and B publishes a newer version first:
+// A's release keeps A's edits aside, A is told at once and brings them back
+// as a guide of My Guides from the notice. Then a sync client brings a new
+// guide's project file in two halves: the half file shows nothing, the
+// whole one the guide.
+TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
+  if (!can_mount_namespaces()) GTEST_SKIP() << "two machine ids need a mount namespace of their own (root)";
+  test::TempDir team_dir;
+  const fs::path team = team_dir.path() / "Finance";
+  fs::create_directories(team);
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
+  Member b = start_member("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "Bram", probe);
+  seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
+  reload_with_guide(*a.page, kTitle);
+  add_team_library(a, team);
+  add_team_library(b, team);
+  PageUi& ua = *a.ui;
+  PageUi& ub = *b.ui;
+  const std::string row = "having('main tbody tr', " + js(kTitle) + ", 'contains')";
+  ASSERT_TRUE(ua.hover("having('main tbody tr td', " + js(kTitle) + ", 'contains')")) << ua.failure();
+  ASSERT_TRUE(ua.hover("button('Publish to Team', " + row + ")")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('[role=menu] [role=menuitem]', 'Finance')")) << ua.failure();
+  ASSERT_TRUE(ua.shows("Guide moved to shared library"));
+
+  // A edits the step under the lock.
+  ASSERT_TRUE(ua.click("having('main [role=tab]', 'Shared Guides')")) << ua.failure();
+  ASSERT_TRUE(ua.click(shared_title_cell(kTitle))) << ua.failure();
+  ASSERT_TRUE(ua.wait_for("having('main header p', 'Team Auto-sync', 'prefix') !== null"));
+  ASSERT_TRUE(ua.click("having('main article h3', 'Open the report')")) << ua.failure();
+  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')", std::string("Open Ann's report") + kEnter))
+      << ua.failure();
+  ASSERT_TRUE(ua.shows("main article h3", "Open Ann's report"));
+
+  // A's lock runs out (a machine asleep, a clock behind); B takes the
+  // guide at once (before A's next renewal), edits and publishes.
+  ASSERT_TRUE(ub.click("having('main [role=tab]', 'Shared Guides')")) << ub.failure();
+  ASSERT_TRUE(ub.wait_for(shared_row(kTitle) + " !== null")) << "B does not list the guide";
+  const std::string library = b.page->call("get_collaboration_settings").value["libraries"][0]["id"];
+  const std::string step = b.page->call("get_steps", {{"projectId", kGuideId}, {"libraryId", library}}).value[0]["id"];
+  auto lock = collaboration::read_edit_lock(team, kGuideId);
+  ASSERT_TRUE(lock.has_value());
+  lock->expires_at = parse_timestamp("2000-01-01T00:00:00Z").value();
+  ASSERT_TRUE(collaboration::write_edit_lock(team, kGuideId, *lock).ok());
+  auto took = b.page->call("acquire_edit_lock", {{"libraryId", library}, {"projectId", kGuideId}});
+  ASSERT_TRUE(took.resolved && took.value == true) << took.error_message << took.value.dump();
+  auto edited = b.page->call("update_step_instruction",
+                             {{"id", step}, {"projectId", kGuideId}, {"instruction", "Open Bram's report"}, {"libraryId", library}});
+  ASSERT_TRUE(edited.resolved) << edited.error_message;
+  auto released = b.page->call("release_edit_lock", {{"libraryId", library}, {"projectId", kGuideId}});
+  ASSERT_TRUE(released.resolved) << released.error_message;
+
+  // A's next renewal finds B's lock (or A's release B's version): A is
+  // sent back and told at once that the edits were kept aside.
+  ASSERT_TRUE(ua.wait_for("document.querySelector('main').dataset.screen === 'dashboard'"));
+  ASSERT_TRUE(ua.shows("your edits were not published")) << a.page->eval("return document.body.innerText;").dump();
+  ASSERT_TRUE(ua.click("button('Open notifications')")) << ua.failure();
+  ASSERT_TRUE(ua.shows("Edits to \"" + kTitle + "\" were not published"));
+  ASSERT_TRUE(ua.click("button('Restore as a local guide')")) << ua.failure();
+  const std::string mine = kTitle + " (my edits)";
+  ASSERT_TRUE(ua.shows("Your edits are in My Guides as \"" + mine + "\"."));
+  ASSERT_TRUE(ua.click("button('Open notifications')")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('main [role=tab]', 'My Guides')")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('main tbody tr td', " + js(mine) + ", 'contains')")) << ua.failure();
+  ASSERT_TRUE(ua.shows("main article h3", "Open Ann's report")) << "the kept edit is not in the local guide";
+  ASSERT_TRUE(ua.click("button('Back to My Guides')")) << ua.failure();
+  // The team's guide is B's.
+  EXPECT_NE(read_all(team / "projects" / kGuideId / "project.json").find("Open Bram's report"), std::string::npos);
+
+  // A sync client writes a new guide's project file in two halves. Once B
+  // lists a guide that came after the first half, it has seen that half.
+  auto guide_data = [&](const std::string& id, const std::string& title) {
+    collaboration::ProjectExportData data;
+    data.project.id = id;
+    data.project.title = title;
+    data.project.created_at = parse_timestamp("2026-12-01T09:00:00Z").value();
+    data.project.updated_at = data.project.created_at;
+    data.project.theme_id = "default";
+    data.project.collaboration_version = 1;
+    return collaboration::project_export_to_pretty_json(data);
+  };
+  const std::string arriving = new_uuid_v4(), marker = new_uuid_v4();
+  const std::string text = guide_data(arriving, "Arriving guide");
+  fs::create_directories(team / "projects" / arriving);
+  std::ofstream(team / "projects" / arriving / "project.json", std::ios::binary) << text.substr(0, text.size() / 2);
+  ASSERT_TRUE(collaboration::write_project_file(team, marker, collaboration::parse_project_file(guide_data(marker, "Marker")).value()).ok());
+  ASSERT_TRUE(ub.wait_for(shared_row("Marker") + " !== null")) << "B does not list the marker";
+  EXPECT_EQ(ub.value(shared_row("Arriving guide") + " === null"), true) << "a half file shows a guide";
+  std::ofstream(team / "projects" / arriving / "project.json", std::ios::binary | std::ios::app) << text.substr(text.size() / 2);
+  EXPECT_TRUE(ub.wait_for(shared_row("Arriving guide") + " !== null")) << "the whole file does not show the guide";
 }
 
 }  // namespace

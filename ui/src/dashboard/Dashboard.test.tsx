@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { SimulatedCore } from "../bridge/testing/simulatedCore";
 import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
+import { announceLocalGuidesChanged } from "../ipc/localGuidesChanged";
 import { Dashboard } from "./Dashboard";
 
 // Guides added oldest first; the dashboard lists the newest first.
@@ -61,6 +62,16 @@ describe("Dashboard list", () => {
     fireEvent.click(screen.getByRole("button", { name: "Try again" }));
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(rowTitles()).toEqual(["Back again"]);
+  });
+
+  it("lists again when a guide of My Guides was made elsewhere in the page", async () => {
+    const core = libraryOf(["Payroll"]);
+    await showDashboard();
+    expect(rowTitles()).toEqual(["Payroll"]);
+    core.guides.addGuide({ title: "Payroll (my edits)" });
+    act(() => announceLocalGuidesChanged());
+    await settle();
+    expect(rowTitles()).toEqual(["Payroll (my edits)", "Payroll"]);
   });
 
   it("draws a row's texts, steps and author", async () => {

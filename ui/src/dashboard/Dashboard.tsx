@@ -4,6 +4,7 @@ import { useMachineId } from "../app/MachineIdProvider";
 import { listenWhileMounted } from "../bridge/bridge";
 import { ExportModal } from "../export/ExportModal";
 import { ExportProgressOverlay } from "../export/ExportProgressOverlay";
+import { onLocalGuidesChanged } from "../ipc/localGuidesChanged";
 import { plainText } from "../links/plainText";
 import { ConfirmModal } from "../modal/ConfirmModal";
 import type { Project } from "../records/project";
@@ -52,9 +53,11 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
     void load();
     const stopMerge = listenWhileMounted("guides_merge_completed", () => void load());
     const stopRegistry = listenWhileMounted("collaboration_registry_updated", () => void load(true));
+    const stopLocal = onLocalGuidesChanged(() => void load(true));
     return () => {
       stopMerge();
       stopRegistry();
+      stopLocal();
     };
   }, [load]);
 

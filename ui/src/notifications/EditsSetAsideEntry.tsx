@@ -2,6 +2,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
 import { errorText } from "../ipc/errorText";
+import { announceLocalGuidesChanged } from "../ipc/localGuidesChanged";
 import { useToast } from "../toasts/ToastProvider";
 import { EntryTitle, MarkReadSurface } from "./EntryFrame";
 import type { EditsSetAsideNotification } from "./notificationTypes";
@@ -29,6 +30,7 @@ export function EditsSetAsideEntry({
       });
       const title = typeof guide?.title === "string" ? guide.title : entry.projectTitle;
       showToast(t("notifications.editsRestored", { title }), "success");
+      announceLocalGuidesChanged();
       onRestored();
     } catch (error) {
       showToast(errorText(error), "error");

@@ -2,6 +2,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { CoreError } from "../bridge/testing/simulatedCore";
+import { onLocalGuidesChanged } from "../ipc/localGuidesChanged";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";
 import { UpdateContext, type UpdateApi } from "../update/updateContext";
@@ -173,6 +174,8 @@ describe("NotificationCenter", () => {
     expect(within(panel()).getByText('Edits to "Expenses" were not published')).toBeInTheDocument();
     expect(within(panel()).getByText(message)).toBeInTheDocument();
 
+    const listed = vi.fn();
+    const stopListening = onLocalGuidesChanged(listed);
     core.once("restore_set_aside_edits", () => {
       throw new CoreError("No kept edits of this guide were found.");
     });
@@ -180,6 +183,7 @@ describe("NotificationCenter", () => {
     await settle();
     expect(screen.getByText("No kept edits of this guide were found.")).toBeInTheDocument();
     expect(saved()).toHaveLength(1);
+    expect(listed).not.toHaveBeenCalled();
 
     const asked = vi.fn(() => ({ id: "g-2", title: "Expenses (my edits)" }));
     core.on("restore_set_aside_edits", asked);
@@ -188,5 +192,8 @@ describe("NotificationCenter", () => {
     expect(asked).toHaveBeenCalledWith({ libraryId: "lib-1", projectId: "g-1" });
     expect(screen.getByText('Your edits are in My Guides as "Expenses (my edits)".')).toBeInTheDocument();
     expect(saved()).toEqual([]);
+    // My Guides lists the new guide.
+    expect(listed).toHaveBeenCalledTimes(1);
+    stopListening();
   });
 });
