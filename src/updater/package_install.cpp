@@ -18,6 +18,7 @@
 
 #include "util/folder_claim.h"
 #include "util/posix_io.h"
+#include "util/step_hook.h"
 
 namespace tesmora::updater {
 namespace {
@@ -172,6 +173,7 @@ std::size_t remove_abandoned_staging(const Installation& installation) {
 Status install_package(const fs::path& package, const Installation& installation) {
   auto staging = TRY(Staging::create(installation.root));
   TRY(unpack(package, staging.path()));
+  reach_step("update unpacked");
   std::error_code ec;
   if (!fs::is_regular_file(staging.path() / kProgramPath, ec) ||
       !fs::is_regular_file(staging.path() / kInstallationMarker, ec)) {
@@ -183,6 +185,7 @@ Status install_package(const fs::path& package, const Installation& installation
   struct stat root_stat{};
   if (::stat(installation.root.c_str(), &root_stat) == 0) ::chmod(staging.path().c_str(), root_stat.st_mode & 07777);
   TRY(swap_in(staging.path(), installation.root));
+  reach_step("update swapped");
   // The staging folder now holds the old files; its destructor removes them
   // (the running program keeps its open files).
   return {};
