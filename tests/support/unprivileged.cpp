@@ -1,6 +1,7 @@
 #include "support/unprivileged.h"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,40 @@ void hand_over_to_nobody(const fs::path& root) {
        it.increment(ec)) {
     ::lchown(it->path().c_str(), kNobody, kNogroup);
   }
+}
+
+std::string program_nobody_can_run(const std::string& program) {
+  auto others_may = [](const fs::path& path, mode_t bit) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & bit) != 0;
+  };
+  bool reachable = others_may(program, S_IXOTH);
+  for (fs::path dir = fs::path(program).parent_path(); reachable && !dir.empty(); dir = dir.parent_path()) {
+    reachable = others_may(dir, S_IXOTH);
+    if (dir == dir.root_path()) break;
+  }
+  if (reachable) return program;
+  // Removed with the test process.
+  struct Copy {
+    fs::path folder;
+    std::string path;
+    ~Copy() {
+      std::error_code ec;
+      if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+  };
+  static const Copy copy = [&program] {
+    char name[] = "/tmp/tesmora-test-program-XXXXXX";
+    if (!::mkdtemp(name)) return Copy{{}, program};
+    ::chmod(name, 0755);
+    const fs::path target = fs::path(name) / fs::path(program).filename();
+    std::error_code ec;
+    fs::copy_file(program, target, ec);
+    ::chmod(target.c_str(), 0755);
+    // Made in place (no copy of the object, whose end removes the folder).
+    return Copy{name, ec ? program : target.string()};
+  }();
+  return copy.path;
 }
 
 std::string run_unprivileged(const std::vector<fs::path>& owned, const std::function<std::string()>& body) {

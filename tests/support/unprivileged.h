@@ -16,6 +16,11 @@ namespace tesmora::test {
 // name) to "nobody", when this process may.
 void hand_over_to_nobody(const std::filesystem::path& root);
 
+// A path of `program` that "nobody" may run: the program itself when every
+// folder above it lets others through, else a copy made once per process in
+// a temporary folder that does.
+std::string program_nobody_can_run(const std::string& program);
+
 // `body` answers "" when all went as expected, else what went wrong; the
 // answer of the child (or how it ended) is returned.
 std::string run_unprivileged(const std::vector<std::filesystem::path>& owned,

@@ -114,8 +114,8 @@ CmdResult CmdEnv::run(const std::vector<std::string>& lines, const std::vector<s
     test::hand_over_to_nobody(dir_.path());
     argv_text = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
-  for (const std::string& arg : {std::string(TESMORA_CMD_PATH), std::string("--protocol-out"), protocol_path})
-    argv_text.push_back(arg);
+  const std::string program = argv_text.empty() ? TESMORA_CMD_PATH : test::program_nobody_can_run(TESMORA_CMD_PATH);
+  for (const std::string& arg : {program, std::string("--protocol-out"), protocol_path}) argv_text.push_back(arg);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

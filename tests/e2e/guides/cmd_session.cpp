@@ -59,8 +59,8 @@ CmdSession::CmdSession(const std::string& machine_id, const std::string& host_na
   std::vector<std::string> args;
   const bool drop = unprivileged && ::geteuid() == 0;
   if (drop) args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  for (const std::string& arg : {std::string(TESMORA_CMD_PATH), std::string("--machine-id"), machine_id,
-                                 std::string("--host-name"), host_name})
+  const std::string program = drop ? test::program_nobody_can_run(TESMORA_CMD_PATH) : std::string(TESMORA_CMD_PATH);
+  for (const std::string& arg : {program, std::string("--machine-id"), machine_id, std::string("--host-name"), host_name})
     args.push_back(arg);
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<std::string> env = environment(root_);
