@@ -208,9 +208,9 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
   EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", lacking.string()}})}).error(1),
             "The archive lacks storage/projects/g/images/a.png, which its manifest lists.");
 
-  // 300,000 members of no meaning beside the real ones are read and passed by.
+  // A million members of no meaning beside the real ones are read and passed by.
   std::string many = R"("archiveKind":"full_backup")";
-  for (int i = 0; i < 300000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
+  for (int i = 0; i < 1000000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
   const fs::path wide = env.root() / "wide.zip";
   write_zip(wide, {{"tesmora_backup_manifest.json", manifest_of({database}, many)}, database});
   const Json inspected = env.run({call(1, "inspect_backup_archive", {{"zipPath", wide.string()}})}).ok(1);
