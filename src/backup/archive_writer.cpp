@@ -272,16 +272,8 @@ Result<std::pair<std::string, std::shared_ptr<HeldFile>>> hash_file(const fs::pa
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return err(errno_text(errno));
   auto held = std::make_shared<HeldFile>(fd);
-  Sha256Stream hash;
-  std::string buffer(64 * 1024, '\0');
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return err(errno_text(errno));
-    if (n == 0) break;
-    hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-  }
-  return std::make_pair(to_hex(hash.finish()), hold ? std::move(held) : nullptr);
+  std::string digest = TRY(sha256_fd_hex(fd));
+  return std::make_pair(std::move(digest), hold ? std::move(held) : nullptr);
 }
 
 bool room_for_open_files(std::size_t count) {

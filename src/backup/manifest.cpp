@@ -148,23 +148,25 @@ std::string_view archive_kind_name(ArchiveKind kind) {
   return "full_backup";
 }
 
-Result<std::string> sha256_file_hex(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err(errno_text(errno));
+Result<std::string> sha256_fd_hex(int fd) {
   Sha256Stream hash;
   std::string buffer(64 * 1024, '\0');
   for (;;) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      const int code = errno;
-      ::close(fd);
-      return err(errno_text(code));
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err(errno_text(errno));
     if (n == 0) break;
     hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
-  ::close(fd);
   return to_hex(hash.finish());
+}
+
+Result<std::string> sha256_file_hex(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(errno_text(errno));
+  auto digest = sha256_fd_hex(fd);
+  ::close(fd);
+  return digest;
 }
 
 std::string backup_manifest_to_pretty_json(const BackupManifest& m) {

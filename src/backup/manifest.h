@@ -44,6 +44,8 @@ struct BackupManifest {
 // The file's digest as 64 lower-case hexadecimal digits, read in 64 KiB
 // chunks; the I/O error's text on failure.
 Result<std::string> sha256_file_hex(const std::filesystem::path& file);
+// The same for an open file, read from its current offset to its end.
+Result<std::string> sha256_fd_hex(int fd);
 
 // The manifest as two-space indented JSON, all seven keys in order, no
 // final line break.

@@ -30,6 +30,18 @@ std::optional<std::string> guide_id_in(std::string_view name, std::string_view p
   return id;
 }
 
+// The folders under root/projects named "<prefix><id>-<uuid>", with the id.
+std::vector<std::pair<fs::path, std::string>> work_folders(const fs::path& root, std::string_view prefix) {
+  std::vector<std::pair<fs::path, std::string>> found;
+  std::error_code ec;
+  fs::directory_iterator it(root / "projects", ec);
+  if (ec) return found;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (auto id = guide_id_in(it->path().filename().string(), prefix)) found.emplace_back(it->path(), *id);
+  }
+  return found;
+}
+
 }  // namespace
 
 bool is_work_folder_name(std::string_view name) { return name.starts_with("."); }
@@ -56,14 +68,7 @@ void give_guide_folder_back(const fs::path& taken, const fs::path& root, std::st
 }
 
 void finish_guide_removals(const fs::path& root, const std::function<Status(std::string_view id)>& forget) {
-  std::error_code ec;
-  fs::directory_iterator it(root / "projects", ec);
-  if (ec) return;
-  std::vector<std::pair<fs::path, std::string>> found;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (auto id = guide_id_in(it->path().filename().string(), kRemovalPrefix)) found.emplace_back(it->path(), *id);
-  }
-  for (const auto& [folder, id] : found) {
+  for (const auto& [folder, id] : work_folders(root, kRemovalPrefix)) {
     if (forget(id)) remove_taken_folder(folder);
   }
 }
@@ -86,14 +91,7 @@ Status place_arrived_folder(const fs::path& arriving, const fs::path& root, std:
 }
 
 void finish_guide_arrivals(const fs::path& root, const std::function<bool(std::string_view id)>& has_rows) {
-  std::error_code ec;
-  fs::directory_iterator it(root / "projects", ec);
-  if (ec) return;
-  std::vector<std::pair<fs::path, std::string>> found;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (auto id = guide_id_in(it->path().filename().string(), kArrivalPrefix)) found.emplace_back(it->path(), *id);
-  }
-  for (const auto& [folder, id] : found) {
+  for (const auto& [folder, id] : work_folders(root, kArrivalPrefix)) {
     if (has_rows(id) && place_arrived_folder(folder, root, id)) continue;
     remove_taken_folder(folder);
   }
