@@ -28,6 +28,11 @@ void hand_over_to_nobody(const fs::path& root) {
   }
 }
 
+std::vector<std::string> as_nobody_prefix() {
+  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNogroup),
+          "--clear-groups"};
+}
+
 std::string program_nobody_can_run(const std::string& program) {
   auto others_may = [](const fs::path& path, mode_t bit) {
     struct stat st {};

@@ -16,6 +16,9 @@ namespace tesmora::test {
 // name) to "nobody", when this process may.
 void hand_over_to_nobody(const std::filesystem::path& root);
 
+// What runs a program as "nobody": put before its path and arguments.
+std::vector<std::string> as_nobody_prefix();
+
 // A path of `program` that "nobody" may run: the program itself when every
 // folder above it lets others through, else a copy made once per process in
 // a temporary folder that does.

@@ -149,13 +149,7 @@ TEST(FullBackup, ABackupCutOffMidWriteLeavesThePreviousArchiveByteForByte) {
   CmdEnv env;
   ensure_storage(env);
   // Bytes that do not compress, so the archive outgrows the limit below.
-  std::string noise(400 * 1024, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : noise) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  std::ofstream(env.storage_dir() / "branding" / "noise.bin", std::ios::binary) << noise;
+  std::ofstream(env.storage_dir() / "branding" / "noise.bin", std::ios::binary) << incompressible_bytes(400 * 1024);
   const fs::path zip = env.root() / "b.zip";
   auto first = env.run({call(1, "export_tesmora_backup", {{"destinationPath", zip.string()}})});
   ASSERT_EQ(first.ok(1), nullptr) << first.stderr_text;

@@ -112,7 +112,7 @@ CmdResult CmdEnv::run(const std::vector<std::string>& lines, const std::vector<s
   std::vector<std::string> argv_text;
   if (unprivileged_ && ::geteuid() == 0) {
     test::hand_over_to_nobody(dir_.path());
-    argv_text = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv_text = test::as_nobody_prefix();
   }
   const std::string program = argv_text.empty() ? TESMORA_CMD_PATH : test::program_nobody_can_run(TESMORA_CMD_PATH);
   for (const std::string& arg : {program, std::string("--protocol-out"), protocol_path}) argv_text.push_back(arg);

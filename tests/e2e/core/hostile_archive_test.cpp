@@ -253,16 +253,12 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
     EXPECT_TRUE(tmp.empty()) << kind;
   }
 
-  // Records that point at one picture's bytes: stored, so the archive is as
-  // large as the picture, and the records claim three times as much.
+  // Records that point at one picture's bytes: bytes that do not deflate,
+  // so the archive is as large as the picture, and the records claim three
+  // times as much.
   {
     const std::string dir = "storage/projects/" + kGuide + "/images/";
-    std::string noise(4u << 20, '\0');
-    uint32_t x = 2463534242u;
-    for (char& ch : noise) {
-      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-      ch = static_cast<char>(x);
-    }
+    const std::string noise = incompressible_bytes(4u << 20);
     const ZipEntry a{dir + "a.png", noise}, b{dir + "b.png", noise}, c{dir + "c.png", noise};
     const fs::path plain = env.root() / "plain.zip";
     write_zip(plain, {{"tesmora_backup_manifest.json", manifest_of({database, a, b, c}, kind_of("guide_pack"))}, database, a});

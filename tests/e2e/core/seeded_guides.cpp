@@ -123,6 +123,16 @@ std::string read_file(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string incompressible_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : bytes) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return bytes;
+}
+
 std::vector<float> event_payloads(const CmdResult& result, const std::string& event) {
   std::vector<float> out;
   for (const Json& r : result.records_with("event")) {
@@ -179,7 +189,9 @@ void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
     zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(i, 0) << e.name;
     if (e.link) zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
-    if (e.encrypted) EXPECT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, "a password"), 0) << e.name;
+    if (e.encrypted) {
+      EXPECT_EQ(zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, "a password"), 0) << e.name;
+    }
   }
   EXPECT_EQ(zip_close(z), 0);
 }

@@ -47,6 +47,8 @@ Json band_preset(const std::string& template_path);
 
 void write_png(const std::filesystem::path& file, const exporter::RgbaImage& image);
 std::string read_file(const std::filesystem::path& file);
+// `size` bytes that deflate does not shrink, the same on every call.
+std::string incompressible_bytes(std::size_t size);
 
 // The payloads of `event` in protocol order.
 std::vector<float> event_payloads(const CmdResult& result, const std::string& event);

@@ -58,7 +58,7 @@ CmdSession::CmdSession(const std::string& machine_id, const std::string& host_na
   for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<std::string> args;
   const bool drop = unprivileged && ::geteuid() == 0;
-  if (drop) args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (drop) args = test::as_nobody_prefix();
   const std::string program = drop ? test::program_nobody_can_run(TESMORA_CMD_PATH) : std::string(TESMORA_CMD_PATH);
   for (const std::string& arg : {program, std::string("--machine-id"), machine_id, std::string("--host-name"), host_name})
     args.push_back(arg);

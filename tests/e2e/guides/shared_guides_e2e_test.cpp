@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 #include "util/png.h"
+#include "util/read_file.h"
 #include "util/id.h"
 #include "util/time.h"
 
@@ -285,10 +286,7 @@ std::size_t occurrences(const std::string& text, const std::string& marker) {
   return n;
 }
 
-std::string whole_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string whole_file(const fs::path& file) { return read_whole_file(file).value_or(""); }
 
 // A teammate's guide whose screenshots lead outside the team folder: one a
 // link to a picture elsewhere, one a path that climbs out, one absolute.
@@ -362,7 +360,9 @@ TEST(SharedGuidesE2E, WhatATeamFolderNamesOutsideItIsNeverRead) {
   EXPECT_EQ(with_picture, 2u);
   for (const auto& entry : fs::recursive_directory_iterator(b.storage_dir())) {
     EXPECT_FALSE(entry.is_symlink()) << entry.path();
-    if (entry.is_regular_file()) EXPECT_NE(whole_file(entry.path()), secret_bytes) << entry.path();
+    if (entry.is_regular_file()) {
+      EXPECT_NE(whole_file(entry.path()), secret_bytes) << entry.path();
+    }
   }
 
   b.ok("export_project_to_html", {{"id", id}, {"libraryId", "local"}, {"targetPath", (out / "local.html").string()}});
