@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,10 +112,30 @@ class PoolState {
     }
   }
 
+  std::shared_ptr<PoolAttachment> attachment(const char* kind,
+                                             const std::function<std::unique_ptr<PoolAttachment>()>& make) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return nullptr;
+    auto& slot = attachments_[kind];
+    if (!slot) slot = make();
+    return slot;
+  }
+
   void close() {
     std::vector<std::unique_ptr<Connection>> discard;
+    std::map<std::string, std::shared_ptr<PoolAttachment>> attachments;
     std::unique_lock lock(mutex_);
     closed_ = true;
+    attachments.swap(attachments_);
+    lock.unlock();
+    // Each waits for its user of the moment, so nothing of it reads the file
+    // once close returns.
+    for (auto& [kind, attached] : attachments) {
+      std::lock_guard hold(attached->mutex);
+      if (!attached->closed) attached->close();
+      attached->closed = true;
+    }
+    lock.lock();
     for (Waiter* waiter : waiters_) waiter->wake.notify_one();
     for (auto& entry : idle_) discard.push_back(std::move(entry.conn));
     size_ -= idle_.size();
@@ -232,6 +254,7 @@ class PoolState {
   std::condition_variable reaper_wake_;
   std::deque<Idle> idle_;
   std::deque<Waiter*> waiters_;
+  std::map<std::string, std::shared_ptr<PoolAttachment>> attachments_;
   std::size_t size_ = 0;
   bool closed_ = false;
   bool stopping_ = false;
@@ -279,6 +302,11 @@ bool Pool::is_closed() const { return !state_ || state_->is_closed(); }
 std::size_t Pool::size() const { return state_ ? state_->size() : 0; }
 std::size_t Pool::idle_count() const { return state_ ? state_->idle_count() : 0; }
 std::size_t Pool::waiting_count() const { return state_ ? state_->waiting_count() : 0; }
+
+std::shared_ptr<PoolAttachment> Pool::attachment_of(
+    const char* kind, const std::function<std::unique_ptr<PoolAttachment>()>& make) const {
+  return state_ ? state_->attachment(kind, make) : nullptr;
+}
 
 const PoolOptions& Pool::options() const {
   static const PoolOptions none;

@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 
 #include "db/connection.h"
 #include "util/result.h"
@@ -36,6 +39,22 @@ class PoolState;
 }
 
 class Pool;
+
+// Something kept beside a pool for the pool's life (a connection of its own
+// and what it last read): made on first use, shared by every handle, closed
+// with the pool. Users hold `mutex` while they use it and leave it alone
+// once `closed` is set.
+class PoolAttachment {
+ public:
+  virtual ~PoolAttachment() = default;
+  std::mutex mutex;
+  bool closed = false;
+
+ protected:
+  friend class detail::PoolState;
+  // Called once, with `mutex` held, when the pool closes.
+  virtual void close() = 0;
+};
 
 // A connection on loan from a pool; going out of scope returns it.
 class Lease {
@@ -79,11 +98,21 @@ class Pool {
   std::size_t waiting_count() const;
   const PoolOptions& options() const;
 
+  // The pool's attachment of type T, made by `make` on first use; none once
+  // the pool is closed.
+  template <class T>
+  std::shared_ptr<T> attachment(const std::function<std::unique_ptr<T>()>& make) const {
+    return std::static_pointer_cast<T>(
+        attachment_of(typeid(T).name(), [&make]() -> std::unique_ptr<PoolAttachment> { return make(); }));
+  }
+
   explicit operator bool() const { return state_ != nullptr; }
   bool same_pool(const Pool& other) const { return state_ == other.state_; }
 
  private:
   explicit Pool(std::shared_ptr<detail::PoolState> state) : state_(std::move(state)) {}
+  std::shared_ptr<PoolAttachment> attachment_of(const char* kind,
+                                                const std::function<std::unique_ptr<PoolAttachment>()>& make) const;
   std::shared_ptr<detail::PoolState> state_;
 };
 

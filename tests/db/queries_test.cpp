@@ -82,6 +82,31 @@ TEST_F(QueriesTest, ListProjectsNewestFirstEachWithItsOwnLists) {
                       {"b", 1, {}}, {"a", 3, {"lib-b", "lib-z"}}, {"c", 0, {}}}));
 }
 
+// The listing is kept between calls; every commit shows at the next one,
+// whoever made it.
+TEST_F(QueriesTest, AListingShowsEveryCommitAtTheNextCall) {
+  auto first = [&] {
+    const auto list = list_projects(pool_).value();
+    return std::make_pair(list.front().title, list.back().step_count);
+  };
+  EXPECT_EQ(first(), std::make_pair(std::string("B"), 0));
+  exec(pool_, "UPDATE projects SET title = 'B1' WHERE id = 'b'");
+  EXPECT_EQ(first(), std::make_pair(std::string("B1"), 0));
+  Pool other = open_migrated(dir_ / "tesmora.db");
+  exec(other, "INSERT INTO steps (id, project_id, order_index, image_path) VALUES ('c1', 'c', 1, 'NONE')");
+  EXPECT_EQ(first(), std::make_pair(std::string("B1"), 1));
+  // A connection of no pool, as another process has.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "tesmora.db").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "UPDATE projects SET title = 'B2' WHERE id = 'b'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  EXPECT_EQ(first(), std::make_pair(std::string("B2"), 1));
+  EXPECT_EQ(first(), std::make_pair(std::string("B2"), 1));
+  other.close();
+  pool_.close();
+  EXPECT_FALSE(list_projects(pool_).ok());
+}
+
 TEST_F(QueriesTest, OneBadRowFailsTheWholeList) {
   exec(pool_, "UPDATE projects SET collaboration_version = 4294967296 WHERE id = 'c'");
   auto list = list_projects(pool_);

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "db/change_watch.h"
+
 namespace tesmora::db {
 namespace {
 
@@ -32,6 +34,22 @@ Result<std::unordered_map<std::string, std::vector<std::string>>> all_library_id
   while (TRY(stmt.step())) ids[std::string(stmt.column_text(0))].emplace_back(stmt.column_text(1));
   return ids;
 }
+
+// The last listing and the data version it was read at: asked for every
+// second while a library is shown, it is read again only once something
+// committed a change.
+class ListingMemo : public ChangeWatch {
+ public:
+  using ChangeWatch::ChangeWatch;
+  std::optional<int64_t> read_at;
+  std::vector<Project> projects;
+
+ protected:
+  void forget() override {
+    read_at.reset();
+    projects.clear();
+  }
+};
 
 }  // namespace
 
@@ -67,6 +85,22 @@ Result<std::vector<Project>> list_projects(Connection& conn) {
 }
 
 Result<std::vector<Project>> list_projects(const Pool& pool) {
+  const ConnectionOptions& options = pool.options().connection;
+  auto memo = options.file.empty() || options.file == ":memory:"
+                  ? nullptr
+                  : pool.attachment<ListingMemo>([&options] { return std::make_unique<ListingMemo>(options); });
+  if (memo) {
+    std::lock_guard hold(memo->mutex);
+    if (!memo->closed) {
+      // The version is read before the rows: a commit in between shows as a
+      // change next time.
+      const int64_t version = TRY(memo->version());
+      if (memo->read_at == version) return memo->projects;
+      memo->projects = TRY(list_projects(*TRY(memo->connection())));
+      memo->read_at = version;
+      return memo->projects;
+    }
+  }
   auto lease = TRY(pool.acquire());
   return list_projects(*lease);
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// A connection of its own beside a pool that never writes, so that its data
+// version tells whether anything changed the database since it last asked:
+// SQLite moves a connection's data version with every commit of any other
+// connection, of this process or another, and never with its own. What a
+// memo read through it at one version holds while the version stays.
+
+#include <cstdint>
+#include <memory>
+
+#include "db/connection.h"
+#include "db/pool.h"
+#include "util/result.h"
+
+namespace tesmora::db {
+
+class ChangeWatch : public PoolAttachment {
+ public:
+  explicit ChangeWatch(ConnectionOptions options) : options_(std::move(options)) {}
+
+  // With `mutex` held: the connection, opened on first use.
+  Result<Connection*> connection();
+  // With `mutex` held: the data version now.
+  Result<int64_t> version();
+
+ protected:
+  void close() override;
+  // What a subclass keeps goes with the connection.
+  virtual void forget() {}
+
+ private:
+  ConnectionOptions options_;
+  std::unique_ptr<Connection> conn_;
+};
+
+}  // namespace tesmora::db
