@@ -47,21 +47,26 @@ Result<std::vector<GuideVersion>> guide_versions(const db::Pool& pool) {
   return out;
 }
 
-Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data) {
+Status write_project_export(db::Connection& conn, const ProjectExportData& data) {
   if (!is_uuid_text(data.project.id)) return err("The guide id is not a UUID: " + data.project.id);
   for (const db::Step& step : data.steps) {
     if (step.project_id != data.project.id) {
       return err("Step " + step.id + " belongs to another guide (" + step.project_id + ")");
     }
   }
-  auto lease = TRY(pool.acquire());
-  db::Connection& conn = *lease;
-  auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
   TRY(write_guide_row(conn, data.project));
   auto clear = TRY(conn.prepare("DELETE FROM steps WHERE project_id = ?"));
   TRY(clear.bind(1, data.project.id));
   TRY(clear.run());
   for (const db::Step& step : data.steps) TRY(write_step_row(conn, step, /*replace=*/false));
+  return {};
+}
+
+Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data) {
+  auto lease = TRY(pool.acquire());
+  db::Connection& conn = *lease;
+  auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+  TRY(write_project_export(conn, data));
   return tx.commit();
 }
 

@@ -14,6 +14,8 @@ namespace tesmora::collaboration {
 // UUID text or a step names another guide: a crafted project file must not
 // change other guides.
 Status upsert_project_export(const db::Pool& pool, const ProjectExportData& data);
+// The same inside the caller's transaction on `conn`.
+Status write_project_export(db::Connection& conn, const ProjectExportData& data);
 
 // The guide row and steps copied into a (working-copy) database in one
 // transaction, rows of the same ids replaced.

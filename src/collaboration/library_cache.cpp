@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "app/identity.h"
@@ -18,6 +19,7 @@
 #include "collaboration/publish.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/working_copy.h"
+#include "db/change_watch.h"
 #include "db/guide_removal.h"
 #include "db/pool_open.h"
 #include "db/pool_registry.h"
@@ -25,6 +27,7 @@
 #include "db/queries/project_queries.h"
 #include "db/storage_layout.h"
 #include "db/transaction.h"
+#include "util/file_identity.h"
 #include "util/text.h"
 
 namespace tesmora::collaboration {
@@ -142,6 +145,77 @@ Status delete_cached_guide(const db::Pool& cache, const std::string& id) {
   return tx.commit();
 }
 
+// What the passes over a team folder wrote into its cache: each guide
+// folder's project file by the identity it had when read, and the id it
+// gave. A pass reads again only files whose identity changed, and only as
+// long as nothing but the passes wrote the cache: they write through the
+// watch's own connection, whose data version moves with everyone else's
+// commits alone.
+class SyncMemo : public db::ChangeWatch {
+ public:
+  using ChangeWatch::ChangeWatch;
+  struct Seen {
+    FileIdentity file;
+    std::string id;
+  };
+  std::optional<int64_t> written_at;
+  std::unordered_map<std::string, Seen> seen;  // by folder name
+
+ protected:
+  void forget() override {
+    written_at.reset();
+    seen.clear();
+  }
+};
+
+// Guides written per transaction: one commit for many, yet short enough
+// that other writers of the cache do not wait long.
+constexpr std::size_t kGuidesPerCommit = 100;
+
+struct Pending {
+  std::string folder;
+  std::optional<FileIdentity> file;
+  ProjectExportData data;
+};
+
+// Writes the guides in one transaction; when that fails, each in its own,
+// so one bad guide keeps none of the others out. The ids written go into
+// `kept`, those read unchanged into the memo.
+void write_pending(db::Connection& conn, std::vector<Pending>& pending, std::set<std::string>& kept, SyncMemo* memo) {
+  if (pending.empty()) return;
+  auto remember = [&](const Pending& p) {
+    kept.insert(p.data.project.id);
+    if (!memo) return;
+    if (p.file && !changed_lately(*p.file)) {
+      memo->seen.insert_or_assign(p.folder, SyncMemo::Seen{*p.file, p.data.project.id});
+    } else {
+      memo->seen.erase(p.folder);
+    }
+  };
+  auto all = [&]() -> Status {
+    auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+    for (const Pending& p : pending) TRY(write_project_export(conn, p.data));
+    return tx.commit();
+  };
+  if (all().ok()) {
+    for (const Pending& p : pending) remember(p);
+  } else {
+    for (const Pending& p : pending) {
+      auto one = [&]() -> Status {
+        auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+        TRY(write_project_export(conn, p.data));
+        return tx.commit();
+      };
+      if (auto written = one(); written.ok()) {
+        remember(p);
+      } else {
+        say(stderr, "Skipping sync for project " + p.data.project.id + ": " + written.error());
+      }
+    }
+  }
+  pending.clear();
+}
+
 }  // namespace
 
 Status sync_project_from_json(const fs::path& team_folder, const db::Pool& cache, std::string_view guide_id) {
@@ -174,10 +248,50 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
     return std::any_of(staging.begin(), staging.end(), [&](const std::string& name) { return names_guide(name, id); });
   };
 
+  // The memo and its connection are held for the whole pass, so passes
+  // over one cache take turns.
+  const db::ConnectionOptions& options = cache.options().connection;
+  auto memo = cache.attachment<SyncMemo>([&options] { return std::make_unique<SyncMemo>(options); });
+  std::unique_lock<std::mutex> hold_memo;
+  std::optional<db::Lease> lease;
+  db::Connection* conn = nullptr;
+  std::optional<int64_t> started_at;
+  if (memo) {
+    hold_memo = std::unique_lock(memo->mutex);
+    auto version = memo->closed ? Result<int64_t>(err("closed")) : memo->version();
+    if (version.ok()) {
+      started_at = version.value();
+      if (memo->written_at != started_at) memo->seen.clear();
+      conn = memo->connection().value();
+    } else {
+      hold_memo.unlock();
+      memo.reset();
+    }
+  }
+  if (!conn) {
+    lease.emplace(TRY(cache.acquire()));
+    conn = &lease->connection();
+  }
+
+  std::vector<Pending> pending;
   for (const fs::path& folder : entries) {
     const std::string name = folder.filename().string();
     if (!is_real_dir(folder) || !is_valid_utf8(name)) continue;
     if (db::is_work_folder_name(name)) continue;
+    // A guide's own folder whose file stood still since a pass wrote it
+    // needs no reading (a copy under another name always is read: which
+    // folder a guide comes from may have changed).
+    const bool canonical = is_uuid_text(name);
+    const auto identity = canonical ? file_identity(folder / "project.json") : std::nullopt;
+    if (memo && identity && !changed_lately(*identity)) {
+      auto seen = memo->seen.find(name);
+      if (seen != memo->seen.end() && seen->second.file == *identity && !protected_ids.contains(seen->second.id) &&
+          !publishing(seen->second.id)) {
+        kept.insert(seen->second.id);
+        continue;
+      }
+    }
+    if (memo) memo->seen.erase(name);
     // The file read for the guide's id is the one imported, unless the id
     // names another folder (the guide's canonical one) to import from.
     auto file = read_project_file(folder);
@@ -193,13 +307,23 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
       continue;
     }
     const bool read_here = file.ok() && find_project_dir(team_folder, *id) == folder;
-    if (auto synced = read_here ? upsert_project_export(cache, file.value()) : sync_project_from_json(team_folder, cache, *id);
-        synced.ok()) {
-      kept.insert(*id);
-    } else {
-      say(stderr, "Skipping sync for project " + *id + ": " + synced.error());
+    Result<ProjectExportData> data =
+        read_here ? Result<ProjectExportData>(std::move(file).value()) : read_project_file(find_project_dir(team_folder, *id));
+    if (!data.ok()) {
+      say(stderr, "Skipping sync for project " + *id + ": " + data.error());
+      continue;
     }
+    // Only a file read from this very folder is remembered by its identity.
+    pending.push_back(Pending{name, read_here && canonical ? identity : std::nullopt, std::move(data).value()});
+    if (pending.size() >= kGuidesPerCommit) write_pending(*conn, pending, kept, memo.get());
   }
+  write_pending(*conn, pending, kept, memo.get());
+  if (memo) {
+    // Valid for the next pass only when nobody else committed meanwhile.
+    auto ended_at = memo->version();
+    memo->written_at = ended_at.ok() && ended_at.value() == started_at ? started_at : std::nullopt;
+  }
+  lease.reset();
 
   // Without a whole listing nothing tells a vanished guide from one not
   // seen, so no cached guide is removed.

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPublishPrefix = ".publish-";
 constexpr std::string_view kTrashPrefix = ".trash-";
+constexpr std::size_t kUuidTextSize = 36;
 
 bool is_staging_name(std::string_view name) { return name.size() > 8 && name.starts_with(kPublishPrefix); }
 bool is_trash_name(std::string_view name) { return name.size() >= 7 && name.starts_with(kTrashPrefix); }
@@ -159,7 +160,15 @@ Status recover_interrupted_publishes(const fs::path& team_folder) {
     // Leftovers are found by id as a substring: only a proper id may be used.
     if (id && is_uuid_text(*id) && entry == projects / *id) guides.insert(*id);
   }
-  for (const std::string& id : guides) remove_publish_leftovers(team_folder, id);
+  // One pass over the listing: asking per guide would list the folder once
+  // per guide. What this program leaves is named by the guide's id right
+  // after the prefix.
+  for (const fs::path& entry : again.value()) {
+    const std::string name = lossy_name(entry);
+    const std::size_t prefix = is_staging_name(name) ? kPublishPrefix.size() : is_trash_name(name) ? kTrashPrefix.size() : 0;
+    if (prefix == 0 || name.size() < prefix + kUuidTextSize) continue;
+    if (guides.contains(name.substr(prefix, kUuidTextSize))) (void)remove_dir_with_retry(entry);
+  }
   return {};
 }
 

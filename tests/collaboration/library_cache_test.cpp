@@ -17,6 +17,7 @@
 #include "db/queries/project_queries.h"
 #include "db/pool_settings.h"
 #include "db/queries/step_queries.h"
+#include "util/file_identity.h"
 
 namespace tesmora::collaboration_test {
 namespace {
@@ -168,6 +169,49 @@ TEST(SyncLibraryCache, AConflictCopyBecomesAGuideOfItsOwn) {
   EXPECT_EQ(cached_titles(h.cache),
             (std::vector<std::string>{"Guide " + second.substr(0, 4), "Guide " + second.substr(0, 4) + " (sync-conflict-20261216)",
                                       "Quarterly report (Dirk's conflicted copy 2026-12-16)"}));
+}
+
+// A pass reads again only files that changed; a change another writer made
+// to the cache is mirrored from the files again all the same.
+TEST(SyncLibraryCache, EveryPassMirrorsTheFilesWhoeverChangedWhat) {
+  LibraryHarness h;
+  const fs::path projects = h.team() / "projects";
+  const std::string a = new_uuid_v4(), b = new_uuid_v4();
+  for (const auto& [id, title] : std::vector<std::pair<std::string, std::string>>{{a, "A"}, {b, "B"}}) {
+    ProjectExportData data = guide(id, 1, 2);
+    data.project.title = title;
+    put_guide_folder(projects / id, data);
+  }
+  // Files written a moment ago are always read; these stand still first.
+  for (const std::string& id : {a, b}) {
+    while (changed_lately(file_identity(projects / id / "project.json").value())) std::this_thread::yield();
+  }
+  auto pass = [&] { ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok()); };
+  pass();
+  pass();
+  ASSERT_EQ(cached_titles(h.cache), (std::vector<std::string>{"A", "B"}));
+
+  ProjectExportData changed = guide(a, 2, 1);
+  changed.project.title = "A2";
+  put_guide_folder(projects / a, changed);
+  pass();
+  EXPECT_EQ(cached_titles(h.cache), (std::vector<std::string>{"A2", "B"}));
+  EXPECT_EQ(db::load_steps(h.cache, a).value().size(), 1u);
+
+  // Another writer of the cache: its rows give way to the file's.
+  ProjectExportData stale = guide(b, 7, 0);
+  stale.project.title = "Stale";
+  ASSERT_TRUE(upsert_project_export(h.cache, stale).ok());
+  pass();
+  EXPECT_EQ(cached_titles(h.cache), (std::vector<std::string>{"A2", "B"}));
+  EXPECT_EQ(db::load_steps(h.cache, b).value().size(), 2u);
+  ASSERT_TRUE(db::delete_project_row(h.cache, b).ok());
+  pass();
+  EXPECT_EQ(cached_titles(h.cache), (std::vector<std::string>{"A2", "B"}));
+
+  fs::remove_all(projects / b);
+  pass();
+  EXPECT_EQ(cached_titles(h.cache), (std::vector<std::string>{"A2"}));
 }
 
 TEST(SyncLibraryCache, AFolderThatCannotBeListedRemovesNothing) {
