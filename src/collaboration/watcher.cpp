@@ -127,12 +127,15 @@ void poll_library_changes(const std::shared_ptr<LibraryChanges>& changes,
     std::lock_guard hold(changes->mutex);
     changes->projects = std::move(first);
   }
+  PollPace pace;
   for (;;) {
     if (!running->load()) return;
     if (!app.runtime().sleep_for(1000ms)) return;
     if (!running->load()) return;
+    if (!pace.look_now(changes->team_folder)) continue;
     changes->poll_locks();
     if (changes->projects_changed() && changes->queue_rebuild()) changes->rebuild();
+    pace.looked();
   }
 }
 
@@ -180,6 +183,14 @@ TeamFolderWatcher::TeamFolderWatcher(fs::path team_folder, std::unique_ptr<platf
 TeamFolderWatcher::~TeamFolderWatcher() {
   forget_folder_watch(team_folder_, watch_.get());
   running_->store(false);
+}
+
+bool PollPace::look_now(const fs::path& team_folder) {
+  constexpr int kTicksPerQuietLook = 10;
+  count_ = settled_change_count(team_folder);
+  if (count_ && count_ == looked_at_ && ++quiet_ticks_ < kTicksPerQuietLook) return false;
+  quiet_ticks_ = 0;
+  return true;
 }
 
 bool lock_poll_due(LockPoll& poll, const fs::path& team_folder) {

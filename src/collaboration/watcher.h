@@ -54,6 +54,22 @@ struct LibraryChanges;
 // reports the lock files if they changed.
 void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const platform::FolderEvent& event);
 
+// Whether a tick of the poll looks at the folder: every tick, except while
+// the folder's watch has told of every change and none came since the last
+// look; then every tenth, the watch telling of what changes meanwhile.
+class PollPace {
+ public:
+  bool look_now(const std::filesystem::path& team_folder);
+  // After the look: the count read before it, so that a change told
+  // during the look is looked at next time.
+  void looked() { looked_at_ = count_; }
+
+ private:
+  std::optional<uint64_t> count_;
+  std::optional<uint64_t> looked_at_;
+  int quiet_ticks_ = 0;
+};
+
 // The poll's look at the lock files. Every writer of this program replaces
 // a lock file by a rename, which changes the locks folder; so the files are
 // read when the folder changed, and every tenth tick for writers that write

@@ -28,7 +28,8 @@ class FolderWatch {
   virtual ~FolderWatch() = default;
   // Every change made under the folder before this call has been handed to
   // on_event (none is waiting to be read or is being handed over), and no
-  // part of the tree went unwatched. False when the watch cannot tell.
+  // part of the tree went unwatched. False when the watch cannot tell (on a
+  // file system that other machines write, say).
   virtual bool settled() const { return false; }
 };
 

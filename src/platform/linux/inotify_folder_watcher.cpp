@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,30 @@ constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FRO
                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+// File systems whose every change is made through this kernel, so that
+// inotify tells of all of them. On a network or FUSE file system another
+// machine's writes pass by unseen, and only a look can tell.
+bool changes_all_seen_here(const fs::path& folder) {
+  struct statfs fs {};
+  if (::statfs(folder.c_str(), &fs) != 0) return false;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x794C7630:  // overlay
+    case 0x4D44:      // vfat
+    case 0x2011BAB0:  // exfat
+    case 0x7366746E:  // ntfs3
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool is_real_dir(const fs::path& path) {
   struct stat st {};
@@ -65,6 +90,7 @@ class InotifyWatch final : public FolderWatch {
   }
 
   void start() { thread_ = std::thread([this] { run(); }); }
+  void never_settled() { blind_.store(true); }
 
   bool settled() const override {
     // In this order: an event read off the queue is being handed over
@@ -155,6 +181,7 @@ class InotifyFolderWatcher final : public FolderWatcher {
     fs::path root = fs::canonical(folder, ec);
     if (ec) root = folder;
     TRY(watch->add_tree(root, /*report=*/false));
+    if (!changes_all_seen_here(root)) watch->never_settled();
     watch->start();
     return std::unique_ptr<FolderWatch>(std::move(watch));
   }
