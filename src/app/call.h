@@ -80,6 +80,11 @@ class Call {
   void after_answer(std::function<void()> work) { after_answer_.push_back(std::move(work)); }
   std::vector<std::function<void()>> take_after_answer() { return std::move(after_answer_); }
 
+  // The answer as JSON text the body wrote itself (valid UTF-8), given in
+  // place of the value the body returns.
+  void answer_text(std::string json) { answer_text_ = std::move(json); }
+  std::optional<std::string> take_answer_text() { return std::move(answer_text_); }
+
  private:
   // The value under `key`, or null when the key is missing.
   const Json* find(std::string_view key) const;
@@ -89,6 +94,7 @@ class Call {
   const Json& args_;
   std::string_view window_label_;
   std::vector<std::function<void()>> after_answer_;
+  std::optional<std::string> answer_text_;
 };
 
 // The shell's texts, fixed for every command.

@@ -26,19 +26,27 @@ void answer(platform::Reply& reply, Result<Json> result) {
     reply.reject(std::move(result).error());
     return;
   }
+  std::string text;
   try {
-    (void)result.value().dump();
+    text = result.value().dump();
   } catch (const std::exception& e) {
     reply.reject(e.what());
     return;
   }
-  reply.resolve(std::move(result).value());
+  reply.resolve_text(std::move(text));
 }
 
 void run_and_answer(App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
   Call call(app, entry.name, invocation.args, invocation.window_label);
   auto result = run_body(call, entry);
-  if (invocation.reply) answer(*invocation.reply, std::move(result));
+  if (invocation.reply) {
+    auto text = result.ok() ? call.take_answer_text() : std::nullopt;
+    if (text) {
+      invocation.reply->resolve_text(std::move(*text));
+    } else {
+      answer(*invocation.reply, std::move(result));
+    }
+  }
   for (auto& work : call.take_after_answer()) work();
 }
 

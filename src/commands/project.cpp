@@ -67,12 +67,6 @@ void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder
   }
 }
 
-app::Json projects_json(const std::vector<Project>& projects) {
-  app::Json list = app::Json::array();
-  for (const Project& project : projects) list.push_back(db::models::project_to_json(project));
-  return list;
-}
-
 // A shared guide leaves its team library: this machine's working copy is
 // closed and published, its lock given up and the copy's file removed.
 Status leave_team_library(app::App& app, app::AppState& state, const std::string& library_id,
@@ -106,7 +100,12 @@ Result<app::Json> get_projects(app::Call& call) {
   if (auto folder = team_folder_of(*state, library_id)) {
     show_team_locks(call.app(), *state, *folder, pool, projects);
   }
-  return projects_json(projects);
+  // Asked every second for each library shown: the text is written
+  // directly instead of through JSON values.
+  std::string text;
+  db::models::serialize_projects_compact(projects, text);
+  call.answer_text(std::move(text));
+  return nullptr;
 }
 
 Result<app::Json> create_project(app::Call& call) {

@@ -143,6 +143,9 @@ class Reply {
  public:
   virtual ~Reply() = default;
   virtual void resolve(Json value) = 0;
+  // An answer already written as JSON text (valid UTF-8), so that it is not
+  // written twice; by default read back into a value.
+  virtual void resolve_text(std::string text) { resolve(Json::parse(text)); }
   virtual void reject(std::string message) = 0;
 };
 

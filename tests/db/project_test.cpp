@@ -50,6 +50,24 @@ TEST(ProjectJson, CompactFormHasEveryKeyInOrder) {
   EXPECT_EQ(list, "[" + compact(two[0]) + "," + compact(two[1]) + "]");
 }
 
+// The compact text is written directly; it must be what the JSON library
+// writes for the same record, whatever the strings hold.
+TEST(ProjectJson, CompactFormIsTheJsonLibrarysText) {
+  const std::vector<std::string> texts = {
+      "", "plain", std::string("nul \0 and \x01 \x1f \x7f", 15), "\b\f\n\r\t\"\\/",
+      "Zoë \u2028 \U0001F600 日本", std::string("bad \xff\xfe utf-8"), std::string("cut \xe2\x82")};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    Project p = full_project();
+    p.title = text;
+    p.description = text;
+    p.library_ids = {text, "x"};
+    p.lock_display_name = text;
+    EXPECT_EQ(compact(p), models::project_to_json(p).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
+  EXPECT_EQ(compact(bare_project()), models::project_to_json(bare_project()).dump());
+}
+
 TEST(ProjectJson, PrettyFormInsideTheProjectFile) {
   Project p = bare_project();
   p.library_ids = {"lib-a", "lib-b"};

@@ -47,7 +47,10 @@ Result<Json> GuideCore::call(std::string_view command, Json args) {
   const app::CommandEntry* entry = app::find_command(command);
   if (!entry || !entry->handler) return err("no handler for " + std::string(command));
   app::Call c(*app, entry->name, args, "main");
-  return entry->handler(c);
+  auto answer = entry->handler(c);
+  // As the dispatcher does: an answer the body wrote as text stands for it.
+  if (auto text = answer.ok() ? c.take_answer_text() : std::nullopt) return Json::parse(*text);
+  return answer;
 }
 
 Json GuideCore::ok(std::string_view command, Json args) {

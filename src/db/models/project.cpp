@@ -110,8 +110,74 @@ ordered_json project_to_json(const Project& p) {
   return j;
 }
 
-void serialize_project_compact(const Project& project, std::string& out) {
-  append_compact(project_to_json(project), out);
+// Written directly: the guide list is answered every second for each
+// library shown, and building its JSON values cost more than all the rest.
+void serialize_project_compact(const Project& p, std::string& out) {
+  auto key = [&out](std::string_view name) {
+    out += '"';
+    out += name;
+    out += "\":";
+  };
+  out += '{';
+  key("id");
+  append_json_string(p.id, out);
+  out += ',';
+  key("title");
+  append_json_string(p.title, out);
+  out += ',';
+  key("description");
+  append_json_optional(p.description, out);
+  out += ',';
+  key("created_at");
+  append_json_string(format_timestamp_json(p.created_at), out);
+  out += ',';
+  key("updated_at");
+  append_json_string(format_timestamp_json(p.updated_at), out);
+  out += ',';
+  key("theme_id");
+  append_json_string(p.theme_id, out);
+  out += ',';
+  key("library_ids");
+  out += '[';
+  for (std::size_t i = 0; i < p.library_ids.size(); ++i) {
+    if (i) out += ',';
+    append_json_string(p.library_ids[i], out);
+  }
+  out += "],";
+  key("step_count");
+  out += std::to_string(p.step_count);
+  out += ',';
+  key("is_synced");
+  out += p.is_synced ? "true" : "false";
+  out += ',';
+  key("author_name");
+  append_json_optional(p.author_name, out);
+  out += ',';
+  key("author_machine_id");
+  append_json_optional(p.author_machine_id, out);
+  out += ',';
+  key("last_author");
+  append_json_optional(p.last_author, out);
+  out += ',';
+  key("last_machine_id");
+  append_json_optional(p.last_machine_id, out);
+  out += ',';
+  key("collaboration_version");
+  out += std::to_string(p.collaboration_version);
+  out += ',';
+  key("lock_machine_id");
+  append_json_optional(p.lock_machine_id, out);
+  out += ',';
+  key("lock_display_name");
+  append_json_optional(p.lock_display_name, out);
+  out += ',';
+  key("lock_expires_at");
+  if (p.lock_expires_at) {
+    append_json_string(format_timestamp_json(*p.lock_expires_at), out);
+  } else {
+    out += "null";
+  }
+  out += '}';
 }
 
 void serialize_projects_compact(std::span<const Project> projects, std::string& out) {

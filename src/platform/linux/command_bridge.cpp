@@ -103,6 +103,13 @@ void BridgeReply::resolve(Json value) {
   send(std::move(envelope));
 }
 
+void BridgeReply::resolve_text(std::string text) {
+  std::string envelope = R"({"ok":true,"value":)";
+  envelope += text;
+  envelope += '}';
+  send_text(std::move(envelope));
+}
+
 void BridgeReply::reject(std::string message) {
   Json envelope = Json::object();
   envelope["ok"] = false;
@@ -110,7 +117,9 @@ void BridgeReply::reject(std::string message) {
   send(std::move(envelope));
 }
 
-void BridgeReply::send(Json envelope) {
+void BridgeReply::send(Json envelope) { send_text(to_json_text(envelope)); }
+
+void BridgeReply::send_text(std::string envelope) {
   if (answered_.exchange(true)) return;
   // No reference is taken here (this may be any thread): the release that
   // the destructor queues runs after this task, as tasks run in order.
@@ -119,7 +128,7 @@ void BridgeReply::send(Json envelope) {
   // here, in WebKit's context of the call or in one of the shell's own,
   // brought the window down after some minutes of answers ("pas panic …
   // Alloc bit not set").
-  MainThread::post([reply = reply_, text = std::string(kAnswerPrefix) + to_json_text(envelope)] {
+  MainThread::post([reply = reply_, text = std::string(kAnswerPrefix) + envelope] {
     webkit_script_message_reply_return_error_message(reply, text.c_str());
   });
 }

@@ -49,10 +49,12 @@ class BridgeReply : public Reply {
   BridgeReply(WebKitScriptMessageReply* reply, std::string command);
   ~BridgeReply() override;
   void resolve(Json value) override;
+  void resolve_text(std::string text) override;
   void reject(std::string message) override;
 
  private:
   void send(Json envelope);
+  void send_text(std::string envelope);
 
   WebKitScriptMessageReply* reply_;
   std::string command_;
