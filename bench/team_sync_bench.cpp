@@ -26,10 +26,13 @@
 #include "collaboration/locks.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/project_file.h"
+#include "collaboration/publish.h"
+#include "db/models/project.h"
 #include "db/pool_open.h"
 #include "db/queries/project_queries.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/system_clock.h"
+#include "util/file_identity.h"
 #include "util/id.h"
 #include "util/temp_folder.h"
 #include "util/time.h"
@@ -72,6 +75,10 @@ void BM_SyncTeamLibraryOf1000Guides(benchmark::State& state) {
     const std::string id = new_uuid_v4();
     if (!collaboration::write_project_file(team, id, bench_guide(id, 20)).ok()) std::abort();
   }
+  // A library's files have stood still for a while when nothing changed.
+  for (const auto& entry : fs::directory_iterator(team / "projects")) {
+    while (changed_lately(file_identity(entry.path() / "project.json").value())) std::this_thread::yield();
+  }
   auto clock = platform::linux_backend::make_system_clock();
   const bool unchanged = state.range(0) == 1;
   for (auto _ : state) {
@@ -87,6 +94,33 @@ void BM_SyncTeamLibraryOf1000Guides(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SyncTeamLibraryOf1000Guides)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// What opening a team library of n guides costs that grows with n: the
+// recovery pass over the folder and the first sync into an empty cache.
+void BM_OpenTeamLibrary(benchmark::State& state) {
+  auto folder = TempFolder::create("tesmora-team-open-bench-");
+  if (!folder.ok()) std::abort();
+  const fs::path team = folder.value().path() / "team";
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const std::string id = new_uuid_v4();
+    if (!collaboration::write_project_file(team, id, bench_guide(id, 20)).ok()) std::abort();
+  }
+  auto clock = platform::linux_backend::make_system_clock();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(folder.value().path() / "cache.db");
+    auto cache = db::open_library_cache_pool(folder.value().path() / "cache.db").value();
+    state.ResumeTiming();
+    if (!collaboration::recover_interrupted_publishes(team).ok()) std::abort();
+    if (!collaboration::sync_library_cache(team, cache, {}, "bench", *clock).ok()) std::abort();
+    state.PauseTiming();
+    cache.close();
+    state.ResumeTiming();
+  }
+  state.counters["per_guide"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenTeamLibrary)->ArgName("guides")->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -133,22 +167,31 @@ struct PolledTeam {
   void touch_all() {
     for (const fs::path& file : files) (void)::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
   }
-  // Until the watcher has told of every change.
+  // Until the watcher has told of every change and the files stood still
+  // long enough to be trusted by their identity, as in an idle library.
   void settle() {
     while (!watch->settled()) std::this_thread::yield();
+    for (const fs::path& file : files) {
+      while (changed_lately(file_identity(file).value())) std::this_thread::yield();
+    }
+    while (changed_lately(file_identity(team() / "locks").value())) std::this_thread::yield();
   }
 
-  // get_projects: the list, the sweep of release locks, each guide's lock.
+  // get_projects: the list, the sweep of release locks, each guide's lock,
+  // and the answer's text.
   void listing() {
-    const auto guides = db::list_projects(cache).value();
+    auto guides = db::list_projects(cache).value();
     const auto services = commands::team_folder_services();
     services.sweep_release_locks(team(), cache, "bench", *clock);
     const auto now = clock->now();
     const auto view = services.lock_view(team());
-    for (const auto& guide : guides) {
+    for (auto& guide : guides) {
       benchmark::DoNotOptimize(view.current(guide.id, "bench", now));
       benchmark::DoNotOptimize(view.own(guide.id));
     }
+    std::string answer;
+    db::models::serialize_projects_compact(guides, answer);
+    benchmark::DoNotOptimize(answer);
   }
   // get_shared_guide_availability, the connectivity checks apart.
   void availability() {
@@ -166,8 +209,10 @@ struct PolledTeam {
   }
   // The watcher's poll of the folder.
   void watcher_tick() {
+    if (!pace.look_now(team())) return;
     if (collaboration::lock_poll_due(lock_poll, team())) benchmark::DoNotOptimize(collaboration::lock_fingerprint(team()));
     benchmark::DoNotOptimize(collaboration::project_files_fingerprint(team()));
+    pace.looked();
   }
 
   TempFolder folder = TempFolder::create("tesmora-team-poll-bench-").value();
@@ -177,6 +222,7 @@ struct PolledTeam {
   db::Pool cache;
   std::unique_ptr<platform::FolderWatch> watch;
   collaboration::LockPoll lock_poll;
+  collaboration::PollPace pace;
 };
 
 // One second of an idle library while the page shows Shared Guides: the
