@@ -58,6 +58,7 @@ Result<ExportSource> load_guide(app::App& app, app::AppState& state, const BulkE
   guide.library_root = TRY(app::storage_root_for_library(app, library_id, state));
   guide.storage_root = storage_root;
   guide.confine_step_images = library_id.has_value();
+  guide.frames = export_frame_cache(app);
   return guide;
 }
 

@@ -1,5 +1,8 @@
 #include "commands/export_request.h"
 
+#include <map>
+#include <mutex>
+
 #include "app/library_roots.h"
 #include "app/state.h"
 #include "db/queries/project_queries.h"
@@ -61,6 +64,20 @@ Result<ExportRequest> read_export_request(app::Call& call, bool with_locale) {
   return r;
 }
 
+std::shared_ptr<const exporter::FrameCache> export_frame_cache(app::App& app) {
+  auto cache = app.services().folders->cache_dir();
+  if (!cache.ok()) return nullptr;
+  const std::filesystem::path folder = cache.value() / "frames";
+  // One per folder for the program's life, so that its count of what the
+  // folder holds is shared by every export.
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::shared_ptr<const exporter::FrameCache>> caches;
+  std::lock_guard hold(mutex);
+  auto& kept = caches[folder];
+  if (!kept) kept = std::make_shared<const exporter::FrameCache>(folder);
+  return kept;
+}
+
 Result<exporter::ExportSource> load_project_for_export(std::string_view id, app::App& app, app::AppState& state,
                                                        const std::optional<std::string>& library_id) {
   auto pool = TRY(state.pools.resolve_guide_pool(library_id, std::string(id)));
@@ -72,6 +89,7 @@ Result<exporter::ExportSource> load_project_for_export(std::string_view id, app:
   source.library_root = TRY(app::storage_root_for_library(app, library_id, state));
   source.storage_root = TRY(db::storage_dir(*app.services().folders));
   source.confine_step_images = library_id.has_value();
+  source.frames = export_frame_cache(app);
   return source;
 }
 

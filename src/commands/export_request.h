@@ -35,6 +35,10 @@ struct ExportRequest {
 Result<ExportRequest> read_export_request(app::Call& call, bool with_locale);
 
 // The guide, its steps in order, its library root and the storage folder.
+// The step pictures earlier exports made, kept in the program's cache
+// folder (none when it has none).
+std::shared_ptr<const exporter::FrameCache> export_frame_cache(app::App& app);
+
 Result<exporter::ExportSource> load_project_for_export(std::string_view id, app::App& app, app::AppState& state,
                                                        const std::optional<std::string>& library_id);
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "exporter/export_records.h"
+#include "exporter/images/frame_cache.h"
 
 namespace tesmora::exporter {
 
@@ -16,6 +18,8 @@ struct ExportSource {
   // Team-library folders are shared with others: a step image path there
   // must stay inside the folder (absolute or climbing paths count as missing).
   bool confine_step_images = false;
+  // Step pictures made by earlier exports, when the caller keeps them.
+  std::shared_ptr<const FrameCache> frames;
 };
 
 }  // namespace tesmora::exporter

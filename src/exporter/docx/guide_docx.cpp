@@ -141,7 +141,7 @@ std::vector<std::optional<std::string>> render_step_frames(const DocxExportInput
   auto frames = render_in_parallel(steps, [&](const Step& step) {
     std::optional<std::string> png;
     if (step.image_path != "NONE") {
-      png = render_step_png(step, in.source.library_root, in.source.confine_step_images, colors.ring);
+      png = step_picture(step, in.source.library_root, colors.ring, PictureFormat::Png, in.source.frames.get());
     }
     progress.report();
     return png;

@@ -164,7 +164,7 @@ std::string spacer_row(std::string_view part, const std::string& mm) {
 std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<Rgba> ring) {
   const auto numbered = number_export_steps(in.source.steps);
   StepSectionContext ctx{in.source.library_root, in.source.confine_step_images, &in.instruction_overrides, ring,
-                         in.jpeg_step_images, in.picture_folder};
+                         in.jpeg_step_images, in.picture_folder, in.source.frames.get()};
   StepProgress progress(std::max<uint64_t>(numbered.size(), 1), in.bulk_progress, in.send_event);
   auto sections = render_in_parallel(numbered, [&](const NumberedStep& item) {
     return render_step_task(item, ctx, progress);

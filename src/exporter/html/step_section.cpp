@@ -13,17 +13,9 @@ namespace tesmora::exporter {
 
 namespace {
 
-std::optional<RgbaImage> render_step_frame(const Step& step, const std::filesystem::path& library_root, bool confine,
-                                           std::optional<Rgba> ring_color) {
-  auto shot = load_step_screenshot(library_root, step.image_path, confine);
-  if (!shot) return std::nullopt;
-  return render_step_image(*shot, step_view_of(step), kStepFrameWidth, kStepFrameHeight, ring_color);
-}
-
 std::optional<std::string> render_step_picture(const Step& step, const StepSectionContext& ctx) {
-  auto frame = render_step_frame(step, ctx.library_root, ctx.confine_step_images, ctx.ring_color);
-  if (!frame) return std::nullopt;
-  return ctx.jpeg ? encode_jpeg(*frame, kPrintJpegQuality) : encode_png(*frame);
+  return step_picture(step, ctx.library_root, ctx.ring_color, ctx.jpeg ? PictureFormat::PrintJpeg : PictureFormat::Png,
+                      ctx.frames);
 }
 
 // Where the page finds the picture: its file when the context keeps pictures
@@ -37,13 +29,6 @@ std::string picture_source(const std::string& picture, size_t position, const St
 }
 
 }  // namespace
-
-std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
-                                           bool confine, std::optional<Rgba> ring_color) {
-  auto frame = render_step_frame(step, library_root, confine, ring_color);
-  if (!frame) return std::nullopt;
-  return encode_png(*frame);
-}
 
 std::string step_picture_name(size_t position, bool jpeg) {
   return "step-" + std::to_string(position + 1) + (jpeg ? ".jpg" : ".png");

@@ -8,6 +8,7 @@
 
 #include "exporter/export_progress.h"
 #include "exporter/export_text.h"
+#include "exporter/images/frame_cache.h"
 #include "exporter/images/rgba_image.h"
 
 namespace tesmora::exporter {
@@ -22,25 +23,18 @@ struct StepSectionContext {
   // When set, each picture is a file in this folder that the page names
   // (step_picture_name) instead of data inside the page.
   std::optional<std::filesystem::path> picture_folder;
+  const FrameCache* frames = nullptr;  // pictures made before, when given
 };
 
 // The file name of the picture of the step at `position` (from 0):
 // "step-1.jpg", "step-2.png", ...
 std::string step_picture_name(size_t position, bool jpeg);
 
-// The JPEG quality of printed step pictures, colour at full resolution: the
-// difference to the PNG cannot be seen at the printed size (about 47 dB PSNR
-// on screenshots of text).
-inline constexpr int kPrintJpegQuality = 92;
 
 // The <section> of one step: number (or "i"), text, description and the
 // rendered screenshot as a PNG data URI (or as the context says).
 std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx);
 
-// The rendered screenshot of a step as PNG bytes, or none when it has no
-// usable screenshot. Shared by the HTML, Markdown and DOCX writers.
-std::optional<std::string> render_step_png(const Step& step, const std::filesystem::path& library_root,
-                                           bool confine, std::optional<Rgba> ring_color);
 
 // The finished-step count of one document. Each report counts one more step
 // and sends it; the two happen under one small lock so the page sees the

@@ -68,10 +68,14 @@ std::optional<RgbaImage> decode_image(std::string_view bytes) {
 std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return std::nullopt;
+  return decode_image_file_bytes(path, *bytes);
+}
+
+std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   std::string ext = to_lower_ascii(path.extension().string());
-  if (ext == ".png") return decode_png(*bytes);
-  if (ext == ".jpg" || ext == ".jpeg") return decode_jpeg(*bytes);
-  return decode_image(*bytes);
+  if (ext == ".png") return decode_png(bytes);
+  if (ext == ".jpg" || ext == ".jpeg") return decode_jpeg(bytes);
+  return decode_image(bytes);
 }
 
 }  // namespace tesmora::exporter

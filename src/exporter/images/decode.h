@@ -22,5 +22,7 @@ std::optional<RgbaImage> decode_image(std::string_view bytes);
 // The format chosen by the file extension (png, jpg, jpeg in any case),
 // other extensions by content.
 std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path);
+// The same for bytes already read from `path`.
+std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tesmora::exporter

@@ -110,15 +110,22 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
   return canvas;
 }
 
-std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
-                                              bool /*confined*/) {
+std::optional<std::filesystem::path> step_screenshot_path(const std::filesystem::path& library_root,
+                                                          std::string_view image_path) {
   if (image_path == "NONE") return std::nullopt;
   // Every library is confined, the local one too (its rows may come from a
   // restored archive): an absolute or climbing path counts as missing.
   auto inside = resolve_inside(library_root, image_path);
   if (!inside) return std::nullopt;
   if (!resolves_as_spelled(library_root, std::string(image_path))) return std::nullopt;
-  return decode_image_file(*inside);
+  return inside;
+}
+
+std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
+                                              bool /*confined*/) {
+  auto path = step_screenshot_path(library_root, image_path);
+  if (!path) return std::nullopt;
+  return decode_image_file(*path);
 }
 
 }  // namespace tesmora::exporter

@@ -49,5 +49,8 @@ RgbaImage render_step_image(const RgbaImage& screenshot, const StepView& view, u
 // its plain place, counts as missing. (`confined` is no longer needed.)
 std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
                                               bool confined);
+// The file load_step_screenshot reads, or none where it finds none.
+std::optional<std::filesystem::path> step_screenshot_path(const std::filesystem::path& library_root,
+                                                          std::string_view image_path);
 
 }  // namespace tesmora::exporter

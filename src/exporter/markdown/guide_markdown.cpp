@@ -53,7 +53,7 @@ Result<std::string> write_guide_markdown(const MarkdownExportInput& in) {
   const std::vector<NumberedStep> items = number_export_steps(in.source.steps);
   StepProgress progress(std::max<uint64_t>(items.size(), 1), in.bulk_progress, in.send_event);
   StepMarkdownContext ctx{in.source.library_root, in.source.confine_step_images, folder.path, folder.name,
-                          &in.instruction_overrides, ring};
+                          &in.instruction_overrides, ring, in.source.frames.get()};
   auto pieces = render_in_parallel(items, [&](const NumberedStep& item) -> Result<std::string> {
     auto piece = render_step_markdown(*item.step, item.number, item.position + 1, ctx);
     if (piece.ok()) progress.report();

@@ -52,7 +52,7 @@ Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_
       out += quoted + "\n\n";
     }
   }
-  if (auto png = render_step_png(step, ctx.library_root, ctx.confine_step_images, ctx.ring_color)) {
+  if (auto png = step_picture(step, ctx.library_root, ctx.ring_color, PictureFormat::Png, ctx.frames)) {
     const std::string file = markdown_image_file_name(step, number, position);
     TRY(write_file_bytes(ctx.images_dir / file, *png));
     const std::string alt = number ? "Step " + std::to_string(*number) : "Info Image";

@@ -20,6 +20,7 @@ struct StepMarkdownContext {
   std::string images_folder_name;
   const std::optional<InstructionOverrides>* overrides = nullptr;
   std::optional<Rgba> ring_color;
+  const FrameCache* frames = nullptr;  // pictures made before, when given
 };
 
 // One step's piece of the document; its screenshot is saved as a PNG in the
