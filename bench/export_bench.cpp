@@ -98,6 +98,28 @@ void BM_GuideToMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_GuideToMarkdown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Both again, with the pictures the first export made kept in a frame
+// cache (the first export, into an empty cache, is not timed).
+void BM_GuideToHtmlAndMarkdownAgain(benchmark::State& state) {
+  Fixture& f = fixture();
+  ExportSource source = f.source;
+  source.frames = std::make_shared<const FrameCache>(f.dir / "frames");
+  const bool markdown = state.range(0) == 1;
+  auto once = [&] {
+    if (markdown) {
+      auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = f.dir / "again/Report.md"});
+      if (!doc) state.SkipWithError(doc.error().c_str());
+      benchmark::DoNotOptimize(doc);
+    } else {
+      benchmark::DoNotOptimize(render_guide_html(HtmlExportInput{.source = source}));
+    }
+  };
+  once();
+  for (auto _ : state) once();
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_GuideToHtmlAndMarkdownAgain)->ArgName("markdown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // One step on one thread: decode the 1280 x 720 PNG, crop its visible
 // 676 x 374 part, scale it by 1.5 (Catmull-Rom) into the white frame, encode.
 void BM_StepImage_Ours(benchmark::State& state) {

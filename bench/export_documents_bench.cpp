@@ -134,6 +134,22 @@ void BM_DocxExport100Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_DocxExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The same export again, with the pictures the first one made kept in a
+// frame cache (the first export, into an empty cache, is not timed).
+void BM_DocxExport100StepsAgain(benchmark::State& state) {
+  Guide& g = guide();
+  TempFolder cache = new_folder();
+  ExportSource source = g.source;
+  source.frames = std::make_shared<const exporter::FrameCache>(cache.path() / "frames");
+  const fs::path out = g.dir.path() / "bench-again.docx";
+  must(write_guide_docx(DocxExportInput{.source = source, .output_path = out}).ok(), "docx export");
+  for (auto _ : state) {
+    auto status = write_guide_docx(DocxExportInput{.source = source, .output_path = out});
+    must(status.ok(), "docx export");
+  }
+}
+BENCHMARK(BM_DocxExport100StepsAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // The three stages of the DOCX export: the document with its rendered
 // pictures, the package, the font embedding.
 void BM_DocxStages100Steps(benchmark::State& state) {
