@@ -84,11 +84,16 @@ struct Guide {
       source.steps.push_back(std::move(s));
     }
 
+    // The page as the PDF writer prints it: print form, pictures as JPEG
+    // files beside it.
     HtmlExportInput html{.source = source};
     html.print_form = true;
+    html.jpeg_step_images = true;
     print_page = dir.path() / "print" / "export.html";
+    html.picture_folder = print_page.parent_path();
     fs::create_directories(print_page.parent_path());
-    std::ofstream(print_page, std::ios::binary) << render_guide_html(html);
+    const std::string page = render_guide_html(html);
+    std::ofstream(print_page, std::ios::binary) << page;
 
     markdown = dir.path() / "md" / "guide.md";
     fs::create_directories(markdown.parent_path());

@@ -80,8 +80,10 @@ class BrowserTab {
   // (paperWidth, paperHeight and marginTop..marginRight in inches,
   // printBackground, landscape, preferCSSPageSize, scale, pageRanges,
   // displayHeaderFooter, headerTemplate, footerTemplate) and go to the
-  // browser as given. Answers the PDF bytes.
-  virtual Result<std::string> print_to_pdf(const Json& params) = 0;
+  // browser as given. The PDF's bytes go to `sink` piece by piece, as the
+  // browser hands them over, so a large one is never held whole; a failure
+  // of the sink ends the print with its error.
+  virtual Status print_to_pdf(const Json& params, const std::function<Status(std::string_view)>& sink) = 0;
 };
 
 class Browser {

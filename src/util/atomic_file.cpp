@@ -79,6 +79,10 @@ Status write_file_atomically(const fs::path& target, std::string_view bytes) {
   return replace_with(target, [&](int fd) { return write_all(fd, bytes); });
 }
 
+Status write_file_atomically_in_pieces(const fs::path& target, const std::function<Status(const PieceWriter&)>& produce) {
+  return replace_with(target, [&](int fd) { return produce([fd](std::string_view piece) { return write_all(fd, piece); }); });
+}
+
 namespace {
 
 Status write_new_file(const fs::path& path, std::string_view bytes) {

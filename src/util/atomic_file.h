@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ bool is_temporary_beside_name(std::string_view file_name);
 
 // Writes `bytes` to `target`, replacing a file of that name.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// The same with bytes that come in pieces: `produce` hands each to the
+// writer it is given. Its failure, or the writer's, leaves the target as it
+// was.
+using PieceWriter = std::function<Status(std::string_view)>;
+Status write_file_atomically_in_pieces(const std::filesystem::path& target,
+                                       const std::function<Status(const PieceWriter&)>& produce);
 // Creates `target` holding `bytes` only if no entry of that name exists:
 // false when one does. Readers see either no file or the whole file (the
 // bytes go to a temporary name that is then linked into place); on a file

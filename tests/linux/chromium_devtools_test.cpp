@@ -149,9 +149,22 @@ TEST(ChromiumDevtools, PrintsToPdf) {
   ASSERT_TRUE(tab.ok());
   ASSERT_TRUE((*tab)->navigate("https://tesmora.invalid/page.html").ok());
   ASSERT_TRUE((*tab)->wait_until_navigated().ok());
-  auto pdf = (*tab)->print_to_pdf({{"paperWidth", 8.27}, {"paperHeight", 11.69}, {"printBackground", true}});
-  ASSERT_TRUE(pdf.ok()) << pdf.error();
-  EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
+  std::string pdf;
+  int pieces = 0;
+  auto printed = (*tab)->print_to_pdf({{"paperWidth", 8.27}, {"paperHeight", 11.69}, {"printBackground", true}},
+                                      [&](std::string_view piece) {
+                                        pdf += piece;
+                                        ++pieces;
+                                        return Status{};
+                                      });
+  ASSERT_TRUE(printed.ok()) << printed.error();
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+  EXPECT_GE(pieces, 1);
+  // A sink that fails ends the print with its text.
+  auto refused = (*tab)->print_to_pdf({{"printBackground", true}}, [](std::string_view) { return Status(err("disk full")); });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "disk full");
 }
 
 TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {

@@ -125,12 +125,24 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   if (auto s = tab->wait_until_navigated(); !s) return err("Failed to navigate: " + s.error());
   (void)tab->set_default_background_color(0, 0, 0, 0);
   if (auto settled = tab->evaluate(kSettled, true); !settled) return err("Failed to navigate: " + settled.error());
-  auto pdf = tab->print_to_pdf(print_options());
-  if (!pdf) return err("Failed to print to PDF: " + pdf.error());
-  if (auto written = write_file_atomically(output_path, *pdf); !written) {
-    return err("Failed to write PDF at " + output_path.string() + ": " + written.error());
-  }
-  return {};
+  // Written as the browser hands the PDF over; which side failed decides
+  // the text.
+  bool printing = false;
+  bool printed = false;
+  std::optional<std::string> write_error;
+  auto written = write_file_atomically_in_pieces(output_path, [&](const PieceWriter& write) -> Status {
+    printing = true;
+    TRY(tab->print_to_pdf(print_options(), [&](std::string_view piece) -> Status {
+      Status stored = write(piece);
+      if (!stored) write_error = stored.error();
+      return stored;
+    }));
+    printed = true;
+    return {};
+  });
+  if (written) return {};
+  if (printing && !printed && !write_error) return err("Failed to print to PDF: " + written.error());
+  return err("Failed to write PDF at " + output_path.string() + ": " + written.error());
 }
 
 }  // namespace tesmora::exporter

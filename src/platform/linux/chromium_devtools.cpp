@@ -165,16 +165,39 @@ class ChromiumTab final : public BrowserTab {
     return {};
   }
 
-  Result<std::string> print_to_pdf(const Json& params) override {
-    Json r = TRY(session_->call("Page.printToPDF", params, session_id_));
-    auto data = r.find("data");
-    if (data == r.end() || !data->is_string()) return err("The browser answered no PDF");
-    auto bytes = base64_decode(data->get<std::string>());
-    if (!bytes) return err("The browser answered no PDF");
-    return std::move(*bytes);
+  Status print_to_pdf(const Json& params, const std::function<Status(std::string_view)>& sink) override {
+    // As a stream read a piece at a time: in one answer, a PDF of 160 MB
+    // came as 215 MB of Base64 text inside one message, held several times.
+    Json streamed = params;
+    streamed["transferMode"] = "ReturnAsStream";
+    Json r = TRY(session_->call("Page.printToPDF", streamed, session_id_));
+    auto handle = r.find("stream");
+    if (handle == r.end() || !handle->is_string()) return err("The browser answered no PDF");
+    const std::string stream = handle->get<std::string>();
+    Status read = read_stream(stream, sink);
+    (void)session_->call("IO.close", {{"handle", stream}}, session_id_);
+    return read;
   }
 
  private:
+  Status read_stream(const std::string& stream, const std::function<Status(std::string_view)>& sink) {
+    constexpr int kPieceBytes = 4 * 1024 * 1024;
+    for (;;) {
+      Json piece = TRY(session_->call("IO.read", {{"handle", stream}, {"size", kPieceBytes}}, session_id_));
+      auto data = piece.find("data");
+      if (data == piece.end() || !data->is_string()) return err("The browser answered no PDF");
+      const std::string& text = data->get_ref<const std::string&>();
+      if (piece.value("base64Encoded", false)) {
+        auto bytes = base64_decode(text);
+        if (!bytes) return err("The browser answered no PDF");
+        TRY(sink(*bytes));
+      } else {
+        TRY(sink(text));
+      }
+      if (piece.value("eof", false)) return {};
+    }
+  }
+
   std::shared_ptr<Session> session_;
   std::string target_;
   std::string session_id_;

@@ -31,10 +31,11 @@ class FakeTab final : public BrowserTab {
     owner_->record("set_default_background_color");
     return {};
   }
-  Result<std::string> print_to_pdf(const Json& params) override {
+  Status print_to_pdf(const Json& params, const std::function<Status(std::string_view)>& sink) override {
     owner_->record("print_to_pdf");
-    if (owner_->on_print) return owner_->on_print(params);
-    return err("printing is not scripted");
+    if (!owner_->on_print) return err("printing is not scripted");
+    auto bytes = TRY(owner_->on_print(params));
+    return sink(bytes);
   }
 
  private:
