@@ -87,7 +87,8 @@ Status export_guide(const BulkContext& ctx, const ExportSource& guide,
         if (!browsers) return err("Failed to launch headless browser: no headless browser is available");
         return exporter::write_guide_pdf(*browsers, in, output);
       }
-      return write_file_atomically(output, exporter::render_guide_html(in));
+      return write_file_atomically_in_pieces(output,
+                                             [&](const PieceWriter& write) { return exporter::write_guide_html(in, write); });
     }
     case ExportFormat::Markdown: {
       exporter::MarkdownExportInput in{.source = guide, .output_path = output};

@@ -16,9 +16,11 @@ Result<app::Json> export_project_to_html(app::Call& call) {
   auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
   const ExportSettings settings = read_export_settings(request, true);
   if (settings.custom_logo_url) fmt::print(stderr, "Exporting with custom logo: {}\n", *settings.custom_logo_url);
-  const std::string page = exporter::render_guide_html(html_export_input(source, request, settings, call.app()));
+  const exporter::HtmlExportInput in = html_export_input(source, request, settings, call.app());
   // The system's text alone ("No such file or directory") does not say which file.
-  if (auto written = write_file_atomically(request.target_path, page); !written) {
+  if (auto written = write_file_atomically_in_pieces(
+          request.target_path, [&](const PieceWriter& write) { return exporter::write_guide_html(in, write); });
+      !written) {
     return err("Failed to write HTML at " + request.target_path + ": " + written.error());
   }
   return nullptr;

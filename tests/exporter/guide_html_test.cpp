@@ -107,6 +107,32 @@ TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
   EXPECT_EQ(page, expected);
 }
 
+// The page handed over in pieces is the page; a writer that fails ends it.
+TEST(GuideHtml, WrittenInPiecesAsItIsMade) {
+  GuideFixture g;
+  // Past a megabyte of text: several pieces.
+  g.add_step("click", "With a picture", 320, 200);
+  for (int i = 0; i < 40; ++i) g.add_step("click", "Step " + std::to_string(i)).description = std::string(40'000, 'x');
+  HtmlExportInput in{.source = g.source};
+  std::string joined;
+  int pieces = 0;
+  ASSERT_TRUE(write_guide_html(in, [&](std::string_view piece) {
+                joined += piece;
+                ++pieces;
+                return Status{};
+              }).ok());
+  EXPECT_EQ(joined, render_guide_html(in));
+  EXPECT_GT(pieces, 1);
+  int calls = 0;
+  auto failed = write_guide_html(in, [&](std::string_view) {
+    ++calls;
+    return Status(err("No space left on device"));
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "No space left on device");
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(GuideHtml, TheWindowTitleIsThePlainTitle) {
   GuideFixture g;
   g.source.project.title = "Q3/Q4 [report](https://example.com) & www.example.org";

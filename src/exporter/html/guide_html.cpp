@@ -52,18 +52,41 @@ std::string css_text(std::string_view css) {
   return out;
 }
 
+// The page's text, handed to `write` whenever a megabyte has gathered, so
+// that the page is never held whole beside its sections. The first failure
+// of `write` is kept and ends the writing.
 class Page {
  public:
+  explicit Page(const PieceWriter& write) : write_(write) {}
+
   void line(int indent, std::string_view text) {
     out_.append(static_cast<size_t>(indent), ' ');
     out_.append(text);
     out_.push_back('\n');
+    flush_when_full();
   }
-  void raw(std::string_view text) { out_.append(text); }
-  std::string take() { return std::move(out_); }
+  void raw(std::string_view text) {
+    out_.append(text);
+    flush_when_full();
+  }
+  Status finish() {
+    flush();
+    return std::move(status_);
+  }
 
  private:
+  void flush_when_full() {
+    if (out_.size() >= kPieceBytes) flush();
+  }
+  void flush() {
+    if (status_ && !out_.empty()) status_ = write_(out_);
+    out_.clear();
+  }
+
+  static constexpr std::size_t kPieceBytes = 1 << 20;
+  const PieceWriter& write_;
   std::string out_;
+  Status status_;
 };
 
 struct Colors {
@@ -202,6 +225,15 @@ float spacer_mm(float height, bool has_template) {
 }
 
 std::string render_guide_html(const HtmlExportInput& in) {
+  std::string page;
+  (void)write_guide_html(in, [&page](std::string_view piece) {
+    page.append(piece);
+    return Status{};
+  });
+  return page;
+}
+
+Status write_guide_html(const HtmlExportInput& in, const PieceWriter& write) {
   const BandHeights heights = normalise_band_heights(in.header_height, in.footer_height);
   const auto ring = parse_hex_color(in.annotation_color);
   std::optional<std::string> background;
@@ -214,10 +246,10 @@ std::string render_guide_html(const HtmlExportInput& in) {
   }
   const Colors colors{css_color(in.title_accent_color, "#39a1df"), css_color(in.step_number_color, "#39a1df"),
                       css_color(in.step_number_text_color, "#ffffff")};
-  const std::vector<std::string> sections = render_sections(in, ring);
+  std::vector<std::string> sections = render_sections(in, ring);
 
   const bool print = in.print_form;
-  Page p;
+  Page p(write);
   write_head(p, in, page_lang(in.locale), background, colors);
   p.line(0, "<body>");
   if (print) {
@@ -243,15 +275,19 @@ std::string render_guide_html(const HtmlExportInput& in) {
   p.line(4, "</header>");
   if (print) {
     p.line(12, "</td></tr>");
-    for (const std::string& section : sections) {
+    for (std::string& section : sections) {
       p.line(12, "<tr><td>");
       p.raw(section);
+      std::string().swap(section);
       p.line(12, "</td></tr>");
     }
   } else {
     p.line(0, "");
     p.line(4, "<main>");
-    for (const std::string& section : sections) p.raw(section);
+    for (std::string& section : sections) {
+      p.raw(section);
+      std::string().swap(section);
+    }
     p.line(4, "</main>");
     p.line(0, "");
     if (strips.footer) p.raw(*strips.footer);
@@ -267,7 +303,7 @@ std::string render_guide_html(const HtmlExportInput& in) {
   }
   p.line(0, "</body>");
   p.raw("</html>");
-  return p.take();
+  return p.finish();
 }
 
 }  // namespace tesmora::exporter

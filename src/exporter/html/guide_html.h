@@ -3,6 +3,8 @@
 #include <string>
 
 #include "exporter/html/html_export_input.h"
+#include "util/atomic_file.h"
+#include "util/result.h"
 
 namespace tesmora::exporter {
 
@@ -10,6 +12,9 @@ namespace tesmora::exporter {
 // fails: whatever cannot be had (a screenshot, the logo, the template) is
 // left out of the page.
 std::string render_guide_html(const HtmlExportInput& input);
+// The same page handed to `write` in pieces as it is made (the writer's
+// failure ends it and is answered).
+Status write_guide_html(const HtmlExportInput& input, const PieceWriter& write);
 
 // Band heights as the page uses them: each clamped to 0..100 and, when they
 // sum to more than 40, scaled to sum to 40 with two decimals.

@@ -1,6 +1,8 @@
 #include "exporter/pdf/guide_pdf.h"
 
 #include <chrono>
+#include <cstdio>
+#include <system_error>
 
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
@@ -101,9 +103,21 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   // Declared first, so it goes last: after the tab and the browser.
   TempFolder folder = TRY(TempFolder::create("tesmora-pdf-"));
   input.picture_folder = folder.path();
-  const std::string page = render_guide_html(input);
   const std::filesystem::path page_file = folder.path() / "export.html";
-  TRY(write_file_bytes(page_file, page));
+  {
+    // A page of the writer's own temporary folder: written as it is made,
+    // with no flush to disk.
+    std::FILE* out = std::fopen(page_file.c_str(), "wb");
+    if (!out) return err(std::error_code(errno, std::generic_category()).message());
+    Status wrote = write_guide_html(input, [out](std::string_view piece) -> Status {
+      if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) {
+        return err(std::error_code(errno, std::generic_category()).message());
+      }
+      return {};
+    });
+    if (std::fclose(out) != 0 && wrote) wrote = err(std::error_code(errno, std::generic_category()).message());
+    TRY(std::move(wrote));
+  }
   const std::string url = file_url(page_file);
 
   auto options = browsers.default_options();
