@@ -109,7 +109,7 @@ Result<std::string> embed_outfit_font(std::string package) {
   std::string font = obfuscate_font(outfit_regular_ttf(), font_key_bytes(font_key));
 
   ZipEntries entries = TRY(read_memory_zip(package));
-  package.clear();
+  std::string().swap(package);
 
   rewrite_part(entries, "[Content_Types].xml", [](const std::string& text) {
     if (text.find("outfit.odttf") != std::string::npos) return text;
@@ -128,10 +128,10 @@ Result<std::string> embed_outfit_font(std::string package) {
   entries.insert_or_assign(std::string(kFontPart), std::move(font));
 
   MemoryZipWriter writer;
-  for (const auto& [name, bytes] : entries) {
+  for (auto& [name, bytes] : entries) {
     // Deflate gains nothing on PNG and JPEG files and costs most of the time.
     const bool picture = name.starts_with("word/media/") && (name.ends_with(".png") || name.ends_with(".jpeg"));
-    TRY(writer.add(name, bytes, picture ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
+    TRY(writer.add_taking(name, std::move(bytes), picture ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
   }
   return writer.finish();
 }

@@ -51,8 +51,12 @@ MemoryZipWriter::~MemoryZipWriter() {
 }
 
 Status MemoryZipWriter::add(std::string_view name, std::string_view bytes, std::optional<Compression> method) {
+  return add_taking(name, std::string(bytes), method);
+}
+
+Status MemoryZipWriter::add_taking(std::string_view name, std::string&& bytes, std::optional<Compression> method) {
   if (!impl_->archive || impl_->failed) return err("zip start_file");
-  auto& held = impl_->held.emplace_back(std::make_unique<std::string>(bytes));
+  auto& held = impl_->held.emplace_back(std::make_unique<std::string>(std::move(bytes)));
   zip_source_t* source = zip_source_buffer(impl_->archive, held->data(), held->size(), 0);
   if (!source) return err("zip write");
   zip_int64_t index = zip_file_add(impl_->archive, std::string(name).c_str(), source,

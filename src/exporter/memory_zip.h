@@ -31,6 +31,8 @@ class MemoryZipWriter {
   // the archive's compression for this entry (images that are compressed
   // already are stored).
   Status add(std::string_view name, std::string_view bytes, std::optional<Compression> method = std::nullopt);
+  // The same, the bytes taken over instead of copied.
+  Status add_taking(std::string_view name, std::string&& bytes, std::optional<Compression> method = std::nullopt);
   // Writes the central directory and hands back the archive ("zip finish").
   Result<std::string> finish();
 

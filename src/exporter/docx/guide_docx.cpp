@@ -253,8 +253,11 @@ Document build_guide_document(const DocxExportInput& in, const std::string& expo
 }
 
 Status write_guide_docx(const DocxExportInput& in) {
-  const Document doc = build_guide_document(in, export_date_now());
-  auto package = pack_docx(doc);
+  // The document goes once packed: its pictures are in the package.
+  auto package = [&] {
+    const Document doc = build_guide_document(in, export_date_now());
+    return pack_docx(doc);
+  }();
   if (!package) return err("Failed to write DOCX zip: " + package.error());
   auto embedded = embed_outfit_font(std::move(*package));
   if (!embedded) return err("Failed to embed Outfit font: " + embedded.error());

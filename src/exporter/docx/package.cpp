@@ -177,7 +177,7 @@ Result<std::string> pack_docx(const Document& document) {
     TRY(zip.add("word/footer1.xml", footer->xml));
     TRY(zip.add("word/_rels/footer1.xml.rels", footer->rels));
   }
-  for (const MediaFile& m : package.media()) TRY(zip.add(m.part_name, m.bytes));
+  for (MediaFile& m : package.media()) TRY(zip.add_taking(m.part_name, std::move(m.bytes)));
   return zip.finish();
 }
 

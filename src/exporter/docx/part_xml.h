@@ -34,6 +34,7 @@ class PackageContext {
   std::string add_media(const Picture& picture);
   uint32_t next_drawing_id() { return ++drawing_id_; }
   const std::vector<MediaFile>& media() const { return media_; }
+  std::vector<MediaFile>& media() { return media_; }
 
  private:
   std::vector<MediaFile> media_;
