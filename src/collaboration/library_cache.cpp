@@ -251,7 +251,10 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   // The memo and its connection are held for the whole pass, so passes
   // over one cache take turns.
   const db::ConnectionOptions& options = cache.options().connection;
-  auto memo = cache.attachment<SyncMemo>([&options] { return std::make_unique<SyncMemo>(options); });
+  // A database in memory has no second connection to the same data.
+  const bool in_memory = options.file.empty() || options.file == ":memory:";
+  auto memo = in_memory ? nullptr
+                        : cache.attachment<SyncMemo>([&options] { return std::make_unique<SyncMemo>(options); });
   std::unique_lock<std::mutex> hold_memo;
   std::optional<db::Lease> lease;
   db::Connection* conn = nullptr;
@@ -259,10 +262,11 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   if (memo) {
     hold_memo = std::unique_lock(memo->mutex);
     auto version = memo->closed ? Result<int64_t>(err("closed")) : memo->version();
-    if (version.ok()) {
+    auto own = version.ok() ? memo->connection() : Result<db::Connection*>(err("closed"));
+    if (own.ok()) {
       started_at = version.value();
       if (memo->written_at != started_at) memo->seen.clear();
-      conn = memo->connection().value();
+      conn = own.value();
     } else {
       hold_memo.unlock();
       memo.reset();
