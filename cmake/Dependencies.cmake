@@ -6,13 +6,11 @@ find_package(fmt REQUIRED)
 find_package(TBB REQUIRED)
 
 pkg_check_modules(TESMORA_PC REQUIRED IMPORTED_TARGET
-  sqlite3 libzip openssl libcurl libsodium spng libturbojpeg pugixml libbrotlienc libbrotlidec zlib libarchive)
+  sqlite3 libzip openssl libcurl libsodium spng libturbojpeg pugixml libbrotlienc libbrotlidec libarchive)
 
 add_library(tesmora_deps INTERFACE)
 target_link_libraries(tesmora_deps INTERFACE
   PkgConfig::TESMORA_PC nlohmann_json::nlohmann_json fmt::fmt TBB::tbb Threads::Threads)
-# Standalone Asio, header only.
-target_compile_definitions(tesmora_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 # stb headers live in /usr/include/stb.
 target_include_directories(tesmora_deps INTERFACE /usr/include/stb)
 
@@ -23,6 +21,8 @@ target_link_libraries(tesmora_linux_deps INTERFACE PkgConfig::TESMORA_LINUX_PC)
 
 if(TESMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # The image tests inflate PNG data themselves.
+  pkg_check_modules(TESMORA_TEST_PC REQUIRED IMPORTED_TARGET zlib)
 endif()
 if(TESMORA_BUILD_BENCH)
   find_package(benchmark REQUIRED)

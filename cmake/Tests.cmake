@@ -3,7 +3,8 @@
 file(GLOB TESMORA_TEST_SUPPORT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 add_library(tesmora_test_support STATIC ${TESMORA_TEST_SUPPORT})
 target_include_directories(tesmora_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(tesmora_test_support PUBLIC tesmora_platform_testing tesmora_core GTest::gtest GTest::gmock)
+target_link_libraries(tesmora_test_support PUBLIC tesmora_platform_testing tesmora_core GTest::gtest GTest::gmock
+                      PkgConfig::TESMORA_TEST_PC)
 
 file(GLOB TESMORA_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
 foreach(dir IN LISTS TESMORA_TEST_DIRS)
