@@ -1,10 +1,10 @@
 #pragma once
 
-// A connection of its own beside a pool that never writes, so that its data
-// version tells whether anything changed the database since it last asked:
-// SQLite moves a connection's data version with every commit of any other
-// connection, of this process or another, and never with its own. What a
-// memo read through it at one version holds while the version stays.
+// A connection of its own beside a pool, whose data version tells whether
+// anyone else changed the database since it last asked: SQLite moves a
+// connection's data version with every commit of any other connection, of
+// this process or another, and never with its own. What was read or written
+// through it at one version stays right while the version stays.
 
 #include <cstdint>
 #include <memory>
