@@ -29,12 +29,19 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
 }
 
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  return write_file_in_pieces(path, [bytes](const PieceWriter& write) { return write(bytes); });
+}
+
+Status write_file_in_pieces(const std::filesystem::path& path, const std::function<Status(const PieceWriter&)>& produce) {
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
   if (!f) return errno_error(errno ? errno : EIO);
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-    return errno_error(errno ? errno : EIO);
-  }
+  TRY(produce([&f](std::string_view piece) -> Status {
+    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), f.get()) != piece.size()) {
+      return errno_error(errno ? errno : EIO);
+    }
+    return {};
+  }));
   std::FILE* raw = f.release();
   if (std::fclose(raw) != 0) return errno_error(errno ? errno : EIO);
   return {};

@@ -12,17 +12,16 @@
 
 #include <fmt/format.h>
 
-#include "exporter/confined_path.h"
 #include "exporter/export_text.h"
+#include "exporter/file_bytes.h"
 #include "exporter/images/decode.h"
 #include "exporter/images/jpeg_encode.h"
 #include "exporter/images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "util/atomic_file.h"
 #include "util/hash.h"
-#include "exporter/file_bytes.h"
+#include "util/posix_io.h"
 #include "util/read_file.h"
-#include "util/text.h"
 
 namespace tesmora::exporter {
 namespace {
@@ -88,15 +87,9 @@ void FrameCache::store(std::string_view key, std::string_view bytes) const {
   const fs::path temporary = temporary_beside(path);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  bool written = true;
-  for (std::string_view part : {bytes, std::string_view(reinterpret_cast<const char*>(digest.data()), kDigestSize)}) {
-    while (written && !part.empty()) {
-      const ssize_t n = ::write(fd, part.data(), part.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) written = false;
-      if (n > 0) part.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  const bool written =
+      write_all(fd, bytes).ok() &&
+      write_all(fd, std::string_view(reinterpret_cast<const char*>(digest.data()), kDigestSize)).ok();
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());

@@ -8,7 +8,6 @@
 // it again. The folder is the program's own and disposable: an entry that
 // does not check out is a miss; past its size bound the oldest entries go.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>

@@ -1,8 +1,6 @@
 #include "exporter/pdf/guide_pdf.h"
 
 #include <chrono>
-#include <cstdio>
-#include <system_error>
 
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
@@ -104,20 +102,8 @@ Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput inpu
   TempFolder folder = TRY(TempFolder::create("tesmora-pdf-"));
   input.picture_folder = folder.path();
   const std::filesystem::path page_file = folder.path() / "export.html";
-  {
-    // A page of the writer's own temporary folder: written as it is made,
-    // with no flush to disk.
-    std::FILE* out = std::fopen(page_file.c_str(), "wb");
-    if (!out) return err(std::error_code(errno, std::generic_category()).message());
-    Status wrote = write_guide_html(input, [out](std::string_view piece) -> Status {
-      if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) {
-        return err(std::error_code(errno, std::generic_category()).message());
-      }
-      return {};
-    });
-    if (std::fclose(out) != 0 && wrote) wrote = err(std::error_code(errno, std::generic_category()).message());
-    TRY(std::move(wrote));
-  }
+  // The writer's own temporary page: written as it is made.
+  TRY(write_file_in_pieces(page_file, [&](const PieceWriter& write) { return write_guide_html(input, write); }));
   const std::string url = file_url(page_file);
 
   auto options = browsers.default_options();
