@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -192,21 +193,16 @@ void write_pending(db::Connection& conn, std::vector<Pending>& pending, std::set
       memo->seen.erase(p.folder);
     }
   };
-  auto all = [&]() -> Status {
+  auto in_one_transaction = [&conn](std::span<const Pending> guides) -> Status {
     auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
-    for (const Pending& p : pending) TRY(write_project_export(conn, p.data));
+    for (const Pending& p : guides) TRY(write_project_export(conn, p.data));
     return tx.commit();
   };
-  if (all().ok()) {
+  if (in_one_transaction(pending).ok()) {
     for (const Pending& p : pending) remember(p);
   } else {
     for (const Pending& p : pending) {
-      auto one = [&]() -> Status {
-        auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
-        TRY(write_project_export(conn, p.data));
-        return tx.commit();
-      };
-      if (auto written = one(); written.ok()) {
+      if (auto written = in_one_transaction(std::span(&p, 1)); written.ok()) {
         remember(p);
       } else {
         say(stderr, "Skipping sync for project " + p.data.project.id + ": " + written.error());
@@ -250,11 +246,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
 
   // The memo and its connection are held for the whole pass, so passes
   // over one cache take turns.
-  const db::ConnectionOptions& options = cache.options().connection;
-  // A database in memory has no second connection to the same data.
-  const bool in_memory = options.file.empty() || options.file == ":memory:";
-  auto memo = in_memory ? nullptr
-                        : cache.attachment<SyncMemo>([&options] { return std::make_unique<SyncMemo>(options); });
+  auto memo = db::change_watch_of<SyncMemo>(cache);
   std::unique_lock<std::mutex> hold_memo;
   std::optional<db::Lease> lease;
   db::Connection* conn = nullptr;

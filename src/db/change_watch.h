@@ -34,4 +34,13 @@ class ChangeWatch : public PoolAttachment {
   std::unique_ptr<Connection> conn_;
 };
 
+// The pool's change watch of type T, made on first use; none for a closed
+// pool or a database in memory, which no second connection reaches.
+template <class T>
+std::shared_ptr<T> change_watch_of(const Pool& pool) {
+  const ConnectionOptions& options = pool.options().connection;
+  if (options.file.empty() || options.file == ":memory:") return nullptr;
+  return pool.attachment<T>([&options] { return std::make_unique<T>(options); });
+}
+
 }  // namespace tesmora::db

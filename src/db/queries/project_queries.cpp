@@ -85,11 +85,7 @@ Result<std::vector<Project>> list_projects(Connection& conn) {
 }
 
 Result<std::vector<Project>> list_projects(const Pool& pool) {
-  const ConnectionOptions& options = pool.options().connection;
-  auto memo = options.file.empty() || options.file == ":memory:"
-                  ? nullptr
-                  : pool.attachment<ListingMemo>([&options] { return std::make_unique<ListingMemo>(options); });
-  if (memo) {
+  if (auto memo = change_watch_of<ListingMemo>(pool)) {
     std::lock_guard hold(memo->mutex);
     if (!memo->closed) {
       // The version is read before the rows: a commit in between shows as a
