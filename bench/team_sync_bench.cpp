@@ -42,6 +42,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tesmora;
 
+// Until the file stood still long enough to be trusted by its identity, as
+// the files of an idle library have.
+void wait_until_still(const fs::path& file) {
+  while (changed_lately(file_identity(file).value())) std::this_thread::yield();
+}
+
 collaboration::ProjectExportData bench_guide(const std::string& id, int steps) {
   collaboration::ProjectExportData data;
   data.project.id = id;
@@ -76,9 +82,7 @@ void BM_SyncTeamLibraryOf1000Guides(benchmark::State& state) {
     if (!collaboration::write_project_file(team, id, bench_guide(id, 20)).ok()) std::abort();
   }
   // A library's files have stood still for a while when nothing changed.
-  for (const auto& entry : fs::directory_iterator(team / "projects")) {
-    while (changed_lately(file_identity(entry.path() / "project.json").value())) std::this_thread::yield();
-  }
+  for (const auto& entry : fs::directory_iterator(team / "projects")) wait_until_still(entry.path() / "project.json");
   auto clock = platform::linux_backend::make_system_clock();
   const bool unchanged = state.range(0) == 1;
   for (auto _ : state) {
@@ -171,21 +175,19 @@ struct PolledTeam {
   // long enough to be trusted by their identity, as in an idle library.
   void settle() {
     while (!watch->settled()) std::this_thread::yield();
-    for (const fs::path& file : files) {
-      while (changed_lately(file_identity(file).value())) std::this_thread::yield();
-    }
-    while (changed_lately(file_identity(team() / "locks").value())) std::this_thread::yield();
+    for (const fs::path& file : files) wait_until_still(file);
+    wait_until_still(team() / "locks");
   }
 
   // get_projects: the list, the sweep of release locks, each guide's lock,
   // and the answer's text.
   void listing() {
-    auto guides = db::list_projects(cache).value();
+    const auto guides = db::list_projects(cache).value();
     const auto services = commands::team_folder_services();
     services.sweep_release_locks(team(), cache, "bench", *clock);
     const auto now = clock->now();
     const auto view = services.lock_view(team());
-    for (auto& guide : guides) {
+    for (const auto& guide : guides) {
       benchmark::DoNotOptimize(view.current(guide.id, "bench", now));
       benchmark::DoNotOptimize(view.own(guide.id));
     }
