@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "backup/archive_reader.h"
 #include "backup/full_backup.h"
 #include "backup/full_restore.h"
@@ -25,7 +25,7 @@
 #include "platform/linux/system_clock.h"
 #include "platform/testing/headless_shell.h"
 #include "recorded_png.h"
-#include "recorder/recorder_shared.h"
+#include "core/recorder_shared.h"
 #include "util/temp_folder.h"
 
 extern char** environ;
@@ -70,15 +70,15 @@ struct Library {
   TempFolder dir = new_folder();
   fs::path storage = dir.path() / "storage";
   platform::testing::HeadlessShell shell;
-  std::unique_ptr<app::App> app;
-  std::shared_ptr<app::AppState> state;
+  std::unique_ptr<core::App> app;
+  std::shared_ptr<core::AppState> state;
 
   Library() {
     fs::create_directories(storage / "projects" / "guide" / "images");
     std::mt19937 noise(7);
     for (int i = 0; i < 200; ++i) {
       // A window-like screenshot: flat areas, text-like rows, a gradient.
-      exporter::RgbaImage shot(1920, 1080, 255);
+      images::RgbaImage shot(1920, 1080, 255);
       for (uint32_t y = 0; y < shot.height; ++y) {
         for (uint32_t x = 0; x < shot.width; ++x) {
           const bool text = (y / 18) % 3 == 0 && (x / 7 + i) % 5 != 0 && x > 300 && x < 1600;
@@ -102,11 +102,11 @@ struct Library {
     }
     platform::Services services;
     services.clock = platform::linux_backend::make_system_clock();
-    app = std::make_unique<app::App>(shell, std::move(services));
-    app::AppStateInit init;
+    app = std::make_unique<core::App>(shell, std::move(services));
+    core::AppStateInit init;
     init.local_pool = *pool;
     init.recorder = std::make_shared<recorder::RecorderShared>();
-    state = std::make_shared<app::AppState>(std::move(init));
+    state = std::make_shared<core::AppState>(std::move(init));
   }
 };
 

@@ -13,8 +13,8 @@
 #include "exporter/export_source.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
-#include "exporter/images/decode.h"
-#include "exporter/images/png_encode.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "recorded_png.h"
@@ -23,11 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tesmora::exporter;
+namespace images = tesmora::images;
 
 // Something like a screenshot: flat panels, a gradient title bar and
 // text-like stripes, so PNG coding costs what it costs on real captures.
-RgbaImage screenshot(uint32_t w, uint32_t h, uint32_t seed) {
-  RgbaImage img(w, h, 255);
+images::RgbaImage screenshot(uint32_t w, uint32_t h, uint32_t seed) {
+  images::RgbaImage img(w, h, 255);
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t v = 240;
@@ -125,8 +126,8 @@ BENCHMARK(BM_GuideToHtmlAndMarkdownAgain)->ArgName("markdown")->Arg(0)->Arg(1)->
 void BM_StepImage_Ours(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    auto shot = decode_image_file(f.shot_1280);
-    auto png = encode_png(render_step_image(*shot, StepView{}, kStepFrameWidth, kStepFrameHeight, std::nullopt));
+    auto shot = images::decode_image_file(f.shot_1280);
+    auto png = images::encode_png(render_step_image(*shot, StepView{}, kStepFrameWidth, kStepFrameHeight, std::nullopt));
     (void)write_file_bytes(f.dir / "ours.png", *png);
   }
 }

@@ -24,7 +24,7 @@
 #include "exporter/docx/package.h"
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/html/guide_html.h"
-#include "exporter/images/png_encode.h"
+#include "images/png_encode.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
 #include "platform/linux/chromium_devtools.h"
@@ -65,7 +65,7 @@ struct Guide {
     source.project.description = "Every step of the monthly close, see https://example.com/close";
     source.library_root = source.storage_root = dir.path();
     for (int i = 0; i < 100; ++i) {
-      exporter::RgbaImage shot(1280, 720, 255);
+      images::RgbaImage shot(1280, 720, 255);
       for (uint32_t y = 0; y < shot.height; ++y)
         for (uint32_t x = 0; x < shot.width; ++x)
           shot.set(x, y, {static_cast<uint8_t>(x + i), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});

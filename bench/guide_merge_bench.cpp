@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "backup/guide_merge.h"
 #include "backup/guide_pack.h"
 #include "db/pool_open.h"
@@ -19,7 +19,7 @@
 #include "platform/testing/fake_folders.h"
 #include "platform/testing/headless_shell.h"
 #include "recorded_png.h"
-#include "recorder/recorder_shared.h"
+#include "core/recorder_shared.h"
 #include "util/id.h"
 #include "util/temp_folder.h"
 
@@ -40,8 +40,8 @@ struct Program {
   TempFolder dir;
   fs::path storage;
   platform::testing::HeadlessShell shell;
-  std::unique_ptr<app::App> app;
-  std::shared_ptr<app::AppState> state;
+  std::unique_ptr<core::App> app;
+  std::shared_ptr<core::AppState> state;
 
   explicit Program(TempFolder folder) : dir(std::move(folder)), storage(dir.path() / "app-data" / "storage") {
     auto pool = db::open_local_pool(storage / "tesmora.db");
@@ -49,11 +49,11 @@ struct Program {
     platform::Services services;
     services.clock = platform::linux_backend::make_system_clock();
     services.folders = std::make_shared<platform::testing::FakeFolders>(dir.path());
-    app = std::make_unique<app::App>(shell, std::move(services));
-    app::AppStateInit init;
+    app = std::make_unique<core::App>(shell, std::move(services));
+    core::AppStateInit init;
     init.local_pool = *pool;
     init.recorder = std::make_shared<recorder::RecorderShared>();
-    state = std::make_shared<app::AppState>(std::move(init));
+    state = std::make_shared<core::AppState>(std::move(init));
   }
 
   // `guides` guides of `steps` steps; with screenshots when `png` is given.
@@ -96,7 +96,7 @@ TempFolder new_folder() {
 }
 
 void BM_MergeGuidePackOf100GuidesInto1000(benchmark::State& s) {
-  exporter::RgbaImage shot(320, 200, 255);
+  images::RgbaImage shot(320, 200, 255);
   for (uint32_t y = 0; y < shot.height; ++y)
     for (uint32_t x = 0; x < shot.width; ++x) shot.set(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255});
   const std::string png = recorded_png(shot);

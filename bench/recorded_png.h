@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "exporter/images/rgba_image.h"
+#include "images/rgba_image.h"
 #include "util/png.h"
 
-inline std::string recorded_png(const tesmora::exporter::RgbaImage& image) {
+inline std::string recorded_png(const tesmora::images::RgbaImage& image) {
   tesmora::RgbaImage shot(image.width, image.height);
   shot.pixels = image.pixels;
   auto png = tesmora::encode_png(shot);

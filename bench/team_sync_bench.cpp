@@ -21,7 +21,7 @@
 #include "collaboration/folder_changes.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/watcher.h"
-#include "commands/team_folder_services.h"
+#include "core/team_folder_services.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/locks.h"
 #include "collaboration/release_locks.h"
@@ -183,7 +183,7 @@ struct PolledTeam {
   // and the answer's text.
   void listing() {
     const auto guides = db::list_projects(cache).value();
-    const auto services = commands::team_folder_services();
+    const auto services = core::team_folder_services();
     services.sweep_release_locks(team(), cache, "bench", *clock);
     const auto now = clock->now();
     const auto view = services.lock_view(team());

@@ -36,3 +36,11 @@ foreach(dir IN LISTS TESMORA_TEST_DIRS)
     tesmora_add_gtest_suites(test_${name} ${name} 600 1)
   endif()
 endforeach()
+
+# The layers of the core and the page: no include or import against the table
+# of allowed directions (scripts/layers.txt), and the check itself refuses an
+# upward include.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR})
+add_test(NAME layers_refuse_an_upward_include
+         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-layers.py --self-test)

@@ -6,7 +6,7 @@
 
 #include "backup/manifest.h"
 #include "db/export_preset_types.h"
-#include "exporter/images/decode.h"
+#include "images/decode.h"
 #include "exporter/memory_zip.h"
 #include "fuzz_target.h"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.ok(), "manifest written again reads");
     FUZZ_CHECK(again->entries == manifest->entries && again->archive_kind == manifest->archive_kind, "manifest round trip");
   }
-  if (auto image = tesmora::exporter::decode_image(bytes)) {
+  if (auto image = tesmora::images::decode_image(bytes)) {
     FUZZ_CHECK(image->pixels.size() == static_cast<size_t>(image->width) * image->height * 4, "pixel count");
   }
   return 0;

@@ -8,13 +8,13 @@
 #include <span>
 #include <string_view>
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::app {
 
 enum class Runs { MainThread, Task };
 
-using CommandHandler = Result<Json> (*)(Call&);
+using CommandHandler = Result<core::Json> (*)(core::Call&);
 
 struct CommandEntry {
   std::string_view name;

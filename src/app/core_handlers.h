@@ -2,14 +2,14 @@
 
 // The core's handlers as the shell calls them.
 
-#include "app/app.h"
+#include "core/app.h"
 #include "platform/shell.h"
 
 namespace tesmora::app {
 
 class CoreHandlers final : public platform::ShellHandlers {
  public:
-  explicit CoreHandlers(App& app) : app_(app) {}
+  explicit CoreHandlers(core::App& app) : app_(app) {}
 
   Status setup(platform::Shell& shell) override;
   void on_window_event(platform::Window& window, platform::WindowEvent& event) override;
@@ -18,7 +18,7 @@ class CoreHandlers final : public platform::ShellHandlers {
   void on_second_instance(const std::vector<std::string>& args, const std::string& cwd) override;
 
  private:
-  App& app_;
+  core::App& app_;
 };
 
 }  // namespace tesmora::app

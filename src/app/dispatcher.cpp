@@ -8,7 +8,7 @@
 namespace tesmora::app {
 namespace {
 
-Result<Json> run_body(Call& call, const CommandEntry& entry) {
+Result<core::Json> run_body(core::Call& call, const CommandEntry& entry) {
   if (!entry.handler) return err(std::string(kNotImplementedPrefix) + std::string(entry.name));
   try {
     return entry.handler(call);
@@ -21,7 +21,7 @@ Result<Json> run_body(Call& call, const CommandEntry& entry) {
 
 // A value that cannot be written as JSON (text that is not UTF-8) fails the
 // call with the writer's message instead of reaching the bridge.
-void answer(platform::Reply& reply, Result<Json> result) {
+void answer(platform::Reply& reply, Result<core::Json> result) {
   if (!result.ok()) {
     reply.reject(std::move(result).error());
     return;
@@ -36,8 +36,8 @@ void answer(platform::Reply& reply, Result<Json> result) {
   reply.resolve_text(std::move(text));
 }
 
-void run_and_answer(App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
-  Call call(app, entry.name, invocation.args, invocation.window_label);
+void run_and_answer(core::App& app, const CommandEntry& entry, const platform::Invocation& invocation) {
+  core::Call call(app, entry.name, invocation.args, invocation.window_label);
   auto result = run_body(call, entry);
   if (invocation.reply) {
     auto text = result.ok() ? call.take_answer_text() : std::nullopt;
@@ -52,7 +52,7 @@ void run_and_answer(App& app, const CommandEntry& entry, const platform::Invocat
 
 }  // namespace
 
-bool dispatch_command(App& app, platform::Invocation invocation, std::span<const CommandEntry> table) {
+bool dispatch_command(core::App& app, platform::Invocation invocation, std::span<const CommandEntry> table) {
   const CommandEntry* entry = find_command(table, invocation.command);
   if (!entry) return false;
   if (entry->runs == Runs::MainThread) {
@@ -66,7 +66,7 @@ bool dispatch_command(App& app, platform::Invocation invocation, std::span<const
 }
 
 void answer_not_found(const platform::Invocation& invocation) {
-  if (invocation.reply) invocation.reply->reject(command_not_found_text(invocation.command));
+  if (invocation.reply) invocation.reply->reject(platform::command_not_found_text(invocation.command));
 }
 
 }  // namespace tesmora::app

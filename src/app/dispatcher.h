@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "app/command_table.h"
 #include "platform/shell.h"
 
@@ -15,7 +15,7 @@ namespace tesmora::app {
 
 // True when `invocation.command` names a command (it is then answered);
 // false otherwise, leaving the answer to the caller.
-bool dispatch_command(App& app, platform::Invocation invocation,
+bool dispatch_command(core::App& app, platform::Invocation invocation,
                       std::span<const CommandEntry> table = command_table());
 
 // What the shell answers for a name that is no command.

@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/launch_at_login.h"
+#include "core/launch_at_login.h"
 #include "app/startup_hooks.h"
-#include "app/state.h"
+#include "core/editing_identity.h"
+#include "core/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_restore.h"
 #include "backup/prefs.h"
@@ -25,9 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
 
-Result<fs::path> app_data_dir(App& app) {
+Result<fs::path> app_data_dir(core::App& app) {
   auto data_dir = app.services().folders->app_data_dir();
   if (!data_dir.ok()) return err("failed to get app data dir: " + data_dir.error());
   return data_dir.value();
@@ -62,12 +62,12 @@ Result<db::Pool> open_local_library(const fs::path& data_dir) {
 }
 
 std::optional<std::string> read_display_name(const db::Pool& local_pool) {
-  auto name = db::read_setting(local_pool, kDisplayNameKey);
+  auto name = db::read_setting(local_pool, core::kDisplayNameKey);
   return name.ok() ? name.value() : std::nullopt;
 }
 
 // A main window that is missing or cannot tell counts as focused.
-bool main_window_focused(App& app) {
+bool main_window_focused(core::App& app) {
   auto main = app.window("main");
   if (!main) return true;
   auto focused = main->is_focused();
@@ -76,7 +76,7 @@ bool main_window_focused(App& app) {
 
 }  // namespace
 
-Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
+Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
   collaboration::install_team_folder_services();
   const fs::path data_dir = TRY(app_data_dir(app));
   db::Pool local_pool = TRY(open_local_library(data_dir));
@@ -89,18 +89,18 @@ Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> record
   OpenedTeamLibraries libraries = open_team_libraries(app, local_pool);
   auto monitors = list_monitors(app);
 
-  AppStateInit init;
+  core::AppStateInit init;
   init.local_pool = local_pool;
   init.library_pools = std::move(libraries.pools);
   init.library_watchers = std::move(libraries.watchers);
   init.recorder = std::move(recorder);
   init.displays = std::move(monitors);
   init.current_display_name = std::move(display_name);
-  auto state = std::make_shared<AppState>(std::move(init));
+  auto state = std::make_shared<core::AppState>(std::move(init));
   app.manage(state);
 
   start_team_libraries(app, libraries.due);
-  record_main_window_focus(*state, *app.services().clock, main_window_focused(app));
+  core::record_main_window_focus(*state, *app.services().clock, main_window_focused(app));
   spawn_idle_backup_loop(app);
   // What killed runs left in the temporary folder (unpacked archives,
   // snapshots, browser profiles, downloads) goes; what running ones use stays.
@@ -116,7 +116,7 @@ Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> record
         (void)updater::remove_abandoned_staging(*installation);
   });
   app.runtime().spawn("launch_at_login", [&app, local_pool] {
-    sync_launch_at_login(*app.services().autostart, local_pool);
+    core::sync_launch_at_login(*app.services().autostart, local_pool);
   });
   return {};
 }

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/app.h"
-#include "recorder/recorder_shared.h"
+#include "core/app.h"
+#include "core/recorder_shared.h"
 #include "util/result.h"
 
 namespace tesmora::app {
@@ -13,6 +13,6 @@ namespace tesmora::app {
 // libraries, monitors; then AppState is registered, the main window's focus
 // recorded and the background tasks started. An error ends start-up (the
 // process then ends with exit code 101).
-Status initialize_app(App& app, std::shared_ptr<recorder::RecorderShared> recorder);
+Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> recorder);
 
 }  // namespace tesmora::app

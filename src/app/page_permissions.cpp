@@ -92,6 +92,4 @@ Status check_opener_url(const PermissionTable& table, std::string_view url, cons
   return err(fmt::format("Not allowed to open url {} with {}", url, *with));
 }
 
-std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
-
 }  // namespace tesmora::app

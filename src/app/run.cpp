@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "app/core_handlers.h"
 #include "app/shell_config.h"
 #include "util/exit_cleanup.h"
@@ -68,7 +68,7 @@ constexpr std::chrono::milliseconds kExitGrace{250};
 }  // namespace
 
 int run(platform::Shell& shell, platform::Services services) {
-  App app(shell, std::move(services));
+  core::App app(shell, std::move(services));
   CoreHandlers handlers(app);
   auto config = build_context_on_large_stack();
   if (!config) return kFatalExit;

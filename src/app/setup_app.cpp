@@ -7,7 +7,7 @@
 
 namespace tesmora::app {
 
-Status setup_app(App& app) {
+Status setup_app(core::App& app) {
   auto recorder = std::make_shared<recorder::RecorderShared>();
   TRY(spawn_input_hook_thread(app, recorder));
   try {

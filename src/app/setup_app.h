@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app.h"
+#include "core/app.h"
 #include "util/result.h"
 
 namespace tesmora::app {
@@ -8,6 +8,6 @@ namespace tesmora::app {
 // The shell's setup hook, on the main thread before any command: makes the
 // one recorder state, starts the input hook thread, then runs initialize_app
 // on the runtime and waits for it. Its error is the start-up's error.
-Status setup_app(App& app);
+Status setup_app(core::App& app);
 
 }  // namespace tesmora::app

@@ -1,8 +1,26 @@
 #include "app/shell_config.h"
 
+#include "app/command_table.h"
 #include "app/page_files.h"
+#include "app/page_permissions.h"
 
 namespace tesmora::app {
+
+platform::PagePolicy page_policy() {
+  platform::PagePolicy policy;
+  policy.authorize_call = [](std::string_view command, std::string_view window_label, bool own_page) {
+    return authorize_service_call(page_permissions(), command, window_label, own_page);
+  };
+  // Service operations of the core's own table (the updater's, which take
+  // minutes and need the settings) run on its workers; the shell serves the rest.
+  policy.shell_serves = [](std::string_view command) {
+    return is_service_operation(command) && !find_command(service_operation_table(), command);
+  };
+  policy.check_link = [](std::string_view url, const std::optional<std::string>& with) {
+    return check_opener_url(page_permissions(), url, with);
+  };
+  return policy;
+}
 
 platform::AppConfig build_app_context() {
   platform::AppConfig config;
@@ -19,6 +37,7 @@ platform::AppConfig build_app_context() {
   main.maximized = true;
   config.windows.push_back(main);
   config.page_files = page_files();
+  config.policy = page_policy();
   return config;
 }
 

@@ -10,15 +10,15 @@
 
 namespace tesmora::app {
 
-Status spawn_input_hook_thread(App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
+Status spawn_input_hook_thread(core::App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
   return recorder::spawn_input_hook_thread(app, std::move(recorder));
 }
 
-Status prepare_export_presets(App&, const db::Pool& local_pool, const std::filesystem::path& storage_dir) {
+Status prepare_export_presets(core::App&, const db::Pool& local_pool, const std::filesystem::path& storage_dir) {
   return db::initialize_export_presets(local_pool, storage_dir);
 }
 
-OpenedTeamLibraries open_team_libraries(App& app, const db::Pool& local_pool) {
+OpenedTeamLibraries open_team_libraries(core::App& app, const db::Pool& local_pool) {
   OpenedTeamLibraries opened;
   // A registry that cannot be read counts as no libraries.
   auto libraries = collaboration::read_library_list(local_pool);
@@ -36,7 +36,7 @@ OpenedTeamLibraries open_team_libraries(App& app, const db::Pool& local_pool) {
   return opened;
 }
 
-void start_team_libraries(App& app, const std::vector<TeamLibraryRef>& due) {
+void start_team_libraries(core::App& app, const std::vector<TeamLibraryRef>& due) {
   for (const auto& library : due) {
     app.runtime().spawn("start_library_in_background", [&app, library] {
       collaboration::start_library_in_background(app, library.id, library.path);
@@ -44,13 +44,13 @@ void start_team_libraries(App& app, const std::vector<TeamLibraryRef>& due) {
   }
 }
 
-std::vector<platform::MonitorInfo> list_monitors(App& app) {
+std::vector<platform::MonitorInfo> list_monitors(core::App& app) {
   if (!app.services().screen) return {};
   auto monitors = recorder::screen_of(app).list_monitors();
   return monitors.ok() ? std::move(monitors).value() : std::vector<platform::MonitorInfo>{};
 }
 
-void spawn_idle_backup_loop(App& app) {
+void spawn_idle_backup_loop(core::App& app) {
   app.runtime().spawn("run_idle_backup_loop", [&app] { backup::run_idle_backup_loop(app); });
 }
 

@@ -10,23 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/library_watcher.h"
+#include "core/app.h"
+#include "core/library_watcher.h"
 #include "db/pool.h"
 #include "platform/shell.h"
-#include "recorder/recorder_shared.h"
+#include "core/recorder_shared.h"
 #include "util/result.h"
 
 namespace tesmora::app {
 
 // The global input hook: one detached thread for the life of the process. An
 // error means the thread could not be created, which is fatal.
-Status spawn_input_hook_thread(App& app, std::shared_ptr<recorder::RecorderShared> recorder);
+Status spawn_input_hook_thread(core::App& app, std::shared_ptr<recorder::RecorderShared> recorder);
 
 // The export presets: template image, bundle loaded or built from the flat
 // branding keys, repaired, normalised, stored and mirrored. An error ends
 // start-up with its text.
-Status prepare_export_presets(App& app, const db::Pool& local_pool, const std::filesystem::path& storage_dir);
+Status prepare_export_presets(core::App& app, const db::Pool& local_pool, const std::filesystem::path& storage_dir);
 
 struct TeamLibraryRef {
   std::string id;
@@ -34,7 +34,7 @@ struct TeamLibraryRef {
 };
 
 struct OpenedTeamLibraries {
-  std::map<std::string, std::unique_ptr<LibraryWatcher>> watchers;
+  std::map<std::string, std::unique_ptr<core::LibraryWatcher>> watchers;
   std::map<std::string, db::Pool> pools;
   // The libraries whose cache opened, in list order: each gets a start task.
   std::vector<TeamLibraryRef> due;
@@ -42,15 +42,15 @@ struct OpenedTeamLibraries {
 
 // The registered team libraries, each watched and with its cache opened.
 // Failures concern one library and are absorbed.
-OpenedTeamLibraries open_team_libraries(App& app, const db::Pool& local_pool);
+OpenedTeamLibraries open_team_libraries(core::App& app, const db::Pool& local_pool);
 
 // After the state is registered: one background start task per library.
-void start_team_libraries(App& app, const std::vector<TeamLibraryRef>& due);
+void start_team_libraries(core::App& app, const std::vector<TeamLibraryRef>& due);
 
 // The monitors of the screen-capture facility; empty when they cannot be listed.
-std::vector<platform::MonitorInfo> list_monitors(App& app);
+std::vector<platform::MonitorInfo> list_monitors(core::App& app);
 
 // The automatic backup while the user is away, for the life of the process.
-void spawn_idle_backup_loop(App& app);
+void spawn_idle_backup_loop(core::App& app);
 
 }  // namespace tesmora::app

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "platform/shell.h"
 
 namespace tesmora::app {
@@ -16,10 +16,10 @@ namespace tesmora::app {
 // (paused or not): then the close is refused, "main" is shown, restored and
 // focused and the page gets recording_close_confirm_needed.
 // "main" focus change: recorded in the state.
-void on_window_event(App& app, platform::Window& window, platform::WindowEvent& event);
+void on_window_event(core::App& app, platform::Window& window, platform::WindowEvent& event);
 
 // A second start brings "main" forward (unminimise, then focus; no show).
 // Its arguments and working folder have no effect.
-void on_second_instance(App& app, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(core::App& app, const std::vector<std::string>& args, const std::string& cwd);
 
 }  // namespace tesmora::app

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "backup/archive_schema.h"
-#include "exporter/export_progress.h"
+#include "util/f32_text.h"
 #include "util/create_folders.h"
 #include "util/posix_io.h"
 
@@ -201,10 +201,10 @@ float progress_in_window(float from, float to, uint64_t k, uint64_t count) {
   return std::isnan(v) ? to : std::min(v, to);
 }
 
-void emit_backup_import_progress(app::App* target, float fraction) {
+void emit_backup_import_progress(core::App* target, float fraction) {
   if (!target) return;
   const float value = std::min(std::max(0.0f, fraction), 0.98f);
-  (void)target->emit(kImportProgressEvent, exporter::f32_json(value));
+  (void)target->emit(kImportProgressEvent, f32_json(value));
 }
 
 Result<BackupManifest> read_archive_manifest(const fs::path& archive) {
@@ -259,7 +259,7 @@ Status check_entry_size(const std::string& name, uint64_t size) {
 
 }  // namespace
 
-Status extract_archive(const fs::path& archive, const fs::path& destination, app::App* target, float from, float to,
+Status extract_archive(const fs::path& archive, const fs::path& destination, core::App* target, float from, float to,
                        const BackupManifest* listed, const std::string* only) {
   TRY(create_folders(destination));
   Zip z = TRY(open_zip(archive));
@@ -322,7 +322,7 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, app
   return {};
 }
 
-Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, app::App* target, float from,
+Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, core::App* target, float from,
                                 float to, const std::string* only) {
   std::vector<const ManifestEntry*> entries;
   // Each file once: a path listed over and over would be hashed over and
@@ -351,7 +351,7 @@ Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& 
   return {};
 }
 
-Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path& staging, app::App* target) {
+Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path& staging, core::App* target) {
   emit_backup_import_progress(target, 0.03f);
   const BackupManifest manifest = TRY(read_archive_manifest(archive));
   if (manifest.format_version != 1) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "backup/manifest.h"
 #include "util/result.h"
 
@@ -22,7 +22,7 @@ inline constexpr std::string_view kImportProgressEvent = "backup_import_progress
 
 // Sends backup_import_progress with the fraction clamped to 0..0.98; nothing
 // without a target.
-void emit_backup_import_progress(app::App* target, float fraction);
+void emit_backup_import_progress(core::App* target, float fraction);
 
 // from + (to - from) * k / max(count, 1) in 32-bit floats, at most `to`
 // (not a number gives `to`): the progress after k of count items.
@@ -44,7 +44,7 @@ std::filesystem::path join_archive_path(const std::filesystem::path& base, std::
 // unpack to at most kMaxInflation times the archive's size (pictures hardly
 // deflate).
 Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                       app::App* target, float from, float to, const BackupManifest* listed = nullptr,
+                       core::App* target, float from, float to, const BackupManifest* listed = nullptr,
                        const std::string* only = nullptr);
 
 // SQLite's quick check of an archive's database: "The backup's database is
@@ -53,7 +53,7 @@ Status check_archive_database(const std::filesystem::path& db_file);
 
 // The digests of the unpacked files; with `only`, of that entry alone.
 Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder,
-                                app::App* target, float from, float to, const std::string* only = nullptr);
+                                core::App* target, float from, float to, const std::string* only = nullptr);
 
 // What one entry of an archive may hold: a screenshot of the largest screens
 // is a few megabytes, a library's database holds text.
@@ -64,6 +64,6 @@ inline constexpr uint64_t kMaxInflation = 16;
 // Manifest, version, kind, unpacking, verification and the database's own
 // check, into `staging`: the staged storage folder.
 Result<std::filesystem::path> prepare_restore_staging(const std::filesystem::path& archive,
-                                                      const std::filesystem::path& staging, app::App* target);
+                                                      const std::filesystem::path& staging, core::App* target);
 
 }  // namespace tesmora::backup

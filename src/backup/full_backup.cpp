@@ -12,7 +12,7 @@
 #include "backup/archive_writer.h"
 #include "backup/manifest.h"
 #include "db/pool_settings.h"
-#include "exporter/export_progress.h"
+#include "util/f32_text.h"
 #include "util/create_folders.h"
 #include "util/temp_folder.h"
 
@@ -20,10 +20,10 @@ namespace tesmora::backup {
 namespace fs = std::filesystem;
 namespace {
 
-void send_progress(app::App* app, float value) {
+void send_progress(core::App* app, float value) {
   if (!app) return;
   value = std::clamp(value, 0.0f, 0.98f);
-  (void)app->emit(kBackupProgressEvent, exporter::f32_json(value));
+  (void)app->emit(kBackupProgressEvent, f32_json(value));
 }
 
 Status scrub_snapshot(const fs::path& snapshot) {
@@ -77,14 +77,6 @@ Status run_statement(const db::Pool& pool, std::string_view sql, const std::vect
   return {};
 }
 
-Status ensure_capture_idle(const app::AppState& state) {
-  if (state.recorder->is_active.load()) {
-    return err("Stop recording and finish any pending captures before running a backup.");
-  }
-  if (state.recorder->pending_captures.load() != 0) return err("Captures still processing; try again shortly.");
-  return {};
-}
-
 Status scrub_none_image_paths(const db::Pool& pool) {
   auto lease = TRY(pool.acquire());
   return lease->exec("UPDATE steps SET image_path = 'NONE' WHERE image_path LIKE '%/NONE'");
@@ -99,7 +91,7 @@ BackupClaim::~BackupClaim() {
   if (claimed_) flag_.store(false);
 }
 
-Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequest& request) {
+Status run_full_backup(core::App& app, core::AppState& state, const FullBackupRequest& request) {
   BackupClaim claim(state.backup_in_progress);
   if (!claim.claimed()) return err(std::string(kBackupInProgress));
   const fs::path parent = request.destination.parent_path();

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "db/pool.h"
 #include "util/result.h"
 
@@ -22,9 +22,6 @@ inline constexpr std::string_view kBackupProgressEvent = "backup_export_progress
 
 // Runs one statement with texts bound to ?1, ?2, ..., passing over its rows.
 Status run_statement(const db::Pool& pool, std::string_view sql, const std::vector<std::string>& binds = {});
-
-// Refuses while a recording runs or captures are pending.
-Status ensure_capture_idle(const app::AppState& state);
 
 // Steps whose image path ends in "/NONE" get the plain "NONE".
 Status scrub_none_image_paths(const db::Pool& pool);
@@ -47,9 +44,9 @@ struct FullBackupRequest {
   std::filesystem::path storage_root;
   std::filesystem::path destination;
   std::string version;
-  app::App* progress = nullptr;  // none: no progress events (the idle backup)
+  core::App* progress = nullptr;  // none: no progress events (the idle backup)
 };
 
-Status run_full_backup(app::App& app, app::AppState& state, const FullBackupRequest& request);
+Status run_full_backup(core::App& app, core::AppState& state, const FullBackupRequest& request);
 
 }  // namespace tesmora::backup

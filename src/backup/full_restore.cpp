@@ -102,7 +102,7 @@ std::vector<fs::path> folders_named(const fs::path& app_data, std::string_view p
 
 }  // namespace
 
-Status copy_staged_tree(const fs::path& source, const fs::path& target, app::App* progress, float from, float to) {
+Status copy_staged_tree(const fs::path& source, const fs::path& target, core::App* progress, float from, float to) {
   std::error_code ec;
   if (!fs::is_directory(target, ec)) TRY(create_folders(target));
   TRY(empty_folder(target));
@@ -120,7 +120,7 @@ Status copy_staged_tree(const fs::path& source, const fs::path& target, app::App
   return {};
 }
 
-Status run_full_restore(app::App& app, app::AppState& state, const fs::path& source, bool& restart_needed) {
+Status run_full_restore(core::App& app, core::AppState& state, const fs::path& source, bool& restart_needed) {
   BackupClaim claim(state.backup_in_progress);
   if (!claim.claimed()) return err(std::string(kBackupInProgress));
   TempFolder staging = TRY(TempFolder::create("tesmora-restore-"));

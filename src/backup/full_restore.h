@@ -11,21 +11,21 @@
 #include <functional>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "util/result.h"
 
 namespace tesmora::backup {
 
 // Fills `target` (emptied first) from `source`: folders and regular files,
 // links skipped, reporting from..to per file.
-Status copy_staged_tree(const std::filesystem::path& source, const std::filesystem::path& target, app::App* progress,
+Status copy_staged_tree(const std::filesystem::path& source, const std::filesystem::path& target, core::App* progress,
                         float from, float to);
 
 // Sets `restart_needed` once the live database has been closed: from then on
 // every ending, success or failure, needs the program to start again. The
 // caller asks for that restart after the page has its answer.
-Status run_full_restore(app::App& app, app::AppState& state, const std::filesystem::path& source, bool& restart_needed);
+Status run_full_restore(core::App& app, core::AppState& state, const std::filesystem::path& source, bool& restart_needed);
 
 // At start-up, before the storage folder is opened: finishes the swap of a
 // restore that ended between its two renames, and removes a copy that a

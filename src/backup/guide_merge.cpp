@@ -124,7 +124,7 @@ Status check_archive_guide(const OpenedArchive& archive, const ArchiveGuide& gui
 // The guide's row and steps in one transaction, its images copied into an
 // arrival folder before the commit and put in place after it: a failure
 // leaves nothing, and a start after a crash finishes or undoes the guide.
-Status import_guide(app::App& app, app::AppState& state, const OpenedArchive& archive, const fs::path& storage,
+Status import_guide(core::App& app, core::AppState& state, const OpenedArchive& archive, const fs::path& storage,
                     const ArchiveGuide& guide, const std::string& target, const std::string& title) {
   const db::Pool& local = state.pools.local_pool();
   auto lease = TRY(local.acquire());
@@ -188,7 +188,7 @@ platform::Json guides_merge_result_to_json(const GuidesMergeResult& result) {
   return platform::Json{{"importedCount", result.imported_count}, {"skippedMissing", result.skipped_missing}};
 }
 
-Result<GuidesMergeResult> merge_guides_from_archive(app::App& app, app::AppState& state, const fs::path& storage,
+Result<GuidesMergeResult> merge_guides_from_archive(core::App& app, core::AppState& state, const fs::path& storage,
                                                     const fs::path& archive_path, const std::vector<std::string>& ids) {
   if (ids.empty()) return err("Select at least one guide to import.");
   BackupClaim claim(state.backup_in_progress);

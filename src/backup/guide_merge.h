@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "util/result.h"
 
 namespace tesmora::backup {
@@ -24,7 +24,7 @@ platform::Json guides_merge_result_to_json(const GuidesMergeResult& result);
 
 // Reaches the steps "guide written" (its row and steps in the open
 // transaction), "images copied" and "guide committed" per guide.
-Result<GuidesMergeResult> merge_guides_from_archive(app::App& app, app::AppState& state,
+Result<GuidesMergeResult> merge_guides_from_archive(core::App& app, core::AppState& state,
                                                     const std::filesystem::path& storage,
                                                     const std::filesystem::path& archive,
                                                     const std::vector<std::string>& ids);

@@ -65,7 +65,7 @@ Status take_pack_snapshot(const db::Pool& local_pool, const fs::path& snapshot, 
   return pruned;
 }
 
-Status write_guide_pack(app::App& app, app::AppState& state, std::string_view destination_text,
+Status write_guide_pack(core::App& app, core::AppState& state, std::string_view destination_text,
                         const std::vector<std::string>& project_ids) {
   const std::string destination(trim_unicode_whitespace(destination_text));
   if (destination.empty()) return err("Path cannot be empty.");
@@ -74,7 +74,7 @@ Status write_guide_pack(app::App& app, app::AppState& state, std::string_view de
     TRY(check_identifier(id));
     ids.emplace_back(trim_unicode_whitespace(id));
   }
-  TRY(ensure_capture_idle(state));
+  TRY(core::ensure_capture_idle(state));
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));
   if (ids.empty()) return err("Pick at least one guide to include in the pack.");
   BackupClaim claim(state.backup_in_progress);
@@ -96,10 +96,10 @@ Status write_guide_pack(app::App& app, app::AppState& state, std::string_view de
   return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::GuidePack}, *app.services().clock);
 }
 
-Status write_preset_pack(app::App& app, app::AppState& state, std::string_view destination_text) {
+Status write_preset_pack(core::App& app, core::AppState& state, std::string_view destination_text) {
   const std::string destination(trim_unicode_whitespace(destination_text));
   if (destination.empty()) return err("Path cannot be empty.");
-  TRY(ensure_capture_idle(state));
+  TRY(core::ensure_capture_idle(state));
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));
   BackupClaim claim(state.backup_in_progress);
   if (!claim.claimed()) return err(std::string(kBackupInProgress));

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "backup/manifest.h"
 #include "db/pool.h"
 #include "util/result.h"
@@ -37,10 +37,10 @@ inline constexpr std::string_view kPresetSettingKeys[] = {
 
 // export_tesmora_preset_pack: the presets, their flat keys and the template
 // files, no guides and no other setting.
-Status write_preset_pack(app::App& app, app::AppState& state, std::string_view destination);
+Status write_preset_pack(core::App& app, core::AppState& state, std::string_view destination);
 
 // export_tesmora_guide_pack / export_guide_pack.
-Status write_guide_pack(app::App& app, app::AppState& state, std::string_view destination,
+Status write_guide_pack(core::App& app, core::AppState& state, std::string_view destination,
                         const std::vector<std::string>& project_ids);
 
 }  // namespace tesmora::backup

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <limits>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
 #include "backup/prefs.h"
@@ -36,16 +36,16 @@ bool gap_passed(std::optional<int64_t> last, int64_t now) {
 
 }  // namespace
 
-std::optional<fs::path> idle_backup_tick(app::App& app) {
+std::optional<fs::path> idle_backup_tick(core::App& app) {
   auto state = app.try_state();
   if (!state) return std::nullopt;
-  if (!ensure_capture_idle(*state)) return std::nullopt;
+  if (!core::ensure_capture_idle(*state)) return std::nullopt;
   auto prefs = load_backup_prefs(state->pools.local_pool());
   if (!prefs || !prefs->auto_backup_enabled || !prefs->save_folder_path) return std::nullopt;
   auto storage = db::storage_dir(*app.services().folders);
   if (!storage) return std::nullopt;
   const platform::Clock& clock = *app.services().clock;
-  if (app::main_window_unfocused_secs(*state, clock) < kIdleBackupMinBackgroundSecs) return std::nullopt;
+  if (core::main_window_unfocused_secs(*state, clock) < kIdleBackupMinBackgroundSecs) return std::nullopt;
   if (!gap_passed(prefs->last_success_unix_secs, unix_now_secs(clock))) return std::nullopt;
   const fs::path folder(*prefs->save_folder_path);
   if (!create_folders(folder)) return std::nullopt;
@@ -63,7 +63,7 @@ std::atomic<std::size_t> loop_ticks{0};
 
 std::size_t idle_backup_loop_ticks() { return loop_ticks.load(); }
 
-void run_idle_backup_loop(app::App& app) {
+void run_idle_backup_loop(core::App& app) {
   auto next = std::chrono::steady_clock::now();
   for (;;) {
     (void)idle_backup_tick(app);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace tesmora::backup {
 
@@ -16,11 +16,11 @@ inline constexpr std::string_view kIdleBackupCompleteEvent = "idle_backup_comple
 
 // One check; the archive written, or none when a condition did not hold or
 // the backup failed (silently, as the loop is).
-std::optional<std::filesystem::path> idle_backup_tick(app::App& app);
+std::optional<std::filesystem::path> idle_backup_tick(core::App& app);
 
 // Runs the check at once and then every 60 s until the runtime stops; a
 // check that outlasts the period is followed by the next at once.
-void run_idle_backup_loop(app::App& app);
+void run_idle_backup_loop(core::App& app);
 // Checks the loops of this process have finished (a test waits for the
 // first check of a new start before it changes what the check reads).
 std::size_t idle_backup_loop_ticks();

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "backup/manifest.h"
 #include "db/pool.h"
 #include "util/result.h"
@@ -47,7 +47,7 @@ struct ArchiveReading {
   // pictures are neither written nor read.
   bool database_only = false;
   // Unpacking reports from..middle, verifying middle..to.
-  app::App* progress = nullptr;
+  core::App* progress = nullptr;
   float from = 0, middle = 0, to = 0;
 };
 

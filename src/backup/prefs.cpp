@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "db/settings.h"
-#include "exporter/file_stem.h"
+#include "util/file_stem.h"
 #include "util/text.h"
 #include "util/unicode_case.h"
 
@@ -57,7 +57,7 @@ platform::Json backup_prefs_to_json(const BackupPrefs& prefs) {
 
 std::string default_backup_zip_filename(const platform::SystemIdentity& identity) {
   // The characters file systems refuse become "_", as in export file names.
-  std::string label = exporter::sanitize_file_name_prefix(app::device_label(identity), std::string::npos);
+  std::string label = sanitize_file_name_prefix(core::device_label(identity), std::string::npos);
   while (!label.empty() && (label.back() == '.' || label.back() == ' ')) label.pop_back();
   if (label.empty()) label = "device";
   return "Tesmora_backup_" + utf8_prefix(label, 200) + ".zip";

@@ -78,7 +78,7 @@ platform::Json presets_merge_result_to_json(const PresetsMergeResult& result) {
   return platform::Json{{"appliedKeys", result.applied_keys}, {"copiedTemplateFiles", result.copied_template_files}};
 }
 
-Result<PresetsMergeResult> merge_presets_from_archive(app::App& app, app::AppState& state, const fs::path& storage,
+Result<PresetsMergeResult> merge_presets_from_archive(core::App& app, core::AppState& state, const fs::path& storage,
                                                       const fs::path& archive_path) {
   BackupClaim claim(state.backup_in_progress);
   if (!claim.claimed()) return err(std::string(kBackupInProgress));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "util/result.h"
 
 namespace tesmora::backup {
@@ -22,7 +22,7 @@ struct PresetsMergeResult {
 };
 platform::Json presets_merge_result_to_json(const PresetsMergeResult& result);
 
-Result<PresetsMergeResult> merge_presets_from_archive(app::App& app, app::AppState& state,
+Result<PresetsMergeResult> merge_presets_from_archive(core::App& app, core::AppState& state,
                                                       const std::filesystem::path& storage,
                                                       const std::filesystem::path& archive);
 

@@ -94,7 +94,7 @@ GuideAvailability guide_availability_from_file(bool network_offline, bool librar
   return a;
 }
 
-bool team_folder_offline(app::App& app, const fs::path& team_folder) {
+bool team_folder_offline(core::App& app, const fs::path& team_folder) {
   std::shared_future<bool> ready;
   {
     std::lock_guard hold(checks_mutex);
@@ -136,7 +136,7 @@ std::shared_ptr<const ProjectFileStates> project_file_states(const fs::path& tea
   });
 }
 
-Result<std::vector<GuideAvailability>> list_guide_availability(app::App& app, const db::Pool& local_pool,
+Result<std::vector<GuideAvailability>> list_guide_availability(core::App& app, const db::Pool& local_pool,
                                                                const fs::path& team_folder, const db::Pool& cache) {
   const bool online = check_connectivity(local_pool);
   const bool library_offline = team_folder_offline(app, team_folder);
@@ -152,7 +152,7 @@ Result<std::vector<GuideAvailability>> list_guide_availability(app::App& app, co
   return out;
 }
 
-Result<std::vector<GuideAvailability>> shared_guide_availability(app::App& app, const db::Pool& local_pool,
+Result<std::vector<GuideAvailability>> shared_guide_availability(core::App& app, const db::Pool& local_pool,
                                                                  const fs::path& team_folder, const db::Pool& cache) {
   auto list = TRY(list_guide_availability(app, local_pool, team_folder, cache));
   for (const auto& a : list) {

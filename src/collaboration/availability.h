@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/project_file.h"
 #include "db/pool.h"
@@ -62,15 +62,15 @@ GuideAvailability guide_availability_from_file(bool network_offline, bool librar
 // The team folder cannot be used now: not ready (team_folder_ready), or the
 // check did not finish within 3 seconds. One check per folder runs at a
 // time; callers meanwhile share its answer.
-bool team_folder_offline(app::App& app, const std::filesystem::path& team_folder);
+bool team_folder_offline(core::App& app, const std::filesystem::path& team_folder);
 
 // One record per guide of the cache, both checks run first.
-Result<std::vector<GuideAvailability>> list_guide_availability(app::App& app, const db::Pool& local_pool,
+Result<std::vector<GuideAvailability>> list_guide_availability(core::App& app, const db::Pool& local_pool,
                                                                const std::filesystem::path& team_folder,
                                                                const db::Pool& cache);
 
 // The list, refreshed once from the team folder when guides were behind.
-Result<std::vector<GuideAvailability>> shared_guide_availability(app::App& app, const db::Pool& local_pool,
+Result<std::vector<GuideAvailability>> shared_guide_availability(core::App& app, const db::Pool& local_pool,
                                                                  const std::filesystem::path& team_folder,
                                                                  const db::Pool& cache);
 

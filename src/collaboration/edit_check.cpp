@@ -3,7 +3,7 @@
 #include "collaboration/locks.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/working_copy.h"
-#include "commands/team_folder_services.h"
+#include "core/team_folder_services.h"
 #include "db/queries/project_lock.h"
 
 namespace tesmora::collaboration {
@@ -11,11 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-commands::TeamFolderLock shown(const ProjectLock& lock) {
+core::TeamFolderLock shown(const ProjectLock& lock) {
   return {lock.machine_id, lock.display_name, lock.expires_at, lock.releasing, lock.content_version};
 }
 
-std::optional<commands::TeamFolderLock> shown(const std::optional<ProjectLock>& lock) {
+std::optional<core::TeamFolderLock> shown(const std::optional<ProjectLock>& lock) {
   if (!lock) return std::nullopt;
   return shown(*lock);
 }
@@ -36,12 +36,12 @@ Status check_lock_file(db::Connection& conn, const fs::path& team_folder, std::s
 
 void install_team_folder_services() {
   db::set_team_folder_lock_check(check_lock_file);
-  commands::TeamFolderServices services = commands::team_folder_services();
+  core::TeamFolderServices services = core::team_folder_services();
   services.sweep_release_locks = sweep_release_locks;
   // A library's list: one listing of the lock files kept while the folder
   // stands still, else each guide's files.
   services.lock_view = [](const fs::path& folder) {
-    commands::TeamFolderLockView view;
+    core::TeamFolderLockView view;
     if (auto files = settled_lock_files(folder)) {
       view.current = [files](std::string_view id, std::string_view machine, Timestamp now) {
         return shown(files->current(id, machine, now));
@@ -68,7 +68,7 @@ void install_team_folder_services() {
     TRY(merge_working_db(folders, folder, id, pool));
     return {};
   };
-  commands::set_team_folder_services(std::move(services));
+  core::set_team_folder_services(std::move(services));
 }
 
 }  // namespace tesmora::collaboration

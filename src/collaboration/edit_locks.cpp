@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "collaboration/availability.h"
 #include "collaboration/connectivity.h"
 #include "collaboration/folder_retry.h"
@@ -13,8 +13,8 @@
 #include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
-#include "app/library_roots.h"
-#include "commands/guide_frame.h"
+#include "core/library_roots.h"
+#include "core/editing_identity.h"
 #include "db/pool_registry.h"
 #include "db/queries/project_queries.h"
 #include "db/settings.h"
@@ -32,14 +32,14 @@ constexpr auto kReleaseLockLifetime = std::chrono::seconds(300);
 // Between two background tries of a release that failed.
 constexpr auto kReleaseRetryEvery = std::chrono::seconds(5);
 
-fs::path working_file(app::App& app, const fs::path& team_folder, const std::string& guide_id) {
+fs::path working_file(core::App& app, const fs::path& team_folder, const std::string& guide_id) {
   auto path = db::working_db_path(*app.services().folders, team_folder.string(), guide_id);
   return path.ok() ? path.value() : fs::path();
 }
 
 // Another machine has the guide now: the copy goes, but edits it holds are
 // kept aside; this machine's lock files go.
-std::optional<fs::path> drop_working_copy(app::App& app, app::AppState& state, const std::string& library_id,
+std::optional<fs::path> drop_working_copy(core::App& app, core::AppState& state, const std::string& library_id,
                                           const fs::path& team_folder, const std::string& guide_id,
                                           const std::string& machine_id) {
   state.pools.close_working_pool(library_id, guide_id);
@@ -57,7 +57,7 @@ bool says_locked(const std::string& error) { return to_lower_ascii(error).find("
 
 // The rules of availability for one guide, with one refresh of the cache
 // when it is behind the team folder.
-Status check_available(app::App& app, app::AppState& state, const fs::path& team_folder, const db::Pool& cache,
+Status check_available(core::App& app, core::AppState& state, const fs::path& team_folder, const db::Pool& cache,
                        const std::string& guide_id) {
   auto decide = [&]() -> Result<GuideAvailability> {
     const bool online = check_connectivity(state.pools.local_pool());
@@ -77,14 +77,14 @@ Status check_available(app::App& app, app::AppState& state, const fs::path& team
 
 }  // namespace
 
-Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::string& library_id,
+Result<bool> acquire_edit_lock(core::App& app, core::AppState& state, const std::string& library_id,
                                const std::string& guide_id) {
   TRY(check_identifier(guide_id));
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   const Timestamp now = app.services().clock->now();
-  const fs::path team_folder = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  const fs::path team_folder = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   const db::Pool cache = TRY(state.pools.resolve_library_pool(library_id));
   TRY(check_available(app, state, team_folder, cache, guide_id));
 
@@ -92,7 +92,7 @@ Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::s
     drop_working_copy(app, state, library_id, team_folder, guide_id, machine_id);
     return false;
   }
-  const ProjectLock lock{machine_id, TRY(commands::editing_author(app, state)), now + kEditLockLifetime, false, std::nullopt};
+  const ProjectLock lock{machine_id, TRY(core::editing_author(app, state)), now + kEditLockLifetime, false, std::nullopt};
   const std::string key = db::guide_key(library_id, guide_id);
 
   if (state.pools.working_pools().contains(key)) {
@@ -133,14 +133,14 @@ Result<bool> acquire_edit_lock(app::App& app, app::AppState& state, const std::s
   return true;
 }
 
-Status abandon_edit_lock(app::App& app, app::AppState& state, const std::string& library_id,
+Status abandon_edit_lock(core::App& app, core::AppState& state, const std::string& library_id,
                          const std::string& guide_id) {
   TRY(check_identifier(guide_id));
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   state.pools.close_working_pool(library_id, guide_id);
-  auto team_folder = app::find_collaborative_library(state.pools.local_pool(), library_id);
+  auto team_folder = core::find_collaborative_library(state.pools.local_pool(), library_id);
   if (!team_folder.ok()) return {};
   (void)discard_working_copy(working_file(app, team_folder.value(), guide_id), "the edit was abandoned");
   remove_own_lock_files(team_folder.value(), guide_id, machine_id);
@@ -156,12 +156,12 @@ ProjectLock release_lock_for(const db::Project& guide, const std::string& machin
 }
 
 // One library's release; an error only for what the user must know of.
-Status release_in_library(app::App& app, app::AppState& state, const std::string& library_id,
+Status release_in_library(core::App& app, core::AppState& state, const std::string& library_id,
                           const std::string& guide_id, const std::string& machine_id) {
   auto cache_result = state.pools.resolve_library_pool(library_id);
   if (!cache_result.ok()) return {};
   const db::Pool cache = cache_result.value();
-  auto folder_result = app::find_collaborative_library(state.pools.local_pool(), library_id);
+  auto folder_result = core::find_collaborative_library(state.pools.local_pool(), library_id);
   if (!folder_result.ok()) return {};
   const fs::path team_folder = folder_result.value();
 
@@ -219,7 +219,7 @@ Status release_in_library(app::App& app, app::AppState& state, const std::string
 
 }  // namespace
 
-Result<std::optional<db::Project>> merge_with_retries(app::App& app, const fs::path& team_folder,
+Result<std::optional<db::Project>> merge_with_retries(core::App& app, const fs::path& team_folder,
                                                       const std::string& guide_id, const db::Pool& cache,
                                                       std::string_view what) {
   for (int attempt = 1;; ++attempt) {
@@ -243,7 +243,7 @@ bool merge_failed(const Status& released) {
 // editor releases it then), or when the edits were published, kept aside
 // or taken over. Rounds are skipped while the team folder is out of reach,
 // so no round holds the libraries' refresh lock in vain.
-void keep_releasing(app::App& app, app::AppState& state, const std::string& library_id, const std::string& guide_id,
+void keep_releasing(core::App& app, core::AppState& state, const std::string& library_id, const std::string& guide_id,
                     const std::string& machine_id) {
   const std::string key = db::guide_key(library_id, guide_id);
   if (!state.unpublished_releases.insert(key)) return;
@@ -252,7 +252,7 @@ void keep_releasing(app::App& app, app::AppState& state, const std::string& libr
       auto state = app.try_state();
       if (!state) return;
       if (state->pools.working_pools().contains(key)) break;
-      auto team_folder = app::find_collaborative_library(state->pools.local_pool(), library_id);
+      auto team_folder = core::find_collaborative_library(state->pools.local_pool(), library_id);
       if (!team_folder.ok()) break;
       if (!team_folder_ready(team_folder.value())) continue;
       Status released = release_in_library(app, *state, library_id, guide_id, machine_id);
@@ -269,10 +269,10 @@ void keep_releasing(app::App& app, app::AppState& state, const std::string& libr
 
 }  // namespace
 
-Status release_guide_locks(app::App& app, app::AppState& state, const std::vector<std::string>& library_ids,
+Status release_guide_locks(core::App& app, core::AppState& state, const std::vector<std::string>& library_ids,
                            const std::string& guide_id) {
   TRY(check_identifier(guide_id));
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   Status first_error;
   for (const std::string& library_id : library_ids) {
     Status released = release_in_library(app, state, library_id, guide_id, machine_id);

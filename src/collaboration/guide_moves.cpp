@@ -4,9 +4,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/identity.h"
-#include "app/library_roots.h"
-#include "backup/full_backup.h"
+#include "core/identity.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_rows.h"
@@ -16,7 +16,7 @@
 #include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
-#include "commands/guide_frame.h"
+#include "core/editing_identity.h"
 #include "db/guide_removal.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void emit_moved(app::App& app, const std::string& library_id) {
+void emit_moved(core::App& app, const std::string& library_id) {
   emit_registry_updated(app, library_id);
   (void)app.emit("projects_changed", nullptr);
 }
@@ -125,7 +125,7 @@ void finish_to_library(const fs::path& storage, const fs::path& team, const std:
 }
 
 // Folds this machine's working copy into the team library before the move.
-Status fold_working_copy(app::App& app, app::AppState& state, const std::string& library_id,
+Status fold_working_copy(core::App& app, core::AppState& state, const std::string& library_id,
                          const fs::path& team_folder, const std::string& guide_id, const db::Pool& cache) {
   state.pools.close_working_pool(library_id, guide_id);
   auto merged = merge_with_retries(app, team_folder, guide_id, cache, "move_to_local");
@@ -147,17 +147,17 @@ Status fold_working_copy(app::App& app, app::AppState& state, const std::string&
 
 }  // namespace
 
-Status move_guide_to_local(app::App& app, app::AppState& state, const std::string& library_id,
+Status move_guide_to_local(core::App& app, core::AppState& state, const std::string& library_id,
                            const std::string& guide_id) {
   TRY(check_identifier(guide_id));
-  TRY(backup::ensure_capture_idle(state));
+  TRY(core::ensure_capture_idle(state));
   const db::Pool cache = TRY(state.pools.resolve_library_pool(library_id));
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
-  TRY(db::check_project_lock(cache, commands::team_folder_of(state, library_id), guide_id, machine_id,
+  TRY(db::check_project_lock(cache, core::team_folder_of(state, library_id), guide_id, machine_id,
                              *app.services().clock));
-  if (auto team = commands::team_folder_of(state, library_id)) {
+  if (auto team = core::team_folder_of(state, library_id)) {
     TRY(fold_working_copy(app, state, library_id, *team, guide_id, cache));
   }
 
@@ -172,7 +172,7 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
   const db::Pool& local = state.pools.local_pool();
   if (local_holds(local, guide_id)) return err(std::string(kAlreadyLocal));
   const fs::path storage = TRY(db::storage_dir(*app.services().folders));
-  const fs::path team = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  const fs::path team = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   const fs::path journal = TRY(journal_path(*app.services().folders, team, guide_id));
   TRY(begin_journal(journal, kToLocal));
 
@@ -199,18 +199,18 @@ Status move_guide_to_local(app::App& app, app::AppState& state, const std::strin
   reach_step("to local committed");
   const bool left = finish_to_local(team, guide_id, cache);
   reach_step("to local done");
-  if (auto again = commands::team_folder_of(state, library_id)) release_own_edit_lock(*again, guide_id, machine_id);
+  if (auto again = core::team_folder_of(state, library_id)) release_own_edit_lock(*again, guide_id, machine_id);
   // Still in the team folder: the next start takes it out.
   if (left) end_journal(journal);
   emit_moved(app, library_id);
   return {};
 }
 
-Status move_guide_to_library(app::App& app, app::AppState& state, const std::string& library_id,
+Status move_guide_to_library(core::App& app, core::AppState& state, const std::string& library_id,
                              const std::string& guide_id, bool create_missing_folder) {
   TRY(check_identifier(guide_id));
-  TRY(backup::ensure_capture_idle(state));
-  const fs::path team = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  TRY(core::ensure_capture_idle(state));
+  const fs::path team = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   TRY(ensure_team_folder(team, create_missing_folder));
   const db::Pool cache = TRY(state.pools.resolve_library_pool(library_id));
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
@@ -222,8 +222,8 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
   auto steps = TRY(db::load_steps(local, guide_id));
   // Teammates hear of the guide from who shared it, not from whoever
   // edited it last before.
-  guide->last_author = TRY(commands::editing_author(app, state));
-  guide->last_machine_id = app::get_machine_id(*app.services().identity);
+  guide->last_author = TRY(core::editing_author(app, state));
+  guide->last_machine_id = core::get_machine_id(*app.services().identity);
   const fs::path shared_folder = projects_dir(team) / guide_id;
   // Another guide's folder (or this guide from elsewhere) is never written
   // over: one with a project file, even a half-arrived one, is a guide. A
@@ -265,7 +265,7 @@ Status move_guide_to_library(app::App& app, app::AppState& state, const std::str
   return {};
 }
 
-bool finish_interrupted_moves(app::App& app, app::AppState& state, const std::string& library_id,
+bool finish_interrupted_moves(core::App& app, core::AppState& state, const std::string& library_id,
                               const fs::path& team_folder, const db::Pool& cache) {
   auto dir = db::working_dir(*app.services().folders, team_folder.string());
   if (!dir.ok()) return false;
@@ -278,7 +278,7 @@ bool finish_interrupted_moves(app::App& app, app::AppState& state, const std::st
   auto storage = db::storage_dir(*app.services().folders);
   if (journals.empty() || !storage.ok()) return false;
   const db::Pool& local = state.pools.local_pool();
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   for (const fs::path& journal : journals) {
     const std::string id = journal.stem().string();
     if (!is_uuid_text(id)) {

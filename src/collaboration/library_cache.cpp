@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_moves.h"
 #include "collaboration/guide_rows.h"
@@ -93,7 +93,7 @@ std::vector<std::string> leftover_copy_ids(const fs::path& working_dir) {
   return out;
 }
 
-void reconcile_one(app::App& app, app::AppState& state, std::string_view library_id, const fs::path& team_folder,
+void reconcile_one(core::App& app, core::AppState& state, std::string_view library_id, const fs::path& team_folder,
                    const db::Pool& cache, const fs::path& file, const std::string& id,
                    const std::string& machine_id) {
   auto mutex = state.pools.edit_lock_mutex(library_id, id);
@@ -124,11 +124,11 @@ void reconcile_one(app::App& app, app::AppState& state, std::string_view library
   std::fflush(stdout);
 }
 
-void reconcile_working_copies(app::App& app, app::AppState& state, std::string_view library_id,
+void reconcile_working_copies(core::App& app, core::AppState& state, std::string_view library_id,
                               const fs::path& team_folder, const db::Pool& cache) {
   auto dir = db::working_dir(*app.services().folders, team_folder.string());
   if (!dir.ok() || !is_real_dir(dir.value())) return;
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   for (const std::string& id : leftover_copy_ids(dir.value())) {
     reconcile_one(app, state, library_id, team_folder, cache, dir.value() / (id + ".db"), id, machine_id);
   }
@@ -335,7 +335,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
   return {};
 }
 
-void open_team_library(app::App& app, app::AppState& state, std::string_view library_id, const fs::path& team_folder,
+void open_team_library(core::App& app, core::AppState& state, std::string_view library_id, const fs::path& team_folder,
                        const db::Pool& cache) {
   if (!metadata_readable(team_folder)) return;
   remove_old_working_folder(team_folder);
@@ -347,7 +347,7 @@ void open_team_library(app::App& app, app::AppState& state, std::string_view lib
   if (finish_interrupted_moves(app, state, std::string(library_id), team_folder, cache)) {
     (void)app.emit("projects_changed", nullptr);
   }
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   if (auto synced = sync_library_cache(team_folder, cache, {}, machine_id, *app.services().clock); !synced.ok()) {
     say(stderr, "Failed to sync cache from json at " + team_folder.string() + ": " + synced.error());
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "db/pool.h"
 #include "platform/clock.h"
 #include "util/result.h"
@@ -33,7 +33,7 @@ Status sync_library_cache(const std::filesystem::path& team_folder, const db::Po
 // leftovers removed from the team folder, working copies left by an earlier
 // run settled, interrupted publishes repaired, the cache synced. Failures
 // are written to standard error; nothing fails the caller.
-void open_team_library(app::App& app, app::AppState& state, std::string_view library_id,
+void open_team_library(core::App& app, core::AppState& state, std::string_view library_id,
                        const std::filesystem::path& team_folder, const db::Pool& cache);
 
 }  // namespace tesmora::collaboration

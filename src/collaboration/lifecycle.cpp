@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/library_roots.h"
-#include "app/lock_state.h"
+#include "core/library_roots.h"
+#include "util/guarded.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/project_file.h"
@@ -22,10 +22,10 @@ std::string normalize_library_path(const std::string& path) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return path;
-  return app::path_to_text(canonical);
+  return core::path_to_text(canonical);
 }
 
-void start_library_in_background(app::App& app, const std::string& library_id, const std::string& path) {
+void start_library_in_background(core::App& app, const std::string& library_id, const std::string& path) {
   auto state = app.try_state();
   if (!state) return;
   auto pool = state->pools.library_pools().get(library_id);
@@ -34,7 +34,7 @@ void start_library_in_background(app::App& app, const std::string& library_id, c
   emit_registry_updated(app, library_id);
 }
 
-void refresh_asset_roots(app::App& app, const db::Pool& local_pool) {
+void refresh_asset_roots(core::App& app, const db::Pool& local_pool) {
   std::vector<fs::path> roots;
   if (auto storage = db::storage_dir(*app.services().folders); storage.ok()) roots.push_back(storage.value());
   if (auto libraries = read_library_list(local_pool); libraries.ok()) {
@@ -43,10 +43,10 @@ void refresh_asset_roots(app::App& app, const db::Pool& local_pool) {
   app.shell().set_asset_roots(std::move(roots));
 }
 
-Status keep_watcher(app::AppState& state, const std::string& id, std::unique_ptr<app::LibraryWatcher> watcher) {
-  std::unique_ptr<app::LibraryWatcher> old;
+Status keep_watcher(core::AppState& state, const std::string& id, std::unique_ptr<core::LibraryWatcher> watcher) {
+  std::unique_ptr<core::LibraryWatcher> old;
   {
-    auto watchers = TRY(app::lock_state(state.library_watchers));
+    auto watchers = TRY(lock_state(state.library_watchers));
     auto it = watchers->find(id);
     if (it != watchers->end()) old = std::move(it->second);
     (*watchers)[id] = std::move(watcher);
@@ -71,7 +71,7 @@ bool is_guides_folder_of_a_team(const fs::path& folder) {
 
 }  // namespace
 
-Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppState& state, const std::string& name,
+Result<CollaborativeLibrary> add_collaboration_library(core::App& app, core::AppState& state, const std::string& name,
                                                        const std::string& path) {
   fs::path folder = fs::path(path).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();
@@ -107,16 +107,16 @@ Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppSt
   return added;
 }
 
-Status remove_collaboration_library(app::App& app, app::AppState& state, const std::string& id) {
+Status remove_collaboration_library(core::App& app, core::AppState& state, const std::string& id) {
   TRY(update_library_list(state.pools.local_pool(), [&](std::vector<CollaborativeLibrary>& list) -> Status {
     std::erase_if(list, [&](const CollaborativeLibrary& library) { return library.id == id; });
     return {};
   }));
   refresh_asset_roots(app, state.pools.local_pool());
   {
-    std::unique_ptr<app::LibraryWatcher> old;
+    std::unique_ptr<core::LibraryWatcher> old;
     {
-      auto watchers = TRY(app::lock_state(state.library_watchers));
+      auto watchers = TRY(lock_state(state.library_watchers));
       if (auto it = watchers->find(id); it != watchers->end()) {
         old = std::move(it->second);
         watchers->erase(it);

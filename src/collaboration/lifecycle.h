@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/library_watcher.h"
-#include "app/state.h"
-#include "collaboration/registry.h"
+#include "core/app.h"
+#include "core/library_watcher.h"
+#include "core/state.h"
+#include "core/library_registry.h"
 #include "db/pool.h"
 #include "util/result.h"
 
@@ -31,17 +31,17 @@ std::string normalize_library_path(const std::string& path);
 // The background start of one library: open_team_library on its cache,
 // then "collaboration_registry_updated". Ends quietly when the library's
 // pool is gone (removed meanwhile).
-void start_library_in_background(app::App& app, const std::string& library_id, const std::string& path);
+void start_library_in_background(core::App& app, const std::string& library_id, const std::string& path);
 
 // The storage folder and every registered team folder: where the page may
 // load files from.
-void refresh_asset_roots(app::App& app, const db::Pool& local_pool);
+void refresh_asset_roots(core::App& app, const db::Pool& local_pool);
 
-Result<CollaborativeLibrary> add_collaboration_library(app::App& app, app::AppState& state, const std::string& name,
+Result<CollaborativeLibrary> add_collaboration_library(core::App& app, core::AppState& state, const std::string& name,
                                                        const std::string& path);
-Status remove_collaboration_library(app::App& app, app::AppState& state, const std::string& id);
+Status remove_collaboration_library(core::App& app, core::AppState& state, const std::string& id);
 
 // Stores a watcher under the id; one stored before is stopped.
-Status keep_watcher(app::AppState& state, const std::string& id, std::unique_ptr<app::LibraryWatcher> watcher);
+Status keep_watcher(core::AppState& state, const std::string& id, std::unique_ptr<core::LibraryWatcher> watcher);
 
 }  // namespace tesmora::collaboration

@@ -1,6 +1,6 @@
 #include "collaboration/path_match.h"
 
-#include "app/library_roots.h"
+#include "core/library_roots.h"
 #include "collaboration/project_file.h"
 #include "db/guide_removal.h"
 #include "util/text.h"
@@ -46,7 +46,7 @@ std::optional<std::string> project_id_of_folder(const std::filesystem::path& fol
   return std::string(name);
 }
 
-std::string lossy_name(const std::filesystem::path& entry) { return app::path_to_text(entry.filename()); }
+std::string lossy_name(const std::filesystem::path& entry) { return core::path_to_text(entry.filename()); }
 
 bool names_guide(std::string_view name, std::string_view guide_id) {
   return !guide_id.empty() && name.find(guide_id) != std::string_view::npos;

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/library_roots.h"
-#include "backup/full_backup.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/path_match.h"
@@ -48,7 +48,7 @@ std::optional<fs::path> newest_kept_copy(const fs::path& working_file) {
 
 }  // namespace
 
-void tell_edits_set_aside(app::App& app, const std::string& library_id, const std::string& guide_id,
+void tell_edits_set_aside(core::App& app, const std::string& library_id, const std::string& guide_id,
                           const db::Pool& cache, const std::string& message) {
   std::string title;
   if (auto guide = db::load_project(cache, guide_id); guide.ok() && guide.value()) title = guide.value()->title;
@@ -56,11 +56,11 @@ void tell_edits_set_aside(app::App& app, const std::string& library_id, const st
                  platform::Json{{"libraryId", library_id}, {"projectId", guide_id}, {"title", title}, {"message", message}});
 }
 
-Result<db::models::Project> restore_set_aside_edits(app::App& app, app::AppState& state, const std::string& library_id,
+Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state, const std::string& library_id,
                                                     const std::string& guide_id) {
   TRY(check_identifier(guide_id));
-  TRY(backup::ensure_capture_idle(state));
-  const fs::path team = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  TRY(core::ensure_capture_idle(state));
+  const fs::path team = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
   const fs::path working = TRY(db::working_db_path(*app.services().folders, team.string(), guide_id));

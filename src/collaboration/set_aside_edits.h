@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "db/models/project.h"
 #include "db/pool.h"
 
@@ -22,13 +22,13 @@ inline constexpr std::string_view kTakenOverKeptIn =
 
 // Emits {libraryId, projectId, title, message}; `message` is the text the
 // user reads, naming where the edits are.
-void tell_edits_set_aside(app::App& app, const std::string& library_id, const std::string& guide_id,
+void tell_edits_set_aside(core::App& app, const std::string& library_id, const std::string& guide_id,
                           const db::Pool& cache, const std::string& message);
 
 // The newest kept copy of the guide becomes a new local guide titled
 // "<title> (my edits)", with the team folder's screenshots of the guide
 // copied; the kept copy then goes. The new guide.
-Result<db::models::Project> restore_set_aside_edits(app::App& app, app::AppState& state, const std::string& library_id,
+Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state, const std::string& library_id,
                                                     const std::string& guide_id);
 
 }  // namespace tesmora::collaboration

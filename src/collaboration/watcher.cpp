@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "collaboration/folder_changes.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/locks.h"
@@ -35,7 +35,7 @@ bool has_extension(const fs::path& path, std::string_view extension) {
 // change in the folder leads to one rebuild and one event, however many
 // notifications and ticks see it.
 struct LibraryChanges {
-  app::App& app;
+  core::App& app;
   std::string library_id;
   fs::path team_folder;
   std::mutex mutex;
@@ -47,7 +47,7 @@ struct LibraryChanges {
   std::string locks;
   LockPoll lock_poll;
 
-  LibraryChanges(app::App& a, std::string id, fs::path folder)
+  LibraryChanges(core::App& a, std::string id, fs::path folder)
       : app(a), library_id(std::move(id)), team_folder(std::move(folder)) {}
 
   // True when the caller should rebuild (nothing queued yet).
@@ -121,7 +121,7 @@ void handle_library_change(const std::shared_ptr<LibraryChanges>& changes, const
 
 void poll_library_changes(const std::shared_ptr<LibraryChanges>& changes,
                           const std::shared_ptr<std::atomic<bool>>& running) {
-  app::App& app = changes->app;
+  core::App& app = changes->app;
   {
     std::string first = project_files_fingerprint(changes->team_folder);
     std::lock_guard hold(changes->mutex);
@@ -161,7 +161,7 @@ void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const p
   changes->app.runtime().spawn("library change", [changes, paths = event.paths] { handle_library_change(changes, paths); });
 }
 
-Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app, const std::string& library_id,
+Result<std::unique_ptr<core::LibraryWatcher>> start_library_watcher(core::App& app, const std::string& library_id,
                                                                    const fs::path& team_folder) {
   auto watcher = app.services().folder_watcher;
   if (!watcher) return err("File watching is not available: " + team_folder.string());
@@ -171,7 +171,7 @@ Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app
   }));
   auto running = std::make_shared<std::atomic<bool>>(true);
   app.runtime().spawn("library poll", [changes, running] { poll_library_changes(changes, running); });
-  return std::unique_ptr<app::LibraryWatcher>(std::make_unique<TeamFolderWatcher>(team_folder, std::move(watch), running));
+  return std::unique_ptr<core::LibraryWatcher>(std::make_unique<TeamFolderWatcher>(team_folder, std::move(watch), running));
 }
 
 TeamFolderWatcher::TeamFolderWatcher(fs::path team_folder, std::unique_ptr<platform::FolderWatch> watch,

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/library_watcher.h"
+#include "core/app.h"
+#include "core/library_watcher.h"
 #include "platform/folder_watcher.h"
 #include "util/file_identity.h"
 #include "util/result.h"
@@ -24,13 +24,13 @@ namespace tesmora::collaboration {
 inline constexpr std::string_view kRegistryUpdated = "collaboration_registry_updated";
 
 // Tells every window that the library changed; a failed emission is ignored.
-inline void emit_registry_updated(app::App& app, const std::string& library_id) {
+inline void emit_registry_updated(core::App& app, const std::string& library_id) {
   (void)app.emit(kRegistryUpdated, library_id);
 }
 
 // The handle kept in library_watchers: dropping it stops the file watcher
 // and (at its next check) the poll task.
-class TeamFolderWatcher final : public app::LibraryWatcher {
+class TeamFolderWatcher final : public core::LibraryWatcher {
  public:
   TeamFolderWatcher(std::filesystem::path team_folder, std::unique_ptr<platform::FolderWatch> watch,
                     std::shared_ptr<std::atomic<bool>> running);
@@ -45,7 +45,7 @@ class TeamFolderWatcher final : public app::LibraryWatcher {
 
 // Watches the team folder and starts its poll task; fails with the file
 // watcher's error (no poll task then).
-Result<std::unique_ptr<app::LibraryWatcher>> start_library_watcher(app::App& app, const std::string& library_id,
+Result<std::unique_ptr<core::LibraryWatcher>> start_library_watcher(core::App& app, const std::string& library_id,
                                                                    const std::filesystem::path& team_folder);
 
 struct LibraryChanges;

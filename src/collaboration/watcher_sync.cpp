@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "collaboration/library_cache.h"
 #include "db/storage_layout.h"
 
@@ -16,14 +16,14 @@ constexpr int kClaimTries = 20;
 
 // Releases the claim on every way out.
 struct Claim {
-  app::AppState& state;
+  core::AppState& state;
   const std::string& library_id;
   ~Claim() { state.syncing_libraries.erase(library_id); }
 };
 
 }  // namespace
 
-void sync_library_after_change(app::App& app, app::AppState& state, const std::string& library_id,
+void sync_library_after_change(core::App& app, core::AppState& state, const std::string& library_id,
                                const std::filesystem::path& team_folder, const std::function<void()>& settled) {
   bool claimed = false;
   for (int attempt = 1; attempt <= kClaimTries && !claimed; ++attempt) {
@@ -39,7 +39,7 @@ void sync_library_after_change(app::App& app, app::AppState& state, const std::s
   auto pool = state.pools.resolve_library_pool(library_id);
   if (!pool.ok()) return;
   const auto editing = db::open_working_copy_ids(state.pools.working_pools().keys(), library_id);
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   if (auto synced = sync_library_cache(team_folder, pool.value(), editing, machine_id, *app.services().clock);
       !synced.ok()) {
     std::fprintf(stderr, "Failed to sync cache from json at %s: %s\n", team_folder.c_str(), synced.error().c_str());

@@ -9,14 +9,14 @@
 #include <functional>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 
 namespace tesmora::collaboration {
 
 // Reports its own failures on standard error. `settled` runs once the
 // burst of changes has settled, just before the folder is read.
-void sync_library_after_change(app::App& app, app::AppState& state, const std::string& library_id,
+void sync_library_after_change(core::App& app, core::AppState& state, const std::string& library_id,
                                const std::filesystem::path& team_folder, const std::function<void()>& settled = {});
 
 }  // namespace tesmora::collaboration

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
 #include "backup/full_restore.h"
@@ -16,12 +16,12 @@
 
 namespace tesmora::commands {
 
-Result<app::Json> export_tesmora_backup(app::Call& call) {
+Result<core::Json> export_tesmora_backup(core::Call& call) {
   const std::string destination(trim_unicode_whitespace(TRY(call.string("destinationPath"))));
   if (destination.empty()) return err("Path cannot be empty.");
   auto state = TRY(call.state());
-  TRY(backup::ensure_capture_idle(*state));
-  app::App& app = call.app();
+  TRY(core::ensure_capture_idle(*state));
+  core::App& app = call.app();
   const auto storage = TRY(db::storage_dir(*app.services().folders));
   TRY(backup::run_full_backup(app, *state, {storage, destination, TESMORA_VERSION, &app}));
   TRY(db::write_setting(state->pools.local_pool(), backup::kLastSuccessKey,
@@ -29,23 +29,23 @@ Result<app::Json> export_tesmora_backup(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> get_backup_prefs(app::Call& call) {
+Result<core::Json> get_backup_prefs(core::Call& call) {
   auto state = TRY(call.state());
   backup::BackupPrefs prefs = TRY(backup::load_backup_prefs(state->pools.local_pool()));
-  auto since = TRY(app::lock_state(state->main_unfocused_since));
+  auto since = TRY(lock_state(state->main_unfocused_since));
   prefs.main_window_unfocused_since_unix_secs = *since;
   return backup::backup_prefs_to_json(prefs);
 }
 
-Result<app::Json> get_default_backup_zip_filename(app::Call& call) {
-  return app::Json(backup::default_backup_zip_filename(*call.app().services().identity));
+Result<core::Json> get_default_backup_zip_filename(core::Call& call) {
+  return core::Json(backup::default_backup_zip_filename(*call.app().services().identity));
 }
 
-Result<app::Json> import_tesmora_backup(app::Call& call) {
+Result<core::Json> import_tesmora_backup(core::Call& call) {
   const std::string source(trim_unicode_whitespace(TRY(call.string("sourceZipPath"))));
   if (source.empty()) return err("Path cannot be empty.");
   auto state = TRY(call.state());
-  TRY(backup::ensure_capture_idle(*state));
+  TRY(core::ensure_capture_idle(*state));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source, ec)) return err("Backup file does not exist or is unreadable.");
   bool restart = false;
@@ -62,7 +62,7 @@ Result<app::Json> import_tesmora_backup(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> inspect_backup_archive(app::Call& call) {
+Result<core::Json> inspect_backup_archive(core::Call& call) {
   const std::string path(trim_unicode_whitespace(TRY(call.string("zipPath"))));
   if (path.empty()) return err("Path cannot be empty.");
   std::error_code ec;

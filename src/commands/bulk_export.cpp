@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/library_roots.h"
+#include "core/library_roots.h"
 #include "commands/export_docx.h"
 #include "commands/export_request.h"
 #include "db/export_branding.h"
@@ -15,7 +15,8 @@
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "exporter/file_bytes.h"
-#include "exporter/file_stem.h"
+#include "util/f32_text.h"
+#include "util/file_stem.h"
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
@@ -45,7 +46,7 @@ std::optional<std::string> setting_or_none(const db::Pool& pool, std::string_vie
 
 uint64_t guide_weight(const ExportSource& guide) { return std::max<uint64_t>(guide.steps.size(), 1); }
 
-Result<ExportSource> load_guide(app::App& app, app::AppState& state, const BulkExportProjectsRequest& request,
+Result<ExportSource> load_guide(core::App& app, core::AppState& state, const BulkExportProjectsRequest& request,
                                 const std::string& id, const fs::path& storage_root) {
   std::optional<std::string> library_id = entry(request.library_ids_by_project, id);
   if (library_id == "local") library_id.reset();
@@ -55,7 +56,7 @@ Result<ExportSource> load_guide(app::App& app, app::AppState& state, const BulkE
   ExportSource guide;
   guide.project = std::move(*project);
   guide.steps = TRY(db::load_steps(pool, id));
-  guide.library_root = TRY(app::storage_root_for_library(app, library_id, state));
+  guide.library_root = TRY(core::storage_root_for_library(app, library_id, state));
   guide.storage_root = storage_root;
   guide.confine_step_images = library_id.has_value();
   guide.frames = export_frame_cache(app);
@@ -64,7 +65,7 @@ Result<ExportSource> load_guide(app::App& app, app::AppState& state, const BulkE
 
 // What every guide of the bulk export shares.
 struct BulkContext {
-  app::App& app;
+  core::App& app;
   ExportFormat format;
   std::string locale;
   ExportSettings settings;
@@ -111,7 +112,7 @@ Status export_guide(const BulkContext& ctx, const ExportSource& guide,
 
 }  // namespace
 
-Result<app::Json> bulk_export_projects(app::Call& call) {
+Result<core::Json> bulk_export_projects(core::Call& call) {
   auto raw = TRY(call.value("req"));
   auto request = read_bulk_export_request(raw);
   if (!request) return call.invalid_arg("req", request.error());
@@ -128,7 +129,7 @@ Result<app::Json> bulk_export_projects(app::Call& call) {
   return nullptr;
 }
 
-Status run_bulk_export(app::App& app, app::AppState& state, const BulkExportProjectsRequest& request) {
+Status run_bulk_export(core::App& app, core::AppState& state, const BulkExportProjectsRequest& request) {
   std::string locale = "en";
   if (request.export_locale && !trim_unicode_whitespace(*request.export_locale).empty()) {
     locale = trim_unicode_whitespace(*request.export_locale);
@@ -152,17 +153,17 @@ Status run_bulk_export(app::App& app, app::AppState& state, const BulkExportProj
 
   std::atomic<uint32_t> mark{0};
   uint64_t offset = 0;
-  exporter::UniqueStems stems;
+  UniqueStems stems;
   for (std::size_t i = 0; i < guides.size(); ++i) {
     const ExportSource& guide = guides[i];
     const std::string& id = request.project_ids[i];
     const exporter::BulkProgress progress{&mark, offset, total};
-    const std::string stem = stems.claim(exporter::export_file_stem(guide.project.title));
+    const std::string stem = stems.claim(export_file_stem(guide.project.title));
     const fs::path output = fs::path(request.output_dir) / (stem + "." + std::string(export_format_extension(format)));
     TRY(export_guide(ctx, guide, entry(request.instruction_overrides_by_project, id), progress, output));
     offset += guide_weight(guide);
   }
-  (void)app.emit(exporter::kBulkExportProgressEvent, exporter::f32_json(1.0f));
+  (void)app.emit(exporter::kBulkExportProgressEvent, f32_json(1.0f));
   return {};
 }
 

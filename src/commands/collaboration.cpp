@@ -1,11 +1,11 @@
 #include "commands/collaboration.h"
 
-#include "app/identity.h"
-#include "app/state.h"
-#include "app/library_roots.h"
+#include "core/identity.h"
+#include "core/state.h"
+#include "core/library_roots.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/lifecycle.h"
-#include "collaboration/registry.h"
+#include "core/library_registry.h"
 #include "commands/guide_frame.h"
 #include "db/settings.h"
 #include "util/text.h"
@@ -45,40 +45,40 @@ void rename_authorship(const db::Pool& pool, const std::string& name, const std:
 
 }  // namespace
 
-Result<app::Json> get_collaboration_settings(app::Call& call) {
+Result<core::Json> get_collaboration_settings(core::Call& call) {
   auto state = TRY(call.state());
   const db::Pool& pool = state->pools.local_pool();
   const auto& identity = *call.app().services().identity;
   auto libraries = TRY(collaboration::read_library_list(pool));
-  auto stored_name = TRY(db::read_setting(pool, kDisplayNameKey));
+  auto stored_name = TRY(db::read_setting(pool, core::kDisplayNameKey));
   const bool shared = TRY(notify_switch(pool, "collaboration_notify_shared"));
   const bool updated = TRY(notify_switch(pool, "collaboration_notify_updated"));
   const bool deleted = TRY(notify_switch(pool, "collaboration_notify_deleted"));
-  const std::string host = app::get_host_name(identity);
+  const std::string host = core::get_host_name(identity);
 
-  app::Json list = app::Json::array();
+  core::Json list = core::Json::array();
   for (const auto& library : libraries) list.push_back(collaboration::collaborative_library_to_json(library));
-  app::Json out = app::Json::object();
+  core::Json out = core::Json::object();
   out["libraries"] = std::move(list);
   out["display_name"] = stored_name ? *stored_name : host;
   out["initial_display_name"] = host;
   out["notify_shared"] = shared;
   out["notify_updated"] = updated;
   out["notify_deleted"] = deleted;
-  out["machine_id"] = app::get_machine_id(identity);
+  out["machine_id"] = core::get_machine_id(identity);
   return out;
 }
 
-Result<app::Json> set_collaboration_display_name(app::Call& call) {
+Result<core::Json> set_collaboration_display_name(core::Call& call) {
   const std::string sent = TRY(call.string("name"));
   auto state = TRY(call.state());
   const auto& identity = *call.app().services().identity;
   const std::string_view trimmed = trim_unicode_whitespace(sent);
-  const std::string name = trimmed.empty() ? app::get_host_name(identity) : std::string(trimmed);
+  const std::string name = trimmed.empty() ? core::get_host_name(identity) : std::string(trimmed);
 
-  TRY(db::write_setting(state->pools.local_pool(), kDisplayNameKey, name));
-  if (auto current = app::lock_state(state->current_display_name); current.ok()) **current = name;
-  const std::string machine_id = app::get_machine_id(identity);
+  TRY(db::write_setting(state->pools.local_pool(), core::kDisplayNameKey, name));
+  if (auto current = lock_state(state->current_display_name); current.ok()) **current = name;
+  const std::string machine_id = core::get_machine_id(identity);
   rename_authorship(state->pools.local_pool(), name, machine_id);
   // A snapshot of the open caches: no map lock is held while they change.
   for (const std::string& id : state->pools.library_pools().keys()) {
@@ -87,7 +87,7 @@ Result<app::Json> set_collaboration_display_name(app::Call& call) {
   return name;
 }
 
-Result<app::Json> add_collaboration_library(app::Call& call) {
+Result<core::Json> add_collaboration_library(core::Call& call) {
   const std::string name = TRY(call.string("name"));
   const std::string path = TRY(call.string("path"));
   auto state = TRY(call.state());
@@ -95,19 +95,19 @@ Result<app::Json> add_collaboration_library(app::Call& call) {
   return collaboration::collaborative_library_to_json(library);
 }
 
-Result<app::Json> remove_collaboration_library(app::Call& call) {
+Result<core::Json> remove_collaboration_library(core::Call& call) {
   const std::string id = TRY(call.string("id"));
   auto state = TRY(call.state());
   TRY(collaboration::remove_collaboration_library(call.app(), *state, id));
   return nullptr;
 }
 
-Result<app::Json> check_team_library_folder(app::Call& call) {
+Result<core::Json> check_team_library_folder(core::Call& call) {
   const std::string id = TRY(call.string("libraryId"));
   auto state = TRY(call.state());
-  const std::string path = TRY(app::find_collaborative_library(state->pools.local_pool(), id));
-  app::Json out = app::Json::object();
-  out["path"] = app::path_to_text(path);
+  const std::string path = TRY(core::find_collaborative_library(state->pools.local_pool(), id));
+  core::Json out = core::Json::object();
+  out["path"] = core::path_to_text(path);
   out["exists"] = collaboration::metadata_readable(path);
   return out;
 }

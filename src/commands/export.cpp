@@ -11,7 +11,7 @@
 
 namespace tesmora::commands {
 
-Result<app::Json> export_project_to_html(app::Call& call) {
+Result<core::Json> export_project_to_html(core::Call& call) {
   auto request = TRY(read_export_request(call, true));
   auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
   const ExportSettings settings = read_export_settings(request, true);
@@ -26,7 +26,7 @@ Result<app::Json> export_project_to_html(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> export_project_to_markdown(app::Call& call) {
+Result<core::Json> export_project_to_markdown(core::Call& call) {
   auto request = TRY(read_export_request(call, false));
   auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
   const ExportSettings settings = read_export_settings(request, false);

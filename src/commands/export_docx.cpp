@@ -24,7 +24,7 @@ exporter::DocxExportInput docx_export_input(const exporter::ExportSource& source
   return in;
 }
 
-Result<app::Json> export_project_to_docx(app::Call& call) {
+Result<core::Json> export_project_to_docx(core::Call& call) {
   auto request = TRY(read_export_request(call, false));
   auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
   const ExportSettings settings = read_export_settings(request, false);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/call.h"
+#include "core/call.h"
 #include "commands/export_request.h"
 #include "exporter/docx/guide_docx.h"
 
@@ -13,7 +13,7 @@ namespace tesmora::commands {
 
 // id, targetPath, instructionOverrides, brandingPreset, libraryId: the DOCX
 // document written to targetPath.
-Result<app::Json> export_project_to_docx(app::Call& call);
+Result<core::Json> export_project_to_docx(core::Call& call);
 
 // The DOCX writer's input from the loaded guide and the export's settings.
 exporter::DocxExportInput docx_export_input(const exporter::ExportSource& source,

@@ -9,7 +9,7 @@
 
 namespace tesmora::commands {
 
-Result<app::Json> export_project_to_pdf(app::Call& call) {
+Result<core::Json> export_project_to_pdf(core::Call& call) {
   auto request = TRY(read_export_request(call, true));
   auto source = TRY(load_project_for_export(request.id, call.app(), *request.state, request.library_id));
   const ExportSettings settings = read_export_settings(request, true);

@@ -2,12 +2,12 @@
 
 // The PDF export of one guide.
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::commands {
 
 // id, targetPath, instructionOverrides, exportLocale, brandingPreset,
 // libraryId: the guide's page printed to a PDF at targetPath.
-Result<app::Json> export_project_to_pdf(app::Call& call);
+Result<core::Json> export_project_to_pdf(core::Call& call);
 
 }  // namespace tesmora::commands

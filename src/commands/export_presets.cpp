@@ -1,6 +1,6 @@
 #include "commands/export_presets.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "db/export_presets.h"
 #include "db/preset_rules.h"
 #include "util/id.h"
@@ -16,13 +16,13 @@ Status check_preset_id(std::string_view id) {
 
 }  // namespace
 
-Result<app::Json> get_export_presets_bundle(app::Call& call) {
+Result<core::Json> get_export_presets_bundle(core::Call& call) {
   auto state = TRY(call.state());
   auto bundle = TRY(db::get_presets_bundle(state->pools.local_pool()));
   return db::presets_bundle_to_json(bundle);
 }
 
-Result<app::Json> save_export_presets_bundle(app::Call& call) {
+Result<core::Json> save_export_presets_bundle(core::Call& call) {
   auto value = TRY(call.value("bundle"));
   auto bundle = db::deserialize_presets_bundle(value);
   if (!bundle) return call.invalid_arg("bundle", bundle.error());
@@ -30,10 +30,10 @@ Result<app::Json> save_export_presets_bundle(app::Call& call) {
   for (const auto& p : bundle->presets) TRY(check_preset_id(p.id));
   TRY(check_preset_id(bundle->active_preset_id));
   TRY(db::save_presets_bundle(state->pools.local_pool(), *bundle));
-  return app::Json(nullptr);
+  return core::Json(nullptr);
 }
 
-Result<app::Json> select_export_preset(app::Call& call) {
+Result<core::Json> select_export_preset(core::Call& call) {
   auto preset_id = TRY(call.string("presetId"));
   auto state = TRY(call.state());
   TRY(check_preset_id(preset_id));

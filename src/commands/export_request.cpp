@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-#include "app/library_roots.h"
-#include "app/state.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
@@ -15,7 +15,7 @@
 namespace tesmora::commands {
 namespace {
 
-Result<std::optional<exporter::InstructionOverrides>> read_overrides(app::Call& call) {
+Result<std::optional<exporter::InstructionOverrides>> read_overrides(core::Call& call) {
   constexpr std::string_view key = "instructionOverrides";
   auto object = TRY(call.optional_object(key));
   if (!object) return std::optional<exporter::InstructionOverrides>{};
@@ -29,7 +29,7 @@ Result<std::optional<exporter::InstructionOverrides>> read_overrides(app::Call& 
   return std::optional<exporter::InstructionOverrides>(std::move(map));
 }
 
-Result<std::optional<db::ExportPreset>> read_preset(app::Call& call) {
+Result<std::optional<db::ExportPreset>> read_preset(core::Call& call) {
   constexpr std::string_view key = "brandingPreset";
   auto it = call.args().find(std::string(key));
   if (it == call.args().end() || it->is_null()) return std::optional<db::ExportPreset>{};
@@ -46,7 +46,7 @@ std::optional<std::string> setting_or_none(const db::Pool& pool, std::string_vie
 
 }  // namespace
 
-Result<ExportRequest> read_export_request(app::Call& call, bool with_locale) {
+Result<ExportRequest> read_export_request(core::Call& call, bool with_locale) {
   ExportRequest r;
   r.id = TRY(call.string("id"));
   r.target_path = TRY(call.string("targetPath"));
@@ -64,7 +64,7 @@ Result<ExportRequest> read_export_request(app::Call& call, bool with_locale) {
   return r;
 }
 
-std::shared_ptr<const exporter::FrameCache> export_frame_cache(app::App& app) {
+std::shared_ptr<const exporter::FrameCache> export_frame_cache(core::App& app) {
   auto cache = app.services().folders->cache_dir();
   if (!cache.ok()) return nullptr;
   const std::filesystem::path folder = cache.value() / "frames";
@@ -78,7 +78,7 @@ std::shared_ptr<const exporter::FrameCache> export_frame_cache(app::App& app) {
   return kept;
 }
 
-Result<exporter::ExportSource> load_project_for_export(std::string_view id, app::App& app, app::AppState& state,
+Result<exporter::ExportSource> load_project_for_export(std::string_view id, core::App& app, core::AppState& state,
                                                        const std::optional<std::string>& library_id) {
   auto pool = TRY(state.pools.resolve_guide_pool(library_id, std::string(id)));
   auto project = TRY(db::load_project(pool, id));
@@ -86,7 +86,7 @@ Result<exporter::ExportSource> load_project_for_export(std::string_view id, app:
   exporter::ExportSource source;
   source.project = std::move(*project);
   source.steps = TRY(db::load_steps(pool, id));
-  source.library_root = TRY(app::storage_root_for_library(app, library_id, state));
+  source.library_root = TRY(core::storage_root_for_library(app, library_id, state));
   source.storage_root = TRY(db::storage_dir(*app.services().folders));
   source.confine_step_images = library_id.has_value();
   source.frames = export_frame_cache(app);
@@ -102,12 +102,12 @@ ExportSettings read_export_settings(const ExportRequest& request, bool with_css)
   return s;
 }
 
-exporter::EventSender progress_sender(app::App& app) {
+exporter::EventSender progress_sender(core::App& app) {
   return [&app](std::string_view event, const nlohmann::ordered_json& payload) { (void)app.emit(event, payload); };
 }
 
 exporter::HtmlExportInput html_export_input(const exporter::ExportSource& source, const ExportRequest& request,
-                                            const ExportSettings& settings, app::App& app) {
+                                            const ExportSettings& settings, core::App& app) {
   exporter::HtmlExportInput in{.source = source};
   in.locale = request.locale;
   in.instruction_overrides = request.overrides;

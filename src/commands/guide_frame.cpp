@@ -1,7 +1,7 @@
 #include "commands/guide_frame.h"
 
-#include "app/identity.h"
-#include "app/library_roots.h"
+#include "core/identity.h"
+#include "core/library_roots.h"
 #include "collaboration/edit_guard.h"
 #include "db/queries/project_lock.h"
 #include "db/settings.h"
@@ -14,34 +14,18 @@ Status check_identifiers(std::initializer_list<std::string_view> ids) {
   return {};
 }
 
-std::string editing_machine_id(app::App& app) { return app::get_machine_id(*app.services().identity); }
-
-Result<std::string> editing_author(app::App& app, app::AppState& state) {
-  auto stored = TRY(db::read_setting(state.pools.local_pool(), kDisplayNameKey));
-  if (stored) return std::move(*stored);
-  return app::get_host_name(*app.services().identity);
-}
-
-std::optional<std::filesystem::path> team_folder_of(app::AppState& state,
-                                                    const std::optional<std::string>& library_id) {
-  if (!library_id) return std::nullopt;
-  auto folder = app::find_collaborative_library(state.pools.local_pool(), *library_id);
-  if (!folder.ok()) return std::nullopt;
-  return std::filesystem::path(folder.value());
-}
-
 Status GuideEdit::check_lock(std::string_view project_id) const {
   TRY(db::check_project_lock(pool, editor.team_folder, project_id, *editor.machine_id, *editor.clock));
   if (needs_working_copy) return err(std::string(db::kNotOpenForEditing));
   return {};
 }
 
-Result<GuideEdit> edit_on_pool(app::Call& call, app::AppState& state, db::Pool pool,
+Result<GuideEdit> edit_on_pool(core::Call& call, core::AppState& state, db::Pool pool,
                                const std::optional<std::string>& library_id) {
   GuideEdit edit;
   edit.pool = std::move(pool);
-  edit.editor.author = TRY(editing_author(call.app(), state));
-  edit.editor.machine_id = editing_machine_id(call.app());
+  edit.editor.author = TRY(core::editing_author(call.app(), state));
+  edit.editor.machine_id = core::editing_machine_id(call.app());
   // A team library whose folder cannot be looked up refuses the edit: its
   // lock files cannot be checked.
   edit.editor.team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
@@ -49,7 +33,7 @@ Result<GuideEdit> edit_on_pool(app::Call& call, app::AppState& state, db::Pool p
   return edit;
 }
 
-Result<GuideEdit> begin_guide_edit(app::Call& call, app::AppState& state,
+Result<GuideEdit> begin_guide_edit(core::Call& call, core::AppState& state,
                                    const std::optional<std::string>& library_id, std::string_view project_id) {
   auto pool = TRY(state.pools.resolve_guide_pool(library_id, std::string(project_id)));
   auto edit = TRY(edit_on_pool(call, state, std::move(pool), library_id));
@@ -57,7 +41,7 @@ Result<GuideEdit> begin_guide_edit(app::Call& call, app::AppState& state,
   return edit;
 }
 
-Result<GuideEdit> begin_checked_guide_edit(app::Call& call, app::AppState& state,
+Result<GuideEdit> begin_checked_guide_edit(core::Call& call, core::AppState& state,
                                            const std::optional<std::string>& library_id,
                                            std::string_view project_id) {
   auto edit = TRY(begin_guide_edit(call, state, library_id, project_id));

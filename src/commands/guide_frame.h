@@ -11,29 +11,18 @@
 #include <string>
 #include <string_view>
 
-#include "app/call.h"
-#include "app/state.h"
+#include "core/call.h"
+#include "core/editing_identity.h"
+#include "core/state.h"
 #include "db/pool.h"
 #include "db/queries/editor.h"
 #include "util/result.h"
 
 namespace tesmora::commands {
 
-inline constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
-
 // Each identifier in turn; "Invalid identifier format." for the first that
 // is not a UUID text. The texts themselves are used as sent.
 Status check_identifiers(std::initializer_list<std::string_view> ids);
-
-// This machine's id.
-std::string editing_machine_id(app::App& app);
-// The stored display name (an empty one included), else the host name.
-Result<std::string> editing_author(app::App& app, app::AppState& state);
-
-// The registered team library's folder for a library id; none for no id,
-// "local" or an id that is not registered (the lookup's error is dropped).
-std::optional<std::filesystem::path> team_folder_of(app::AppState& state,
-                                                    const std::optional<std::string>& library_id);
 
 // A change of one guide (or of steps through their owner guide): the guide's
 // pool, the author, the machine id and the team folder.
@@ -50,15 +39,15 @@ struct GuideEdit {
 };
 
 // Editing identity and team folder lookup for a change on `pool`.
-Result<GuideEdit> edit_on_pool(app::Call& call, app::AppState& state, db::Pool pool,
+Result<GuideEdit> edit_on_pool(core::Call& call, core::AppState& state, db::Pool pool,
                                const std::optional<std::string>& library_id);
 
 // Database choice by library and guide, editing identity, team folder lookup.
-Result<GuideEdit> begin_guide_edit(app::Call& call, app::AppState& state,
+Result<GuideEdit> begin_guide_edit(core::Call& call, core::AppState& state,
                                    const std::optional<std::string>& library_id, std::string_view project_id);
 
 // The same, followed by the edit-lock check of `project_id`.
-Result<GuideEdit> begin_checked_guide_edit(app::Call& call, app::AppState& state,
+Result<GuideEdit> begin_checked_guide_edit(core::Call& call, core::AppState& state,
                                            const std::optional<std::string>& library_id,
                                            std::string_view project_id);
 

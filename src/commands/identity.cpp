@@ -1,11 +1,11 @@
 #include "commands/identity.h"
 
-#include "app/identity.h"
+#include "core/identity.h"
 
 namespace tesmora::commands {
 
-Result<app::Json> get_machine_id_cmd(app::Call& call) {
-  return app::Json(app::get_machine_id(*call.app().services().identity));
+Result<core::Json> get_machine_id_cmd(core::Call& call) {
+  return core::Json(core::get_machine_id(*call.app().services().identity));
 }
 
 }  // namespace tesmora::commands

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::commands {
 
 // This machine's id, as the core writes it into guides and locks.
-Result<app::Json> get_machine_id_cmd(app::Call& call);
+Result<core::Json> get_machine_id_cmd(core::Call& call);
 
 }  // namespace tesmora::commands

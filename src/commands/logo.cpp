@@ -1,6 +1,6 @@
 #include "commands/logo.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "commands/branding_upload.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
@@ -8,7 +8,7 @@
 
 namespace tesmora::commands {
 
-Result<app::Json> upload_logo(app::Call& call) {
+Result<core::Json> upload_logo(core::Call& call) {
   auto source = TRY(call.string("sourcePath"));
   auto state = TRY(call.state());
   TRY(check_upload_source(source));
@@ -19,13 +19,13 @@ Result<app::Json> upload_logo(app::Call& call) {
   TRY(copy_file_atomically(source, db::branding_dir(storage) / file_name, {kMaxUploadImageBytes, kUploadImageTooLarge}));
   std::string relative = "branding/" + file_name;
   TRY(db::write_setting(state->pools.local_pool(), kCustomLogoUrlKey, relative));
-  return app::Json(relative);
+  return core::Json(relative);
 }
 
-Result<app::Json> remove_logo(app::Call& call) {
+Result<core::Json> remove_logo(core::Call& call) {
   auto state = TRY(call.state());
   TRY(db::write_setting(state->pools.local_pool(), kCustomLogoUrlKey, ""));
-  return app::Json(nullptr);
+  return core::Json(nullptr);
 }
 
 }  // namespace tesmora::commands

@@ -3,15 +3,15 @@
 // The logo placed at the top of every export: a file in the branding folder
 // of the storage folder, named by the setting custom_logo_url.
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::commands {
 
 inline constexpr std::string_view kCustomLogoUrlKey = "custom_logo_url";
 
 // sourcePath: copied to branding/logo.<extension>; the relative path.
-Result<app::Json> upload_logo(app::Call& call);
+Result<core::Json> upload_logo(core::Call& call);
 // Clears the setting (the file stays); null.
-Result<app::Json> remove_logo(app::Call& call);
+Result<core::Json> remove_logo(core::Call& call);
 
 }  // namespace tesmora::commands

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "backup/full_backup.h"
 #include "backup/guide_merge.h"
 #include "backup/guide_pack.h"
@@ -14,7 +14,7 @@
 
 namespace tesmora::commands {
 
-Result<app::Json> export_tesmora_guide_pack(app::Call& call) {
+Result<core::Json> export_tesmora_guide_pack(core::Call& call) {
   const std::string destination = TRY(call.string("destinationPath"));
   const std::vector<std::string> ids = TRY(call.string_list("projectIds"));
   auto state = TRY(call.state());
@@ -22,20 +22,20 @@ Result<app::Json> export_tesmora_guide_pack(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> export_tesmora_preset_pack(app::Call& call) {
+Result<core::Json> export_tesmora_preset_pack(core::Call& call) {
   const std::string destination = TRY(call.string("destinationPath"));
   auto state = TRY(call.state());
   TRY(backup::write_preset_pack(call.app(), *state, destination));
   return nullptr;
 }
 
-Result<app::Json> import_tesmora_guides_merge(app::Call& call) {
+Result<core::Json> import_tesmora_guides_merge(core::Call& call) {
   const std::string source(trim_unicode_whitespace(TRY(call.string("sourceZipPath"))));
   const std::vector<std::string> ids = TRY(call.string_list("projectIds"));
   auto state = TRY(call.state());
   if (source.empty()) return err("Path cannot be empty.");
   for (const auto& id : ids) TRY(check_identifier(id));
-  TRY(backup::ensure_capture_idle(*state));
+  TRY(core::ensure_capture_idle(*state));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source, ec)) return err("Archive file does not exist or is unreadable.");
   const auto storage = TRY(db::storage_dir(*call.app().services().folders));
@@ -43,11 +43,11 @@ Result<app::Json> import_tesmora_guides_merge(app::Call& call) {
   return backup::guides_merge_result_to_json(result);
 }
 
-Result<app::Json> import_tesmora_presets_merge(app::Call& call) {
+Result<core::Json> import_tesmora_presets_merge(core::Call& call) {
   const std::string source(trim_unicode_whitespace(TRY(call.string("sourceZipPath"))));
   auto state = TRY(call.state());
   if (source.empty()) return err("Path cannot be empty.");
-  TRY(backup::ensure_capture_idle(*state));
+  TRY(core::ensure_capture_idle(*state));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source, ec)) return err("Archive file does not exist or is unreadable.");
   const auto storage = TRY(db::storage_dir(*call.app().services().folders));

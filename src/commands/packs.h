@@ -3,17 +3,17 @@
 // The guide and preset packs: writing chosen guides (or the presets) into an
 // archive another installation can merge.
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::commands {
 
 // destinationPath, projectIds: null once the pack is written.
-Result<app::Json> export_tesmora_guide_pack(app::Call& call);
+Result<core::Json> export_tesmora_guide_pack(core::Call& call);
 // destinationPath: null once the preset pack is written.
-Result<app::Json> export_tesmora_preset_pack(app::Call& call);
+Result<core::Json> export_tesmora_preset_pack(core::Call& call);
 // sourceZipPath, projectIds: {importedCount, skippedMissing}.
-Result<app::Json> import_tesmora_guides_merge(app::Call& call);
+Result<core::Json> import_tesmora_guides_merge(core::Call& call);
 // sourceZipPath: {appliedKeys, copiedTemplateFiles}.
-Result<app::Json> import_tesmora_presets_merge(app::Call& call);
+Result<core::Json> import_tesmora_presets_merge(core::Call& call);
 
 }  // namespace tesmora::commands

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "commands/branding_upload.h"
 #include "commands/pdf_template_conversion.h"
 #include "db/branding_paths.h"
@@ -39,7 +39,7 @@ Status change_active_preset(const db::Pool& pool, Change change) {
   return db::apply_presets_bundle(pool, bundle);
 }
 
-Result<std::string> store_template(app::Call& call, const std::string& source, const fs::path& storage) {
+Result<std::string> store_template(core::Call& call, const std::string& source, const fs::path& storage) {
   std::string ext = lower_case(source_extension(source).value_or("pdf"));
   std::string uuid = new_uuid_v4();
   if (ext == "pdf") {
@@ -82,7 +82,7 @@ bool is_image_file(const fs::path& file) {
 
 }  // namespace
 
-Result<app::Json> upload_pdf_template(app::Call& call) {
+Result<core::Json> upload_pdf_template(core::Call& call) {
   auto source = TRY(call.string("sourcePath"));
   auto skip_commit = TRY(call.optional_boolean("skipCommitToSettings")).value_or(false);
   auto state = TRY(call.state());
@@ -90,23 +90,23 @@ Result<app::Json> upload_pdf_template(app::Call& call) {
   auto storage = TRY(db::storage_dir(*call.app().services().folders));
   TRY(db::ensure_preset_templates_dir(storage));
   std::string relative = TRY(store_template(call, source, storage));
-  if (skip_commit) return app::Json(relative);
+  if (skip_commit) return core::Json(relative);
   TRY(change_active_preset(state->pools.local_pool(),
                            [&](db::ExportPreset& p) { p.pdf_template_path = relative; }));
-  return app::Json(relative);
+  return core::Json(relative);
 }
 
-Result<app::Json> remove_pdf_template(app::Call& call) {
+Result<core::Json> remove_pdf_template(core::Call& call) {
   auto state = TRY(call.state());
   TRY(change_active_preset(state->pools.local_pool(), [](db::ExportPreset& p) {
     p.pdf_template_path.clear();
     p.template_header_height = 0.0;
     p.template_footer_height = 0.0;
   }));
-  return app::Json(nullptr);
+  return core::Json(nullptr);
 }
 
-Result<app::Json> open_pdf_template(app::Call& call) {
+Result<core::Json> open_pdf_template(core::Call& call) {
   auto state = TRY(call.state());
   auto stored = db::read_setting(state->pools.local_pool(), db::kPdfTemplatePathKey);
   if (!stored || !stored.value() || stored.value()->empty()) return err(std::string(kNoTemplate));
@@ -117,7 +117,7 @@ Result<app::Json> open_pdf_template(app::Call& call) {
   std::error_code ec;
   if (!file || !fs::is_regular_file(*file, ec) || !is_image_file(*file)) return err(std::string(kNoTemplate));
   TRY(call.app().services().opener->open_image(*file));
-  return app::Json(nullptr);
+  return core::Json(nullptr);
 }
 
 }  // namespace tesmora::commands

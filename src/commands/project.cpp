@@ -3,10 +3,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/library_roots.h"
-#include "app/state.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "commands/guide_frame.h"
-#include "commands/team_folder_services.h"
+#include "core/team_folder_services.h"
 #include "db/guide_removal.h"
 #include "db/queries/project_edits.h"
 #include "db/queries/project_lock.h"
@@ -29,7 +29,7 @@ bool names_team_library(const std::optional<std::string>& library_id) {
 // The lock a team library's list shows for one guide: another machine's lock
 // in force, or a releasing lock until it expires or this machine has caught
 // up with the version it announced. Never this machine's own lock.
-std::optional<TeamFolderLock> shown_lock(const TeamFolderServices& services, const TeamFolderLockView& view,
+std::optional<core::TeamFolderLock> shown_lock(const core::TeamFolderServices& services, const core::TeamFolderLockView& view,
                                          const fs::path& folder, const db::Pool& pool, const std::string& guide_id,
                                          const std::string& machine_id, Timestamp now) {
   if (view.current) {
@@ -49,16 +49,16 @@ std::optional<TeamFolderLock> shown_lock(const TeamFolderServices& services, con
   return lock;
 }
 
-void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder, const db::Pool& pool,
+void show_team_locks(core::App& app, core::AppState& state, const fs::path& folder, const db::Pool& pool,
                      std::vector<Project>& projects) {
   // The same lock as the synchronisation of team folders, so the sweep and
   // the reading of lock files never overlap it.
   std::unique_lock hold(state.library_refresh_lock);
-  const auto services = team_folder_services();
-  const std::string machine_id = editing_machine_id(app);
+  const auto services = core::team_folder_services();
+  const std::string machine_id = core::editing_machine_id(app);
   if (services.sweep_release_locks) services.sweep_release_locks(folder, pool, machine_id, *app.services().clock);
   const Timestamp now = app.services().clock->now();
-  const TeamFolderLockView view = services.lock_view ? services.lock_view(folder) : TeamFolderLockView{};
+  const core::TeamFolderLockView view = services.lock_view ? services.lock_view(folder) : core::TeamFolderLockView{};
   for (Project& project : projects) {
     auto lock = shown_lock(services, view, folder, pool, project.id, machine_id, now);
     project.lock_machine_id = lock ? std::optional(lock->machine_id) : std::nullopt;
@@ -69,14 +69,14 @@ void show_team_locks(app::App& app, app::AppState& state, const fs::path& folder
 
 // A shared guide leaves its team library: this machine's working copy is
 // closed and published, its lock given up and the copy's file removed.
-Status leave_team_library(app::App& app, app::AppState& state, const std::string& library_id,
+Status leave_team_library(core::App& app, core::AppState& state, const std::string& library_id,
                           const std::string& id, const db::Pool& pool, const std::string& machine_id) {
-  const std::string folder_text = TRY(app::find_collaborative_library(state.pools.local_pool(), library_id));
+  const std::string folder_text = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   const fs::path folder(folder_text);
   TRY(db::check_project_lock(pool, folder, id, machine_id, *app.services().clock));
   state.pools.close_working_pool(library_id, id);
 
-  const auto services = team_folder_services();
+  const auto services = core::team_folder_services();
   auto copy = db::working_db_path(*app.services().folders, folder_text, id);
   std::error_code ec;
   const bool has_copy = copy.ok() && fs::exists(copy.value(), ec);
@@ -92,12 +92,12 @@ Status leave_team_library(app::App& app, app::AppState& state, const std::string
 
 }  // namespace
 
-Result<app::Json> get_projects(app::Call& call) {
+Result<core::Json> get_projects(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
   auto projects = TRY(db::list_projects(pool));
-  if (auto folder = team_folder_of(*state, library_id)) {
+  if (auto folder = core::team_folder_of(*state, library_id)) {
     show_team_locks(call.app(), *state, *folder, pool, projects);
   }
   // Asked every second for each library shown: the text is written
@@ -108,15 +108,15 @@ Result<app::Json> get_projects(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> create_project(app::Call& call) {
+Result<core::Json> create_project(core::Call& call) {
   auto title = TRY(call.string("title"));
   auto description = TRY(call.optional_string("description"));
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   if (trim_unicode_whitespace(title).empty()) return err(std::string(kTitleEmpty));
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
-  const std::string author = TRY(editing_author(call.app(), *state));
-  const std::string machine_id = editing_machine_id(call.app());
+  const std::string author = TRY(core::editing_author(call.app(), *state));
+  const std::string machine_id = core::editing_machine_id(call.app());
 
   Project project;
   project.id = new_uuid_v4();
@@ -130,7 +130,7 @@ Result<app::Json> create_project(app::Call& call) {
   return db::models::project_to_json(project);
 }
 
-Result<app::Json> update_project(app::Call& call) {
+Result<core::Json> update_project(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto title = TRY(call.string("title"));
   auto description = TRY(call.optional_string("description"));
@@ -142,17 +142,17 @@ Result<app::Json> update_project(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> delete_project(app::Call& call) {
+Result<core::Json> delete_project(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   TRY(check_identifiers({id}));
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
-  const std::string machine_id = editing_machine_id(call.app());
+  const std::string machine_id = core::editing_machine_id(call.app());
   if (names_team_library(library_id)) {
     TRY(leave_team_library(call.app(), *state, *library_id, id, pool, machine_id));
   }
-  auto root = TRY(app::storage_root_for_library(call.app(), library_id, *state));
+  auto root = TRY(core::storage_root_for_library(call.app(), library_id, *state));
   // The folder's rename is the delete: a crash after it leaves the guide
   // gone, its rows then going at the next start, never half a guide.
   auto taken = TRY(db::take_guide_folder_away(root, id));

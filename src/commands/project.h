@@ -2,7 +2,7 @@
 
 // The commands on whole guides: list, create, retitle and delete.
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::commands {
 
@@ -10,12 +10,12 @@ inline constexpr std::string_view kTitleEmpty = "Title cannot be empty.";
 
 // libraryId?: the library's guides, newest first; a team library's list
 // shows the edit locks of other machines from its lock files.
-Result<app::Json> get_projects(app::Call& call);
+Result<core::Json> get_projects(core::Call& call);
 // title, description?, libraryId?: the new guide.
-Result<app::Json> create_project(app::Call& call);
+Result<core::Json> create_project(core::Call& call);
 // id, title, description?, libraryId?: null.
-Result<app::Json> update_project(app::Call& call);
+Result<core::Json> update_project(core::Call& call);
 // id, libraryId?: the row with its steps, then the guide's folder; null.
-Result<app::Json> delete_project(app::Call& call);
+Result<core::Json> delete_project(core::Call& call);
 
 }  // namespace tesmora::commands

@@ -1,11 +1,11 @@
 #include "commands/recording.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "recorder/recording_control.h"
 
 namespace tesmora::commands {
 
-Result<app::Json> start_recording(app::Call& call) {
+Result<core::Json> start_recording(core::Call& call) {
   const auto project_id = TRY(call.string("projectId"));
   const auto library_id = TRY(call.optional_string("libraryId"));
   const auto insert_at = TRY(call.optional_int32("insertAtIndex"));
@@ -14,26 +14,26 @@ Result<app::Json> start_recording(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> capture_manual_step(app::Call& call) {
+Result<core::Json> capture_manual_step(core::Call& call) {
   auto state = TRY(call.state());
   recorder::capture_manual_step(call.app(), *state);
   return nullptr;
 }
 
-Result<app::Json> set_pause_status(app::Call& call) {
+Result<core::Json> set_pause_status(core::Call& call) {
   const bool paused = TRY(call.boolean("paused"));
   auto state = TRY(call.state());
   TRY(recorder::set_pause_status(paused, call.app(), *state));
   return nullptr;
 }
 
-Result<app::Json> get_recording_status(app::Call& call) {
+Result<core::Json> get_recording_status(core::Call& call) {
   auto state = TRY(call.state());
   auto status = TRY(recorder::get_recording_status(*state));
   return recorder::to_json(status);
 }
 
-Result<app::Json> stop_recording(app::Call& call) {
+Result<core::Json> stop_recording(core::Call& call) {
   auto state = TRY(call.state());
   TRY(recorder::stop_recording(call.app(), *state));
   return nullptr;

@@ -1,6 +1,6 @@
 #include "commands/settings.h"
 
-#include "app/state.h"
+#include "core/state.h"
 #include "db/settings.h"
 #include "util/text.h"
 
@@ -16,25 +16,25 @@ Status check_key(std::string_view key) {
 
 }  // namespace
 
-Result<app::Json> get_setting(app::Call& call) {
+Result<core::Json> get_setting(core::Call& call) {
   auto key = TRY(call.string("key"));
   auto state = TRY(call.state());
   TRY(check_key(key));
   auto value = TRY(db::read_setting(state->pools.local_pool(), key));
-  if (!value) return app::Json(nullptr);
+  if (!value) return core::Json(nullptr);
   // A value written by another program can be bytes that are no text; the
   // page gets a sentence, not the JSON writer's complaint.
   if (!is_valid_utf8(*value)) return err("The stored value of setting " + key + " is not text.");
-  return app::Json(*value);
+  return core::Json(*value);
 }
 
-Result<app::Json> set_setting(app::Call& call) {
+Result<core::Json> set_setting(core::Call& call) {
   auto key = TRY(call.string("key"));
   auto value = TRY(call.string("value"));
   auto state = TRY(call.state());
   TRY(check_key(key));
   TRY(db::write_setting(state->pools.local_pool(), key, value));
-  return app::Json(nullptr);
+  return core::Json(nullptr);
 }
 
 }  // namespace tesmora::commands

@@ -1,7 +1,7 @@
 #include "commands/shared_guides.h"
 
-#include "app/library_roots.h"
-#include "app/state.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "collaboration/availability.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/guide_moves.h"
@@ -9,14 +9,14 @@
 
 namespace tesmora::commands {
 
-Result<app::Json> acquire_edit_lock(app::Call& call) {
+Result<core::Json> acquire_edit_lock(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   const std::string project_id = TRY(call.string("projectId"));
   auto state = TRY(call.state());
   return TRY(collaboration::acquire_edit_lock(call.app(), *state, library_id, project_id));
 }
 
-Result<app::Json> abandon_edit_lock(app::Call& call) {
+Result<core::Json> abandon_edit_lock(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   const std::string project_id = TRY(call.string("projectId"));
   auto state = TRY(call.state());
@@ -24,7 +24,7 @@ Result<app::Json> abandon_edit_lock(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> release_edit_lock(app::Call& call) {
+Result<core::Json> release_edit_lock(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   const std::string project_id = TRY(call.string("projectId"));
   auto state = TRY(call.state());
@@ -32,7 +32,7 @@ Result<app::Json> release_edit_lock(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> release_edit_locks(app::Call& call) {
+Result<core::Json> release_edit_locks(core::Call& call) {
   const std::vector<std::string> library_ids = TRY(call.string_list("libraryIds"));
   const std::string project_id = TRY(call.string("projectId"));
   auto state = TRY(call.state());
@@ -40,15 +40,15 @@ Result<app::Json> release_edit_locks(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> get_shared_guide_availability(app::Call& call) {
+Result<core::Json> get_shared_guide_availability(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   auto state = TRY(call.state());
-  const std::string folder = TRY(app::find_collaborative_library(state->pools.local_pool(), library_id));
+  const std::string folder = TRY(core::find_collaborative_library(state->pools.local_pool(), library_id));
   const db::Pool cache = TRY(state->pools.resolve_library_pool(library_id));
   auto list = TRY(collaboration::shared_guide_availability(call.app(), state->pools.local_pool(), folder, cache));
-  app::Json out = app::Json::array();
+  core::Json out = core::Json::array();
   for (const auto& guide : list) {
-    app::Json row = collaboration::guide_availability_to_json(guide);
+    core::Json row = collaboration::guide_availability_to_json(guide);
     // Edits of this machine's that wait to be published.
     if (state->unpublished_releases.contains(db::guide_key(library_id, guide.project_id))) row["unpublished"] = true;
     out.push_back(std::move(row));
@@ -56,15 +56,15 @@ Result<app::Json> get_shared_guide_availability(app::Call& call) {
   return out;
 }
 
-Result<app::Json> restore_set_aside_edits(app::Call& call) {
+Result<core::Json> restore_set_aside_edits(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   const std::string project_id = TRY(call.string("projectId"));
   auto state = TRY(call.state());
   auto guide = TRY(collaboration::restore_set_aside_edits(call.app(), *state, library_id, project_id));
-  return app::Json(db::models::project_to_json(guide));
+  return core::Json(db::models::project_to_json(guide));
 }
 
-Result<app::Json> move_to_local(app::Call& call) {
+Result<core::Json> move_to_local(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   const std::string project_id = TRY(call.string("projectId"));
   auto state = TRY(call.state());
@@ -72,7 +72,7 @@ Result<app::Json> move_to_local(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> move_to_library(app::Call& call) {
+Result<core::Json> move_to_library(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   const std::string project_id = TRY(call.string("projectId"));
   const bool create = TRY(call.boolean("createMissingFolder"));

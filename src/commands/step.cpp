@@ -3,8 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/library_roots.h"
-#include "app/state.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "commands/guide_frame.h"
 #include "commands/masked_image.h"
 #include "commands/step_image_file.h"
@@ -23,17 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using db::Step;
 
-app::Json steps_json(const std::vector<Step>& steps) {
-  app::Json list = app::Json::array();
+core::Json steps_json(const std::vector<Step>& steps) {
+  core::Json list = core::Json::array();
   for (const Step& step : steps) list.push_back(db::models::step_to_json(step));
   return list;
 }
 
-Result<std::vector<Step>> read_steps_argument(const app::Call& call) {
-  const app::Json list = TRY(call.array("steps"));
+Result<std::vector<Step>> read_steps_argument(const core::Call& call) {
+  const core::Json list = TRY(call.array("steps"));
   std::vector<Step> steps;
   steps.reserve(list.size());
-  for (const app::Json& element : list) {
+  for (const core::Json& element : list) {
     auto step = db::models::deserialize_step_value(element);
     if (!step.ok()) return call.invalid_arg("steps", step.error());
     steps.push_back(std::move(step).value());
@@ -42,7 +42,7 @@ Result<std::vector<Step>> read_steps_argument(const app::Call& call) {
 }
 
 // An object whose every value is a text.
-Result<std::optional<app::Json>> read_library_ids_by_project(const app::Call& call) {
+Result<std::optional<core::Json>> read_library_ids_by_project(const core::Call& call) {
   auto by_project = TRY(call.optional_object("libraryIdsByProject"));
   if (!by_project) return by_project;
   for (const auto& entry : by_project->items()) {
@@ -52,7 +52,7 @@ Result<std::optional<app::Json>> read_library_ids_by_project(const app::Call& ca
 }
 
 // The entry's own library, unless it is absent or "local".
-std::optional<std::string> library_of(const std::optional<app::Json>& by_project, const std::string& guide_id,
+std::optional<std::string> library_of(const std::optional<core::Json>& by_project, const std::string& guide_id,
                                       const std::optional<std::string>& fallback) {
   if (!by_project) return fallback;
   auto it = by_project->find(guide_id);
@@ -72,7 +72,7 @@ void remove_screenshot(const fs::path& root, const Step& step) {
 
 }  // namespace
 
-Result<app::Json> get_steps(app::Call& call) {
+Result<core::Json> get_steps(core::Call& call) {
   auto project_id = TRY(call.string("projectId"));
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
@@ -81,12 +81,12 @@ Result<app::Json> get_steps(app::Call& call) {
   return steps_json(TRY(db::load_steps(pool, project_id)));
 }
 
-Result<app::Json> get_steps_for_project_ids(app::Call& call) {
+Result<core::Json> get_steps_for_project_ids(core::Call& call) {
   auto project_ids = TRY(call.string_list("projectIds"));
   auto library_id = TRY(call.optional_string("libraryId"));
   auto by_project = TRY(read_library_ids_by_project(call));
   auto state = TRY(call.state());
-  app::Json answer = app::Json::object();
+  core::Json answer = core::Json::object();
   for (const std::string& id : project_ids) {
     TRY(check_identifiers({id}));
     auto pool = TRY(state->pools.resolve_guide_pool(library_of(by_project, id, library_id), id));
@@ -96,7 +96,7 @@ Result<app::Json> get_steps_for_project_ids(app::Call& call) {
   return answer;
 }
 
-Result<app::Json> update_step_order(app::Call& call) {
+Result<core::Json> update_step_order(core::Call& call) {
   auto steps = TRY(read_steps_argument(call));
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
@@ -110,7 +110,7 @@ Result<app::Json> update_step_order(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> reorder_steps(app::Call& call) {
+Result<core::Json> reorder_steps(core::Call& call) {
   auto project_id = TRY(call.string("projectId"));
   auto step_ids = TRY(call.string_list("stepIds"));
   auto library_id = TRY(call.optional_string("libraryId"));
@@ -136,7 +136,7 @@ Result<app::Json> reorder_steps(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> update_step_instruction(app::Call& call) {
+Result<core::Json> update_step_instruction(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto project_id = TRY(call.string("projectId"));
   auto instruction = TRY(call.string("instruction"));
@@ -148,7 +148,7 @@ Result<app::Json> update_step_instruction(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> update_step_description(app::Call& call) {
+Result<core::Json> update_step_description(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto project_id = TRY(call.string("projectId"));
   auto description = TRY(call.optional_string("description"));
@@ -160,7 +160,7 @@ Result<app::Json> update_step_description(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> insert_empty_step(app::Call& call) {
+Result<core::Json> insert_empty_step(core::Call& call) {
   auto project_id = TRY(call.string("projectId"));
   auto order_index = TRY(call.int32("orderIndex"));
   auto action_type = TRY(call.string("actionType"));
@@ -180,7 +180,7 @@ Result<app::Json> insert_empty_step(app::Call& call) {
   return db::models::step_to_json(inserted);
 }
 
-Result<app::Json> delete_step(app::Call& call) {
+Result<core::Json> delete_step(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto project_id = TRY(call.string("projectId"));
   auto library_id = TRY(call.optional_string("libraryId"));
@@ -190,12 +190,12 @@ Result<app::Json> delete_step(app::Call& call) {
   auto step = TRY(db::load_step(edit.pool, id));
   if (!step) return err(std::string(kStepNotFound));
   TRY(db::delete_step_row(edit.pool, id, edit.editor));
-  auto root = TRY(app::storage_root_for_library(call.app(), library_id, *state));
+  auto root = TRY(core::storage_root_for_library(call.app(), library_id, *state));
   remove_screenshot(root, *step);
   return nullptr;
 }
 
-Result<app::Json> update_step_viewport(app::Call& call) {
+Result<core::Json> update_step_viewport(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto project_id = TRY(call.string("projectId"));
   auto zoom = TRY(call.number("zoom"));
@@ -209,7 +209,7 @@ Result<app::Json> update_step_viewport(app::Call& call) {
   return nullptr;
 }
 
-Result<app::Json> save_masked_image(app::Call& call) {
+Result<core::Json> save_masked_image(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto project_id = TRY(call.string("projectId"));
   auto base64_image = TRY(call.string("base64Image"));
@@ -219,7 +219,7 @@ Result<app::Json> save_masked_image(app::Call& call) {
   auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, project_id));
   auto step = TRY(db::load_step(edit.pool, id));
   if (!step) return err(std::string(kStepNotFound));
-  auto root = TRY(app::storage_root_for_library(call.app(), library_id, *state));
+  auto root = TRY(core::storage_root_for_library(call.app(), library_id, *state));
   auto file = TRY(step_image_file(root, *step));
   auto bytes = TRY(decode_masked_image(base64_image));
   // The screenshot is the only copy: the owner guide's lock decides before

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "updater/update_service.h"
 #include "updater/updater_source.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 // The manifest and key: the maker's, or the installation's own file's;
 // never the settings, which archives and the page can write.
-Result<updater::UpdaterConfig> updater_config(app::Call& call) {
+Result<updater::UpdaterConfig> updater_config(core::Call& call) {
   const auto& program = call.app().services().program;
   updater::UpdaterSource source{std::string(updater::kDefaultEndpoint), std::string(updater::kDefaultPublicKey)};
   if (program) source = TRY(updater::read_updater_source(program->executable()));
@@ -26,12 +26,12 @@ Result<updater::UpdaterConfig> updater_config(app::Call& call) {
 
 std::atomic<bool> installing{false};
 
-app::Json event_json(const updater::DownloadEvent& event) {
+core::Json event_json(const updater::DownloadEvent& event) {
   using Kind = updater::DownloadEvent::Kind;
   switch (event.kind) {
     case Kind::Started:
       return {{"event", "Started"},
-              {"data", {{"contentLength", event.content_length ? app::Json(*event.content_length) : app::Json()}}}};
+              {"data", {{"contentLength", event.content_length ? core::Json(*event.content_length) : core::Json()}}}};
     case Kind::Progress:
       return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
     case Kind::Finished:
@@ -42,20 +42,20 @@ app::Json event_json(const updater::DownloadEvent& event) {
 
 }  // namespace
 
-Result<app::Json> updater_check(app::Call& call) {
+Result<core::Json> updater_check(core::Call& call) {
   const bool allow_downgrades = TRY(call.optional_boolean("allowDowngrades")).value_or(false);
   const auto config = TRY(updater_config(call));
   auto offer = TRY(updater::check_for_update(config, allow_downgrades));
   if (!offer) return nullptr;
-  app::Json out = app::Json::object();
+  core::Json out = core::Json::object();
   out["version"] = offer->version;
   out["currentVersion"] = config.current_version;
-  out["date"] = offer->date ? app::Json(*offer->date) : app::Json();
-  out["body"] = offer->notes ? app::Json(*offer->notes) : app::Json();
+  out["date"] = offer->date ? core::Json(*offer->date) : core::Json();
+  out["body"] = offer->notes ? core::Json(*offer->notes) : core::Json();
   return out;
 }
 
-Result<app::Json> updater_download_and_install(app::Call& call) {
+Result<core::Json> updater_download_and_install(core::Call& call) {
   const std::string version = TRY(call.string("version"));
   const auto config = TRY(updater_config(call));
   const auto& program = call.app().services().program;

@@ -8,13 +8,13 @@
 //       {event: "Progress", data: {chunkLength}} | {event: "Finished"};
 //       after the answer the program starts again in the new version.
 
-#include "app/call.h"
+#include "core/call.h"
 
 namespace tesmora::commands {
 
 inline constexpr std::string_view kUpdaterProgressEvent = "updater-progress";
 
-Result<app::Json> updater_check(app::Call& call);
-Result<app::Json> updater_download_and_install(app::Call& call);
+Result<core::Json> updater_check(core::Call& call);
+Result<core::Json> updater_download_and_install(core::Call& call);
 
 }  // namespace tesmora::commands

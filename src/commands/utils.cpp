@@ -1,32 +1,32 @@
 #include "commands/utils.h"
 
-#include "app/library_roots.h"
-#include "app/state.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "commands/open_folder.h"
 #include "commands/updater_manifest.h"
 #include "db/storage_layout.h"
 
 namespace tesmora::commands {
 
-Result<app::Json> get_storage_path(app::Call& call) {
+Result<core::Json> get_storage_path(core::Call& call) {
   auto dir = TRY(db::storage_dir(*call.app().services().folders));
-  return app::Json(app::path_to_text(dir));
+  return core::Json(core::path_to_text(dir));
 }
 
-Result<app::Json> get_storage_path_for_id(app::Call& call) {
+Result<core::Json> get_storage_path_for_id(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
-  auto root = TRY(app::storage_root_for_library(call.app(), library_id, *state));
-  return app::Json(app::path_to_text(root));
+  auto root = TRY(core::storage_root_for_library(call.app(), library_id, *state));
+  return core::Json(core::path_to_text(root));
 }
 
-Result<app::Json> open_folder(app::Call& call) {
+Result<core::Json> open_folder(core::Call& call) {
   auto path = TRY(call.string("path"));
   TRY(show_path_in_file_manager(*call.app().services().opener, path));
   return nullptr;
 }
 
-Result<app::Json> fetch_updater_manifest(app::Call& call) {
+Result<core::Json> fetch_updater_manifest(core::Call& call) {
   auto url = TRY(call.string("url"));
   return fetch_manifest(url);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "exporter/f32_text.h"
+#include "util/f32_text.h"
 #include "util/saturate.h"
 
 namespace tesmora::exporter {
@@ -20,11 +20,6 @@ void send_quietly(const EventSender& send, std::string_view event, float fractio
 }
 
 }  // namespace
-
-nlohmann::ordered_json f32_json(float v) {
-  if (!std::isfinite(v)) return nullptr;
-  return std::strtod(f32_text(v).c_str(), nullptr);
-}
 
 void emit_export_progress(const EventSender& send, const BulkProgress* bulk, uint64_t done, uint64_t total) {
   if (!bulk || !bulk->high_water_mark) {

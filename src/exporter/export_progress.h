@@ -32,8 +32,4 @@ struct BulkProgress {
 // done of total steps of the current guide (total unused in the bulk form).
 void emit_export_progress(const EventSender& send, const BulkProgress* bulk, uint64_t done, uint64_t total);
 
-// A single-precision value as a JSON number written in its shortest form
-// (0.99, not 0.9900000095367432).
-nlohmann::ordered_json f32_json(float v);
-
 }  // namespace tesmora::exporter

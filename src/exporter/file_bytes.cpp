@@ -18,16 +18,6 @@ Error errno_error(int code) { return err(std::generic_category().message(code));
 
 }  // namespace
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   return write_file_in_pieces(path, [bytes](const PieceWriter& write) { return write(bytes); });
 }

@@ -102,6 +102,23 @@ struct WindowConfig {
 
 // The built-in shell configuration: product, identifier and the windows that
 // exist from the start.
+// What the app allows its pages, asked by the shell before it runs a page's
+// call or hands a link to the system. Unset members allow nothing.
+struct PagePolicy {
+  // Whether `command` may run when the window `window_label` calls it,
+  // `own_page` telling whether that window shows the app's own page; the
+  // refusal is the call's answer.
+  std::function<Status(std::string_view command, std::string_view window_label, bool own_page)> authorize_call;
+  // Whether the shell itself serves `command` (a service operation the
+  // app's own commands do not take over).
+  std::function<bool(std::string_view command)> shell_serves;
+  // Whether `url` may be opened, with the program `with` or the system's.
+  std::function<Status(std::string_view url, const std::optional<std::string>& with)> check_link;
+};
+
+// The answer to a call of a command that nobody serves.
+std::string command_not_found_text(std::string_view command);
+
 struct AppConfig {
   std::string product_name = "Tesmora";
   std::string identifier = "com.tesmora.desktop";
@@ -109,6 +126,7 @@ struct AppConfig {
   std::vector<WindowConfig> windows;
   // The page's files, served by the page scheme (keys "/index.html", ...).
   std::span<const EmbeddedFile> page_files;
+  PagePolicy policy;
 };
 
 class Window {

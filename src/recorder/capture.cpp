@@ -8,13 +8,13 @@
 
 namespace tesmora::recorder {
 
-std::optional<GuideTarget> selection_at_handover(app::App& app) {
+std::optional<GuideTarget> selection_at_handover(core::App& app) {
   auto state = app.try_state();
   if (!state) return std::nullopt;
   return copy_selection(*state);
 }
 
-std::optional<GuideTarget> wait_for_guide(RecorderShared& shared, app::AppState& state,
+std::optional<GuideTarget> wait_for_guide(RecorderShared& shared, core::AppState& state,
                                           const std::optional<GuideTarget>& carried, Ticker::Clock::time_point start) {
   if (carried) return carried;
   auto& ticker = *shared.tuning.ticker;
@@ -43,7 +43,7 @@ std::string process_name_of(const std::string& executable_path) {
   return to_utf8(to_u32(name));
 }
 
-std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor, bool of_user_window,
+std::optional<Capture> capture_monitor(core::App& app, const platform::MonitorInfo& monitor, bool of_user_window,
                                        std::optional<Point> press) {
   auto& screen = screen_of(app);
   auto image = press ? screen.capture_monitor_at_press(monitor, press->x, press->y) : screen.capture_monitor(monitor);
@@ -63,7 +63,7 @@ std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInf
   return capture;
 }
 
-std::optional<Capture> capture_at_press(app::App& app, app::AppState& state, Point point) {
+std::optional<Capture> capture_at_press(core::App& app, core::AppState& state, Point point) {
   auto monitor = monitor_for_point(state.displays, screen_of(app), point);
   if (!monitor) return std::nullopt;
   return capture_monitor(app, *monitor, false, point);

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
-#include "recorder/point.h"
-#include "recorder/recorder_shared.h"
+#include "core/app.h"
+#include "core/state.h"
+#include "core/point.h"
+#include "core/recorder_shared.h"
 #include "recorder/recording_selection.h"
 #include "util/rgba_image.h"
 
@@ -40,11 +40,11 @@ class PendingCaptureGuard {
 
 // The selection at the moment an action is handed over; nullopt while no
 // state is registered or no guide is selected yet.
-std::optional<GuideTarget> selection_at_handover(app::App& app);
+std::optional<GuideTarget> selection_at_handover(core::App& app);
 
 // The guide the action carries, else the recording selection polled until
 // it is set or the wait is over (nullopt: the action is dropped).
-std::optional<GuideTarget> wait_for_guide(RecorderShared& shared, app::AppState& state,
+std::optional<GuideTarget> wait_for_guide(RecorderShared& shared, core::AppState& state,
                                           const std::optional<GuideTarget>& carried, Ticker::Clock::time_point start);
 
 // The order the action carries, else the next one once the recording
@@ -61,10 +61,10 @@ std::string process_name_of(const std::string& executable_path);
 // foreground one (a manual step, taken from the recorder's own widget).
 // `press`: the point where a button went down; the screen is shown as it
 // was at that press, as far as the screen service can tell.
-std::optional<Capture> capture_monitor(app::App& app, const platform::MonitorInfo& monitor,
+std::optional<Capture> capture_monitor(core::App& app, const platform::MonitorInfo& monitor,
                                        bool of_user_window = false, std::optional<Point> press = std::nullopt);
 
 // The monitor under the point where a button went down, and its screenshot.
-std::optional<Capture> capture_at_press(app::App& app, app::AppState& state, Point point);
+std::optional<Capture> capture_at_press(core::App& app, core::AppState& state, Point point);
 
 }  // namespace tesmora::recorder

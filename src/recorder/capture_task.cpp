@@ -12,7 +12,7 @@
 namespace tesmora::recorder {
 namespace {
 
-void hand_over(app::App& app, const std::shared_ptr<RecorderShared>& shared, CaptureRequest request) {
+void hand_over(core::App& app, const std::shared_ptr<RecorderShared>& shared, CaptureRequest request) {
   request.shared = shared;
   request.order = take_order_at_handover(*shared);
   request.target = selection_at_handover(app);
@@ -26,7 +26,7 @@ bool filter_by_windows(std::string_view kind) {
   return kind == "click" || kind == "right_click" || kind == "double_click";
 }
 
-std::string key_instruction(app::App& app, const CaptureRequest& request, Point& point) {
+std::string key_instruction(core::App& app, const CaptureRequest& request, Point& point) {
   std::string_view verb = request.kind == "keypress" ? "Press" : "Shortcut";
   const std::string k = request.text.value_or("");
   auto focused = focused_element_description(accessibility_of(app));
@@ -36,7 +36,7 @@ std::string key_instruction(app::App& app, const CaptureRequest& request, Point&
   return fmt::format("{}: \"{}\" in \"{}\"", verb, k, description);
 }
 
-std::string typing_instruction(app::App& app, const CaptureRequest& request, Point& point) {
+std::string typing_instruction(core::App& app, const CaptureRequest& request, Point& point) {
   const std::string k = request.text.value_or("");
   if (request.typing_point) point = *request.typing_point;
   if (request.typing_window) return fmt::format("Type: \"{}\" in \"{}\"", k, *request.typing_window);
@@ -45,7 +45,7 @@ std::string typing_instruction(app::App& app, const CaptureRequest& request, Poi
   return fmt::format("Type: \"{}\"", k);
 }
 
-std::string instruction_for(app::App& app, const CaptureRequest& request, Point& point) {
+std::string instruction_for(core::App& app, const CaptureRequest& request, Point& point) {
   if (request.kind == "keypress" || request.kind == "shortcut") return key_instruction(app, request, point);
   if (request.kind == "manual") return "Manual Step";
   if (request.kind == "typing") return typing_instruction(app, request, point);
@@ -53,7 +53,7 @@ std::string instruction_for(app::App& app, const CaptureRequest& request, Point&
   return click_instruction_or_fallback(at_point, request.kind);
 }
 
-std::optional<Capture> capture_for(app::App& app, app::AppState& state, const std::string& kind, Point& point) {
+std::optional<Capture> capture_for(core::App& app, core::AppState& state, const std::string& kind, Point& point) {
   if (kind == "typing") return std::nullopt;
   auto monitor = monitor_for_point(state.displays, screen_of(app), point);
   if (!monitor) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<Capture> capture_for(app::App& app, app::AppState& state, const st
 
 }  // namespace
 
-void submit_capture(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, std::string kind,
+void submit_capture(core::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, std::string kind,
                     std::optional<std::string> text) {
   CaptureRequest request;
   request.kind = std::move(kind);
@@ -74,7 +74,7 @@ void submit_capture(app::App& app, const std::shared_ptr<RecorderShared>& shared
   hand_over(app, shared, std::move(request));
 }
 
-void submit_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run) {
+void submit_typing(core::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run) {
   CaptureRequest request;
   request.kind = "typing";
   request.point = point;
@@ -85,7 +85,7 @@ void submit_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared,
   hand_over(app, shared, std::move(request));
 }
 
-void run_capture_task(app::App& app, CaptureRequest request) {
+void run_capture_task(core::App& app, CaptureRequest request) {
   RecorderShared& shared = *request.shared;
   const auto start = shared.tuning.ticker->now();
   PendingCaptureGuard pending(request.shared);

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "recorder/point.h"
-#include "recorder/recorder_shared.h"
+#include "core/app.h"
+#include "core/point.h"
+#include "core/recorder_shared.h"
 #include "recorder/recording_selection.h"
 #include "recorder/typing_run.h"
 
@@ -31,10 +31,10 @@ struct CaptureRequest {
 
 // Takes the next order and the selection, raises pending_captures and starts
 // the task; returns at once.
-void submit_capture(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, std::string kind,
+void submit_capture(core::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, std::string kind,
                     std::optional<std::string> text);
-void submit_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run);
+void submit_typing(core::App& app, const std::shared_ptr<RecorderShared>& shared, Point point, TypingRun run);
 
-void run_capture_task(app::App& app, CaptureRequest request);
+void run_capture_task(core::App& app, CaptureRequest request);
 
 }  // namespace tesmora::recorder

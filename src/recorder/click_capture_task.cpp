@@ -10,7 +10,7 @@
 
 namespace tesmora::recorder {
 
-void run_click_capture_task(app::App& app, ClickRequest request) {
+void run_click_capture_task(core::App& app, ClickRequest request) {
   RecorderShared& shared = *request.shared;
   const auto start = shared.tuning.ticker->now();
   PendingCaptureGuard pending(request.shared);

@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/app.h"
-#include "recorder/point.h"
-#include "recorder/recorder_shared.h"
+#include "core/app.h"
+#include "core/point.h"
+#include "core/recorder_shared.h"
 #include "recorder/recording_selection.h"
 
 namespace tesmora::recorder {
@@ -22,6 +22,6 @@ struct ClickRequest {
   std::optional<GuideTarget> target;  // the selection at hand-over
 };
 
-void run_click_capture_task(app::App& app, ClickRequest request);
+void run_click_capture_task(core::App& app, ClickRequest request);
 
 }  // namespace tesmora::recorder

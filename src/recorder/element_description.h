@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/accessibility.h"
-#include "recorder/point.h"
+#include "core/point.h"
 #include "util/result.h"
 
 namespace tesmora::recorder {

@@ -77,7 +77,7 @@ uint64_t wall_ms(const platform::Clock& clock) {
 
 }  // namespace
 
-InputHook::InputHook(app::App& app, std::shared_ptr<RecorderShared> shared) : app_(app), shared_(std::move(shared)) {}
+InputHook::InputHook(core::App& app, std::shared_ptr<RecorderShared> shared) : app_(app), shared_(std::move(shared)) {}
 
 void InputHook::on_input_event(const platform::InputEvent& event) {
   switch (event.kind) {
@@ -173,22 +173,22 @@ void InputHook::on_shortcut(const InputKey& key) {
 }
 
 void InputHook::backspace() {
-  if (auto buffer = app::lock_state(shared_->typing_buffer); buffer.ok()) pop_last_character(**buffer);
+  if (auto buffer = lock_state(shared_->typing_buffer); buffer.ok()) pop_last_character(**buffer);
 }
 
 void InputHook::append_text(const std::string& text) {
   RecorderShared& s = *shared_;
-  auto buffer = app::lock_state(s.typing_buffer);
+  auto buffer = lock_state(s.typing_buffer);
   if (!buffer.ok()) return;
   if ((*buffer)->empty()) {
     // The one slow call on this thread: the run's field is asked for once.
     if (auto focused = focused_element_description(accessibility_of(app_))) {
       if (!focused->description.empty())
-        if (auto window = app::lock_state(s.typing_window); window.ok()) **window = focused->description;
+        if (auto window = lock_state(s.typing_window); window.ok()) **window = focused->description;
       if (focused->point)
-        if (auto point = app::lock_state(s.typing_point); point.ok()) **point = focused->point;
+        if (auto point = lock_state(s.typing_point); point.ok()) **point = focused->point;
       if (!focused->noun.empty())
-        if (auto noun = app::lock_state(s.typing_noun); noun.ok()) **noun = focused->noun;
+        if (auto noun = lock_state(s.typing_noun); noun.ok()) **noun = focused->noun;
       s.typing_secret.store(focused->is_password);
     }
   }
@@ -210,7 +210,7 @@ void InputHook::on_key_release(const InputKey& key) {
     s.win_combo_used.store(false);
 }
 
-Status spawn_input_hook_thread(app::App& app, std::shared_ptr<RecorderShared> shared) {
+Status spawn_input_hook_thread(core::App& app, std::shared_ptr<RecorderShared> shared) {
   // A program without desktop input (the headless driver) has nothing to
   // listen to.
   if (!app.services().input) return {};

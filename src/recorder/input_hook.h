@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "platform/input.h"
-#include "app/app.h"
-#include "recorder/point.h"
-#include "recorder/recorder_shared.h"
+#include "core/app.h"
+#include "core/point.h"
+#include "core/recorder_shared.h"
 
 namespace tesmora::recorder {
 
 class InputHook {
  public:
-  InputHook(app::App& app, std::shared_ptr<RecorderShared> shared);
+  InputHook(core::App& app, std::shared_ptr<RecorderShared> shared);
   // Runs on the hook thread only, one event at a time.
   void on_input_event(const platform::InputEvent& event);
 
@@ -35,7 +35,7 @@ class InputHook {
   bool recording() const;
   Point pointer() const;
 
-  app::App& app_;
+  core::App& app_;
   std::shared_ptr<RecorderShared> shared_;
 };
 
@@ -44,6 +44,6 @@ class InputHook {
 // and the reason, and ends; recordings then yield manual steps only. Fails
 // with "failed to spawn thread" when no thread can be created. Without an
 // input service (the headless driver) no thread is started.
-Status spawn_input_hook_thread(app::App& app, std::shared_ptr<RecorderShared> shared);
+Status spawn_input_hook_thread(core::App& app, std::shared_ptr<RecorderShared> shared);
 
 }  // namespace tesmora::recorder

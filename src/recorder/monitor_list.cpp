@@ -19,12 +19,12 @@ bool monitor_holds(const platform::MonitorInfo& m, Point p) {
 }
 
 std::optional<platform::MonitorInfo> monitor_for_point(MonitorList& list, platform::Screen& screen, Point point) {
-  if (auto guard = app::lock_state(list); guard.ok())
+  if (auto guard = lock_state(list); guard.ok())
     if (auto hit = first_holding(**guard, point)) return hit;
   auto fresh = screen.list_monitors();
   if (!fresh) return std::nullopt;
   {
-    auto guard = app::lock_state(list);
+    auto guard = lock_state(list);
     if (!guard.ok()) return std::nullopt;
     **guard = *fresh;
   }

@@ -3,13 +3,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/lock_state.h"
+#include "util/guarded.h"
 #include "platform/screen.h"
-#include "recorder/point.h"
+#include "core/point.h"
 
 namespace tesmora::recorder {
 
-using MonitorList = app::Guarded<std::vector<platform::MonitorInfo>>;
+using MonitorList = Guarded<std::vector<platform::MonitorInfo>>;
 
 bool monitor_holds(const platform::MonitorInfo& monitor, Point point);
 

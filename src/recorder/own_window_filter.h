@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/window_info.h"
-#include "recorder/point.h"
+#include "core/point.h"
 
 namespace tesmora::recorder {
 

@@ -26,19 +26,19 @@ class NoWindowInfo final : public platform::WindowInfo {
 
 }  // namespace
 
-platform::Accessibility& accessibility_of(app::App& app) {
+platform::Accessibility& accessibility_of(core::App& app) {
   static NoAccessibility none;
   auto& service = app.services().accessibility;
   return service ? *service : none;
 }
 
-platform::Screen& screen_of(app::App& app) {
+platform::Screen& screen_of(core::App& app) {
   static NoScreen none;
   auto& service = app.services().screen;
   return service ? *service : none;
 }
 
-platform::WindowInfo& window_info_of(app::App& app) {
+platform::WindowInfo& window_info_of(core::App& app) {
   static NoWindowInfo none;
   auto& service = app.services().window_info;
   return service ? *service : none;

@@ -4,15 +4,15 @@
 // the program was started without (the headless driver has none of them)
 // answers like one that is unavailable: no element, no monitor, no window.
 
-#include "app/app.h"
+#include "core/app.h"
 #include "platform/accessibility.h"
 #include "platform/screen.h"
 #include "platform/window_info.h"
 
 namespace tesmora::recorder {
 
-platform::Accessibility& accessibility_of(app::App& app);
-platform::Screen& screen_of(app::App& app);
-platform::WindowInfo& window_info_of(app::App& app);
+platform::Accessibility& accessibility_of(core::App& app);
+platform::Screen& screen_of(core::App& app);
+platform::WindowInfo& window_info_of(core::App& app);
 
 }  // namespace tesmora::recorder

@@ -22,14 +22,14 @@ platform::WindowConfig recorder_widget_config() {
   return config;
 }
 
-Status create_recorder_widget(app::App& app, const RecorderLines& lines) {
+Status create_recorder_widget(core::App& app, const RecorderLines& lines) {
   destroy_recorder_widget(app, lines);
   auto window = app.shell().create_window(recorder_widget_config());
   if (!window) return err(std::move(window).error());
   return {};
 }
 
-void widget_exclude_from_capture(app::App& app, const RecorderLines& lines) {
+void widget_exclude_from_capture(core::App& app, const RecorderLines& lines) {
   auto fail = [&](std::string_view text) { lines.err(fmt::format("widget_exclude_from_capture: {}", text)); };
   if (!app.window(kWidgetLabel)) return fail("webview window \"widget\" not found");
   // X11 has no per-window capture exclusion; the screen service keeps the
@@ -37,7 +37,7 @@ void widget_exclude_from_capture(app::App& app, const RecorderLines& lines) {
   if (auto excluded = screen_of(app).exclude_from_capture(kWidgetTitle); !excluded) fail(excluded.error());
 }
 
-void destroy_recorder_widget(app::App& app, const RecorderLines& lines) {
+void destroy_recorder_widget(core::App& app, const RecorderLines& lines) {
   auto window = app.window(kWidgetLabel);
   if (!window) return;
   if (auto destroyed = window->destroy(); !destroyed)

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/shell.h"
-#include "app/app.h"
-#include "recorder/recorder_tuning.h"
+#include "core/app.h"
+#include "core/recorder_tuning.h"
 
 namespace tesmora::recorder {
 
@@ -20,12 +20,12 @@ inline constexpr std::string_view kWidgetTitle = "Tesmora Recorder";
 platform::WindowConfig recorder_widget_config();
 
 // Replaces any existing widget by a new one; fails with the builder's text.
-Status create_recorder_widget(app::App& app, const RecorderLines& lines);
+Status create_recorder_widget(core::App& app, const RecorderLines& lines);
 // Keeps the widget out of screenshots; a failure is only written to standard
 // error.
-void widget_exclude_from_capture(app::App& app, const RecorderLines& lines);
+void widget_exclude_from_capture(core::App& app, const RecorderLines& lines);
 // Destroys the widget if there is one; a failure is only written to standard
 // error.
-void destroy_recorder_widget(app::App& app, const RecorderLines& lines);
+void destroy_recorder_widget(core::App& app, const RecorderLines& lines);
 
 }  // namespace tesmora::recorder

@@ -12,20 +12,20 @@
 namespace tesmora::recorder {
 namespace {
 
-Status emit_status(app::App& app, const RecordingStatus& status) {
+Status emit_status(core::App& app, const RecordingStatus& status) {
   return app.emit("recording_status_changed", to_json(status));
 }
 
 Point pointer_of(const RecorderShared& s) { return Point{s.pointer_x.load(), s.pointer_y.load()}; }
 
-void flush_typing(app::App& app, const std::shared_ptr<RecorderShared>& shared) {
+void flush_typing(core::App& app, const std::shared_ptr<RecorderShared>& shared) {
   if (auto run = take_typing_run(*shared)) submit_typing(app, shared, pointer_of(*shared), std::move(*run));
 }
 
-Status select_guide(app::AppState& state, const std::string& project_id, const std::optional<std::string>& library_id) {
-  auto project = TRY(app::lock_state(state.recording_project_id));
+Status select_guide(core::AppState& state, const std::string& project_id, const std::optional<std::string>& library_id) {
+  auto project = TRY(lock_state(state.recording_project_id));
   *project = project_id;
-  auto library = TRY(app::lock_state(state.recording_library_id));
+  auto library = TRY(lock_state(state.recording_library_id));
   *library = library_id;
   return {};
 }
@@ -43,34 +43,34 @@ void wait_for_pending_captures(const RecorderShared& shared) {
 }
 
 void clear_typing_context(RecorderShared& shared) {
-  if (auto window = app::lock_state(shared.typing_window); window.ok()) (*window)->reset();
-  if (auto point = app::lock_state(shared.typing_point); point.ok()) (*point)->reset();
-  if (auto noun = app::lock_state(shared.typing_noun); noun.ok()) (*noun)->reset();
+  if (auto window = lock_state(shared.typing_window); window.ok()) (*window)->reset();
+  if (auto point = lock_state(shared.typing_point); point.ok()) (*point)->reset();
+  if (auto noun = lock_state(shared.typing_noun); noun.ok()) (*noun)->reset();
 }
 
-void bring_back_main(app::App& app) {
+void bring_back_main(core::App& app) {
   if (auto main = app.window("main")) {
     (void)main->show();
     (void)main->set_focus();
   }
 }
 
-Status forget_guide_after_failed_widget(app::AppState& state) {
-  auto project = TRY(app::lock_state(state.recording_project_id));
+Status forget_guide_after_failed_widget(core::AppState& state) {
+  auto project = TRY(lock_state(state.recording_project_id));
   project->reset();
   return {};
 }
 
 // Only while a recording runs do the screen and accessibility services read
 // ahead under a resting pointer.
-void follow_pointer(app::App& app, bool on) {
+void follow_pointer(core::App& app, bool on) {
   accessibility_of(app).follow_pointer(on);
   screen_of(app).follow_pointer(on);
 }
 
 }  // namespace
 
-Status start_recording(app::App& app, app::AppState& state, const std::string& project_id,
+Status start_recording(core::App& app, core::AppState& state, const std::string& project_id,
                        const std::optional<std::string>& library_id, std::optional<int32_t> insert_at_index) {
   TRY(check_identifier(project_id));
   RecorderShared& shared = *state.recorder;
@@ -95,7 +95,7 @@ Status start_recording(app::App& app, app::AppState& state, const std::string& p
   return {};
 }
 
-Status stop_recording(app::App& app, app::AppState& state) {
+Status stop_recording(core::App& app, core::AppState& state) {
   RecorderShared& shared = *state.recorder;
   shared.tuning.ticker->sleep(shared.tuning.timings.stop_delay);
   flush_typing(app, state.recorder);
@@ -105,9 +105,9 @@ Status stop_recording(app::App& app, app::AppState& state) {
   clear_typing_context(shared);
   shared.is_paused.store(false);
   // Both selection locks stay held to the end of the stop.
-  auto project = TRY(app::lock_state(state.recording_project_id));
+  auto project = TRY(lock_state(state.recording_project_id));
   project->reset();
-  auto library = TRY(app::lock_state(state.recording_library_id));
+  auto library = TRY(lock_state(state.recording_library_id));
   library->reset();
   shared.next_order_index.store(-1);
   auto emitted = emit_status(app, RecordingStatus{false, false, std::nullopt});
@@ -118,22 +118,22 @@ Status stop_recording(app::App& app, app::AppState& state) {
   return emitted;
 }
 
-Status set_pause_status(bool paused, app::App& app, app::AppState& state) {
+Status set_pause_status(bool paused, core::App& app, core::AppState& state) {
   state.recorder->is_paused.store(paused);
   follow_pointer(app, state.recorder->is_active.load() && !paused);
-  std::optional<std::string> project = *TRY(app::lock_state(state.recording_project_id));
+  std::optional<std::string> project = *TRY(lock_state(state.recording_project_id));
   return emit_status(app, RecordingStatus{state.recorder->is_active.load(), paused, std::move(project)});
 }
 
-Result<RecordingStatus> get_recording_status(app::AppState& state) {
+Result<RecordingStatus> get_recording_status(core::AppState& state) {
   RecordingStatus status;
   status.is_active = state.recorder->is_active.load();
   status.is_paused = state.recorder->is_paused.load();
-  status.project_id = *TRY(app::lock_state(state.recording_project_id));
+  status.project_id = *TRY(lock_state(state.recording_project_id));
   return status;
 }
 
-void capture_manual_step(app::App& app, app::AppState& state) {
+void capture_manual_step(core::App& app, core::AppState& state) {
   RecorderShared& s = *state.recorder;
   Point point = s.click_captured.load() ? Point{s.captured_click_x.load(), s.captured_click_y.load()} : pointer_of(s);
   submit_capture(app, state.recorder, point, "manual", std::nullopt);

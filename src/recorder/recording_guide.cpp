@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/identity.h"
-#include "app/state.h"
+#include "core/identity.h"
+#include "core/state.h"
 #include "collaboration/edit_guard.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
@@ -49,11 +49,11 @@ Result<int32_t> first_new_index(const db::Pool& pool, const std::string& project
 
 }  // namespace
 
-Result<int32_t> prepare_recording_guide(app::App& app, app::AppState& state, const std::string& project_id,
+Result<int32_t> prepare_recording_guide(core::App& app, core::AppState& state, const std::string& project_id,
                                         const std::optional<std::string>& library_id,
                                         std::optional<int32_t> insert_at) {
   db::Pool pool = TRY(state.pools.resolve_guide_pool(library_id, project_id));
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   const auto team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
   TRY(db::check_project_lock(pool, team_folder, project_id, machine_id, *app.services().clock));
   TRY(state.pools.resolve_edit_pool(library_id, project_id));

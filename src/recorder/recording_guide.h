@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "util/result.h"
 
 namespace tesmora::recorder {
@@ -16,7 +16,7 @@ namespace tesmora::recorder {
 // Project" when no guide has exactly this id, and answers the first order
 // index of the new steps: after the last step, or `insert_at` once the steps
 // from there on have moved up by 10000.
-Result<int32_t> prepare_recording_guide(app::App& app, app::AppState& state, const std::string& project_id,
+Result<int32_t> prepare_recording_guide(core::App& app, core::AppState& state, const std::string& project_id,
                                         const std::optional<std::string>& library_id,
                                         std::optional<int32_t> insert_at);
 

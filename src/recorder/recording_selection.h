@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/state.h"
+#include "core/state.h"
 
 namespace tesmora::recorder {
 
@@ -15,6 +15,6 @@ struct GuideTarget {
 
 // A copy of the recording selection, one lock at a time (a poisoned one
 // counts as no value); nullopt while no guide is selected.
-std::optional<GuideTarget> copy_selection(app::AppState& state);
+std::optional<GuideTarget> copy_selection(core::AppState& state);
 
 }  // namespace tesmora::recorder

@@ -8,9 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "app/identity.h"
-#include "app/library_roots.h"
-#include "app/state.h"
+#include "core/editing_identity.h"
+#include "core/identity.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "collaboration/edit_guard.h"
 #include "db/models/step.h"
 #include "db/queries/project_lock.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDisplayNameKey = "collaboration_display_name";
 constexpr std::array<std::string_view, 6> kKindsWithPoint = {"click",    "manual",      "shortcut",
                                                              "keypress", "right_click", "double_click"};
 
@@ -48,10 +48,10 @@ db::Step base_row(const CapturedAction& action) {
 }
 
 // Writes the PNG and fills the step's capture columns; answers the file.
-Result<fs::path> write_screenshot(app::App& app, app::AppState& state, const RecorderShared& shared,
+Result<fs::path> write_screenshot(core::App& app, core::AppState& state, const RecorderShared& shared,
                                   const CapturedAction& action, db::Step& step) {
   const Capture& capture = *action.capture;
-  fs::path root = TRY(app::storage_root_for_library(app, action.target.library_id, state));
+  fs::path root = TRY(core::storage_root_for_library(app, action.target.library_id, state));
   std::string relative = step_image_path(action.target.project_id, new_uuid_v4() + ".png");
   fs::path file = root / fs::path(relative);
   TRY(db::ensure_project_images_dir(root, action.target.project_id));
@@ -70,10 +70,10 @@ Result<fs::path> write_screenshot(app::App& app, app::AppState& state, const Rec
   return file;
 }
 
-std::string author_of(app::App& app, app::AppState& state) {
-  auto stored = db::read_setting(state.pools.local_pool(), kDisplayNameKey);
-  if (stored.ok() && *stored) return **stored;
-  return app::get_host_name(*app.services().identity);
+std::string author_of(core::App& app, core::AppState& state) {
+  // A settings read that fails counts as no stored name.
+  auto author = core::editing_author(app, state);
+  return author.ok() ? std::move(author.value()) : core::get_host_name(*app.services().identity);
 }
 
 }  // namespace
@@ -87,13 +87,13 @@ std::optional<Point> relative_click_point(std::string_view kind, Point point, in
   return Point{non_negative_offset(point.x, monitor_x), non_negative_offset(point.y, monitor_y)};
 }
 
-Status save_captured_step(app::App& app, app::AppState& state, const RecorderShared& shared, CapturedAction action) {
+Status save_captured_step(core::App& app, core::AppState& state, const RecorderShared& shared, CapturedAction action) {
   db::Pool pool = TRY(state.pools.resolve_guide_pool(action.target.library_id, action.target.project_id));
   // Looked up before the screenshot is written: a refusal must leave no
   // file behind.
   const auto team_folder =
       TRY(collaboration::edit_guard_library(state.pools.local_pool(), action.target.library_id));
-  const std::string machine_id = app::get_machine_id(*app.services().identity);
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
   if (team_folder) {
     TRY(db::check_project_lock(pool, team_folder, action.target.project_id, machine_id, *app.services().clock));
     TRY(state.pools.resolve_edit_pool(action.target.library_id, action.target.project_id));

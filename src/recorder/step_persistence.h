@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "recorder/capture.h"
-#include "recorder/point.h"
-#include "recorder/recorder_shared.h"
+#include "core/point.h"
+#include "core/recorder_shared.h"
 #include "recorder/recording_selection.h"
 
 namespace tesmora::recorder {
@@ -32,6 +32,6 @@ std::optional<Point> relative_click_point(std::string_view kind, Point point, in
 
 // Writes the screenshot, inserts the step and emits "step_captured". When
 // the insert fails, the screenshot just written is deleted again.
-Status save_captured_step(app::App& app, app::AppState& state, const RecorderShared& shared, CapturedAction action);
+Status save_captured_step(core::App& app, core::AppState& state, const RecorderShared& shared, CapturedAction action);
 
 }  // namespace tesmora::recorder

@@ -13,18 +13,18 @@ std::string mask_secret(std::string_view text) {
 }
 
 std::optional<TypingRun> take_typing_run(RecorderShared& shared) {
-  auto buffer = app::lock_state(shared.typing_buffer);
+  auto buffer = lock_state(shared.typing_buffer);
   if (!buffer.ok()) return std::nullopt;
   TypingRun run;
   run.text = **buffer;
   // clear() keeps the buffer's storage for the next run.
   (*buffer)->clear();
   if (run.text.empty()) return std::nullopt;
-  if (auto window = app::lock_state(shared.typing_window); window.ok()) {
+  if (auto window = lock_state(shared.typing_window); window.ok()) {
     run.window = std::exchange(**window, std::nullopt);
-    if (auto point = app::lock_state(shared.typing_point); point.ok()) {
+    if (auto point = lock_state(shared.typing_point); point.ok()) {
       run.point = std::exchange(**point, std::nullopt);
-      if (auto noun = app::lock_state(shared.typing_noun); noun.ok()) run.noun = std::exchange(**noun, std::nullopt);
+      if (auto noun = lock_state(shared.typing_noun); noun.ok()) run.noun = std::exchange(**noun, std::nullopt);
     }
   }
   if (shared.typing_secret.exchange(false)) run.text = mask_secret(run.text);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "recorder/point.h"
-#include "recorder/recorder_shared.h"
+#include "core/point.h"
+#include "core/recorder_shared.h"
 
 namespace tesmora::recorder {
 

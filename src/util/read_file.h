@@ -6,12 +6,14 @@
 // header: the headless browser client uses it and links libc only.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace tesmora {
 
@@ -20,19 +22,39 @@ inline std::optional<std::string> read_whole_file(const std::filesystem::path& p
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
-  char buf[4096];
+  // A regular file's size is known: read it in one piece where possible
+  // (/proc entries say 0 and are read on in small pieces).
+  struct stat st {};
+  std::size_t chunk = 4096;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    chunk = static_cast<std::size_t>(st.st_size) + 1;
+  }
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    const std::size_t at = text.size();
+    text.resize(at + chunk);
+    ssize_t n = ::read(fd, text.data() + at, chunk);
+    if (n < 0 && errno == EINTR) {
+      text.resize(at);
+      continue;
+    }
     if (n < 0) {
       ::close(fd);
       return std::nullopt;
     }
+    text.resize(at + static_cast<std::size_t>(n));
     if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
+    chunk = 65536;
   }
   ::close(fd);
   return text;
+}
+
+// A regular file's bytes; nullopt when the path is anything else (a folder,
+// a FIFO, a device), missing, or cannot be read to its end.
+inline std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  return read_whole_file(path);
 }
 
 }  // namespace tesmora

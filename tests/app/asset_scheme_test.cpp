@@ -1,4 +1,4 @@
-#include "app/asset_scheme.h"
+#include "platform/asset_scheme.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +34,24 @@ TEST(AssetScheme, ServesOnlyFilesUnderTheAllowedFolders) {
     fs::path file;
   };
   const std::vector<Case> cases{
-      {asset_url((storage / "projects/p1/images/step 1.png").string()), 200, storage / "projects/p1/images/step 1.png"},
-      {asset_url((storage / "projects/p1/images/step 1.png").string()) + "?t=1700000000", 200,
+      {platform::asset_url((storage / "projects/p1/images/step 1.png").string()), 200, storage / "projects/p1/images/step 1.png"},
+      {platform::asset_url((storage / "projects/p1/images/step 1.png").string()) + "?t=1700000000", 200,
        storage / "projects/p1/images/step 1.png"},
-      {asset_url((team / "projects/p2/images/a.png").string()) + "#x", 200, team / "projects/p2/images/a.png"},
-      {asset_url((team / "link-in/p1/images/step 1.png").string()), 200, storage / "projects/p1/images/step 1.png"},
-      {asset_url((storage / "projects/p1/images/missing.png").string()), 404, {}},
-      {asset_url((storage / "folder").string()), 404, {}},
-      {asset_url((outside / "secret.txt").string()), 403, {}},
-      {asset_url((outside / "missing.txt").string()), 403, {}},
-      {asset_url((storage / "../outside/secret.txt").string()), 403, {}},
-      {asset_url((storage / "link-out.txt").string()), 403, {}},
-      {asset_url("/etc/passwd"), 403, {}},
-      {asset_url("relative/path.png"), 403, {}},
-      {asset_url((storage / "projects").string() + std::string("\0/x", 3)), 403, {}},
+      {platform::asset_url((team / "projects/p2/images/a.png").string()) + "#x", 200, team / "projects/p2/images/a.png"},
+      {platform::asset_url((team / "link-in/p1/images/step 1.png").string()), 200, storage / "projects/p1/images/step 1.png"},
+      {platform::asset_url((storage / "projects/p1/images/missing.png").string()), 404, {}},
+      {platform::asset_url((storage / "folder").string()), 404, {}},
+      {platform::asset_url((outside / "secret.txt").string()), 403, {}},
+      {platform::asset_url((outside / "missing.txt").string()), 403, {}},
+      {platform::asset_url((storage / "../outside/secret.txt").string()), 403, {}},
+      {platform::asset_url((storage / "link-out.txt").string()), 403, {}},
+      {platform::asset_url("/etc/passwd"), 403, {}},
+      {platform::asset_url("relative/path.png"), 403, {}},
+      {platform::asset_url((storage / "projects").string() + std::string("\0/x", 3)), 403, {}},
       {"asset://localhost/", 403, {}},
   };
   for (const auto& c : cases) {
-    auto lookup = resolve_asset_request(c.url, roots);
+    auto lookup = platform::resolve_asset_request(c.url, roots);
     EXPECT_EQ(lookup.status, c.status) << c.url;
     if (c.status == 200) {
       EXPECT_EQ(lookup.file, fs::canonical(c.file)) << c.url;
@@ -62,11 +62,11 @@ TEST(AssetScheme, ServesOnlyFilesUnderTheAllowedFolders) {
 TEST(AssetScheme, NothingIsServedBeforeFoldersAreSet) {
   test::TempDir dir;
   write(dir / "a.png", "png");
-  EXPECT_EQ(resolve_asset_request(asset_url((dir / "a.png").string()), {}).status, 403);
+  EXPECT_EQ(platform::resolve_asset_request(platform::asset_url((dir / "a.png").string()), {}).status, 403);
 }
 
 TEST(AssetScheme, UrlsEncodeThePathAsOneComponent) {
-  EXPECT_EQ(asset_url("/home/a b/é:x.png"), "asset://localhost/%2Fhome%2Fa%20b%2F%C3%A9%3Ax.png");
+  EXPECT_EQ(platform::asset_url("/home/a b/é:x.png"), "asset://localhost/%2Fhome%2Fa%20b%2F%C3%A9%3Ax.png");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/call.h"
+#include "core/call.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +20,18 @@ std::string outcome(Read read) {
   auto r = read();
   if (!r.ok()) return "error: " + r.error();
   if constexpr (IsOptional<std::decay_t<decltype(r.value())>>::value) {
-    return r.value() ? Json(*r.value()).dump() : "absent";
+    return r.value() ? core::Json(*r.value()).dump() : "absent";
   } else {
-    return Json(r.value()).dump();
+    return core::Json(r.value()).dump();
   }
 }
 
 TEST(CallArguments, ReadersByKeyAndShape) {
   test::CoreHarness core;
-  const Json args = {{"s", "text"},   {"n", nullptr}, {"b", true},       {"i", -7},
+  const core::Json args = {{"s", "text"},   {"n", nullptr}, {"b", true},       {"i", -7},
                      {"big", 3000000000LL}, {"f", 2.5}, {"o", {{"k", 1}}}, {"a", {1, 2}},
                      {"sl", {"x", "y"}}, {"mixed", {"x", 1}}};
-  Call call(*core.app, "cmd", args, "main");
+  core::Call call(*core.app, "cmd", args, "main");
   const std::string bad = "error: invalid args `";
   struct Case {
     std::string got;
@@ -75,15 +75,15 @@ TEST(CallArguments, ReadersByKeyAndShape) {
 
 TEST(CallArguments, ArgumentsThatAreNoObjectHaveNoKeys) {
   test::CoreHarness core;
-  const Json args = Json::array({1});
-  Call call(*core.app, "cmd", args, "main");
+  const core::Json args = core::Json::array({1});
+  core::Call call(*core.app, "cmd", args, "main");
   EXPECT_EQ(call.optional_string("x").value(), std::nullopt);
   EXPECT_EQ(call.string("x").error(), "invalid args `x` for command `cmd`: missing required key");
 }
 
 TEST(CallState, AbsentBeforeStartUpThenRegistered) {
   test::CoreHarness core;
-  Call call(*core.app, "get_projects", Json::object(), "main");
+  core::Call call(*core.app, "get_projects", core::Json::object(), "main");
   auto before = call.state();
   ASSERT_FALSE(before.ok());
   EXPECT_EQ(before.error(), "state not managed for field `state` on command `get_projects`");

@@ -13,14 +13,14 @@ namespace {
 
 using test::Json;
 
-Result<Json> throws(Call&) { throw std::runtime_error("body blew up"); }
-Result<Json> throws_other(Call&) { throw 42; }
-Result<Json> not_utf8(Call&) { return Json(std::string("\xff\xfe")); }
-Result<Json> fails(Call&) { return err("plain failure text"); }
-Result<Json> needs_state(Call& call) {
+Result<core::Json> throws(core::Call&) { throw std::runtime_error("body blew up"); }
+Result<core::Json> throws_other(core::Call&) { throw 42; }
+Result<core::Json> not_utf8(core::Call&) { return core::Json(std::string("\xff\xfe")); }
+Result<core::Json> fails(core::Call&) { return err("plain failure text"); }
+Result<core::Json> needs_state(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto state = TRY(call.state());
-  return Json(id);
+  return core::Json(id);
 }
 std::mutex thread_mutex;
 std::thread::id last_body_thread;
@@ -28,7 +28,7 @@ std::thread::id body_thread() {
   std::lock_guard lock(thread_mutex);
   return last_body_thread;
 }
-Result<Json> which_thread(Call&) {
+Result<core::Json> which_thread(core::Call&) {
   std::lock_guard lock(thread_mutex);
   last_body_thread = std::this_thread::get_id();
   return nullptr;
@@ -50,7 +50,7 @@ TEST(Dispatcher, EveryCallOfAKnownCommandIsAnsweredOnce) {
   test::CoreHarness core;
   struct Case {
     std::string command;
-    Json args;
+    core::Json args;
     std::string answer;  // dump of the value, or "error: " + text
   };
   const std::vector<Case> cases = {
@@ -82,7 +82,7 @@ TEST(Dispatcher, MainThreadCommandsRunOnTheCallerAndTasksOnWorkers) {
 
 TEST(Dispatcher, TheUnknownNameIsLeftToTheCaller) {
   test::CoreHarness core;
-  platform::Invocation call{"no_such_command", Json::object(), "main", nullptr};
+  platform::Invocation call{"no_such_command", core::Json::object(), "main", nullptr};
   EXPECT_FALSE(dispatch_command(*core.app, call));
   call.command = "get_storage_path";
   EXPECT_TRUE(dispatch_command(*core.app, call)) << "a call without an answer channel is still handled";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/testing/manual_clock.h"
 
 namespace tesmora::app {
@@ -20,12 +20,12 @@ TEST(FocusTime, FollowsTheFirstLossOfFocus) {
       {900, std::nullopt, 0}, {1000, false, 0}, {1050, false, 50}, {1070, std::nullopt, 70},
       {990, std::nullopt, 0}, {1100, true, 0},  {1200, false, 0},  {1230, std::nullopt, 30},
   };
-  auto state = std::make_unique<AppState>(AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
+  auto state = std::make_unique<core::AppState>(core::AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
   platform::testing::ManualClock clock;
   for (const auto& step : steps) {
     clock.set(from_unix_seconds(step.at));
-    if (step.focused) record_main_window_focus(*state, clock, *step.focused);
-    EXPECT_EQ(main_window_unfocused_secs(*state, clock), step.unfocused_secs) << "at " << step.at;
+    if (step.focused) core::record_main_window_focus(*state, clock, *step.focused);
+    EXPECT_EQ(core::main_window_unfocused_secs(*state, clock), step.unfocused_secs) << "at " << step.at;
   }
   auto since = lock_state(state->main_unfocused_since);
   ASSERT_TRUE(since.ok());
@@ -33,18 +33,18 @@ TEST(FocusTime, FollowsTheFirstLossOfFocus) {
 }
 
 TEST(FocusTime, APoisonedMutexCountsAsNoTimeStored) {
-  auto state = std::make_unique<AppState>(AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
+  auto state = std::make_unique<core::AppState>(core::AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
   platform::testing::ManualClock clock(from_unix_seconds(1000));
-  record_main_window_focus(*state, clock, false);
+  core::record_main_window_focus(*state, clock, false);
   try {
     auto guard = lock_state(state->main_unfocused_since);
     throw std::runtime_error("holder failed");
   } catch (const std::runtime_error&) {
   }
   clock.set(from_unix_seconds(1500));
-  EXPECT_EQ(main_window_unfocused_secs(*state, clock), 0u);
-  record_main_window_focus(*state, clock, true);  // dropped, no crash
-  EXPECT_EQ(main_window_unfocused_secs(*state, clock), 0u);
+  EXPECT_EQ(core::main_window_unfocused_secs(*state, clock), 0u);
+  core::record_main_window_focus(*state, clock, true);  // dropped, no crash
+  EXPECT_EQ(core::main_window_unfocused_secs(*state, clock), 0u);
 }
 
 }  // namespace

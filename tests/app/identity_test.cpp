@@ -1,4 +1,4 @@
-#include "app/identity.h"
+#include "core/identity.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(HostName, IsCleanedIntoSingleBlankSeparatedWords) {
   };
   for (const auto& c : cases) {
     FixedIdentity identity("guid", c.raw);
-    EXPECT_EQ(get_host_name(identity), c.expected) << c.raw.value_or("<none>");
+    EXPECT_EQ(core::get_host_name(identity), c.expected) << c.raw.value_or("<none>");
   }
 }
 
@@ -57,7 +57,7 @@ TEST(HostName, ControlCharsBecomeBlanksAndNothingElseChanges) {
       {"\xC3\xA9\xE3\x80\x80x", "\xC3\xA9\xE3\x80\x80x"},  // other whitespace is kept here
       {"  two  ", "  two  "},
   };
-  for (const auto& c : cases) EXPECT_EQ(control_chars_to_spaces(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(core::control_chars_to_spaces(c.in), c.out) << c.in;
 }
 
 TEST(MachineId, TrimsOrFallsBack) {
@@ -72,20 +72,20 @@ TEST(MachineId, TrimsOrFallsBack) {
   };
   for (const auto& c : cases) {
     FixedIdentity identity(c.guid, "host");
-    EXPECT_EQ(get_machine_id(identity), c.expected);
+    EXPECT_EQ(core::get_machine_id(identity), c.expected);
   }
 }
 
 TEST(DeviceLabel, JoinsHostAndMachineAndCutsAt200) {
-  EXPECT_EQ(device_label(FixedIdentity("abc", "  my\tpc ")), "my pc [abc]");
-  EXPECT_EQ(device_label(FixedIdentity(std::nullopt, std::nullopt)), "unknown-pc [unknown-device]");
+  EXPECT_EQ(core::device_label(FixedIdentity("abc", "  my\tpc ")), "my pc [abc]");
+  EXPECT_EQ(core::device_label(FixedIdentity(std::nullopt, std::nullopt)), "unknown-pc [unknown-device]");
 
   std::string long_guid = repeat("x", 250);
-  std::string label = device_label(FixedIdentity(long_guid, "pc"));
+  std::string label = core::device_label(FixedIdentity(long_guid, "pc"));
   EXPECT_EQ(label, "pc [" + repeat("x", 196));  // the closing bracket is cut off
 
   std::string host = repeat("\xC3\xA9", 64);
-  label = device_label(FixedIdentity(repeat("y", 150), host));
+  label = core::device_label(FixedIdentity(repeat("y", 150), host));
   EXPECT_EQ(utf8_length(label), 200u);
   EXPECT_EQ(label, host + " [" + repeat("y", 134));
 }

@@ -1,4 +1,4 @@
-#include "app/launch_at_login.h"
+#include "core/launch_at_login.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +27,16 @@ Outcome sync(std::optional<std::string> stored, MemoryAutostart::Entry entry,
   auto pool = db::open_local_pool(dir / "tesmora.db");
   EXPECT_TRUE(pool.ok()) << pool.error();
   if (stored) {
-    EXPECT_TRUE(db::write_setting(*pool, kLaunchAtLoginKey, *stored).ok());
+    EXPECT_TRUE(db::write_setting(*pool, core::kLaunchAtLoginKey, *stored).ok());
   }
   MemoryAutostart autostart;
   autostart.set_entry(entry);
   if (prepare) prepare(autostart);
   testing::internal::CaptureStderr();
-  sync_launch_at_login(autostart, *pool);
+  core::sync_launch_at_login(autostart, *pool);
   Outcome out;
   out.stderr_text = testing::internal::GetCapturedStderr();
-  out.stored = db::read_setting(*pool, kLaunchAtLoginKey).value();
+  out.stored = db::read_setting(*pool, core::kLaunchAtLoginKey).value();
   out.entry_exists = autostart.entry().exists;
   out.entry_switched_off = autostart.entry().switched_off;
   pool->close();
@@ -104,9 +104,9 @@ TEST(SyncLaunchAtLogin, AFailedReadNeverOverwritesTheChoice) {
                            "INSERT OR REPLACE INTO settings_rows VALUES (NEW.key, NEW.value); END;")
                     .ok());
   }
-  ASSERT_FALSE(db::read_setting(*pool, kLaunchAtLoginKey).ok()) << "the fixture makes the read fail";
+  ASSERT_FALSE(db::read_setting(*pool, core::kLaunchAtLoginKey).ok()) << "the fixture makes the read fail";
   MemoryAutostart autostart;
-  sync_launch_at_login(autostart, *pool);
+  core::sync_launch_at_login(autostart, *pool);
   {
     auto lease = pool->acquire();
     ASSERT_TRUE(lease.ok());

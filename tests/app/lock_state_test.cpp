@@ -1,4 +1,4 @@
-#include "app/lock_state.h"
+#include "util/guarded.h"
 
 #include <stdexcept>
 #include <thread>

@@ -1,4 +1,5 @@
 #include "app/page_permissions.h"
+#include "platform/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(PagePermissions, GlobsMatchTheWholeText) {
 }
 
 TEST(PagePermissions, UnknownNamesHaveTheirOwnText) {
-  EXPECT_EQ(command_not_found("plugin:updater|check"), "Command plugin:updater|check not found");
+  EXPECT_EQ(platform::command_not_found_text("plugin:updater|check"), "Command plugin:updater|check not found");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/page_scheme.h"
+#include "platform/page_scheme.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ PageTable sample_table() {
   return table;
 }
 
-std::string header(const SchemeResponse& response, const std::string& name) {
+std::string header(const platform::SchemeResponse& response, const std::string& name) {
   for (const auto& [key, value] : response.headers) {
     if (key == name) return value;
   }
@@ -93,7 +93,7 @@ TEST(PageScheme, ServesByTheLookUpOrder) {
       {"tesmora://localhost/broken.js", kDocument, "text/html"},  // bad data counts as absent
   };
   for (const auto& c : cases) {
-    auto response = serve_page_request(c.url, table.files());
+    auto response = platform::serve_page_request(c.url, table.files());
     EXPECT_EQ(response.status, 200) << c.url;
     EXPECT_EQ(response.body, c.body) << c.url;
     EXPECT_EQ(response.content_type, c.type) << c.url;
@@ -103,16 +103,16 @@ TEST(PageScheme, ServesByTheLookUpOrder) {
 
 TEST(PageScheme, DocumentsCarryThePolicyAndNothingElseDoes) {
   auto table = sample_table();
-  auto document = serve_page_request("tesmora://localhost/settings", table.files());
-  EXPECT_EQ(header(document, "Content-Security-Policy"), kContentSecurityPolicy);
-  auto script = serve_page_request("tesmora://localhost/assets/App-DFnJnao7.js", table.files());
+  auto document = platform::serve_page_request("tesmora://localhost/settings", table.files());
+  EXPECT_EQ(header(document, "Content-Security-Policy"), platform::kContentSecurityPolicy);
+  auto script = platform::serve_page_request("tesmora://localhost/assets/App-DFnJnao7.js", table.files());
   EXPECT_EQ(header(script, "Content-Security-Policy"), "");
 }
 
 TEST(PageScheme, WithoutTheDocumentAnUnknownPathIsAnError) {
   PageTable table;
   table.add("/favicon.png", kPng);
-  auto response = serve_page_request("tesmora://localhost/editor/x?y=1", table.files());
+  auto response = platform::serve_page_request("tesmora://localhost/editor/x?y=1", table.files());
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.content_type, "text/plain");
   EXPECT_EQ(response.body, "asset not found: editor/x");
@@ -129,7 +129,7 @@ TEST(PageScheme, TheBuiltInPageIsComplete) {
     ASSERT_TRUE(bytes) << file.name;
     EXPECT_EQ(bytes->size(), file.raw_size) << file.name;
   }
-  auto document = find_page_file(files, "/index.html");
+  auto document = platform::find_page_file(files, "/index.html");
   ASSERT_TRUE(document);
   EXPECT_NE(document->find("<title>Tesmora</title>"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "app/runtime.h"
+#include "core/runtime.h"
 
 #include <atomic>
 #include <future>
@@ -11,7 +11,7 @@ namespace tesmora::app {
 namespace {
 
 TEST(Runtime, AnEscapingExceptionIsOneLineAndTheRuntimeGoesOn) {
-  Runtime runtime(2);
+  core::Runtime runtime(2);
   testing::internal::CaptureStderr();
   std::promise<void> ran;
   runtime.spawn("doomed", [] { throw std::runtime_error("it broke"); });
@@ -22,13 +22,13 @@ TEST(Runtime, AnEscapingExceptionIsOneLineAndTheRuntimeGoesOn) {
 }
 
 TEST(Runtime, BlockOnGivesTheResultOrRethrows) {
-  Runtime runtime(2);
+  core::Runtime runtime(2);
   EXPECT_EQ(runtime.block_on([] { return 41 + 1; }), 42);
   EXPECT_THROW(runtime.block_on([]() -> int { throw std::logic_error("no"); }), std::logic_error);
 }
 
 TEST(Runtime, ShutdownEndsLongSleepsAtOnce) {
-  Runtime runtime(2);
+  core::Runtime runtime(2);
   std::promise<void> sleeping;
   std::atomic<bool> woke_early{false};
   runtime.spawn("loop", [&] {
@@ -42,7 +42,7 @@ TEST(Runtime, ShutdownEndsLongSleepsAtOnce) {
 }
 
 TEST(Runtime, StopWaitsOnlyTheGraceForRunningTasksAndDropsQueuedOnes) {
-  Runtime runtime(1);
+  core::Runtime runtime(1);
   std::promise<void> gate, started;
   std::atomic<bool> queued_ran{false};
   runtime.spawn("blocked", [&] {
@@ -59,7 +59,7 @@ TEST(Runtime, StopWaitsOnlyTheGraceForRunningTasksAndDropsQueuedOnes) {
 }
 
 TEST(Runtime, StopThatFinishesQueuedTasksRunsThemAndEndsSleeps) {
-  Runtime runtime(1);
+  core::Runtime runtime(1);
   std::promise<void> gate, started;
   std::atomic<bool> queued_ran{false};
   runtime.spawn("blocked", [&] {
@@ -77,7 +77,7 @@ TEST(Runtime, StopThatFinishesQueuedTasksRunsThemAndEndsSleeps) {
 }
 
 TEST(Runtime, BlockedTasksGetWorkersOfTheirOwnUpToTheCap) {
-  Runtime runtime(3);
+  core::Runtime runtime(3);
   std::promise<void> gate;
   std::shared_future<void> open = gate.get_future().share();
   std::atomic<int> started{0};

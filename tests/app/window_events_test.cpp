@@ -23,8 +23,8 @@ std::shared_ptr<platform::Window> open_widget(test::CoreHarness& core) {
   return core.shell.create_window(widget).value();
 }
 
-Json request(const std::string& window, const std::string& what) { return {{"window", window}, {"request", what}}; }
-const Json kExit = {{"request", "exit"}, {"code", 0}};
+core::Json request(const std::string& window, const std::string& what) { return {{"window", window}, {"request", what}}; }
+const core::Json kExit = {{"request", "exit"}, {"code", 0}};
 
 TEST(WindowEvents, ClosingMainBeforeStartUpEndsTheProgram) {
   test::CoreHarness core;
@@ -34,7 +34,7 @@ TEST(WindowEvents, ClosingMainBeforeStartUpEndsTheProgram) {
   auto close = event_of(Kind::CloseRequested);
   on_window_event(*core.app, *window, close);
   EXPECT_FALSE(close.close_prevented);
-  EXPECT_EQ(core.shell_requests(), std::vector<Json>{kExit});
+  EXPECT_EQ(core.shell_requests(), std::vector<core::Json>{kExit});
 }
 
 TEST(WindowEvents, ClosingMainEndsTheProgramUnlessARecordingRuns) {
@@ -52,12 +52,12 @@ TEST(WindowEvents, ClosingMainEndsTheProgramUnlessARecordingRuns) {
     on_window_event(*core.app, *main, close);
     if (!c.active) {
       EXPECT_FALSE(close.close_prevented);
-      EXPECT_EQ(core.shell_requests(), std::vector<Json>{kExit});
+      EXPECT_EQ(core.shell_requests(), std::vector<core::Json>{kExit});
       continue;
     }
     EXPECT_TRUE(close.close_prevented) << "paused " << c.paused;
     EXPECT_EQ(core.shell_requests(),
-              (std::vector<Json>{request("main", "show"), request("main", "unminimize"), request("main", "set_focus"),
+              (std::vector<core::Json>{request("main", "show"), request("main", "unminimize"), request("main", "set_focus"),
                                  {{"event", "recording_close_confirm_needed"}, {"payload", nullptr}}}));
     EXPECT_FALSE(core.shell.exit_code());
   }
@@ -78,9 +78,9 @@ TEST(WindowEvents, ClosingTheWidgetStopsTheRecordingInstead) {
   EXPECT_FALSE(state->recorder->is_active);
   EXPECT_EQ(**lock_state(state->recording_project_id), std::nullopt);
   EXPECT_EQ(**lock_state(state->recording_library_id), std::nullopt);
-  const Json status = {{"is_active", false}, {"is_paused", false}, {"project_id", nullptr}};
+  const core::Json status = {{"is_active", false}, {"is_paused", false}, {"project_id", nullptr}};
   EXPECT_EQ(core.shell_requests(),
-            (std::vector<Json>{{{"event", "recording_status_changed"}, {"payload", status}}, request("main", "show"),
+            (std::vector<core::Json>{{{"event", "recording_status_changed"}, {"payload", status}}, request("main", "show"),
                                request("main", "set_focus"), request("widget", "destroy")}));
   EXPECT_EQ(core.shell.window("widget"), nullptr);
   EXPECT_FALSE(core.shell.exit_code());
@@ -118,7 +118,7 @@ TEST(WindowEvents, ASecondStartBringsMainForwardWithoutShowingIt) {
   EXPECT_TRUE(core.shell_requests().empty());
   ASSERT_TRUE(core.start().ok());
   on_second_instance(*core.app, {"--x"}, "/");
-  EXPECT_EQ(core.shell_requests(), (std::vector<Json>{request("main", "unminimize"), request("main", "set_focus")}));
+  EXPECT_EQ(core.shell_requests(), (std::vector<core::Json>{request("main", "unminimize"), request("main", "set_focus")}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class IdleBackup : public ::testing::Test {
     while (idle_backup_loop_ticks() == before) std::this_thread::yield();
     set(kAutoEnabledKey, " Yes ");
     set(kSaveFolderKey, (core.dir / "auto backups" / "new").string());
-    app::record_main_window_focus(*core.state(), *core.clock, false);
+    core::record_main_window_focus(*core.state(), *core.clock, false);
     core.clock->advance(std::chrono::seconds(200));
   }
   void set(std::string_view key, const std::string& value) {
@@ -69,11 +69,11 @@ TEST_F(IdleBackup, ConditionsThatHoldItBack) {
   const std::vector<Row> rows = {
       {"no earlier backup", [] {}, true},
       {"in the background 179 s", [&] {
-         app::record_main_window_focus(*core.state(), *core.clock, true);
-         app::record_main_window_focus(*core.state(), *core.clock, false);
+         core::record_main_window_focus(*core.state(), *core.clock, true);
+         core::record_main_window_focus(*core.state(), *core.clock, false);
          core.clock->advance(std::chrono::seconds(179));
        }, false},
-      {"main window in focus", [&] { app::record_main_window_focus(*core.state(), *core.clock, true); }, false},
+      {"main window in focus", [&] { core::record_main_window_focus(*core.state(), *core.clock, true); }, false},
       {"backups off", [&] { set(kAutoEnabledKey, "on"); }, false},
       {"a folder of blanks", [&] { set(kSaveFolderKey, "   "); }, false},
       {"recording", [&] { core.state()->recorder->is_active = true; }, false},
@@ -90,8 +90,8 @@ TEST_F(IdleBackup, ConditionsThatHoldItBack) {
     set(kSaveFolderKey, (core.dir / "auto").string());
     core.state()->recorder->is_active = false;
     core.state()->backup_in_progress = false;
-    app::record_main_window_focus(*core.state(), *core.clock, true);
-    app::record_main_window_focus(*core.state(), *core.clock, false);
+    core::record_main_window_focus(*core.state(), *core.clock, true);
+    core::record_main_window_focus(*core.state(), *core.clock, false);
     core.clock->advance(std::chrono::seconds(180));
     row.arrange();
     EXPECT_EQ(idle_backup_tick(*core.app).has_value(), row.backs_up);

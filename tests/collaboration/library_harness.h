@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "collaboration/edit_check.h"
-#include "collaboration/registry.h"
+#include "core/library_registry.h"
 #include "collaboration/team_folder_fixture.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
@@ -47,17 +47,17 @@ class LibraryHarness {
     services.folders = folders;
     services.identity = std::make_shared<platform::testing::FixedIdentity>(std::string(kMachine), "host");
     services.folder_watcher = watcher;
-    app = std::make_unique<app::App>(shell, std::move(services), runtime_threads);
+    app = std::make_unique<core::App>(shell, std::move(services), runtime_threads);
     collaboration::install_team_folder_services();
     fs::create_directories(team());
     auto local = db::open_local_pool(dir.path() / "tesmora.db").value();
     collaboration::CollaborativeLibrary library{std::string(kLibrary), "Team", team().string()};
     (void)db::write_setting(local, collaboration::kLibrariesKey, collaboration::library_list_to_json({library}));
-    app::AppStateInit init;
+    core::AppStateInit init;
     init.local_pool = local;
     init.recorder = std::make_shared<recorder::RecorderShared>();
     init.library_pools[std::string(kLibrary)] = cache = db::open_library_cache_pool(*folders, team().string()).value();
-    state = std::make_shared<app::AppState>(std::move(init));
+    state = std::make_shared<core::AppState>(std::move(init));
     app->manage(state);
   }
 
@@ -83,8 +83,8 @@ class LibraryHarness {
   std::condition_variable events_changed;
   std::vector<platform::Json> events;
   platform::testing::HeadlessShell shell;
-  std::unique_ptr<app::App> app;
-  std::shared_ptr<app::AppState> state;
+  std::unique_ptr<core::App> app;
+  std::shared_ptr<core::AppState> state;
   db::Pool cache;
 };
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "collaboration/edit_guard.h"
-#include "collaboration/registry.h"
+#include "core/library_registry.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "support/temp_dir.h"

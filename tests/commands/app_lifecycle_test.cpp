@@ -11,9 +11,9 @@ namespace {
 
 using test::Json;
 
-void poison(app::Guarded<std::optional<int64_t>>& guarded) {
+void poison(Guarded<std::optional<int64_t>>& guarded) {
   try {
-    auto guard = app::lock_state(guarded);
+    auto guard = lock_state(guarded);
     throw std::runtime_error("holder failed");
   } catch (const std::runtime_error&) {
   }
@@ -32,7 +32,7 @@ TEST(AppLifecycle, UnfocusedSinceAnswersTheStoredTime) {
   ASSERT_TRUE(core.start().ok());
   EXPECT_EQ(core.call("get_main_window_unfocused_since_unix").value(), nullptr);
   core.clock->set(from_unix_seconds(1'700'000'000));
-  app::record_main_window_focus(*core.state(), *core.clock, false);
+  core::record_main_window_focus(*core.state(), *core.clock, false);
   EXPECT_EQ(core.call("get_main_window_unfocused_since_unix").value(), 1'700'000'000);
   poison(core.state()->main_unfocused_since);
   auto r = core.call("get_main_window_unfocused_since_unix");

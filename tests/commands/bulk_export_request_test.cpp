@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/bulk_export_request.h"
-#include "exporter/file_stem.h"
+#include "util/file_stem.h"
 
 namespace tesmora::commands {
 namespace {
@@ -109,23 +109,23 @@ TEST(BulkExportFileNames, StemsOfTitles) {
       {std::string(200, 'x'), std::string(120, 'x')},
       {std::string(130, 'x') + "\xC3\xA9", std::string(120, 'x')},
   };
-  for (const Row& row : rows) EXPECT_EQ(exporter::export_file_stem(row.title), row.stem) << row.title;
+  for (const Row& row : rows) EXPECT_EQ(export_file_stem(row.title), row.stem) << row.title;
   // 120 characters, not bytes.
   std::string accents;
   for (int i = 0; i < 130; ++i) accents += "\xC3\xA9";
-  EXPECT_EQ(exporter::export_file_stem(accents).size(), 240u);
+  EXPECT_EQ(export_file_stem(accents).size(), 240u);
   // Three and four bytes a character: cut at a character boundary within
   // 240 bytes, so the name with its suffixes fits in 255.
   std::string cjk, emoji;
   for (int i = 0; i < 100; ++i) cjk += "\xE6\x89\x8B";      // 300 bytes
   for (int i = 0; i < 70; ++i) emoji += "\xF0\x9F\x93\x84";  // 280 bytes
-  EXPECT_EQ(exporter::export_file_stem(cjk), cjk.substr(0, 240));
-  EXPECT_EQ(exporter::export_file_stem(emoji), emoji.substr(0, 240));
-  EXPECT_EQ(exporter::export_file_stem("a" + emoji), "a" + emoji.substr(0, 236));
+  EXPECT_EQ(export_file_stem(cjk), cjk.substr(0, 240));
+  EXPECT_EQ(export_file_stem(emoji), emoji.substr(0, 240));
+  EXPECT_EQ(export_file_stem("a" + emoji), "a" + emoji.substr(0, 236));
 }
 
 TEST(BulkExportFileNames, RepeatedStemsGetNumbers) {
-  exporter::UniqueStems stems;
+  UniqueStems stems;
   std::vector<std::string> got;
   for (const char* s : {"Title", "Title", "Other", "Title (2)", "Title"}) got.push_back(stems.claim(s));
   EXPECT_EQ(got, (std::vector<std::string>{"Title", "Title (2)", "Other", "Title (2) (2)", "Title (3)"}));

@@ -9,9 +9,9 @@ namespace {
 
 using test::Json;
 
-void poison(app::Guarded<std::optional<std::string>>& guarded) {
+void poison(Guarded<std::optional<std::string>>& guarded) {
   try {
-    auto guard = app::lock_state(guarded);
+    auto guard = lock_state(guarded);
     throw std::runtime_error("holder failed");
   } catch (const std::runtime_error&) {
   }
@@ -21,7 +21,7 @@ TEST(RecordingCommands, StatusCarriesTheGuideBeingRecordedInto) {
   test::CoreHarness core;
   ASSERT_TRUE(core.start().ok());
   core.state()->recorder->is_active = true;
-  **app::lock_state(core.state()->recording_project_id) = "guide-7";
+  **lock_state(core.state()->recording_project_id) = "guide-7";
   EXPECT_EQ(core.call("get_recording_status").value().dump(),
             R"({"is_active":true,"is_paused":false,"project_id":"guide-7"})");
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/library_roots.h"
+#include "core/library_roots.h"
 #include "support/core_harness.h"
 #include "util/http_reason.h"
 
@@ -22,8 +22,8 @@ TEST(StoragePath, ReportsAnUnknownDataFolder) {
 }
 
 TEST(StoragePath, PathsThatAreNotUtf8GetReplacementCharacters) {
-  EXPECT_EQ(app::path_to_text("/data/caf\xe9/x"), "/data/caf\xef\xbf\xbd/x");
-  EXPECT_EQ(app::path_to_text("/data/caf\xc3\xa9"), "/data/caf\xc3\xa9");
+  EXPECT_EQ(core::path_to_text("/data/caf\xe9/x"), "/data/caf\xef\xbf\xbd/x");
+  EXPECT_EQ(core::path_to_text("/data/caf\xc3\xa9"), "/data/caf\xc3\xa9");
 }
 
 TEST(OpenFolder, AFileManagerThatCannotStartIsTheAnswer) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exporter/export_progress.h"
-#include "exporter/f32_text.h"
+#include "util/f32_text.h"
 
 namespace tesmora::exporter {
 namespace {

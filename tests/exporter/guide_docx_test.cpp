@@ -12,7 +12,7 @@
 
 #include "docx_reader.h"
 #include "exporter/docx/guide_docx.h"
-#include "exporter/images/decode.h"
+#include "images/decode.h"
 #include "guide_fixture.h"
 
 namespace tesmora::exporter::test {
@@ -161,7 +161,7 @@ TEST_F(DocxWriter, StepBoxesWithNumbersColoursTintsAndPictures) {
   EXPECT_EQ(val(extent, "cy"), "2676525");
   const std::string blip = val(picture_p.select_node(".//a:blip").node(), "r:embed");
   const std::string media = val(rels->select_node(("//Relationship[@Id='" + blip + "']").c_str()).node(), "Target");
-  auto png = decode_png(f.entries.at("word/" + media));
+  auto png = images::decode_png(f.entries.at("word/" + media));
   ASSERT_TRUE(png);
   EXPECT_EQ(png->width, 1014u);
   EXPECT_EQ(png->height, 562u);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "exporter/f32_text.h"
-#include "exporter/images/decode.h"
-#include "exporter/images/png_encode.h"
+#include "util/f32_text.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "guide_fixture.h"
 #include "util/base64.h"
 
@@ -165,12 +165,12 @@ TEST(GuideHtml, StepSectionsNumbersImagesAndDescriptions) {
   std::vector<std::string> alts;
   for (const auto& [b64, alt] : test::step_images(page)) {
     alts.push_back(alt);
-    auto png = decode_png(base64_decode(b64).value());
+    auto png = images::decode_png(base64_decode(b64).value());
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width, 1014u);
     EXPECT_EQ(png->height, 562u);
     if (alts.size() == 1) {
-      EXPECT_EQ(png->at(894 + 22, 100), (Rgba{255, 165, 0, 255}));  // the default ring colour
+      EXPECT_EQ(png->at(894 + 22, 100), (images::Rgba{255, 165, 0, 255}));  // the default ring colour
     }
   }
   EXPECT_EQ(alts, (std::vector<std::string>{"Step 1", "Info Image", "Step 2"}));
@@ -319,7 +319,7 @@ TEST(GuideHtml, BrandingCannotInjectMarkupOrFiles) {
 TEST(GuideHtml, CustomCssLogoDescriptionAndLanguage) {
   GuideFixture g;
   g.source.project.description = "";
-  const std::string logo_png = *encode_png(test::solid_image(4, 2, {200, 0, 0, 255}));
+  const std::string logo_png = *images::encode_png(test::solid_image(4, 2, {200, 0, 0, 255}));
   test::write_bytes(g.dir / "branding/logo.png", logo_png);
   std::string page = render(g.source, false, false, [&](HtmlExportInput& in) {
     in.custom_css = "p { color: red; }";

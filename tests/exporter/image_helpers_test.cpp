@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "exporter/images/color.h"
+#include "images/color.h"
 #include "exporter/images/data_uri.h"
-#include "exporter/images/decode.h"
-#include "exporter/images/png_encode.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "exporter/images/template_bands.h"
 #include "image_fixtures.h"
 #include "support/temp_dir.h"
@@ -24,9 +24,9 @@ using test::coded_pixel;
 TEST(Color, ParseHexColor) {
   struct Row {
     std::string text;
-    std::optional<Rgba> want;
+    std::optional<images::Rgba> want;
   };
-  const Rgba orange{255, 165, 0, 255};
+  const images::Rgba orange{255, 165, 0, 255};
   for (const Row& row : std::vector<Row>{{"#FFA500", orange},
                                          {"FFA500", orange},
                                          {"##ffa500", orange},
@@ -36,19 +36,19 @@ TEST(Color, ParseHexColor) {
                                          {"", std::nullopt},
                                          {"#", std::nullopt},
                                          {"FFA5\xC3\xA9", std::nullopt}}) {
-    EXPECT_EQ(parse_hex_color(row.text), row.want) << row.text;
+    EXPECT_EQ(images::parse_hex_color(row.text), row.want) << row.text;
   }
 }
 
 TEST(Color, LightenAndCssForm) {
-  EXPECT_EQ(lighten_hex_color("#FFA500", 0.5f), "FFD27F");
-  EXPECT_EQ(lighten_hex_color("#FA0", 0.3f), "FA0");
-  EXPECT_EQ(lighten_hex_color("#ZZ0000", 0.0f), "000000");
-  EXPECT_EQ(lighten_hex_color("#39a1df", 1.0f), "FFFFFF");
-  EXPECT_EQ(lighten_hex_color("#39a1df", 0.0f), "39A1DF");
-  for (const char* ok : {"#39a1df", "#FFA500"}) EXPECT_TRUE(is_css_hex_color(ok)) << ok;
+  EXPECT_EQ(images::lighten_hex_color("#FFA500", 0.5f), "FFD27F");
+  EXPECT_EQ(images::lighten_hex_color("#FA0", 0.3f), "FA0");
+  EXPECT_EQ(images::lighten_hex_color("#ZZ0000", 0.0f), "000000");
+  EXPECT_EQ(images::lighten_hex_color("#39a1df", 1.0f), "FFFFFF");
+  EXPECT_EQ(images::lighten_hex_color("#39a1df", 0.0f), "39A1DF");
+  for (const char* ok : {"#39a1df", "#FFA500"}) EXPECT_TRUE(images::is_css_hex_color(ok)) << ok;
   for (const char* bad : {"39a1df", "##39a1df", "#39a1d", "#39a1dg", "red", "#fff;}</style><script>", ""}) {
-    EXPECT_FALSE(is_css_hex_color(bad)) << bad;
+    EXPECT_FALSE(images::is_css_hex_color(bad)) << bad;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(DataUri, FilesWebAddressesAndMissingFiles) {
 // when the file really is an image.
 TEST(DataUri, TemplatesMustBeImagesInsideTheStorageFolder) {
   tesmora::test::TempDir dir, outside;
-  const std::string png = *encode_png(coded_image(8, 8));
+  const std::string png = *images::encode_png(coded_image(8, 8));
   const std::string svg = "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"/>";
   test::write_bytes(dir / "branding/t/ok.png", png);
   test::write_bytes(dir / "branding/t/ok.svg", svg);
@@ -130,7 +130,7 @@ TEST(TemplateBands, CutsTheTopAndBottomRows) {
   EXPECT_EQ(bands.header->width, 30u);
   EXPECT_EQ(bands.header->height, 100u);
   EXPECT_EQ(bands.footer->height, 51u);
-  auto header = decode_png(bands.header->png), footer = decode_png(bands.footer->png);
+  auto header = images::decode_png(bands.header->png), footer = images::decode_png(bands.footer->png);
   ASSERT_TRUE(header && footer);
   EXPECT_EQ(header->at(3, 0), coded_pixel(3, 0));
   EXPECT_EQ(header->at(3, 99), coded_pixel(3, 99));
@@ -158,23 +158,23 @@ TEST(TemplateBands, NothingFromMissingForeignOrBrokenTemplates) {
 // decodes to the very pixels it was given, and says RGB (colour type 2) only
 // for an image without a single transparent pixel.
 TEST(PngEncode, DecodesToTheSamePixelsWithAlphaOnlyWhereNeeded) {
-  RgbaImage opaque = coded_image(37, 23);
+  images::RgbaImage opaque = coded_image(37, 23);
   for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
-  RgbaImage one_clear = opaque;
+  images::RgbaImage one_clear = opaque;
   one_clear.set(36, 22, {10, 20, 30, 0});
-  RgbaImage half_clear = opaque;
+  images::RgbaImage half_clear = opaque;
   half_clear.set(0, 0, {10, 20, 30, 128});
   struct Row {
     const char* name;
-    const RgbaImage* image;
+    const images::RgbaImage* image;
     char colour_type;
   };
   for (const Row& row : {Row{"opaque", &opaque, 2}, Row{"one clear pixel", &one_clear, 6},
                          Row{"one half-clear pixel", &half_clear, 6}}) {
-    auto png = encode_png(*row.image);
+    auto png = images::encode_png(*row.image);
     ASSERT_TRUE(png) << row.name;
     EXPECT_EQ((*png)[25], row.colour_type) << row.name;  // IHDR's colour type byte
-    auto back = decode_png(*png);
+    auto back = images::decode_png(*png);
     ASSERT_TRUE(back) << row.name;
     EXPECT_EQ(back->width, row.image->width);
     EXPECT_EQ(back->pixels, row.image->pixels) << row.name;
@@ -183,7 +183,7 @@ TEST(PngEncode, DecodesToTheSamePixelsWithAlphaOnlyWhereNeeded) {
 
 // A file that claims more than 100 megapixels is not decoded at all.
 TEST(Decode, RefusesImagesAboveTheCap) {
-  std::string png = *encode_png(coded_image(4, 4));
+  std::string png = *images::encode_png(coded_image(4, 4));
   auto patch_png = [&](uint32_t w, uint32_t h) {
     std::string p = png;
     for (int i = 0; i < 4; ++i) {
@@ -194,12 +194,12 @@ TEST(Decode, RefusesImagesAboveTheCap) {
     for (int i = 0; i < 4; ++i) p[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
     return p;
   };
-  EXPECT_TRUE(decode_png(png));
-  EXPECT_FALSE(decode_png(patch_png(10001, 10000)));
-  EXPECT_FALSE(decode_png(patch_png(1u << 31, 1)));
+  EXPECT_TRUE(images::decode_png(png));
+  EXPECT_FALSE(images::decode_png(patch_png(10001, 10000)));
+  EXPECT_FALSE(images::decode_png(patch_png(1u << 31, 1)));
 
   // JPEG: encode a small one, then patch the frame header's size.
-  RgbaImage src = test::solid_image(16, 16, {200, 10, 10, 255});
+  images::RgbaImage src = test::solid_image(16, 16, {200, 10, 10, 255});
   tjhandle tj = tjInitCompress();
   unsigned char* buf = nullptr;
   unsigned long len = 0;
@@ -207,7 +207,7 @@ TEST(Decode, RefusesImagesAboveTheCap) {
   std::string jpeg(reinterpret_cast<char*>(buf), len);
   tjFree(buf);
   tjDestroy(tj);
-  auto decoded = decode_jpeg(jpeg);
+  auto decoded = images::decode_jpeg(jpeg);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 16u);
   EXPECT_NEAR(decoded->at(8, 8).r, 200, 3);
@@ -216,9 +216,9 @@ TEST(Decode, RefusesImagesAboveTheCap) {
   std::string huge = jpeg;
   huge[sof + 5] = huge[sof + 7] = static_cast<char>(0xff);  // 65535 x 65535
   huge[sof + 6] = huge[sof + 8] = static_cast<char>(0xff);
-  EXPECT_FALSE(decode_jpeg(huge));
-  EXPECT_FALSE(decode_image("GIF89a"));
-  EXPECT_FALSE(decode_image(""));
+  EXPECT_FALSE(images::decode_jpeg(huge));
+  EXPECT_FALSE(images::decode_image("GIF89a"));
+  EXPECT_FALSE(images::decode_image(""));
 }
 
 }  // namespace

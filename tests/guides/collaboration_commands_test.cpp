@@ -8,7 +8,7 @@
 #include "db/settings.h"
 #include "guides/guide_core.h"
 #include "db/queries/project_queries.h"
-#include "app/lock_state.h"
+#include "util/guarded.h"
 #include <fstream>
 
 namespace tesmora::guides_test {
@@ -57,7 +57,7 @@ TEST(CollaborationSettings, ANewDisplayNameIsTrimmedAndRenamesThisMachinesAuthor
 
   EXPECT_EQ(core.ok("set_collaboration_display_name", {{"name", "  Ana\xe2\x80\x83"}}), "Ana");
   EXPECT_EQ(*db::read_setting(core.local(), "collaboration_display_name").value(), "Ana");
-  EXPECT_EQ(**app::lock_state(core.state->current_display_name).value(), "Ana");
+  EXPECT_EQ(**lock_state(core.state->current_display_name).value(), "Ana");
   EXPECT_EQ(std::stoi(version(core.local(), mine)), std::stoi(before_mine) + 2);
   EXPECT_EQ(query(core.local(), "SELECT author_name, last_author FROM projects WHERE id = '" + mine + "'"),
             (std::vector<std::vector<std::string>>{{"Ana", "Ana"}}));

@@ -30,14 +30,14 @@ GuideCore::GuideCore()
   services.clock = clock;
   services.folders = folders;
   services.identity = identity;
-  app = std::make_unique<app::App>(shell, std::move(services), 1);
+  app = std::make_unique<core::App>(shell, std::move(services), 1);
   collaboration::install_team_folder_services();
   auto pool = db::open_local_pool(storage() / "tesmora.db");
   if (!pool.ok()) throw std::runtime_error(pool.error());
-  app::AppStateInit init;
+  core::AppStateInit init;
   init.local_pool = pool.value();
   init.recorder = std::make_shared<recorder::RecorderShared>();
-  state = std::make_shared<app::AppState>(std::move(init));
+  state = std::make_shared<core::AppState>(std::move(init));
   app->manage(state);
 }
 
@@ -46,7 +46,7 @@ GuideCore::~GuideCore() = default;
 Result<Json> GuideCore::call(std::string_view command, Json args) {
   const app::CommandEntry* entry = app::find_command(command);
   if (!entry || !entry->handler) return err("no handler for " + std::string(command));
-  app::Call c(*app, entry->name, args, "main");
+  core::Call c(*app, entry->name, args, "main");
   auto answer = entry->handler(c);
   // As the dispatcher does: an answer the body wrote as text stands for it.
   if (auto text = answer.ok() ? c.take_answer_text() : std::nullopt) return Json::parse(*text);

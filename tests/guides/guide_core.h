@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "db/models/step.h"
 #include "db/pool.h"
 #include "platform/testing/fake_folders.h"
@@ -78,8 +78,8 @@ class GuideCore {
   std::shared_ptr<platform::testing::FakeFolders> folders;
   std::shared_ptr<platform::testing::FixedIdentity> identity;
   platform::testing::HeadlessShell shell;
-  std::unique_ptr<app::App> app;
-  std::shared_ptr<app::AppState> state;
+  std::unique_ptr<core::App> app;
+  std::shared_ptr<core::AppState> state;
 };
 
 // Rows of a query, every value as text ("NULL" for NULL).

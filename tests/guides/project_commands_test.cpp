@@ -12,7 +12,7 @@
 namespace tesmora::guides_test {
 namespace {
 
-using commands::TeamFolderLock;
+using core::TeamFolderLock;
 
 TEST(CreateProject, AnswersTheNewGuideAsWrittenWithoutReadingItBack) {
   GuideCore core;
@@ -116,7 +116,7 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
     const std::string guide = core.new_guide("Shared", "team1");
     int sweeps = 0;
     bool sweep_held_the_lock = false;
-    commands::TeamFolderServices services;
+    core::TeamFolderServices services;
     services.sweep_release_locks = [&](const fs::path& f, const db::Pool& p, std::string_view,
                                           const platform::Clock&) {
       ++sweeps;
@@ -126,14 +126,14 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
     };
     services.lock_view = [&](const fs::path& f) {
       EXPECT_EQ(f, folder);
-      commands::TeamFolderLockView view;
+      core::TeamFolderLockView view;
       view.own = [&](std::string_view id) { return id == guide ? c.file : std::nullopt; };
       return view;
     };
     services.latest_collaboration_version = [&](const fs::path&, const db::Pool&, std::string_view) {
       return c.latest;
     };
-    commands::set_team_folder_services(services);
+    core::set_team_folder_services(services);
 
     const Json list = core.ok("get_projects", {{"libraryId", "team1"}});
     ASSERT_EQ(list.size(), 1u);
@@ -160,9 +160,9 @@ TEST(GetProjects, AnotherLockFileInForceIsShownBeforeTheGuidesOwnFile) {
   core.add_library_pool("team1");
   core.register_team_folder("team1");
   core.new_guide("Shared", "team1");
-  commands::TeamFolderServices services;
+  core::TeamFolderServices services;
   services.lock_view = [&](const fs::path&) {
-    commands::TeamFolderLockView view;
+    core::TeamFolderLockView view;
     view.current = [&](std::string_view, std::string_view machine, Timestamp now) {
       EXPECT_EQ(machine, kMachine);
       EXPECT_EQ(now, core.clock->now());
@@ -174,7 +174,7 @@ TEST(GetProjects, AnotherLockFileInForceIsShownBeforeTheGuidesOwnFile) {
     };
     return view;
   };
-  commands::set_team_folder_services(services);
+  core::set_team_folder_services(services);
   const Json list = core.ok("get_projects", {{"libraryId", "team1"}});
   EXPECT_EQ(list[0]["lock_machine_id"], "m-2");
   EXPECT_EQ(list[0]["lock_expires_at"], "2024-05-01T10:05:00.250Z");
@@ -255,7 +255,7 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
     EXPECT_EQ(f, folder);
     return {};
   });
-  commands::TeamFolderServices services;
+  core::TeamFolderServices services;
   services.merge_working_db = [&](const platform::Folders&, const fs::path&, std::string_view id,
                                   const db::Pool& pool) -> Status {
     calls.push_back("merge " + std::string(id));
@@ -267,7 +267,7 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
     calls.push_back("release " + std::string(id) + " " + std::string(machine));
     return {};
   };
-  commands::set_team_folder_services(services);
+  core::set_team_folder_services(services);
 
   EXPECT_EQ(core.ok("delete_project", {{"id", guide}, {"libraryId", "team1"}}), nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"lock " + guide, "merge " + guide,

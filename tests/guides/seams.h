@@ -3,23 +3,23 @@
 // Lets one test register fake team-library functions and puts back what was
 // registered before once it ends.
 
-#include "commands/team_folder_services.h"
+#include "core/team_folder_services.h"
 #include "db/queries/project_lock.h"
 
 namespace tesmora::guides_test {
 
 class SeamGuard {
  public:
-  SeamGuard() : services_(commands::team_folder_services()), check_(db::team_folder_lock_check()) {}
+  SeamGuard() : services_(core::team_folder_services()), check_(db::team_folder_lock_check()) {}
   ~SeamGuard() {
-    commands::set_team_folder_services(std::move(services_));
+    core::set_team_folder_services(std::move(services_));
     db::set_team_folder_lock_check(std::move(check_));
   }
   SeamGuard(const SeamGuard&) = delete;
   SeamGuard& operator=(const SeamGuard&) = delete;
 
  private:
-  commands::TeamFolderServices services_;
+  core::TeamFolderServices services_;
   db::TeamFolderLockCheck check_;
 };
 

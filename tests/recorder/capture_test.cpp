@@ -26,12 +26,12 @@ const MonitorInfo kLeft{"left", 0, 0, 1920, 1080, 1.0};
 const MonitorInfo kRight{"right", 1920, -200, 1280, 1024, 1.0};
 
 void set_displays(RecorderHarness& h, std::vector<MonitorInfo> monitors) {
-  auto guard = app::lock_state(h.state->displays);
+  auto guard = lock_state(h.state->displays);
   **guard = std::move(monitors);
 }
 
 std::size_t displays_size(RecorderHarness& h) {
-  auto guard = app::lock_state(h.state->displays);
+  auto guard = lock_state(h.state->displays);
   return (**guard).size();
 }
 
@@ -400,7 +400,7 @@ TEST(Capture, AuthorOfTheChange) {
 
 TEST(Capture, NoStateStoresNothing) {
   platform::testing::HeadlessShell shell;
-  app::App app(shell, platform::Services{}, 2);
+  core::App app(shell, platform::Services{}, 2);
   auto shared = std::make_shared<RecorderShared>();
   submit_capture(app, shared, {1, 1}, "manual", std::nullopt);
   for (int i = 0; i < 2000 && shared->pending_captures.load() != 0; ++i) std::this_thread::sleep_for(1ms);

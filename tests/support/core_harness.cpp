@@ -41,7 +41,7 @@ CoreHarness::CoreHarness()
       }) {
   platform::Services services{clock, folders, identity, opener, autostart};
   services.program = program;
-  app = std::make_unique<app::App>(shell, services);
+  app = std::make_unique<core::App>(shell, services);
 }
 
 CoreHarness::~CoreHarness() { app.reset(); }

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "app/command_table.h"
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/testing/fake_folders.h"
 #include "platform/testing/fixed_identity.h"
 #include "platform/testing/fixed_program_location.h"
@@ -42,7 +42,7 @@ class CoreHarness {
   Result<Json> call(const std::string& command, Json args = Json::object());
   Result<Json> call(std::span<const app::CommandEntry> table, const std::string& command, Json args = Json::object());
 
-  std::shared_ptr<app::AppState> state() { return app->try_state(); }
+  std::shared_ptr<core::AppState> state() { return app->try_state(); }
   // Window and event records of the shell, without the window creation.
   std::vector<Json> shell_requests() const;
   // Waits until the shell has made a record that `match` accepts (at most a
@@ -65,7 +65,7 @@ class CoreHarness {
  public:
   platform::testing::HeadlessShell shell;
   // Last, so its runtime stops before anything it borrows goes away.
-  std::unique_ptr<app::App> app;
+  std::unique_ptr<core::App> app;
 };
 
 }  // namespace tesmora::test

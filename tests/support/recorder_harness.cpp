@@ -122,14 +122,14 @@ RecorderHarness::RecorderHarness(HarnessOptions options)
   services.accessibility = a11y;
   services.window_info = windows;
   if (options.services) options.services(services);
-  app = std::make_unique<app::App>(shell, services, 4);
+  app = std::make_unique<core::App>(shell, services, 4);
 
   storage_ = folders->app_data_dir().value() / "storage";
-  app::AppStateInit init;
+  core::AppStateInit init;
   init.local_pool = db::open_local_pool(storage_ / "tesmora.db").value();
   init.recorder = recorder;
   init.displays = options.monitors;
-  state = std::make_shared<app::AppState>(std::move(init));
+  state = std::make_shared<core::AppState>(std::move(init));
   app->manage(state);
 }
 
@@ -198,9 +198,9 @@ void RecorderHarness::wait_for_captures() {
 }
 
 void RecorderHarness::select(const std::optional<std::string>& guide_id) {
-  auto project = app::lock_state(state->recording_project_id);
+  auto project = lock_state(state->recording_project_id);
   **project = guide_id;
-  auto library = app::lock_state(state->recording_library_id);
+  auto library = lock_state(state->recording_library_id);
   **library = std::string("local");
 }
 

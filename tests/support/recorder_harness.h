@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "core/app.h"
+#include "core/state.h"
 #include "db/models/step.h"
 #include "platform/testing/fake_accessibility.h"
 #include "platform/testing/fake_screen.h"
@@ -22,20 +22,20 @@
 #include "platform/testing/headless_shell.h"
 #include "platform/testing/manual_clock.h"
 #include "platform/testing/scripted_input.h"
-#include "recorder/recorder_shared.h"
+#include "core/recorder_shared.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::recorder::test {
 
 // A copy of a guarded value, and a replacement of it.
 template <typename T>
-T get(app::Guarded<T>& guarded) {
-  auto guard = app::lock_state(guarded);
+T get(Guarded<T>& guarded) {
+  auto guard = lock_state(guarded);
   return **guard;
 }
 template <typename T, typename U>
-void put(app::Guarded<T>& guarded, U&& value) {
-  auto guard = app::lock_state(guarded);
+void put(Guarded<T>& guarded, U&& value) {
+  auto guard = lock_state(guarded);
   **guard = std::forward<U>(value);
 }
 
@@ -144,8 +144,8 @@ class RecorderHarness {
   Lines lines;
   TestShell shell;
   std::shared_ptr<RecorderShared> recorder;
-  std::unique_ptr<app::App> app;
-  std::shared_ptr<app::AppState> state;
+  std::unique_ptr<core::App> app;
+  std::shared_ptr<core::AppState> state;
 
  private:
   std::filesystem::path storage_;

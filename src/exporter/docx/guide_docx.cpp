@@ -9,9 +9,9 @@
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/step_section.h"
-#include "exporter/images/color.h"
+#include "images/color.h"
 #include "exporter/images/data_uri.h"
-#include "exporter/images/decode.h"
+#include "images/decode.h"
 #include "exporter/images/template_bands.h"
 #include "exporter/parallel_steps.h"
 #include "util/atomic_file.h"
@@ -34,7 +34,7 @@ constexpr double kLogoHeightPx = 60;
 struct Colors {
   std::string annotation, title_accent, step_number, step_number_text;
   std::string info_fill, info_border;  // 95 % and 80 % tints of the step number colour
-  std::optional<Rgba> ring;
+  std::optional<images::Rgba> ring;
 };
 
 Colors document_colors(const DocxExportInput& in) {
@@ -43,9 +43,9 @@ Colors document_colors(const DocxExportInput& in) {
   c.title_accent = docx_color(in.title_accent_color, db::kDefaultTitleAccentColor);
   c.step_number = docx_color(in.step_number_color, db::kDefaultStepNumberColor);
   c.step_number_text = docx_color(in.step_number_text_color, db::kDefaultStepNumberTextColor);
-  c.ring = parse_hex_color(c.annotation);
-  c.info_fill = lighten_hex_color(c.step_number, 0.95f);
-  c.info_border = lighten_hex_color(c.step_number, 0.8f);
+  c.ring = images::parse_hex_color(c.annotation);
+  c.info_fill = images::lighten_hex_color(c.step_number, 0.95f);
+  c.info_border = images::lighten_hex_color(c.step_number, 0.8f);
   return c;
 }
 
@@ -102,7 +102,7 @@ std::optional<Picture> logo_picture(const DocxExportInput& in) {
   if (!in.custom_logo_url) return std::nullopt;
   auto logo = read_logo(in.source.storage_root, *in.custom_logo_url);
   if (!logo) return std::nullopt;
-  auto image = decode_image(logo->bytes);
+  auto image = images::decode_image(logo->bytes);
   if (!image || image->height == 0) return std::nullopt;
   const uint32_t width_px = sat_u32(image->width * (kLogoHeightPx / image->height));
   const std::string& bytes = logo->bytes;
@@ -209,7 +209,7 @@ Table step_box(const DocxExportInput& in, const Step& step, std::optional<std::s
 }  // namespace
 
 std::string docx_color(std::string_view color, std::string_view slot_default) {
-  std::string_view chosen = parse_hex_color(color) ? color : slot_default;
+  std::string_view chosen = images::parse_hex_color(color) ? color : slot_default;
   std::string out(strip_hashes(chosen));
   for (char& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

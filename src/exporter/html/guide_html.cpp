@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "exporter/f32_text.h"
+#include "util/f32_text.h"
 #include "exporter/html/preset_strips.h"
 #include "exporter/html/step_section.h"
-#include "exporter/images/color.h"
+#include "images/color.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/linkify.h"
 #include "exporter/parallel_steps.h"
@@ -34,7 +34,7 @@ bool ends_with_image_extension(std::string_view path) {
 // A colour reaches the style sheet only as '#' and six hex digits; anything
 // else (a preset can come from another installation) gets the slot default.
 std::string css_color(const std::string& color, std::string_view fallback) {
-  return is_css_hex_color(color) ? color : std::string(fallback);
+  return images::is_css_hex_color(color) ? color : std::string(fallback);
 }
 
 // The user's style text must not be able to close its <style> element:
@@ -184,7 +184,7 @@ std::string spacer_row(std::string_view part, const std::string& mm) {
                      part, mm);
 }
 
-std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<Rgba> ring) {
+std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<images::Rgba> ring) {
   const auto numbered = number_export_steps(in.source.steps);
   StepSectionContext ctx{in.source.library_root, in.source.confine_step_images, &in.instruction_overrides, ring,
                          in.jpeg_step_images, in.picture_folder, in.source.frames.get()};
@@ -235,7 +235,7 @@ std::string render_guide_html(const HtmlExportInput& in) {
 
 Status write_guide_html(const HtmlExportInput& in, const PieceWriter& write) {
   const BandHeights heights = normalise_band_heights(in.header_height, in.footer_height);
-  const auto ring = parse_hex_color(in.annotation_color);
+  const auto ring = images::parse_hex_color(in.annotation_color);
   std::optional<std::string> background;
   if (in.print_form && in.template_path && ends_with_image_extension(*in.template_path)) {
     background = template_data_uri(in.source.storage_root, *in.template_path);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "exporter/f32_text.h"
+#include "util/f32_text.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/images/template_bands.h"
 #include "util/base64.h"

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "exporter/file_bytes.h"
-#include "exporter/images/jpeg_encode.h"
-#include "exporter/images/png_encode.h"
+#include "images/jpeg_encode.h"
+#include "images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "exporter/linkify.h"
 #include "util/base64.h"

@@ -4,7 +4,7 @@
 
 #include "db/branding_paths.h"
 #include "exporter/file_bytes.h"
-#include "exporter/images/decode.h"
+#include "images/decode.h"
 #include "util/base64.h"
 #include "util/text.h"
 
@@ -24,7 +24,7 @@ bool is_svg_document(std::string_view bytes) {
 }
 
 bool is_image(const std::filesystem::path& file, std::string_view bytes) {
-  return mime_type_for(file) == "image/svg+xml" ? is_svg_document(bytes) : decode_image(bytes).has_value();
+  return mime_type_for(file) == "image/svg+xml" ? is_svg_document(bytes) : images::decode_image(bytes).has_value();
 }
 
 // A path relative to the storage folder: as given, or an absolute one that

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "db/branding_paths.h"
-#include "exporter/images/decode.h"
+#include "images/decode.h"
 #include "exporter/file_bytes.h"
-#include "exporter/images/png_encode.h"
-#include "exporter/images/rgba_image.h"
+#include "images/png_encode.h"
+#include "images/rgba_image.h"
 #include "util/saturate.h"
 #include "util/text.h"
 
@@ -17,10 +17,10 @@ namespace {
 
 constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
-std::optional<TemplateBand> cut_rows(const RgbaImage& img, uint32_t first, uint32_t rows) {
-  RgbaImage band(img.width, rows);
+std::optional<TemplateBand> cut_rows(const images::RgbaImage& img, uint32_t first, uint32_t rows) {
+  images::RgbaImage band(img.width, rows);
   std::copy_n(img.pixels.data() + img.offset(0, first), band.pixels.size(), band.pixels.data());
-  auto png = encode_png(band);
+  auto png = images::encode_png(band);
   if (!png) return std::nullopt;
   return TemplateBand{std::move(*png), img.width, rows};
 }
@@ -53,7 +53,7 @@ TemplateBands slice_template_bands(const std::filesystem::path& storage_root,
   if (!file) return bands;
   auto bytes = read_file_bytes(*file);
   if (!bytes) return bands;
-  auto img = decode_image(*bytes);
+  auto img = images::decode_image(*bytes);
   if (!img) return bands;
   if (uint32_t rows = header_band_rows(img->height, header_height)) bands.header = cut_rows(*img, 0, rows);
   if (uint32_t rows = footer_band_rows(img->height, footer_height)) {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "exporter/file_bytes.h"
-#include "exporter/images/color.h"
+#include "images/color.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/linkify.h"
 #include "exporter/markdown/step_markdown.h"
@@ -38,7 +38,7 @@ ImagesFolder markdown_images_folder(const std::filesystem::path& output_path) {
 }
 
 Result<std::string> write_guide_markdown(const MarkdownExportInput& in) {
-  const auto ring = parse_hex_color(in.annotation_color);
+  const auto ring = images::parse_hex_color(in.annotation_color);
   const ImagesFolder folder = markdown_images_folder(in.output_path);
   std::error_code ec;
   std::filesystem::create_directories(folder.path, ec);

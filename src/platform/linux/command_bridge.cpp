@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/page_scheme.h"
+#include "platform/page_scheme.h"
 #include "platform/linux/main_thread.h"
 #include "util/embedded.h"
 #include "util/json_depth.h"
@@ -35,7 +35,7 @@ WebKitUserContentManager* create_bridge_content(const std::string& window_label)
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
 
-  const std::string own_pages = std::string(app::kPageOrigin) + "/*";
+  const std::string own_pages = std::string(platform::kPageOrigin) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   std::string relay = bridge_script("isolated");
   WebKitUserScript* relay_script =

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/command_table.h"
-#include "app/page_permissions.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gio_link_opener.h"
 #include "platform/linux/gtk_file_dialogs.h"
@@ -291,13 +289,14 @@ void GtkShell::set_asset_roots(std::vector<std::filesystem::path> roots) { asset
 
 void GtkShell::handle_call(ShellWindow& from, std::string command, Json args, std::shared_ptr<Reply> reply) {
   bool own_page = from.shows_own_page();
-  if (auto allowed = app::authorize_service_call(app::page_permissions(), command, from.label(), own_page); !allowed) {
+  const PagePolicy& policy = config_.policy;
+  Status allowed = policy.authorize_call ? policy.authorize_call(command, from.label(), own_page)
+                                         : Status(err(fmt::format("Command {} not allowed by ACL", command)));
+  if (!allowed) {
     reply->reject(allowed.error());
     return;
   }
-  // Service operations of the core's own table (the updater's, which take
-  // minutes and need the settings) run on its workers; the rest here.
-  if (app::is_service_operation(command) && !app::find_command(app::service_operation_table(), command)) {
+  if (policy.shell_serves && policy.shell_serves(command)) {
     services_->run(from, command, args, std::move(reply));
     return;
   }
@@ -313,7 +312,7 @@ void GtkShell::deliver_window_event(ShellWindow& window, WindowEvent& event) {
 }
 
 void GtkShell::open_link(const std::string& url) {
-  if (!app::check_opener_url(app::page_permissions(), url, std::nullopt)) return;
+  if (!config_.policy.check_link || !config_.policy.check_link(url, std::nullopt)) return;
   if (auto opened = options_.opener->open_url(url); !opened) {
     std::fprintf(stderr, "Opening a link: %s\n", opened.error().c_str());
   }

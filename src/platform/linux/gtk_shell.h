@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/asset_scheme.h"
+#include "platform/asset_scheme.h"
 #include "platform/dialogs.h"
 #include "platform/link_opener.h"
 #include "platform/linux/main_thread.h"
@@ -60,7 +60,7 @@ class GtkShell : public Shell {
   // For the parts of this backend.
   MainThread& main_thread() { return main_; }
   const AppConfig& config() const { return config_; }
-  const app::AssetRoots& asset_roots() const { return asset_roots_; }
+  const platform::AssetRoots& asset_roots() const { return asset_roots_; }
   std::shared_ptr<ShellWindow> find_window(std::string_view label);
   std::vector<std::shared_ptr<ShellWindow>> windows();
   // Main thread: a page's call, a window's event, a window that is gone, a
@@ -97,7 +97,7 @@ class GtkShell : public Shell {
   GdkPixbuf* icon_ = nullptr;
   std::atomic<bool> restart_{false};
   std::unique_ptr<ServiceOperations> services_;
-  app::AssetRoots asset_roots_;
+  platform::AssetRoots asset_roots_;
   std::atomic<bool> started_{false};
   std::atomic<bool> quitting_{false};
   std::atomic<bool> fatal_shown_{false};

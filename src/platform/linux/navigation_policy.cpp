@@ -3,15 +3,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/page_scheme.h"
+#include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {
 
 bool is_own_page(std::string_view uri) {
-  return uri.starts_with(app::kPageOrigin) &&
-         (uri.size() == app::kPageOrigin.size() || std::string_view("/?#").find(uri[app::kPageOrigin.size()]) !=
+  return uri.starts_with(platform::kPageOrigin) &&
+         (uri.size() == platform::kPageOrigin.size() || std::string_view("/?#").find(uri[platform::kPageOrigin.size()]) !=
                                                         std::string_view::npos);
 }
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/asset_scheme.h"
-#include "app/content_type.h"
-#include "app/page_scheme.h"
+#include "platform/asset_scheme.h"
+#include "platform/content_type.h"
+#include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 
 namespace tesmora::platform::linux_backend {
@@ -43,7 +43,7 @@ void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::s
 
 void page_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
   const auto& files = static_cast<GtkShell*>(shell)->config().page_files;
-  auto response = app::serve_page_request(webkit_uri_scheme_request_get_uri(request), files);
+  auto response = platform::serve_page_request(webkit_uri_scheme_request_get_uri(request), files);
   finish_with_bytes(request, response.status, response.content_type, response.headers, std::move(response.body));
 }
 
@@ -61,8 +61,8 @@ std::string file_head(const std::string& path) {
 void asset_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
   // Screenshots are replaced in place (masking): the web view must read the
   // file each time, never a copy it kept.
-  const Headers headers{{"Access-Control-Allow-Origin", std::string(app::kPageOrigin)}, {"Cache-Control", "no-store"}};
-  auto lookup = app::resolve_asset_request(webkit_uri_scheme_request_get_uri(request),
+  const Headers headers{{"Access-Control-Allow-Origin", std::string(platform::kPageOrigin)}, {"Cache-Control", "no-store"}};
+  auto lookup = platform::resolve_asset_request(webkit_uri_scheme_request_get_uri(request),
                                            static_cast<GtkShell*>(shell)->asset_roots().get());
   if (lookup.status != 200) {
     finish_with_bytes(request, lookup.status, "text/plain", headers, lookup.status == 403 ? "Forbidden" : "Not found");
@@ -77,7 +77,7 @@ void asset_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
     finish_with_bytes(request, 404, "text/plain", headers, "Not found");
   } else {
     // WebKit reads the file in the background; only the opening happens here.
-    finish(request, 200, app::asset_content_type(path, file_head(path)), headers, G_INPUT_STREAM(stream),
+    finish(request, 200, platform::asset_content_type(path, file_head(path)), headers, G_INPUT_STREAM(stream),
            g_file_info_get_size(info));
   }
   if (info) g_object_unref(info);
@@ -88,7 +88,7 @@ void asset_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
 }  // namespace
 
 void register_schemes(WebKitWebContext* context, GtkShell& shell) {
-  std::string page(app::kPageScheme), asset(app::kAssetScheme);
+  std::string page(platform::kPageScheme), asset(platform::kAssetScheme);
   webkit_web_context_register_uri_scheme(context, page.c_str(), page_request_cb, &shell, nullptr);
   webkit_web_context_register_uri_scheme(context, asset.c_str(), asset_request_cb, &shell, nullptr);
 }

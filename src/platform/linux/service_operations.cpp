@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/page_permissions.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/monitors.h"
@@ -67,7 +66,7 @@ void ServiceOperations::run(ShellWindow& caller, const std::string& command, con
                             std::shared_ptr<Reply> reply) {
   auto it = operations_.find(command);
   if (it == operations_.end()) {
-    reply->reject(app::command_not_found(command));
+    reply->reject(command_not_found_text(command));
     return;
   }
   current_ = command;
@@ -171,9 +170,9 @@ void ServiceOperations::add_other_operations() {
       if (!it->is_string()) return reply->reject(bad_argument(current_, "with").message);
       with = it->get<std::string>();
     }
-    if (auto allowed = app::check_opener_url(app::page_permissions(), *url, with); !allowed) {
-      return reply->reject(allowed.error());
-    }
+    const PagePolicy& policy = shell_.config().policy;
+    if (!policy.check_link) return reply->reject(fmt::format("Not allowed to open url {}", *url));
+    if (auto allowed = policy.check_link(*url, with); !allowed) return reply->reject(allowed.error());
     answer(reply, opener_->open_url(*url));
   };
 }

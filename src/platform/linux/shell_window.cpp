@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/page_scheme.h"
+#include "platform/page_scheme.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/monitors.h"
@@ -23,8 +23,8 @@ constexpr std::chrono::seconds kPageRestartWindow{60};
 std::string page_url(const std::string& path, std::string_view query = {}) {
   std::string_view rest = path;
   while (rest.starts_with('/')) rest.remove_prefix(1);
-  if (query.empty()) return fmt::format("{}/{}", app::kPageOrigin, rest);
-  return fmt::format("{}/{}{}{}", app::kPageOrigin, rest, rest.find('?') == std::string_view::npos ? '?' : '&', query);
+  if (query.empty()) return fmt::format("{}/{}", platform::kPageOrigin, rest);
+  return fmt::format("{}/{}{}{}", platform::kPageOrigin, rest, rest.find('?') == std::string_view::npos ? '?' : '&', query);
 }
 
 // The document's start-up colour (neutral 950).
@@ -236,7 +236,7 @@ void ShellWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* r
 bool ShellWindow::shows_own_page() const {
   if (!alive() || !view_) return false;
   const gchar* uri = webkit_web_view_get_uri(view_);
-  return uri && std::string_view(uri).starts_with(fmt::format("{}/", app::kPageOrigin));
+  return uri && std::string_view(uri).starts_with(fmt::format("{}/", platform::kPageOrigin));
 }
 
 void ShellWindow::remove_listener(const std::string& event, long long id) {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/asset_scheme.h"
-#include "app/page_scheme.h"
+#include "platform/asset_scheme.h"
+#include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/scheme_handlers.h"
 
@@ -53,7 +53,7 @@ WebKitWebContext* create_web_context(GtkShell& shell, const std::string& identif
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so the page gets a secure context (random UUIDs); CORS-enabled,
   // so the page may fetch and draw local images served by the asset scheme.
-  for (std::string_view scheme : {app::kPageScheme, app::kAssetScheme}) {
+  for (std::string_view scheme : {platform::kPageScheme, platform::kAssetScheme}) {
     std::string name(scheme);
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());

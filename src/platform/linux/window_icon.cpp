@@ -1,11 +1,11 @@
 #include "platform/linux/window_icon.h"
 
-#include "app/page_scheme.h"
+#include "platform/page_scheme.h"
 
 namespace tesmora::platform::linux_backend {
 
 GdkPixbuf* load_window_icon(std::span<const EmbeddedFile> page_files) {
-  auto png = app::find_page_file(page_files, "/favicon.png");
+  auto png = platform::find_page_file(page_files, "/favicon.png");
   if (!png) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* icon = nullptr;

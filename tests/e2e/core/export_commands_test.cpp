@@ -14,15 +14,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exporter/images/decode.h"
-#include "exporter/images/png_encode.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-using tesmora::exporter::RgbaImage;
+using tesmora::images::RgbaImage;
 
 constexpr const char* kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 
@@ -84,7 +84,7 @@ class Driver {
 
   void write_png(const std::string& relative, const RgbaImage& img) {
     fs::create_directories((storage() / relative).parent_path());
-    std::ofstream(storage() / relative, std::ios::binary) << *tesmora::exporter::encode_png(img);
+    std::ofstream(storage() / relative, std::ios::binary) << *tesmora::images::encode_png(img);
   }
 
  private:
@@ -196,15 +196,15 @@ TEST_F(ExportCommands, MarkdownReportWithItsImagesFolder) {
   const fs::path images = d.out() / "Report_images";
   EXPECT_TRUE(fs::exists(images / "logo.png"));
   for (const std::string& file : {std::string("step_1.png"), "step_info_" + step_id(2) + ".png", std::string("step_2.png")}) {
-    auto png = tesmora::exporter::decode_image_file(images / file);
+    auto png = tesmora::images::decode_image_file(images / file);
     ASSERT_TRUE(png) << file;
     EXPECT_EQ(png->width, 1014u);
     EXPECT_EQ(png->height, 562u);
   }
   EXPECT_FALSE(fs::exists(images / "step_3.png"));
   // The ring of the first step in the preset's annotation colour, at (894, 100).
-  auto first = tesmora::exporter::decode_image_file(images / "step_1.png");
-  EXPECT_EQ(first->at(894 + 22, 100), (tesmora::exporter::Rgba{0, 255, 0, 255}));
+  auto first = tesmora::images::decode_image_file(images / "step_1.png");
+  EXPECT_EQ(first->at(894 + 22, 100), (tesmora::images::Rgba{0, 255, 0, 255}));
 }
 
 TEST_F(ExportCommands, RefusalsAndFailures) {

@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "exporter/images/decode.h"
+#include "images/decode.h"
 #include "seeded_guides.h"
 
 namespace tesmora::e2e {
@@ -68,7 +68,7 @@ Pages pdf_pages(const fs::path& pdf) {
   return p;
 }
 
-bool near(exporter::Rgba got, exporter::Rgba want) {
+bool near(images::Rgba got, images::Rgba want) {
   return std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 && std::abs(got.b - want.b) < 40;
 }
 
@@ -97,7 +97,7 @@ TEST_F(PdfExport, TwoExportsAtOnceGiveA4PagesWithTheBandsOnEveryPage) {
   ASSERT_EQ(run_program({"pdftoppm", "-r", "20", "-png", long_pdf.string(), (images / "page").string()}), 0);
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(images)) {
-    auto page = exporter::decode_image_file(entry.path());
+    auto page = images::decode_image_file(entry.path());
     ASSERT_TRUE(page) << entry.path();
     ++seen;
     const uint32_t w = page->width, h = page->height;

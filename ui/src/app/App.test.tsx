@@ -6,7 +6,7 @@ import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { setSystemPrefersDark } from "../testing/systemColourScheme";
 import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { MachineIdProvider, useMachineId } from "./MachineIdProvider";
+import { MachineIdProvider, useMachineId } from "../shared/MachineIdProvider";
 
 const bell = () => screen.queryByRole("button", { name: "Open notifications" });
 

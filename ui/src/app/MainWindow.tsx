@@ -1,7 +1,7 @@
 import { MainEditor } from "../shell/MainEditor";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";
-import { MachineIdProvider } from "./MachineIdProvider";
+import { MachineIdProvider } from "../shared/MachineIdProvider";
 import { MainWindowProviders } from "./MainWindowProviders";
 import { PageRestartNotice } from "./PageRestartNotice";
 

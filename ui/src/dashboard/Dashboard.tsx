@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useMachineId } from "../app/MachineIdProvider";
+import { useMachineId } from "../shared/MachineIdProvider";
 import { listenWhileMounted } from "../bridge/bridge";
 import { ExportModal } from "../export/ExportModal";
 import { ExportProgressOverlay } from "../export/ExportProgressOverlay";

@@ -5,7 +5,7 @@ import type { SimulatedCore } from "../bridge/testing/simulatedCore";
 import { i18n } from "../i18n/i18n";
 import type { Project } from "../records/project";
 import { recordingStore } from "../recording/recordingStore";
-import type { OpenGuide } from "../shell/mainViewStore";
+import type { OpenGuide } from "../shared/mainViewStore";
 import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { GuideEditor } from "./GuideEditor";

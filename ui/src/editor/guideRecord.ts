@@ -1,4 +1,4 @@
-import type { OpenGuide } from "../shell/mainViewStore";
+import type { OpenGuide } from "../shared/mainViewStore";
 
 // The stored description of the open guide's record (null when it has none).
 export function storedDescription(project: OpenGuide): string | null {

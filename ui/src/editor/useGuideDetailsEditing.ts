@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import { linkifyPlainText } from "../links/linkifyPlainText";
-import type { OpenGuide } from "../shell/mainViewStore";
+import type { OpenGuide } from "../shared/mainViewStore";
 import { storedDescription } from "./guideRecord";
 
 export interface DetailField {

@@ -5,7 +5,7 @@
 // local library is editable at once and never locked.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useMachineId } from "../app/MachineIdProvider";
+import { useMachineId } from "../shared/MachineIdProvider";
 import { useCollaboration } from "../collaboration/CollaborationProvider";
 import { describeError } from "../ipc/errorText";
 import { libraryIdOf, type Project } from "../records/project";

@@ -4,7 +4,7 @@ import { CoreError, type SimulatedCore } from "../bridge/testing/simulatedCore";
 import { GuideEditor } from "../editor/GuideEditor";
 import { i18n } from "../i18n/i18n";
 import type { Project } from "../records/project";
-import type { OpenGuide } from "../shell/mainViewStore";
+import type { OpenGuide } from "../shared/mainViewStore";
 import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 

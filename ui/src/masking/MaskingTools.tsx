@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
-import { ToolButton, ToolSeparator } from "../viewer/ToolButton";
-import { BlurIcon, CancelIcon, ClearIcon, RedactIcon, SaveIcon, SpinnerIcon } from "../viewer/viewerIcons";
+import { ToolButton, ToolSeparator } from "../shared/ToolButton";
+import { BlurIcon, CancelIcon, ClearIcon, RedactIcon, SaveIcon, SpinnerIcon } from "../shared/viewerIcons";
 import type { MaskTool } from "./maskGeometry";
 
 interface MaskingToolsProps {

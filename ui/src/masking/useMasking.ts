@@ -6,7 +6,7 @@ import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import { useToast } from "../toasts/ToastProvider";
-import type { ImageSize } from "../viewer/framing";
+import type { ImageSize } from "../shared/framing";
 import { isKeptMask, rectBetween, type Mask, type MaskRect, type MaskTool } from "./maskGeometry";
 import { maskingStore } from "./maskingStore";
 import { encodeMaskedPng, renderMasks } from "./renderMasks";

@@ -1,7 +1,7 @@
 import { act } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CoreError } from "../bridge/testing/simulatedCore";
-import { mainViewStore } from "../shell/mainViewStore";
+import { mainViewStore } from "../shared/mainViewStore";
 import { startSimulatedCore } from "../testing/simulatedCore";
 import { recordingStore } from "./recordingStore";
 import { SimulatedRecorder } from "./testing/simulatedRecorder";

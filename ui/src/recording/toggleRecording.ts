@@ -1,6 +1,6 @@
 // The recording toggle of the main window: starts a recording into the open
 // guide, or stops the running one.
-import { mainViewStore } from "../shell/mainViewStore";
+import { mainViewStore } from "../shared/mainViewStore";
 import { raiseRecorderWindow } from "./recorderWindows";
 import { runExclusive, startRecordingNow, stopRecordingNow } from "./recordingActions";
 import { recordingStore } from "./recordingStore";

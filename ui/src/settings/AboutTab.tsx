@@ -2,9 +2,9 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { openUrl } from "../bridge/shellOps";
 import { ExternalLinkIcon, RefreshIcon } from "../icons/icons";
-import { Logo } from "../shell/Logo";
-import { siteLinks } from "../shell/siteLinks";
-import { useAppVersion } from "../shell/useAppVersion";
+import { Logo } from "../shared/Logo";
+import { siteLinks } from "../shared/siteLinks";
+import { useAppVersion } from "../shared/useAppVersion";
 import { useOptionalUpdate, type UpdateApi } from "../update/updateContext";
 
 const links = [

@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { ChevronRightIcon } from "../icons/icons";
 import { plainText } from "../links/plainText";
-import { mainViewStore } from "./mainViewStore";
+import { mainViewStore } from "../shared/mainViewStore";
 
 export function Breadcrumbs() {
   const { t } = useTranslation();

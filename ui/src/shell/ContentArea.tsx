@@ -2,7 +2,7 @@ import { Dashboard } from "../dashboard/Dashboard";
 import { GuideEditor } from "../editor/GuideEditor";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { useRecordingActions } from "../recording";
-import { mainViewStore } from "./mainViewStore";
+import { mainViewStore } from "../shared/mainViewStore";
 
 // Exactly one screen: the open guide's editor, the settings or the dashboard.
 export function ContentArea() {

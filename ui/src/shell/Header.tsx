@@ -1,11 +1,11 @@
 import { useTranslation } from "react-i18next";
 import { openUrl } from "../bridge/shellOps";
 import { BookIcon } from "../icons/icons";
-import { NotificationCenter } from "../notifications/NotificationCenter";
+import { NotificationCenter } from "../notificationCenter/NotificationCenter";
 import { Breadcrumbs } from "./Breadcrumbs";
-import { Logo } from "./Logo";
-import { mainViewStore } from "./mainViewStore";
-import { siteLinks } from "./siteLinks";
+import { Logo } from "../shared/Logo";
+import { mainViewStore } from "../shared/mainViewStore";
+import { siteLinks } from "../shared/siteLinks";
 
 export function Header() {
   const { t } = useTranslation();

@@ -1,13 +1,13 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { MachineIdProvider } from "../app/MachineIdProvider";
+import { MachineIdProvider } from "../shared/MachineIdProvider";
 import { MainWindowProviders } from "../app/MainWindowProviders";
 import { recordingStore } from "../recording/recordingStore";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { UpdateContext, type UpdateApi } from "../update/updateContext";
 import { MainEditor } from "./MainEditor";
-import { mainViewStore } from "./mainViewStore";
+import { mainViewStore } from "../shared/mainViewStore";
 
 function renderFrame(update: UpdateApi | null = null) {
   render(

@@ -4,10 +4,10 @@ import { GuideStaleReminderRunner } from "../reminders/GuideStaleReminderRunner"
 import { IdleBackupToast } from "../reminders/IdleBackupToast";
 import { ContentArea } from "./ContentArea";
 import { Header } from "./Header";
-import { loadMainView } from "./mainViewStore";
+import { loadMainView } from "../shared/mainViewStore";
 import { RecorderErrorStrip } from "./RecorderErrorStrip";
 import { Sidebar } from "./Sidebar";
-import { useAppVersion } from "./useAppVersion";
+import { useAppVersion } from "../shared/useAppVersion";
 
 // The frame of the main window: header, recorder-error strip, sidebar and
 // content area. It fills the window and never scrolls itself.

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { CogIcon, GuidesIcon } from "../icons/icons";
-import { mainViewStore } from "./mainViewStore";
+import { mainViewStore } from "../shared/mainViewStore";
 import { VersionCard } from "./VersionCard";
 
 function NavButton({ active, onClick, icon, label }: { active: boolean; onClick: () => void; icon: ReactNode; label: string }) {

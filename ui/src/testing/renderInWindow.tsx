@@ -1,6 +1,6 @@
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { MachineIdProvider } from "../app/MachineIdProvider";
+import { MachineIdProvider } from "../shared/MachineIdProvider";
 import { MainWindowProviders } from "../app/MainWindowProviders";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { ToastViewport } from "../toasts/ToastViewport";

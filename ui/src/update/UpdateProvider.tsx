@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { appVersion } from "../bridge/shellOps";
 import { useAppNotifications } from "../notifications/AppNotificationsProvider";
-import { siteLinks } from "../shell/siteLinks";
+import { siteLinks } from "../shared/siteLinks";
 import { UpdateContext, type AvailableUpdate, type UpdateApi } from "./updateContext";
 import { parseUpdaterManifest, type ParsedManifest } from "./parseUpdaterManifest";
 import { UpdatePrompt, type PromptLine } from "./UpdatePrompt";

@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { openUrl } from "../bridge/shellOps";
 import { ExternalLinkIcon } from "../icons/icons";
-import { siteLinks } from "../shell/siteLinks";
+import { siteLinks } from "../shared/siteLinks";
 
 export interface UpdateVersionCardProps {
   version: string;

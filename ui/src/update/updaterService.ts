@@ -3,7 +3,7 @@
 // the maker's.
 import { invoke, listen } from "../bridge/bridge";
 import { readSetting } from "../ipc/settings";
-import { siteLinks } from "../shell/siteLinks";
+import { siteLinks } from "../shared/siteLinks";
 
 export interface ServiceUpdate {
   version: string;

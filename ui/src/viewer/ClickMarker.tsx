@@ -1,5 +1,5 @@
-import { FRAME_H, FRAME_W, type View } from "./framing";
-import type { Point } from "./viewerStep";
+import { FRAME_H, FRAME_W, type View } from "../shared/framing";
+import type { Point } from "../shared/viewerStep";
 
 const RADIUS = 22;
 const STROKE_WIDTH = 3;

@@ -5,7 +5,7 @@ import { maskingStore } from "../masking/maskingStore";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { ToastProvider } from "../toasts/ToastProvider";
 import { StepCardStandIn } from "./testing/StepCardStandIn";
-import type { ViewerStep } from "./viewerStep";
+import type { ViewerStep } from "../shared/viewerStep";
 
 const GUIDE = "6f1c2a7e-3b7d-4f5e-9a8b-1c2d3e4f5a6b";
 const STEP = "0b3d1c1e-8d2a-4a57-9f44-5f3e2a1b0c9d";

@@ -5,13 +5,13 @@ import { MASKED_CARD_Z_INDEX } from "../masking/MaskingDimLayer";
 import { MaskingTools } from "../masking/MaskingTools";
 import { useMasking } from "../masking/useMasking";
 import { ClickMarker } from "./ClickMarker";
-import { FRAME_H, FRAME_W, ZOOM_STEP } from "./framing";
+import { FRAME_H, FRAME_W, ZOOM_STEP } from "../shared/framing";
 import type { GetImageUrl } from "./imageUrl";
 import { usePanning } from "./usePanning";
 import { useFrameScale } from "./useFrameScale";
 import { useViewerView } from "./useViewerView";
 import { ViewControls } from "./ViewControls";
-import { clickPointOf, showsClickMarker, type ViewerStep } from "./viewerStep";
+import { clickPointOf, showsClickMarker, type ViewerStep } from "../shared/viewerStep";
 import { ZoomBar } from "./ZoomBar";
 
 export interface ScreenshotViewerProps {

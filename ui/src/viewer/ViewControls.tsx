@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
-import { ToolButton, ToolSeparator } from "./ToolButton";
-import { MaskIcon, ResetViewIcon, ZoomInIcon, ZoomOutIcon } from "./viewerIcons";
+import { ToolButton, ToolSeparator } from "../shared/ToolButton";
+import { MaskIcon, ResetViewIcon, ZoomInIcon, ZoomOutIcon } from "../shared/viewerIcons";
 
 interface ViewControlsProps {
   onZoomIn: () => void;

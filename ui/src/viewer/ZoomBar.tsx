@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { View } from "./framing";
+import type { View } from "../shared/framing";
 
 interface ZoomBarProps {
   view: View;

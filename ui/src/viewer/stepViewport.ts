@@ -2,7 +2,7 @@
 // mark a step whose screenshot was just replaced by its masked version.
 import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
-import type { ViewerStep } from "./viewerStep";
+import type { ViewerStep } from "../shared/viewerStep";
 
 // Stores the view; the core keeps whole offsets. Answers the step record
 // with the stored view, or null after a failure (logged only).

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useState, type RefObject } from "react";
-import { FRAME_W } from "./framing";
+import { FRAME_W } from "../shared/framing";
 
 // The frame's screen pixels per frame unit, following the frame's size.
 export function useFrameScale(frameRef: RefObject<HTMLElement | null>): number {

@@ -1,5 +1,5 @@
 import { useRef, useState, type MouseEvent, type RefObject } from "react";
-import type { View } from "./framing";
+import type { View } from "../shared/framing";
 
 export interface Panning {
   active: boolean;

@@ -3,8 +3,8 @@
 // last change of a burst), and taken over from the step record when it
 // brings a stored view.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { clampPan, defaultFraming, zoomAround, type ImageSize, type View } from "./framing";
-import { clickPointOf, type ViewerStep } from "./viewerStep";
+import { clampPan, defaultFraming, zoomAround, type ImageSize, type View } from "../shared/framing";
+import { clickPointOf, type ViewerStep } from "../shared/viewerStep";
 
 const SAVE_DELAY_MS = 500;
 

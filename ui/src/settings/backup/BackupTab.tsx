@@ -6,7 +6,7 @@ import { Switch } from "../Switch";
 import { ArchiveImportDialog } from "./ArchiveImportDialog";
 import { estimateNextIdleBackup, formatBackupTime, hasFolder } from "./backupPrefs";
 import { GuidePackPicker } from "./GuidePackPicker";
-import { InfoTip } from "./InfoTip";
+import { InfoTip } from "../../shared/InfoTip";
 import { useBackupTabState, type ImportKind } from "./useBackupTab";
 
 const hintClass = "text-sm text-neutral-500 dark:text-neutral-400";

@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { InfoTip } from "./InfoTip";
+import { InfoTip } from "../../shared/InfoTip";
 
 // The information button beside the Backup tab's title.
 export function BackupTitleHelp() {

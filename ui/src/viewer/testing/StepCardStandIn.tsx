@@ -5,7 +5,7 @@ import { useState } from "react";
 import { ScreenshotViewer } from "../ScreenshotViewer";
 import { imageUrlGetter, type GetImageUrl } from "../imageUrl";
 import { storeStepViewport, withMaskSaved } from "../stepViewport";
-import type { ViewerStep } from "../viewerStep";
+import type { ViewerStep } from "../../shared/viewerStep";
 
 interface StepCardStandInProps {
   step: ViewerStep;

@@ -1,0 +1,28 @@
+#pragma once
+
+// Image decoding into RGBA. Anything that cannot be read, is damaged, or is
+// larger than kMaxImagePixels decodes to none: a huge or hostile file in a
+// storage or team folder must not exhaust memory during an export.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "images/rgba_image.h"
+
+namespace tesmora::images {
+
+inline constexpr uint64_t kMaxImagePixels = 100'000'000;
+
+std::optional<RgbaImage> decode_png(std::string_view bytes);
+std::optional<RgbaImage> decode_jpeg(std::string_view bytes);
+// The format found from the content (PNG or JPEG signature).
+std::optional<RgbaImage> decode_image(std::string_view bytes);
+// The format chosen by the file extension (png, jpg, jpeg in any case),
+// other extensions by content.
+std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path);
+// The same for bytes already read from `path`.
+std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tesmora::images

@@ -1,0 +1,73 @@
+#include "images/png_encode.h"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace tesmora::images {
+namespace {
+
+struct SpngDeleter {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+// True when every pixel's alpha is 255.
+bool opaque(const RgbaImage& image) {
+  const std::vector<uint8_t>& px = image.pixels;
+  uint8_t all = 255;
+  for (size_t i = 3; i < px.size(); i += 4) all &= px[i];
+  return all == 255;
+}
+
+std::vector<uint8_t> rgb_of(const RgbaImage& image) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+  const uint8_t* in = image.pixels.data();
+  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
+    rgb[o] = in[i];
+    rgb[o + 1] = in[i + 1];
+    rgb[o + 2] = in[i + 2];
+  }
+  return rgb;
+}
+
+}  // namespace
+
+std::optional<std::string> encode_png(const RgbaImage& image) {
+  if (image.width == 0 || image.height == 0 || image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
+    return std::nullopt;
+  }
+  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return std::nullopt;
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+  // One filter for every row: trying all five per row triples the time and
+  // saves about 1 % on screenshots.
+  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
+  // An opaque image decodes to the same pixels without its alpha channel.
+  const bool rgb = opaque(image);
+  const std::vector<uint8_t> rgb_pixels = rgb ? rgb_of(image) : std::vector<uint8_t>{};
+  const std::vector<uint8_t>& pixels = rgb ? rgb_pixels : image.pixels;
+  spng_ihdr ihdr{};
+  ihdr.width = image.width;
+  ihdr.height = image.height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = rgb ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+  if (spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
+    return std::nullopt;
+  }
+  size_t len = 0;
+  int error = 0;
+  void* buf = spng_get_png_buffer(ctx.get(), &len, &error);
+  if (!buf || error != 0) {
+    std::free(buf);
+    return std::nullopt;
+  }
+  std::string out(static_cast<const char*>(buf), len);
+  std::free(buf);
+  return out;
+}
+
+}  // namespace tesmora::images
