@@ -162,7 +162,7 @@ void BM_InsertStep(benchmark::State& state) {
   for (auto _ : state) {
     step.id = new_uuid_v4();
     step.order_index = ++order;
-    auto inserted = insert_step(lib.pool, step, std::string("Ann"), std::string("machine"), std::nullopt, clock);
+    auto inserted = insert_step(lib.pool, step, std::string("Ann"), std::string("machine"), std::nullopt, {}, clock);
     if (!inserted.ok()) state.SkipWithError(inserted.error().c_str());
   }
   state.SetItemsProcessed(state.iterations());

@@ -156,7 +156,7 @@ void BM_ClickCapturePath(benchmark::State& state) {
     step.image_path = relative;
     step.click_x = 100;
     step.click_y = 200;
-    if (!db::insert_step(storage.pool, step, std::string("bench"), std::string("machine"), std::nullopt, storage.clock).ok()) {
+    if (!db::insert_step(storage.pool, step, std::string("bench"), std::string("machine"), std::nullopt, {}, storage.clock).ok()) {
       state.SkipWithError("insert failed");
       return;
     }

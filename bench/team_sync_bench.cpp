@@ -154,7 +154,7 @@ struct PolledTeam {
     }
     cache = db::open_library_cache_pool(folder.path() / "cache.db").value();
     if (!collaboration::sync_library_cache(team, cache, {}, "bench", *clock).ok()) std::abort();
-    collaboration::install_team_folder_services();
+    services = collaboration::team_folder_services();
     watch = platform::linux_backend::make_inotify_folder_watcher()
                 ->watch(team, [team](const platform::FolderEvent&) { collaboration::note_folder_changed(team); })
                 .value();
@@ -183,7 +183,7 @@ struct PolledTeam {
   // and the answer's text.
   void listing() {
     const auto guides = db::list_projects(cache).value();
-    const auto services = core::team_folder_services();
+    const auto& services = this->services;
     services.sweep_release_locks(team(), cache, "bench", *clock);
     const auto now = clock->now();
     const auto view = services.lock_view(team());
@@ -222,6 +222,7 @@ struct PolledTeam {
   std::vector<fs::path> files;
   std::shared_ptr<platform::Clock> clock = platform::linux_backend::make_system_clock();
   db::Pool cache;
+  core::TeamFolderServices services;
   std::unique_ptr<platform::FolderWatch> watch;
   collaboration::LockPoll lock_poll;
   collaboration::PollPace pace;

@@ -77,7 +77,6 @@ bool main_window_focused(core::App& app) {
 }  // namespace
 
 Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
-  collaboration::install_team_folder_services();
   const fs::path data_dir = TRY(app_data_dir(app));
   db::Pool local_pool = TRY(open_local_library(data_dir));
   const fs::path storage = data_dir / "storage";
@@ -90,6 +89,7 @@ Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> 
   auto monitors = list_monitors(app);
 
   core::AppStateInit init;
+  init.team_folder_services = collaboration::team_folder_services();
   init.local_pool = local_pool;
   init.library_pools = std::move(libraries.pools);
   init.library_watchers = std::move(libraries.watchers);

@@ -34,9 +34,9 @@ Status check_lock_file(db::Connection& conn, const fs::path& team_folder, std::s
   return {};
 }
 
-void install_team_folder_services() {
-  db::set_team_folder_lock_check(check_lock_file);
-  core::TeamFolderServices services = core::team_folder_services();
+core::TeamFolderServices team_folder_services() {
+  core::TeamFolderServices services;
+  services.check_lock_file = check_lock_file;
   services.sweep_release_locks = sweep_release_locks;
   // A library's list: one listing of the lock files kept while the folder
   // stands still, else each guide's files.
@@ -68,7 +68,7 @@ void install_team_folder_services() {
     TRY(merge_working_db(folders, folder, id, pool));
     return {};
   };
-  core::set_team_folder_services(std::move(services));
+  return services;
 }
 
 }  // namespace tesmora::collaboration

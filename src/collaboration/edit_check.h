@@ -2,12 +2,13 @@
 
 // May this machine change a guide of a team library? The guide's lock file
 // decides (the lock-file form of the storage layer's lock check), and
-// install_team_folder_services hands this and the other lock-file readers
-// to the storage layer and the guide commands.
+// team_folder_services gives it and the other lock-file readers to start-up,
+// which keeps them in the application's state for the guide commands.
 
 #include <filesystem>
 #include <string_view>
 
+#include "core/team_folder_services.h"
 #include "db/connection.h"
 #include "platform/clock.h"
 #include "util/result.h"
@@ -21,8 +22,8 @@ namespace tesmora::collaboration {
 Status check_lock_file(db::Connection& conn, const std::filesystem::path& team_folder, std::string_view guide_id,
                        std::string_view machine_id, const platform::Clock& clock);
 
-// Registers the lock-file check and the team-folder functions of the guide
-// commands; called once at start (again is harmless).
-void install_team_folder_services();
+// The lock-file check and the team-folder functions the guide commands use,
+// for start-up to put in the application's state.
+core::TeamFolderServices team_folder_services();
 
 }  // namespace tesmora::collaboration

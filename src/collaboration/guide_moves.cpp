@@ -155,7 +155,7 @@ Status move_guide_to_local(core::App& app, core::AppState& state, const std::str
   const std::string machine_id = core::get_machine_id(*app.services().identity);
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
-  TRY(db::check_project_lock(cache, core::team_folder_of(state, library_id), guide_id, machine_id,
+  TRY(db::check_project_lock(cache, core::team_folder_of(state, library_id), state.team_folder_services.check_lock_file, guide_id, machine_id,
                              *app.services().clock));
   if (auto team = core::team_folder_of(state, library_id)) {
     TRY(fold_working_copy(app, state, library_id, *team, guide_id, cache));

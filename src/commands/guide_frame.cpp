@@ -15,7 +15,7 @@ Status check_identifiers(std::initializer_list<std::string_view> ids) {
 }
 
 Status GuideEdit::check_lock(std::string_view project_id) const {
-  TRY(db::check_project_lock(pool, editor.team_folder, project_id, *editor.machine_id, *editor.clock));
+  TRY(db::check_project_lock(pool, editor.team_folder, editor.team_check, project_id, *editor.machine_id, *editor.clock));
   if (needs_working_copy) return err(std::string(db::kNotOpenForEditing));
   return {};
 }
@@ -29,6 +29,7 @@ Result<GuideEdit> edit_on_pool(core::Call& call, core::AppState& state, db::Pool
   // A team library whose folder cannot be looked up refuses the edit: its
   // lock files cannot be checked.
   edit.editor.team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
+  edit.editor.team_check = state.team_folder_services.check_lock_file;
   edit.editor.clock = call.app().services().clock.get();
   return edit;
 }

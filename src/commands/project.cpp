@@ -54,7 +54,7 @@ void show_team_locks(core::App& app, core::AppState& state, const fs::path& fold
   // The same lock as the synchronisation of team folders, so the sweep and
   // the reading of lock files never overlap it.
   std::unique_lock hold(state.library_refresh_lock);
-  const auto services = core::team_folder_services();
+  const auto& services = state.team_folder_services;
   const std::string machine_id = core::editing_machine_id(app);
   if (services.sweep_release_locks) services.sweep_release_locks(folder, pool, machine_id, *app.services().clock);
   const Timestamp now = app.services().clock->now();
@@ -73,10 +73,10 @@ Status leave_team_library(core::App& app, core::AppState& state, const std::stri
                           const std::string& id, const db::Pool& pool, const std::string& machine_id) {
   const std::string folder_text = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   const fs::path folder(folder_text);
-  TRY(db::check_project_lock(pool, folder, id, machine_id, *app.services().clock));
+  TRY(db::check_project_lock(pool, folder, state.team_folder_services.check_lock_file, id, machine_id, *app.services().clock));
   state.pools.close_working_pool(library_id, id);
 
-  const auto services = core::team_folder_services();
+  const auto& services = state.team_folder_services;
   auto copy = db::working_db_path(*app.services().folders, folder_text, id);
   std::error_code ec;
   const bool has_copy = copy.ok() && fs::exists(copy.value(), ec);

@@ -128,7 +128,7 @@ Result<core::Json> reorder_steps(core::Call& call) {
     TRY(check_identifiers({step_id}));
     // On the transaction's own connection: a working copy's pool has only
     // that one, and the check must see what the transaction is changing.
-    TRY(db::check_project_lock(conn, editor.team_folder, project_id, *editor.machine_id, *editor.clock));
+    TRY(db::check_project_lock(conn, editor.team_folder, editor.team_check, project_id, *editor.machine_id, *editor.clock));
     TRY(db::set_step_position(conn, step_id, project_id, position));
   }
   TRY(db::touch_project(conn, project_id, editor.author, editor.machine_id, editor.clock->now()));

@@ -5,6 +5,7 @@ namespace tesmora::core {
 AppState::AppState(AppStateInit init)
     : pools(std::move(init.local_pool)),
       recorder(std::move(init.recorder)),
+      team_folder_services(std::move(init.team_folder_services)),
       displays(std::move(init.displays)),
       library_watchers(std::move(init.library_watchers)),
       current_display_name(std::move(init.current_display_name)) {

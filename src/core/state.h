@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/shell.h"
 #include "core/recorder_shared.h"
+#include "core/team_folder_services.h"
 #include "util/concurrent_set.h"
 
 namespace tesmora::core {
@@ -33,6 +34,7 @@ struct AppStateInit {
   std::shared_ptr<recorder::RecorderShared> recorder;
   std::vector<platform::MonitorInfo> displays;
   std::optional<std::string> current_display_name;
+  TeamFolderServices team_folder_services;
 };
 
 struct AppState {
@@ -42,6 +44,9 @@ struct AppState {
   // (guide key -> working copy pool) and edit_locks, with the resolvers.
   db::PoolRegistry pools;
   std::shared_ptr<recorder::RecorderShared> recorder;
+  // The team-library code's functions, as start-up found them; changed only
+  // before commands run (tests put fakes here).
+  TeamFolderServices team_folder_services;
   // Team libraries whose synchronisation runs now.
   ConcurrentSet<std::string> syncing_libraries;
   // Guides (guide keys) whose release failed and is tried again in the

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the guide commands use of the team-library code: the lock files in a
-// team folder and the working copies of shared guides. That code registers
-// its functions once at start; until it does, a team folder has no lock files
-// to show, no lock to release and no working copy to publish.
+// team folder and the working copies of shared guides. Start-up hands the
+// team-library code's functions to the application's state; where they are
+// missing, a team folder has no lock files to show, no lock to release, no
+// working copy to publish and no edit that passes its lock check.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "db/pool.h"
+#include "db/queries/project_lock.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "util/result.h"
@@ -57,10 +59,9 @@ struct TeamFolderServices {
   // Deletes the guide's lock files when this machine holds the lock.
   std::function<Status(const Folder& team_folder, std::string_view guide_id, std::string_view machine_id)>
       release_own_edit_lock;
+  // The check of a guide's lock file before a change.
+  db::TeamFolderLockCheck check_lock_file;
 };
 
-void set_team_folder_services(TeamFolderServices services);
-// A copy of what is registered; unset members are empty functions.
-TeamFolderServices team_folder_services();
 
 }  // namespace tesmora::core

@@ -95,14 +95,15 @@ Status save_captured_step(core::App& app, core::AppState& state, const RecorderS
       TRY(collaboration::edit_guard_library(state.pools.local_pool(), action.target.library_id));
   const std::string machine_id = core::get_machine_id(*app.services().identity);
   if (team_folder) {
-    TRY(db::check_project_lock(pool, team_folder, action.target.project_id, machine_id, *app.services().clock));
+    TRY(db::check_project_lock(pool, team_folder, state.team_folder_services.check_lock_file, action.target.project_id, machine_id, *app.services().clock));
     TRY(state.pools.resolve_edit_pool(action.target.library_id, action.target.project_id));
   }
   db::Step step = base_row(action);
   std::optional<fs::path> written;
   if (action.capture) written = TRY(write_screenshot(app, state, shared, action, step));
   const std::string author = author_of(app, state);
-  auto inserted = db::insert_step(pool, step, author, machine_id, team_folder, *app.services().clock);
+  auto inserted = db::insert_step(pool, step, author, machine_id, team_folder, state.team_folder_services.check_lock_file,
+                                   *app.services().clock);
   if (!inserted.ok()) {
     // No step refers to the screenshot: it would only be left behind.
     if (written) {

@@ -48,7 +48,6 @@ class LibraryHarness {
     services.identity = std::make_shared<platform::testing::FixedIdentity>(std::string(kMachine), "host");
     services.folder_watcher = watcher;
     app = std::make_unique<core::App>(shell, std::move(services), runtime_threads);
-    collaboration::install_team_folder_services();
     fs::create_directories(team());
     auto local = db::open_local_pool(dir.path() / "tesmora.db").value();
     collaboration::CollaborativeLibrary library{std::string(kLibrary), "Team", team().string()};
@@ -56,6 +55,7 @@ class LibraryHarness {
     core::AppStateInit init;
     init.local_pool = local;
     init.recorder = std::make_shared<recorder::RecorderShared>();
+    init.team_folder_services = collaboration::team_folder_services();
     init.library_pools[std::string(kLibrary)] = cache = db::open_library_cache_pool(*folders, team().string()).value();
     state = std::make_shared<core::AppState>(std::move(init));
     app->manage(state);

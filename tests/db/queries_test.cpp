@@ -144,7 +144,7 @@ TEST_F(QueriesTest, LoadStepsInOrderAndLoadStep) {
 }
 
 TEST_F(QueriesTest, InsertStepWritesTheStepAndStampsTheGuide) {
-  auto inserted = insert_step(pool_, new_step("n1"), std::string("Ann"), std::nullopt, std::nullopt, clock_);
+  auto inserted = insert_step(pool_, new_step("n1"), std::string("Ann"), std::nullopt, std::nullopt, {}, clock_);
   ASSERT_TRUE(inserted.ok()) << inserted.error();
   EXPECT_EQ(*inserted, new_step("n1"));
   auto back = load_step(pool_, "n1");
@@ -153,7 +153,7 @@ TEST_F(QueriesTest, InsertStepWritesTheStepAndStampsTheGuide) {
   EXPECT_EQ(guide_stamp("a"), (Rows{{"2024-05-01T10:00:00.120+00:00", "Ann", "NULL", "4"}}));
 
   clock_.advance(1s);
-  ASSERT_TRUE(insert_step(pool_, new_step("n2"), std::nullopt, std::string("m1"), std::nullopt, clock_).ok());
+  ASSERT_TRUE(insert_step(pool_, new_step("n2"), std::nullopt, std::string("m1"), std::nullopt, {}, clock_).ok());
   EXPECT_EQ(guide_stamp("a"), (Rows{{"2024-05-01T10:00:01.120+00:00", "NULL", "m1", "5"}}));
 }
 
@@ -186,7 +186,7 @@ TEST_F(QueriesTest, FailedInsertWritesNothing) {
     if (*c.setup) exec(pool, c.setup);
     Rows steps_before = query(pool, "SELECT * FROM steps");
     Rows guide_before = query(pool, "SELECT * FROM projects");
-    auto result = insert_step(pool, c.step, std::string("Ann"), std::string("me"), std::nullopt, clock_);
+    auto result = insert_step(pool, c.step, std::string("Ann"), std::string("me"), std::nullopt, {}, clock_);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), c.error);
     EXPECT_EQ(query(pool, "SELECT * FROM steps"), steps_before);
@@ -196,9 +196,9 @@ TEST_F(QueriesTest, FailedInsertWritesNothing) {
 
 TEST_F(QueriesTest, InsertRetriedAfterAFailedTouchLeavesOneStep) {
   exec(pool_, "CREATE TRIGGER fail_touch BEFORE UPDATE ON projects BEGIN SELECT RAISE(ABORT, 'touch refused'); END");
-  ASSERT_FALSE(insert_step(pool_, new_step("n1"), std::nullopt, std::nullopt, std::nullopt, clock_).ok());
+  ASSERT_FALSE(insert_step(pool_, new_step("n1"), std::nullopt, std::nullopt, std::nullopt, {}, clock_).ok());
   exec(pool_, "DROP TRIGGER fail_touch");
-  auto retried = insert_step(pool_, new_step("n1"), std::nullopt, std::nullopt, std::nullopt, clock_);
+  auto retried = insert_step(pool_, new_step("n1"), std::nullopt, std::nullopt, std::nullopt, {}, clock_);
   ASSERT_TRUE(retried.ok()) << retried.error();
   EXPECT_EQ(query(pool_, "SELECT COUNT(*) FROM steps WHERE id = 'n1'"), (Rows{{"1"}}));
   EXPECT_EQ(guide_stamp("a")[0][3], "4");
@@ -211,7 +211,7 @@ TEST_F(QueriesTest, ConcurrentInsertsEachRaiseTheVersionOnce) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
         auto r = insert_step(pool_, new_step("t" + std::to_string(t) + "-" + std::to_string(i)), std::nullopt,
-                             std::string("m"), std::nullopt, clock_);
+                             std::string("m"), std::nullopt, {}, clock_);
         EXPECT_TRUE(r.ok()) << r.error();
       }
     });
@@ -250,7 +250,7 @@ TEST_F(QueriesTest, RowLockCheck) {
     SCOPED_TRACE(c.name);
     exec(pool_, std::string("UPDATE projects SET lock_machine_id = ") + c.lock_machine +
                     ", lock_expires_at = " + c.lock_expires + " WHERE id = 'a'");
-    auto status = check_project_lock(pool_, std::nullopt, c.guide, "me", clock_);
+    auto status = check_project_lock(pool_, std::nullopt, {}, c.guide, "me", clock_);
     if (c.error.empty()) {
       EXPECT_TRUE(status.ok()) << status.error();
     } else {
@@ -262,24 +262,24 @@ TEST_F(QueriesTest, RowLockCheck) {
 
 TEST_F(QueriesTest, TeamFolderLockGoesThroughTheLockFileCheck) {
   std::filesystem::path team = dir_ / "team";
-  auto refused = insert_step(pool_, new_step("n1"), std::nullopt, std::string("me"), team, clock_);
+  TeamFolderLockCheck check;
+  auto refused = insert_step(pool_, new_step("n1"), std::nullopt, std::string("me"), team, check, clock_);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Project lock file is temporarily unavailable; try again shortly.");
 
   std::vector<std::string> calls;
-  set_team_folder_lock_check([&](Connection& conn, const std::filesystem::path& folder, std::string_view project_id,
+  check = ([&](Connection& conn, const std::filesystem::path& folder, std::string_view project_id,
                                  std::string_view machine_id, const platform::Clock&) -> Status {
     // It runs inside the insert's transaction, on its connection.
     EXPECT_TRUE(conn.in_transaction());
     calls.push_back(folder.string() + "|" + std::string(project_id) + "|" + std::string(machine_id));
     return project_id == "b" ? Status(err("Project is locked by another user.")) : Status();
   });
-  EXPECT_TRUE(insert_step(pool_, new_step("n1"), std::nullopt, std::string("me"), team, clock_).ok());
-  EXPECT_EQ(insert_step(pool_, new_step("n2", "b"), std::nullopt, std::string("me"), team, clock_).error(),
+  EXPECT_TRUE(insert_step(pool_, new_step("n1"), std::nullopt, std::string("me"), team, check, clock_).ok());
+  EXPECT_EQ(insert_step(pool_, new_step("n2", "b"), std::nullopt, std::string("me"), team, check, clock_).error(),
             "Project is locked by another user.");
   // Without a machine id no lock is checked at all.
-  EXPECT_TRUE(insert_step(pool_, new_step("n3"), std::nullopt, std::nullopt, team, clock_).ok());
-  set_team_folder_lock_check(nullptr);
+  EXPECT_TRUE(insert_step(pool_, new_step("n3"), std::nullopt, std::nullopt, team, check, clock_).ok());
   EXPECT_EQ(calls, (std::vector<std::string>{team.string() + "|a|me", team.string() + "|b|me"}));
   EXPECT_EQ(query(pool_, "SELECT id FROM steps WHERE id LIKE 'n%' ORDER BY id"), (Rows{{"n1"}, {"n3"}}));
 }

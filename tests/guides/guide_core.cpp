@@ -31,12 +31,12 @@ GuideCore::GuideCore()
   services.folders = folders;
   services.identity = identity;
   app = std::make_unique<core::App>(shell, std::move(services), 1);
-  collaboration::install_team_folder_services();
   auto pool = db::open_local_pool(storage() / "tesmora.db");
   if (!pool.ok()) throw std::runtime_error(pool.error());
   core::AppStateInit init;
   init.local_pool = pool.value();
   init.recorder = std::make_shared<recorder::RecorderShared>();
+  init.team_folder_services = collaboration::team_folder_services();
   state = std::make_shared<core::AppState>(std::move(init));
   app->manage(state);
 }

@@ -6,7 +6,6 @@
 
 #include "db/storage_layout.h"
 #include "guides/guide_core.h"
-#include "guides/seams.h"
 #include "util/id.h"
 
 namespace tesmora::guides_test {
@@ -109,7 +108,6 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SeamGuard seams;
     GuideCore core;
     db::Pool team = core.add_library_pool("team1");
     const auto folder = core.register_team_folder("team1");
@@ -133,7 +131,8 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
     services.latest_collaboration_version = [&](const fs::path&, const db::Pool&, std::string_view) {
       return c.latest;
     };
-    core::set_team_folder_services(services);
+    services.check_lock_file = core.state->team_folder_services.check_lock_file;
+  core.state->team_folder_services = services;
 
     const Json list = core.ok("get_projects", {{"libraryId", "team1"}});
     ASSERT_EQ(list.size(), 1u);
@@ -155,7 +154,6 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
 }
 
 TEST(GetProjects, AnotherLockFileInForceIsShownBeforeTheGuidesOwnFile) {
-  SeamGuard seams;
   GuideCore core;
   core.add_library_pool("team1");
   core.register_team_folder("team1");
@@ -174,7 +172,8 @@ TEST(GetProjects, AnotherLockFileInForceIsShownBeforeTheGuidesOwnFile) {
     };
     return view;
   };
-  core::set_team_folder_services(services);
+  services.check_lock_file = core.state->team_folder_services.check_lock_file;
+  core.state->team_folder_services = services;
   const Json list = core.ok("get_projects", {{"libraryId", "team1"}});
   EXPECT_EQ(list[0]["lock_machine_id"], "m-2");
   EXPECT_EQ(list[0]["lock_expires_at"], "2024-05-01T10:05:00.250Z");
@@ -237,7 +236,6 @@ TEST(DeleteProject, RemovesTheRowItsStepsAndItsImagesFolder) {
 // A guide leaves its team library: the working copy is closed and published,
 // the lock given up, the cached row and the team folder's guide folder gone.
 TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
-  SeamGuard seams;
   GuideCore core;
   db::Pool team = core.add_library_pool("team1");
   const fs::path folder = core.register_team_folder("team1");
@@ -249,7 +247,7 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
   core.state->pools.working_pools().insert(db::guide_key("team1", guide), working);
 
   std::vector<std::string> calls;
-  db::set_team_folder_lock_check([&](db::Connection&, const fs::path& f, std::string_view id, std::string_view,
+  core.state->team_folder_services.check_lock_file = ([&](db::Connection&, const fs::path& f, std::string_view id, std::string_view,
                                      const platform::Clock&) -> Status {
     calls.push_back("lock " + std::string(id));
     EXPECT_EQ(f, folder);
@@ -267,7 +265,8 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
     calls.push_back("release " + std::string(id) + " " + std::string(machine));
     return {};
   };
-  core::set_team_folder_services(services);
+  services.check_lock_file = core.state->team_folder_services.check_lock_file;
+  core.state->team_folder_services = services;
 
   EXPECT_EQ(core.ok("delete_project", {{"id", guide}, {"libraryId", "team1"}}), nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"lock " + guide, "merge " + guide,
@@ -279,7 +278,6 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
 }
 
 TEST(DeleteProject, RefusalsLeaveTheGuideAndItsFiles) {
-  SeamGuard seams;
   GuideCore core;
   db::Pool team = core.add_library_pool("team1");
   core.add_library_pool("team2");  // open, but no longer registered
@@ -287,7 +285,7 @@ TEST(DeleteProject, RefusalsLeaveTheGuideAndItsFiles) {
   const std::string guide = core.new_guide("Shared", "team1");
   const std::string other = core.new_guide("Other", "team2");
   core.add_step(guide, 1, true, &team, &folder);
-  db::set_team_folder_lock_check(
+  core.state->team_folder_services.check_lock_file = (
       [](db::Connection&, const fs::path&, std::string_view, std::string_view, const platform::Clock&) -> Status {
         return err(std::string(db::kProjectLocked));
       });

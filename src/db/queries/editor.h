@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "db/queries/project_lock.h"
 #include "platform/clock.h"
 
 namespace tesmora::db {
@@ -18,6 +19,8 @@ struct Editor {
   std::optional<std::string> machine_id;
   // The registered team library's folder; none for the local library.
   std::optional<std::filesystem::path> team_folder;
+  // The check of the team folder's lock files (see check_project_lock).
+  TeamFolderLockCheck team_check;
   const platform::Clock* clock = nullptr;
 };
 

@@ -20,7 +20,7 @@ Status update_project_row(const Pool& pool, std::string_view project_id, std::st
   auto lease = TRY(pool.acquire());
   Connection& conn = *lease;
   if (editor.machine_id) {
-    TRY(check_project_lock(conn, editor.team_folder, project_id, *editor.machine_id, *editor.clock));
+    TRY(check_project_lock(conn, editor.team_folder, editor.team_check, project_id, *editor.machine_id, *editor.clock));
   }
   auto stmt = TRY(conn.prepare(
       "UPDATE projects SET title = ?, description = ?, updated_at = ?, last_author = ?, last_machine_id = ?, "

@@ -2,8 +2,8 @@
 
 // May this machine change the guide? Guides of the local library and of
 // working copies carry their lock in the row; guides of a team library are
-// judged by the lock file in the team folder, which the collaboration code
-// supplies through set_team_folder_lock_check.
+// judged by the lock file in the team folder, by the check the collaboration
+// code supplies (start-up puts it in the application's state).
 
 #include <filesystem>
 #include <functional>
@@ -21,22 +21,22 @@ inline constexpr std::string_view kProjectLocked = "Project is locked by another
 inline constexpr std::string_view kLockFileUnavailable =
     "Project lock file is temporarily unavailable; try again shortly.";
 
-// Without a team folder: refused with kProjectLocked while another machine's
-// lock has not yet expired; an unknown guide or a lock with either value
-// missing passes. With a team folder: the lock-file check.
-Status check_project_lock(const Pool& pool, const std::optional<std::filesystem::path>& team_folder,
-                          std::string_view project_id, std::string_view machine_id, const platform::Clock& clock);
-Status check_project_lock(Connection& conn, const std::optional<std::filesystem::path>& team_folder,
-                          std::string_view project_id, std::string_view machine_id, const platform::Clock& clock);
-
 // The lock-file check of team libraries. It runs on the caller's connection
 // (inside its transaction, where there is one) so the guide row it reads is
 // the one the caller is about to change.
 using TeamFolderLockCheck =
     std::function<Status(Connection& conn, const std::filesystem::path& team_folder, std::string_view project_id,
                          std::string_view machine_id, const platform::Clock& clock)>;
-void set_team_folder_lock_check(TeamFolderLockCheck check);
-// What is registered; empty before anything is.
-TeamFolderLockCheck team_folder_lock_check();
+
+// Without a team folder: refused with kProjectLocked while another machine's
+// lock has not yet expired; an unknown guide or a lock with either value
+// missing passes. With a team folder: the lock-file check `team_check`; an
+// empty one refuses (kLockFileUnavailable): nothing can vouch for the file.
+Status check_project_lock(const Pool& pool, const std::optional<std::filesystem::path>& team_folder,
+                          const TeamFolderLockCheck& team_check, std::string_view project_id,
+                          std::string_view machine_id, const platform::Clock& clock);
+Status check_project_lock(Connection& conn, const std::optional<std::filesystem::path>& team_folder,
+                          const TeamFolderLockCheck& team_check, std::string_view project_id,
+                          std::string_view machine_id, const platform::Clock& clock);
 
 }  // namespace tesmora::db

@@ -24,7 +24,7 @@ Status change_through_owner(const Pool& pool, std::string_view step_id, const Ed
   Connection& conn = *lease;
   auto owner = TRY(owner_of(conn, step_id));
   if (owner && editor.machine_id) {
-    TRY(check_project_lock(conn, editor.team_folder, *owner, *editor.machine_id, *editor.clock));
+    TRY(check_project_lock(conn, editor.team_folder, editor.team_check, *owner, *editor.machine_id, *editor.clock));
   }
   TRY(change(conn));
   if (owner) TRY(touch_project(conn, *owner, editor.author, editor.machine_id, editor.clock->now()));

@@ -55,7 +55,7 @@ Result<Step> insert_step_at(const Pool& pool, const Step& step, const Editor& ed
   Connection& conn = *lease;
   auto tx = TRY(Transaction::begin(conn, TransactionKind::Immediate));
   if (editor.machine_id) {
-    TRY(check_project_lock(conn, editor.team_folder, step.project_id, *editor.machine_id, *editor.clock));
+    TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id, *editor.clock));
   }
   TRY(shift_positions(conn, step.project_id, step.order_index, 1));
   TRY(insert_step_row(conn, step));
@@ -70,7 +70,7 @@ Status update_step_rows(const Pool& pool, std::span<const Step> steps, const Edi
   auto tx = TRY(Transaction::begin(conn, TransactionKind::Immediate));
   for (const Step& step : steps) {
     if (editor.machine_id) {
-      TRY(check_project_lock(conn, editor.team_folder, step.project_id, *editor.machine_id, *editor.clock));
+      TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id, *editor.clock));
     }
     TRY(update_step_row(conn, step));
     TRY(touch_project(conn, step.project_id, editor.author, editor.machine_id, editor.clock->now()));

@@ -40,13 +40,14 @@ Status insert_step_row(Connection& conn, const Step& s) {
 
 Result<Step> insert_step(const Pool& pool, const Step& step, const std::optional<std::string>& author,
                          const std::optional<std::string>& machine_id,
-                         const std::optional<std::filesystem::path>& team_folder, const platform::Clock& clock) {
+                         const std::optional<std::filesystem::path>& team_folder,
+                         const TeamFolderLockCheck& team_check, const platform::Clock& clock) {
   auto lease = TRY(pool.acquire());
   Connection& conn = *lease;
   // Immediate: the write lock is taken before the lock check reads the row,
   // so no other writer can slip in between the check and the insert.
   auto tx = TRY(Transaction::begin(conn, TransactionKind::Immediate));
-  if (machine_id) TRY(check_project_lock(conn, team_folder, step.project_id, *machine_id, clock));
+  if (machine_id) TRY(check_project_lock(conn, team_folder, team_check, step.project_id, *machine_id, clock));
   TRY(insert_step_row(conn, step));
   TRY(touch_project(conn, step.project_id, author, machine_id, clock.now()));
   TRY(tx.commit());
