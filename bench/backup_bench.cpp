@@ -78,7 +78,7 @@ struct Library {
     std::mt19937 noise(7);
     for (int i = 0; i < 200; ++i) {
       // A window-like screenshot: flat areas, text-like rows, a gradient.
-      images::RgbaImage shot(1920, 1080, 255);
+      tesmora::RgbaImage shot(1920, 1080, 255);
       for (uint32_t y = 0; y < shot.height; ++y) {
         for (uint32_t x = 0; x < shot.width; ++x) {
           const bool text = (y / 18) % 3 == 0 && (x / 7 + i) % 5 != 0 && x > 300 && x < 1600;

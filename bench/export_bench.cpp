@@ -27,8 +27,8 @@ namespace images = tesmora::images;
 
 // Something like a screenshot: flat panels, a gradient title bar and
 // text-like stripes, so PNG coding costs what it costs on real captures.
-images::RgbaImage screenshot(uint32_t w, uint32_t h, uint32_t seed) {
-  images::RgbaImage img(w, h, 255);
+tesmora::RgbaImage screenshot(uint32_t w, uint32_t h, uint32_t seed) {
+  tesmora::RgbaImage img(w, h, 255);
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t v = 240;

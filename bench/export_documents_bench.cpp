@@ -65,7 +65,7 @@ struct Guide {
     source.project.description = "Every step of the monthly close, see https://example.com/close";
     source.library_root = source.storage_root = dir.path();
     for (int i = 0; i < 100; ++i) {
-      images::RgbaImage shot(1280, 720, 255);
+      tesmora::RgbaImage shot(1280, 720, 255);
       for (uint32_t y = 0; y < shot.height; ++y)
         for (uint32_t x = 0; x < shot.width; ++x)
           shot.set(x, y, {static_cast<uint8_t>(x + i), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});

@@ -96,7 +96,7 @@ TempFolder new_folder() {
 }
 
 void BM_MergeGuidePackOf100GuidesInto1000(benchmark::State& s) {
-  images::RgbaImage shot(320, 200, 255);
+  tesmora::RgbaImage shot(320, 200, 255);
   for (uint32_t y = 0; y < shot.height; ++y)
     for (uint32_t x = 0; x < shot.width; ++x) shot.set(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255});
   const std::string png = recorded_png(shot);

@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "images/rgba_image.h"
-#include "util/png.h"
+#include "util/rgba_image.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
-inline std::string recorded_png(const tesmora::images::RgbaImage& image) {
+inline std::string recorded_png(const tesmora::RgbaImage& image) {
   tesmora::RgbaImage shot(image.width, image.height);
   shot.pixels = image.pixels;
-  auto png = tesmora::encode_png(shot);
+  auto png = tesmora::images::encode_capture_png(shot);
   return png ? std::string(png->begin(), png->end()) : std::string();
 }

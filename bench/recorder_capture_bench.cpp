@@ -24,7 +24,8 @@
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_windows.h"
 #include "util/id.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "util/time.h"
 
 namespace {
@@ -143,7 +144,7 @@ void BM_ClickCapturePath(benchmark::State& state) {
   for (auto _ : state) {
     auto image = screen->capture_monitor_at_press(monitor, monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
     const std::string relative = "projects/" + storage.guide + "/images/" + new_uuid_v4() + ".png";
-    if (!image.ok() || !write_png_file(storage.root / relative, *image).ok()) {
+    if (!image.ok() || !images::write_png_file(storage.root / relative, *image).ok()) {
       state.SkipWithError("capture or write failed");
       return;
     }
@@ -179,7 +180,7 @@ void BM_PngEncodeOnly(benchmark::State& state) {
   auto image = screen->capture_monitor(screen->list_monitors().value().front()).value();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto png = encode_png(image);
+    auto png = images::encode_capture_png(image);
     bytes = png.ok() ? png->size() : 0;
   }
   state.counters["png_kib"] = static_cast<double>(bytes) / 1024.0;

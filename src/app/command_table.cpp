@@ -21,7 +21,9 @@
 #include "commands/shared_guides.h"
 #include "commands/step.h"
 #include "commands/updater.h"
-#include "commands/utils.h"
+#include "commands/open_folder.h"
+#include "commands/storage_path.h"
+#include "commands/updater_manifest.h"
 
 namespace tesmora::app {
 namespace {

@@ -23,15 +23,13 @@
 #include "util/posix_io.h"
 #include "util/step_hook.h"
 #include "util/text.h"
+#include "util/zip_entry.h"
 #include "util/time.h"
 
 namespace tesmora::backup {
 namespace fs = std::filesystem;
 namespace {
 
-// 1980-01-01 00:00:00 in MS-DOS form.
-constexpr zip_uint16_t kDosTime = 0;
-constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint32_t kRegularFile644 = 0100644u << 16;
 // Without Zip64 an entry holds less than 4 GiB.
 constexpr uint64_t kMaxEntryBytes = std::numeric_limits<uint32_t>::max();
@@ -364,8 +362,7 @@ namespace {
 
 Status set_entry_options(zip_t* archive, zip_int64_t index) {
   const auto i = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 6) != 0 ||
-      zip_file_set_dostime(archive, i, kDosTime, kDosDate, 0) != 0 ||
+  if (!set_zip_entry_method_and_time(archive, i, ZIP_CM_DEFLATE, 6) ||
       zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, kRegularFile644) != 0) {
     return err(zip_strerror(archive));
   }

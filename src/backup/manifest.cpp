@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "util/hash.h"
+#include "util/json_type_error.h"
 #include "util/posix_io.h"
 #include "util/json_depth.h"
 
@@ -27,14 +28,8 @@ struct ShapeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string type_name(const Json& value) {
-  if (value.is_number_float()) return "floating point `" + value.dump() + "`";
-  if (value.is_number_integer()) return "integer `" + value.dump() + "`";
-  return value.type_name();
-}
-
 [[noreturn]] void wrong_type(const Json& value, std::string_view expected, std::string_view key) {
-  throw ShapeError("invalid type: " + type_name(value) + ", expected " + std::string(expected) + " for `" +
+  throw ShapeError("invalid type: " + describe_json_value(value) + ", expected " + std::string(expected) + " for `" +
                    std::string(key) + "`");
 }
 

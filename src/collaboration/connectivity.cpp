@@ -33,11 +33,10 @@ std::optional<long> probe(const std::string& url) {
   if (!handle) return std::nullopt;
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kLimitMs);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kLimitMs);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
+  set_up_get(h, {.schemes = "http,https",
+                 .timeout_ms = kLimitMs,
+                 .connect_timeout_ms = kLimitMs,
+                 .on_body = &discard});
   if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -10,6 +10,7 @@
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "util/id.h"
+#include "util/json_type_error.h"
 #include "util/text.h"
 
 namespace tesmora::commands {
@@ -22,7 +23,7 @@ Result<std::optional<exporter::InstructionOverrides>> read_overrides(core::Call&
   exporter::InstructionOverrides map;
   for (const auto& [step_id, text] : object->items()) {
     if (!text.is_string()) {
-      return call.invalid_arg(key, "invalid type: " + std::string(text.type_name()) + ", expected a string");
+      return call.invalid_arg(key, json_type_error(text, "a string").message);
     }
     map.emplace(step_id, text.get<std::string>());
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/app.h"
 #include "util/text.h"
 
 namespace tesmora::commands {
@@ -48,6 +49,12 @@ Status show_path_in_file_manager(platform::Opener& opener, std::string_view path
   // selected, anything else is opened as a folder.
   if (is_file(p)) return opener.reveal_file(p);
   return opener.open_folder(p);
+}
+
+Result<core::Json> open_folder(core::Call& call) {
+  auto path = TRY(call.string("path"));
+  TRY(show_path_in_file_manager(*call.app().services().opener, path));
+  return nullptr;
 }
 
 }  // namespace tesmora::commands

@@ -86,17 +86,14 @@ Result<nlohmann::ordered_json> fetch_manifest(std::string_view url_text) {
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, kTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  set_up_get(h, {.schemes = kAllowedSchemes,
+                 .redirect_schemes = kAllowedSchemes,
+                 .max_redirects = kMaxRedirects,
+                 .timeout_ms = kTimeoutMs,
+                 .on_body = &on_body,
+                 .body = &transfer,
+                 .error_text = error_text});
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  trust_configured_certificates(h);
 
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;
@@ -115,6 +112,11 @@ Result<nlohmann::ordered_json> fetch_manifest(std::string_view url_text) {
   } catch (const nlohmann::json::exception& e) {
     return err(fmt::format("error decoding response body: {}", e.what()));
   }
+}
+
+Result<core::Json> fetch_updater_manifest(core::Call& call) {
+  auto url = TRY(call.string("url"));
+  return fetch_manifest(url);
 }
 
 }  // namespace tesmora::commands

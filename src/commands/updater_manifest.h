@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/call.h"
 #include "util/result.h"
 
 namespace tesmora::commands {
@@ -19,5 +20,9 @@ inline constexpr std::size_t kManifestMaxBytes = 1024 * 1024;
 // a body over 1 MiB is refused. A status outside 200..299 fails with
 // "Failed to fetch manifest: <code> <reason>" without reading the body.
 Result<nlohmann::ordered_json> fetch_manifest(std::string_view url);
+
+
+// url: the JSON body the server sends for it.
+Result<core::Json> fetch_updater_manifest(core::Call& call);
 
 }  // namespace tesmora::commands

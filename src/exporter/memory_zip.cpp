@@ -4,12 +4,10 @@
 
 #include <memory>
 
+#include "util/zip_entry.h"
+
 namespace tesmora::exporter {
 namespace {
-
-// 1980-01-01 00:00:00 in MS-DOS form: the earliest time a zip entry can hold.
-constexpr zip_uint16_t kDosTime = 0;
-constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 
 struct ArchiveCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
@@ -67,10 +65,7 @@ Status MemoryZipWriter::add_taking(std::string_view name, std::string&& bytes, s
   }
   const auto i = static_cast<zip_uint64_t>(index);
   const zip_int32_t zip_method = method.value_or(compression_) == Compression::Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  if (zip_set_file_compression(impl_->archive, i, zip_method, 0) != 0 ||
-      zip_file_set_dostime(impl_->archive, i, kDosTime, kDosDate, 0) != 0) {
-    return err("zip start_file");
-  }
+  if (!set_zip_entry_method_and_time(impl_->archive, i, zip_method, 0)) return err("zip start_file");
   return {};
 }
 

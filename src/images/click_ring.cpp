@@ -5,9 +5,9 @@
 
 namespace tesmora::images {
 
-void draw_click_ring(images::RgbaImage& image, uint32_t cx, uint32_t cy, std::optional<images::Rgba> color) {
+void draw_click_ring(RgbaImage& image, uint32_t cx, uint32_t cy, std::optional<Rgba> color) {
   if (image.width == 0 || image.height == 0) return;
-  const images::Rgba paint = color.value_or(kDefaultMarkerColor);
+  const Rgba paint = color.value_or(kDefaultMarkerColor);
   const uint64_t x0 = cx > 25 ? cx - 25 : 0;
   const uint64_t y0 = cy > 25 ? cy - 25 : 0;
   const uint64_t x1 = std::min<uint64_t>(uint64_t{cx} + 25, image.width - 1);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::images {
 

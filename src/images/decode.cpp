@@ -78,4 +78,12 @@ std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& pa
   return decode_image(bytes);
 }
 
+Result<RgbaImage> read_png_file(const std::filesystem::path& file) {
+  auto bytes = read_file_bytes(file);
+  if (!bytes) return err("cannot open " + file.string());
+  auto image = decode_png(*bytes);
+  if (!image) return err("cannot decode " + file.string());
+  return std::move(*image);
+}
+
 }  // namespace tesmora::images

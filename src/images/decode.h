@@ -9,13 +9,18 @@
 #include <optional>
 #include <string_view>
 
-#include "images/rgba_image.h"
+#include "util/result.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::images {
 
 inline constexpr uint64_t kMaxImagePixels = 100'000'000;
 
 std::optional<RgbaImage> decode_png(std::string_view bytes);
+
+// A stored PNG with the reason when it cannot be read ("cannot open <file>",
+// "cannot decode <file>").
+Result<RgbaImage> read_png_file(const std::filesystem::path& file);
 std::optional<RgbaImage> decode_jpeg(std::string_view bytes);
 // The format found from the content (PNG or JPEG signature).
 std::optional<RgbaImage> decode_image(std::string_view bytes);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::images {
 

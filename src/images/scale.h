@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::images {
 

@@ -19,7 +19,8 @@
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "util/id.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
 namespace tesmora::recorder {
 namespace {
@@ -59,7 +60,7 @@ Result<fs::path> write_screenshot(core::App& app, core::AppState& state, const R
     step.click_x = rel->x;
     step.click_y = rel->y;
   }
-  if (auto written = write_png_file(file, capture.image); !written) {
+  if (auto written = images::write_png_file(file, capture.image); !written) {
     shared.tuning.lines.err(fmt::format("Failed to save image to {}: {}", file.string(), written.error()));
     return err(fmt::format("Failed to save image: {}", written.error()));
   }

@@ -142,22 +142,19 @@ Status perform(std::string_view url, Transfer& transfer) {
   char error_text[CURL_ERROR_SIZE] = {};
   const std::string address(url);
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  set_up_get(h, {.schemes = loopback ? "http" : "https",
+                 .redirect_schemes = "https",
+                 .max_redirects = kMaxRedirects,
+                 .timeout_ms = transfer.total_ms,
+                 .connect_timeout_ms = kConnectTimeoutMs,
+                 .on_body = &on_body,
+                 .body = &transfer,
+                 .error_text = error_text});
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-  if (transfer.total_ms > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, transfer.total_ms);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  trust_configured_certificates(h);
 
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;

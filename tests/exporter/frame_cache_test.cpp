@@ -34,7 +34,7 @@ struct Library {
     s.click_y = 50;
     return s;
   }
-  std::optional<std::string> picture(const Step& s, std::optional<images::Rgba> ring, PictureFormat format, bool cached) {
+  std::optional<std::string> picture(const Step& s, std::optional<Rgba> ring, PictureFormat format, bool cached) {
     return step_picture(s, dir.path(), ring, format, cached ? &cache : nullptr);
   }
   std::vector<fs::path> entries() const {
@@ -50,24 +50,24 @@ struct Library {
 // made without the cache; asked again, each comes from the cache.
 TEST(FrameCache, EachInputOfAPictureMakesItsOwnEntry) {
   Library lib;
-  const images::Rgba red{255, 0, 0, 255};
+  const Rgba red{255, 0, 0, 255};
   struct Variant {
     std::string name;
-    std::function<void(Step&, std::optional<images::Rgba>&, PictureFormat&)> change;
+    std::function<void(Step&, std::optional<Rgba>&, PictureFormat&)> change;
   };
   const std::vector<Variant> variants = {
-      {"as recorded", [](Step&, std::optional<images::Rgba>&, PictureFormat&) {}},
-      {"click moved", [](Step& s, std::optional<images::Rgba>&, PictureFormat&) { s.click_x = 101; }},
-      {"zoomed", [](Step& s, std::optional<images::Rgba>&, PictureFormat&) { s.viewport_zoom = 1.5; }},
-      {"framed", [](Step& s, std::optional<images::Rgba>&, PictureFormat&) { s.viewport_x = 7; }},
-      {"typed, no ring", [](Step& s, std::optional<images::Rgba>&, PictureFormat&) { s.action_type = "type"; }},
-      {"ring colour", [&](Step&, std::optional<images::Rgba>& ring, PictureFormat&) { ring = red; }},
-      {"as JPEG", [](Step&, std::optional<images::Rgba>&, PictureFormat& f) { f = PictureFormat::PrintJpeg; }},
+      {"as recorded", [](Step&, std::optional<Rgba>&, PictureFormat&) {}},
+      {"click moved", [](Step& s, std::optional<Rgba>&, PictureFormat&) { s.click_x = 101; }},
+      {"zoomed", [](Step& s, std::optional<Rgba>&, PictureFormat&) { s.viewport_zoom = 1.5; }},
+      {"framed", [](Step& s, std::optional<Rgba>&, PictureFormat&) { s.viewport_x = 7; }},
+      {"typed, no ring", [](Step& s, std::optional<Rgba>&, PictureFormat&) { s.action_type = "type"; }},
+      {"ring colour", [&](Step&, std::optional<Rgba>& ring, PictureFormat&) { ring = red; }},
+      {"as JPEG", [](Step&, std::optional<Rgba>&, PictureFormat& f) { f = PictureFormat::PrintJpeg; }},
   };
   for (std::size_t i = 0; i < variants.size(); ++i) {
     SCOPED_TRACE(variants[i].name);
     Step s = Library::step();
-    std::optional<images::Rgba> ring = images::Rgba{0, 120, 255, 255};
+    std::optional<Rgba> ring = Rgba{0, 120, 255, 255};
     PictureFormat format = PictureFormat::Png;
     variants[i].change(s, ring, format);
     const auto made = lib.picture(s, ring, format, false);
@@ -79,8 +79,8 @@ TEST(FrameCache, EachInputOfAPictureMakesItsOwnEntry) {
   }
   // Another screenshot under the same name is another picture.
   test::write_png(lib.dir / "projects/p/images/a.png", test::coded_image(321, 200));
-  const auto made = lib.picture(Library::step(), images::Rgba{0, 120, 255, 255}, PictureFormat::Png, false);
-  EXPECT_EQ(lib.picture(Library::step(), images::Rgba{0, 120, 255, 255}, PictureFormat::Png, true), made);
+  const auto made = lib.picture(Library::step(), Rgba{0, 120, 255, 255}, PictureFormat::Png, false);
+  EXPECT_EQ(lib.picture(Library::step(), Rgba{0, 120, 255, 255}, PictureFormat::Png, true), made);
   EXPECT_EQ(lib.entries().size(), variants.size() + 1);
   // A screenshot outside the library is none, with the cache as without.
   Step outside = Library::step();

@@ -170,7 +170,7 @@ TEST(GuideHtml, StepSectionsNumbersImagesAndDescriptions) {
     EXPECT_EQ(png->width, 1014u);
     EXPECT_EQ(png->height, 562u);
     if (alts.size() == 1) {
-      EXPECT_EQ(png->at(894 + 22, 100), (images::Rgba{255, 165, 0, 255}));  // the default ring colour
+      EXPECT_EQ(png->at(894 + 22, 100), (Rgba{255, 165, 0, 255}));  // the default ring colour
     }
   }
   EXPECT_EQ(alts, (std::vector<std::string>{"Step 1", "Info Image", "Step 2"}));

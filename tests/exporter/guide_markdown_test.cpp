@@ -66,7 +66,7 @@ TEST(GuideMarkdown, ReportWithItsImagesFolder) {
     EXPECT_EQ(png->height, 562u);
   }
   // The ring in the annotation colour around (894, 100) of the first image.
-  EXPECT_EQ(images::decode_image_file(out / "Report_images/step_1.png")->at(894 + 22, 100), (images::Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(images::decode_image_file(out / "Report_images/step_1.png")->at(894 + 22, 100), (Rgba{0, 255, 0, 255}));
 }
 
 // The pictures show in a GitHub-style reader also when the file's name has

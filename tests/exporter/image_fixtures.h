@@ -11,24 +11,24 @@
 #include <string>
 
 #include "images/png_encode.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::exporter::test {
 
-inline images::Rgba coded_pixel(uint32_t x, uint32_t y) {
+inline Rgba coded_pixel(uint32_t x, uint32_t y) {
   return {static_cast<uint8_t>(x & 0xff), static_cast<uint8_t>(y & 0xff),
           static_cast<uint8_t>(((x >> 8) & 0x0f) | ((y >> 8) << 4)), 255};
 }
 
-inline images::RgbaImage coded_image(uint32_t w, uint32_t h) {
-  images::RgbaImage img(w, h);
+inline RgbaImage coded_image(uint32_t w, uint32_t h) {
+  RgbaImage img(w, h);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) img.set(x, y, coded_pixel(x, y));
   return img;
 }
 
-inline images::RgbaImage solid_image(uint32_t w, uint32_t h, images::Rgba c) {
-  images::RgbaImage img(w, h);
+inline RgbaImage solid_image(uint32_t w, uint32_t h, Rgba c) {
+  RgbaImage img(w, h);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) img.set(x, y, c);
   return img;
@@ -45,6 +45,6 @@ inline std::optional<std::string> read_bytes(const std::filesystem::path& file) 
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void write_png(const std::filesystem::path& file, const images::RgbaImage& img) { write_bytes(file, *images::encode_png(img)); }
+inline void write_png(const std::filesystem::path& file, const RgbaImage& img) { write_bytes(file, *images::encode_png(img)); }
 
 }  // namespace tesmora::exporter::test

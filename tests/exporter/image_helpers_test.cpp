@@ -24,9 +24,9 @@ using test::coded_pixel;
 TEST(Color, ParseHexColor) {
   struct Row {
     std::string text;
-    std::optional<images::Rgba> want;
+    std::optional<Rgba> want;
   };
-  const images::Rgba orange{255, 165, 0, 255};
+  const Rgba orange{255, 165, 0, 255};
   for (const Row& row : std::vector<Row>{{"#FFA500", orange},
                                          {"FFA500", orange},
                                          {"##ffa500", orange},
@@ -158,15 +158,15 @@ TEST(TemplateBands, NothingFromMissingForeignOrBrokenTemplates) {
 // decodes to the very pixels it was given, and says RGB (colour type 2) only
 // for an image without a single transparent pixel.
 TEST(PngEncode, DecodesToTheSamePixelsWithAlphaOnlyWhereNeeded) {
-  images::RgbaImage opaque = coded_image(37, 23);
+  RgbaImage opaque = coded_image(37, 23);
   for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 255;
-  images::RgbaImage one_clear = opaque;
+  RgbaImage one_clear = opaque;
   one_clear.set(36, 22, {10, 20, 30, 0});
-  images::RgbaImage half_clear = opaque;
+  RgbaImage half_clear = opaque;
   half_clear.set(0, 0, {10, 20, 30, 128});
   struct Row {
     const char* name;
-    const images::RgbaImage* image;
+    const RgbaImage* image;
     char colour_type;
   };
   for (const Row& row : {Row{"opaque", &opaque, 2}, Row{"one clear pixel", &one_clear, 6},
@@ -199,7 +199,7 @@ TEST(Decode, RefusesImagesAboveTheCap) {
   EXPECT_FALSE(images::decode_png(patch_png(1u << 31, 1)));
 
   // JPEG: encode a small one, then patch the frame header's size.
-  images::RgbaImage src = test::solid_image(16, 16, {200, 10, 10, 255});
+  RgbaImage src = test::solid_image(16, 16, {200, 10, 10, 255});
   tjhandle tj = tjInitCompress();
   unsigned char* buf = nullptr;
   unsigned long len = 0;

@@ -17,7 +17,7 @@ namespace {
 using test::coded_image;
 using test::coded_pixel;
 
-constexpr images::Rgba kRing{0x11, 0x22, 0x33, 255};
+constexpr Rgba kRing{0x11, 0x22, 0x33, 255};
 constexpr uint32_t FW = kStepFrameWidth, FH = kStepFrameHeight;
 
 StepView click_at(int32_t x, int32_t y, const char* action = "click") {
@@ -35,7 +35,7 @@ bool on_ring(int64_t x, int64_t y, int64_t cx, int64_t cy) {
 }
 
 // Every frame pixel is either the screenshot pixel it shows or the ring.
-void expect_frame_shows(const images::RgbaImage& frame, const images::RgbaImage& shot, int32_t off_x, int32_t off_y,
+void expect_frame_shows(const RgbaImage& frame, const RgbaImage& shot, int32_t off_x, int32_t off_y,
                         std::optional<std::pair<int, int>> ring) {
   ASSERT_EQ(frame.width, FW);
   ASSERT_EQ(frame.height, FH);
@@ -47,9 +47,9 @@ void expect_frame_shows(const images::RgbaImage& frame, const images::RgbaImage&
         continue;
       }
       int64_t sx = int64_t{x} - off_x, sy = int64_t{y} - off_y;
-      images::Rgba want = (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height)
+      Rgba want = (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height)
                       ? shot.at(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy))
-                      : images::Rgba{255, 255, 255, 255};
+                      : Rgba{255, 255, 255, 255};
       mismatches += !(frame.at(x, y) == want);
     }
   }
@@ -60,14 +60,14 @@ void expect_frame_shows(const images::RgbaImage& frame, const images::RgbaImage&
 }
 
 TEST(StepImage, ClickNearTheRightEdgeOfAFullHdScreenshot) {
-  const images::RgbaImage shot = coded_image(1920, 1080);
+  const RgbaImage shot = coded_image(1920, 1080);
   const StepView view = click_at(1800, 100);
   StepFraming f = frame_step(1920, 1080, view, FW, FH);
   EXPECT_EQ(f.zoom, 1.0);
   EXPECT_EQ(f.offset_x, -906);
   EXPECT_EQ(f.offset_y, 0);
 
-  images::RgbaImage frame = render_step_image(shot, view, FW, FH, kRing);
+  RgbaImage frame = render_step_image(shot, view, FW, FH, kRing);
   expect_frame_shows(frame, shot, -906, 0, std::pair{894, 100});
   EXPECT_EQ(frame.at(0, 0), coded_pixel(906, 0));
   EXPECT_EQ(frame.at(1013, 561), coded_pixel(1919, 561));
@@ -82,7 +82,7 @@ TEST(StepImage, ClickNearTheRightEdgeOfAFullHdScreenshot) {
 }
 
 TEST(StepImage, WithoutAClickTheScreenshotIsCentredAndUnmarked) {
-  const images::RgbaImage shot = coded_image(1920, 1080);
+  const RgbaImage shot = coded_image(1920, 1080);
   StepView view;
   view.action_type = "click";
   StepFraming f = frame_step(1920, 1080, view, FW, FH);
@@ -92,22 +92,22 @@ TEST(StepImage, WithoutAClickTheScreenshotIsCentredAndUnmarked) {
 }
 
 TEST(StepImage, SmallerScreenshotsAreBroughtTo1080Rows) {
-  const images::RgbaImage shot = test::solid_image(1280, 720, {10, 200, 30, 255});
+  const RgbaImage shot = test::solid_image(1280, 720, {10, 200, 30, 255});
   StepFraming f = frame_step(1280, 720, StepView{}, FW, FH);
   EXPECT_EQ(f.zoom, 1.5);
   EXPECT_EQ(f.offset_x, (1014 - 1920) / 2);
   EXPECT_EQ(f.offset_y, (562 - 1080) / 2);
-  images::RgbaImage frame = render_step_image(shot, StepView{}, FW, FH, std::nullopt);
+  RgbaImage frame = render_step_image(shot, StepView{}, FW, FH, std::nullopt);
   // The visible 676 x 374 pixels scale by 1.5 to 1014 x 561; the last row stays white.
-  EXPECT_EQ(frame.at(0, 0), (images::Rgba{10, 200, 30, 255}));
-  EXPECT_EQ(frame.at(1013, 560), (images::Rgba{10, 200, 30, 255}));
-  EXPECT_EQ(frame.at(500, 561), (images::Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(frame.at(0, 0), (Rgba{10, 200, 30, 255}));
+  EXPECT_EQ(frame.at(1013, 560), (Rgba{10, 200, 30, 255}));
+  EXPECT_EQ(frame.at(500, 561), (Rgba{255, 255, 255, 255}));
 
   // A horizontal ramp stays a ramp: frame column x shows screenshot column 302 + x / 1.5.
-  images::RgbaImage ramp(1280, 720);
+  RgbaImage ramp(1280, 720);
   for (uint32_t y = 0; y < 720; ++y)
     for (uint32_t x = 0; x < 1280; ++x) ramp.set(x, y, {static_cast<uint8_t>(x / 5), 0, 0, 255});
-  images::RgbaImage scaled = render_step_image(ramp, StepView{}, FW, FH, std::nullopt);
+  RgbaImage scaled = render_step_image(ramp, StepView{}, FW, FH, std::nullopt);
   for (uint32_t x : {100u, 507u, 900u}) {
     double want = (302 + (x + 0.5) / 1.5 - 0.5) / 5;
     EXPECT_NEAR(scaled.at(x, 280).r, want, 1.5) << x;
@@ -115,7 +115,7 @@ TEST(StepImage, SmallerScreenshotsAreBroughtTo1080Rows) {
 }
 
 TEST(StepImage, SmallScreenshotsAndStoredOffsetsLeaveWhiteMargins) {
-  const images::RgbaImage shot = coded_image(400, 200);
+  const RgbaImage shot = coded_image(400, 200);
   StepView centred;
   centred.viewport_zoom = 1.0;
   centred.click_x = 10;
@@ -133,7 +133,7 @@ TEST(StepImage, SmallScreenshotsAndStoredOffsetsLeaveWhiteMargins) {
 }
 
 TEST(StepImage, RingOnlyForClickActionsInsideTheFrame) {
-  const images::RgbaImage shot = coded_image(1014, 562);
+  const RgbaImage shot = coded_image(1014, 562);
   struct Row {
     const char* action;
     int32_t x, y;
@@ -151,7 +151,7 @@ TEST(StepImage, RingOnlyForClickActionsInsideTheFrame) {
     view.viewport_zoom = 1.0;
     view.viewport_x = 0;
     view.viewport_y = 0;
-    images::RgbaImage frame = render_step_image(shot, view, FW, FH, kRing);
+    RgbaImage frame = render_step_image(shot, view, FW, FH, kRing);
     EXPECT_EQ(frame.at(500 + 22, 300) == kRing, row.ring) << row.action << " " << row.x;
   }
   // Near the corner the ring is clipped at the edges.
@@ -159,13 +159,13 @@ TEST(StepImage, RingOnlyForClickActionsInsideTheFrame) {
   corner.viewport_zoom = 1.0;
   corner.viewport_x = 0;
   corner.viewport_y = 0;
-  images::RgbaImage frame = render_step_image(shot, corner, FW, FH, std::nullopt);
+  RgbaImage frame = render_step_image(shot, corner, FW, FH, std::nullopt);
   EXPECT_EQ(frame.at(24, 2), images::kDefaultMarkerColor);
   EXPECT_EQ(frame.at(2, 24), images::kDefaultMarkerColor);
 }
 
 TEST(StepImage, HostileFramingStillGivesAFullFrame) {
-  const images::RgbaImage shot = coded_image(64, 32);
+  const RgbaImage shot = coded_image(64, 32);
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
@@ -178,7 +178,7 @@ TEST(StepImage, HostileFramingStillGivesAFullFrame) {
           view.viewport_x = small;
           view.viewport_y = big;
         }
-        images::RgbaImage frame = render_step_image(shot, view, FW, FH, kRing);
+        RgbaImage frame = render_step_image(shot, view, FW, FH, kRing);
         EXPECT_EQ(frame.width, FW);
         EXPECT_EQ(frame.height, FH);
         EXPECT_EQ(frame.pixels.size(), size_t{FW} * FH * 4);
@@ -189,7 +189,7 @@ TEST(StepImage, HostileFramingStillGivesAFullFrame) {
 
 TEST(StepImage, ScreenshotsLoadFromTheLibraryRoot) {
   tesmora::test::TempDir dir;
-  const images::RgbaImage shot = coded_image(40, 30);
+  const RgbaImage shot = coded_image(40, 30);
   test::write_png(dir / "projects/p/images/a.png", shot);
   test::write_bytes(dir / "projects/p/images/broken.png", "not a png");
   tesmora::test::TempDir outside;

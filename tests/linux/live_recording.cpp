@@ -11,7 +11,8 @@
 #include "platform/linux/x11_window_info.h"
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -89,7 +90,7 @@ std::vector<std::pair<std::string, std::string>> LiveRecording::stop() {
     got.emplace_back(*step.action_type, *step.instruction_raw);
     images_.push_back(step.image_path);
     if (*step.action_type == "typing") continue;
-    auto image = read_png_file(h_->storage() / step.image_path);
+    auto image = images::read_png_file(h_->storage() / step.image_path);
     EXPECT_TRUE(image.ok()) << step.image_path;
     if (image.ok()) {
       EXPECT_EQ(std::make_pair(image->width, image->height), std::make_pair(1920u, 1080u));
@@ -100,7 +101,7 @@ std::vector<std::pair<std::string, std::string>> LiveRecording::stop() {
 
 RgbaImage LiveRecording::screenshot(std::size_t index) {
   if (index >= images_.size()) return RgbaImage();
-  auto image = read_png_file(h_->storage() / images_[index]);
+  auto image = images::read_png_file(h_->storage() / images_[index]);
   return image.ok() ? std::move(*image) : RgbaImage();
 }
 

@@ -14,7 +14,8 @@
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
 #include "support/recorder_harness.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {

@@ -13,7 +13,8 @@
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
 #include "support/recorder_harness.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -107,13 +108,13 @@ TEST(RecordingOnX11, ClicksAndTypingIntoTheSampleForm) {
   EXPECT_EQ(first.process_name, "sample_form");
   EXPECT_EQ(first.click_x, form.rect("save").cx());
   EXPECT_EQ(first.click_y, form.rect("save").cy());
-  auto image = read_png_file(h.storage() / first.image_path);
+  auto image = images::read_png_file(h.storage() / first.image_path);
   ASSERT_TRUE(image.ok()) << image.error();
   const Rect& window = form.rect("window");
-  const uint8_t* background = image->at(static_cast<uint32_t>(window.x + 10), static_cast<uint32_t>(window.y + window.height - 10));
+  const uint8_t* background = image->pixel(static_cast<uint32_t>(window.x + 10), static_cast<uint32_t>(window.y + window.height - 10));
   EXPECT_EQ((std::array<uint8_t, 3>{background[0], background[1], background[2]}),
             (std::array<uint8_t, 3>{0x33, 0x66, 0xcc}));
-  const uint8_t* outside = image->at(static_cast<uint32_t>(window.x + window.width + 50), 5);
+  const uint8_t* outside = image->pixel(static_cast<uint32_t>(window.x + window.width + 50), 5);
   EXPECT_NE((std::array<uint8_t, 3>{outside[0], outside[1], outside[2]}), (std::array<uint8_t, 3>{0x33, 0x66, 0xcc}));
 }
 

@@ -112,7 +112,7 @@ bool same_pixels(const RgbaImage& a, const RgbaImage& b, const ElementRect& r) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x)
       for (int c = 0; c < 3; ++c)
-        if (a.at(x, y)[c] != b.at(x, y)[c]) return false;
+        if (a.pixel(x, y)[c] != b.pixel(x, y)[c]) return false;
   return true;
 }
 

@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::array<uint8_t, 3> rgb_at(const RgbaImage& image, int x, int y) {
-  const uint8_t* p = image.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  const uint8_t* p = image.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
   return {p[0], p[1], p[2]};
 }
 
@@ -47,7 +47,7 @@ TEST(X11Screen, MonitorsAndCapture) {
   ASSERT_TRUE(image.ok());
   EXPECT_EQ(image->width, static_cast<uint32_t>(m.width));
   EXPECT_EQ(image->height, static_cast<uint32_t>(m.height));
-  EXPECT_EQ(image->at(350, 320)[3], 255);
+  EXPECT_EQ(image->pixel(350, 320)[3], 255);
 
   MonitorInfo outside{"gone", 5000, 5000, 100, 100, 1.0};
   EXPECT_FALSE(screen->capture_monitor(outside).ok());

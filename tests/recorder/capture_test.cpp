@@ -11,7 +11,8 @@
 #include "support/recorder_harness.h"
 #include "recorder/recording_control.h"
 #include "util/id.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
 namespace tesmora::recorder::test {
 namespace {
@@ -80,7 +81,7 @@ TEST(Capture, StepRowOnTheSecondMonitor) {
   const std::string file_name = step.image_path.substr(prefix.size());
   EXPECT_TRUE(is_canonical_uuid(file_name.substr(0, 36)) && file_name.substr(36) == ".png") << file_name;
   const auto file = r.h.storage() / step.image_path;
-  auto image = read_png_file(file);
+  auto image = images::read_png_file(file);
   ASSERT_TRUE(image.ok()) << image.error();
   EXPECT_EQ(image->pixels[0], FakeScreen::red_of(1));
   EXPECT_EQ(r.h.lines.out(), (std::vector<std::string>{"Successfully saved image to " + file.string()}));
@@ -115,7 +116,7 @@ TEST(Capture, MonitorChoice) {
     db::Step step = r.only_step();
     EXPECT_EQ(step.click_x, row.stored_point.x) << row.what;
     EXPECT_EQ(step.click_y, row.stored_point.y) << row.what;
-    auto image = read_png_file(r.h.storage() / step.image_path);
+    auto image = images::read_png_file(r.h.storage() / step.image_path);
     ASSERT_TRUE(image.ok()) << row.what;
     EXPECT_EQ(image->pixels[0], row.red) << row.what;
     EXPECT_EQ(displays_size(r.h), row.stored_after) << row.what;
@@ -176,7 +177,7 @@ TEST(Capture, KeyActionsAtTheFocusedField) {
   // The centre of the field, relative to the monitor it lies on.
   EXPECT_EQ(step.click_x, 130);
   EXPECT_EQ(step.click_y, 220);
-  auto image = read_png_file(r.h.storage() / step.image_path);
+  auto image = images::read_png_file(r.h.storage() / step.image_path);
   ASSERT_TRUE(image.ok());
   EXPECT_EQ(image->pixels[0], FakeScreen::red_of(1));
 }
@@ -240,10 +241,10 @@ TEST(Capture, ManualStepPoint) {
   EXPECT_EQ(steps[0].instruction_raw, "Manual Step");
   EXPECT_EQ(steps[0].click_x, 640);
   EXPECT_EQ(steps[0].click_y, 512);
-  EXPECT_EQ(read_png_file(r.h.storage() / steps[0].image_path)->pixels[0], FakeScreen::red_of(1));
+  EXPECT_EQ(images::read_png_file(r.h.storage() / steps[0].image_path)->pixels[0], FakeScreen::red_of(1));
   EXPECT_EQ(steps[2].click_x, 960);
   EXPECT_EQ(steps[2].click_y, 540);
-  EXPECT_EQ(read_png_file(r.h.storage() / steps[2].image_path)->pixels[0], FakeScreen::red_of(0));
+  EXPECT_EQ(images::read_png_file(r.h.storage() / steps[2].image_path)->pixels[0], FakeScreen::red_of(0));
 }
 
 TEST(Capture, OwnWindowsAreLeftOut) {

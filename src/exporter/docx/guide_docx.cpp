@@ -34,7 +34,7 @@ constexpr double kLogoHeightPx = 60;
 struct Colors {
   std::string annotation, title_accent, step_number, step_number_text;
   std::string info_fill, info_border;  // 95 % and 80 % tints of the step number colour
-  std::optional<images::Rgba> ring;
+  std::optional<Rgba> ring;
 };
 
 Colors document_colors(const DocxExportInput& in) {

@@ -184,7 +184,7 @@ std::string spacer_row(std::string_view part, const std::string& mm) {
                      part, mm);
 }
 
-std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<images::Rgba> ring) {
+std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<Rgba> ring) {
   const auto numbered = number_export_steps(in.source.steps);
   StepSectionContext ctx{in.source.library_root, in.source.confine_step_images, &in.instruction_overrides, ring,
                          in.jpeg_step_images, in.picture_folder, in.source.frames.get()};

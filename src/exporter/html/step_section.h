@@ -9,7 +9,7 @@
 #include "exporter/export_progress.h"
 #include "exporter/export_text.h"
 #include "exporter/images/frame_cache.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::exporter {
 
@@ -18,7 +18,7 @@ struct StepSectionContext {
   std::filesystem::path library_root;
   bool confine_step_images = false;
   const std::optional<InstructionOverrides>* overrides = nullptr;
-  std::optional<images::Rgba> ring_color;
+  std::optional<Rgba> ring_color;
   bool jpeg = false;  // the pictures as JPEG, not PNG
   // When set, each picture is a file in this folder that the page names
   // (step_picture_name) instead of data inside the page.

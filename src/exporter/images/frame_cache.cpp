@@ -46,7 +46,7 @@ std::string optional_text(const std::optional<T>& value) {
   return "?";
 }
 
-std::string picture_key(std::string_view screenshot, const StepView& view, std::optional<images::Rgba> ring,
+std::string picture_key(std::string_view screenshot, const StepView& view, std::optional<Rgba> ring,
                         PictureFormat format) {
   const std::string ring_text = ring ? fmt::format("{},{},{},{}", ring->r, ring->g, ring->b, ring->a) : "-";
   const std::string parts = fmt::format(
@@ -129,7 +129,7 @@ void FrameCache::trim() const {
   bytes_ = total;
 }
 
-std::optional<std::string> step_picture(const Step& step, const fs::path& library_root, std::optional<images::Rgba> ring_color,
+std::optional<std::string> step_picture(const Step& step, const fs::path& library_root, std::optional<Rgba> ring_color,
                                         PictureFormat format, const FrameCache* cache) {
   auto path = step_screenshot_path(library_root, step.image_path);
   if (!path) return std::nullopt;
@@ -143,7 +143,7 @@ std::optional<std::string> step_picture(const Step& step, const fs::path& librar
   }
   auto shot = images::decode_image_file_bytes(*path, *bytes);
   if (!shot) return std::nullopt;
-  const images::RgbaImage frame = render_step_image(*shot, view, kStepFrameWidth, kStepFrameHeight, ring_color);
+  const RgbaImage frame = render_step_image(*shot, view, kStepFrameWidth, kStepFrameHeight, ring_color);
   auto picture = format == PictureFormat::Png ? images::encode_png(frame) : images::encode_jpeg(frame, kPrintJpegQuality);
   if (picture && cache) cache->store(key, *picture);
   return picture;

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "exporter/export_records.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::exporter {
 
@@ -53,7 +53,7 @@ class FrameCache {
 // The rendered picture of a step (PNG, or JPEG at the print quality), or
 // none when it has no usable screenshot; through `cache` when given.
 std::optional<std::string> step_picture(const Step& step, const std::filesystem::path& library_root,
-                                        std::optional<images::Rgba> ring_color, PictureFormat format,
+                                        std::optional<Rgba> ring_color, PictureFormat format,
                                         const FrameCache* cache);
 
 }  // namespace tesmora::exporter

@@ -34,7 +34,7 @@ Span visible_span(int32_t offset, double zoom, uint32_t frame, uint32_t size) {
 
 // Source-over of the rectangle (sx, sy, w, h) of `src` onto an opaque canvas
 // at (left, top), clipped at the canvas edges.
-void composite_over(images::RgbaImage& canvas, const images::RgbaImage& src, uint32_t sx, uint32_t sy, uint32_t w, uint32_t h,
+void composite_over(RgbaImage& canvas, const RgbaImage& src, uint32_t sx, uint32_t sy, uint32_t w, uint32_t h,
                     uint32_t left, uint32_t top) {
   if (left >= canvas.width || top >= canvas.height) return;
   w = std::min(w, canvas.width - left);
@@ -75,9 +75,9 @@ StepFraming frame_step(uint32_t width, uint32_t height, const StepView& view, ui
   return f;
 }
 
-images::RgbaImage render_step_image(const images::RgbaImage& shot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
-                            std::optional<images::Rgba> ring_color) {
-  images::RgbaImage canvas(frame_w, frame_h, 255);
+RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
+                            std::optional<Rgba> ring_color) {
+  RgbaImage canvas(frame_w, frame_h, 255);
   if (shot.width == 0 || shot.height == 0 || frame_w == 0 || frame_h == 0) return canvas;
   const StepFraming f = frame_step(shot.width, shot.height, view, frame_w, frame_h);
   const double z = f.zoom;
@@ -95,7 +95,7 @@ images::RgbaImage render_step_image(const images::RgbaImage& shot, const StepVie
       // Same size: composite straight from the screenshot, no resampling.
       composite_over(canvas, shot, xs.start, ys.start, xs.length, ys.length, left, top);
     } else {
-      images::RgbaImage scaled = images::resize_crop_catmull_rom(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h);
+      RgbaImage scaled = images::resize_crop_catmull_rom(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h);
       composite_over(canvas, scaled, 0, 0, out_w, out_h, left, top);
     }
   }
@@ -121,7 +121,7 @@ std::optional<std::filesystem::path> step_screenshot_path(const std::filesystem:
   return inside;
 }
 
-std::optional<images::RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
+std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
                                               bool /*confined*/) {
   auto path = step_screenshot_path(library_root, image_path);
   if (!path) return std::nullopt;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::exporter {
 
@@ -40,14 +40,14 @@ StepFraming frame_step(uint32_t width, uint32_t height, const StepView& view, ui
 
 // Always a full frame_w x frame_h image; a screenshot that cannot be placed
 // (any zoom, offsets or sizes) leaves the frame white.
-images::RgbaImage render_step_image(const images::RgbaImage& screenshot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
-                            std::optional<images::Rgba> ring_color);
+RgbaImage render_step_image(const RgbaImage& screenshot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
+                            std::optional<Rgba> ring_color);
 
 // The screenshot of a step, or none: "NONE" has none; otherwise the path is
 // joined to the library root and the file decoded by its extension. In every
 // library an absolute or climbing path, and one that a link leads out of
 // its plain place, counts as missing. (`confined` is no longer needed.)
-std::optional<images::RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
+std::optional<RgbaImage> load_step_screenshot(const std::filesystem::path& library_root, std::string_view image_path,
                                               bool confined);
 // The file load_step_screenshot reads, or none where it finds none.
 std::optional<std::filesystem::path> step_screenshot_path(const std::filesystem::path& library_root,

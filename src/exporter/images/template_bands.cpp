@@ -8,7 +8,7 @@
 #include "images/decode.h"
 #include "exporter/file_bytes.h"
 #include "images/png_encode.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 #include "util/saturate.h"
 #include "util/text.h"
 
@@ -17,8 +17,8 @@ namespace {
 
 constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
-std::optional<TemplateBand> cut_rows(const images::RgbaImage& img, uint32_t first, uint32_t rows) {
-  images::RgbaImage band(img.width, rows);
+std::optional<TemplateBand> cut_rows(const RgbaImage& img, uint32_t first, uint32_t rows) {
+  RgbaImage band(img.width, rows);
   std::copy_n(img.pixels.data() + img.offset(0, first), band.pixels.size(), band.pixels.data());
   auto png = images::encode_png(band);
   if (!png) return std::nullopt;

@@ -8,7 +8,7 @@
 
 #include "exporter/export_text.h"
 #include "exporter/html/step_section.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 #include "util/result.h"
 
 namespace tesmora::exporter {
@@ -19,7 +19,7 @@ struct StepMarkdownContext {
   std::filesystem::path images_dir;
   std::string images_folder_name;
   const std::optional<InstructionOverrides>* overrides = nullptr;
-  std::optional<images::Rgba> ring_color;
+  std::optional<Rgba> ring_color;
   const FrameCache* frames = nullptr;  // pictures made before, when given
 };
 

@@ -55,7 +55,7 @@ void paint_from_pixmap(Display* d, XWindow frame, const Area& window, Visual* vi
 void fill_black(RgbaImage& image, const Area& area, const Area& capture) {
   for (int y = area.y; y < area.y + area.height; ++y)
     for (int x = area.x; x < area.x + area.width; ++x) {
-      uint8_t* p = image.at(static_cast<uint32_t>(x - capture.x), static_cast<uint32_t>(y - capture.y));
+      uint8_t* p = image.pixel(static_cast<uint32_t>(x - capture.x), static_cast<uint32_t>(y - capture.y));
       p[0] = p[1] = p[2] = 0;
       p[3] = 255;
     }

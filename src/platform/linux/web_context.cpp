@@ -3,13 +3,15 @@
 #include <glib.h>
 
 #include <cstdio>
-
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/asset_scheme.h"
 #include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/scheme_handlers.h"
+#include "platform/linux/xdg_folders.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {
@@ -31,19 +33,25 @@ void automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view_cb), shell);
 }
 
-std::string folder(const char* base, const std::string& identifier) {
-  gchar* path = g_build_filename(base, identifier.c_str(), "webview", nullptr);
-  std::string out = path;
-  g_free(path);
-  return out;
+// The page's local storage lives beside the application's data (its place
+// since the first release); WebKit's caches in the program's own private
+// cache folder.
+std::pair<std::string, std::string> webview_folders(const std::string& identifier) {
+  auto folders = make_xdg_folders();
+  std::filesystem::path data = folders->base_dir("XDG_DATA_HOME", ".local/share").value_or("") / identifier / "webview";
+  std::filesystem::path cache;
+  if (auto own = folders->cache_dir(); own.ok()) {
+    cache = own.value() / "webview";
+  } else {
+    cache = folders->base_dir("XDG_CACHE_HOME", ".cache").value_or("") / identifier / "webview";
+  }
+  return {data.string(), cache.string()};
 }
 
 }  // namespace
 
 WebKitWebContext* create_web_context(GtkShell& shell, const std::string& identifier, bool automation) {
-  // The page's local storage lives beside the application's data.
-  std::string data = folder(g_get_user_data_dir(), identifier);
-  std::string cache = folder(g_get_user_cache_dir(), identifier);
+  const auto [data, cache] = webview_folders(identifier);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);

@@ -34,7 +34,7 @@ void copy_ximage(const XImage& image, RgbaImage& out, int x, int y) {
                       image.blue_mask == 0xff && image.byte_order == LSBFirst;
   const Channel r(image.red_mask), g(image.green_mask), b(image.blue_mask);
   for (int oy = y0; oy < y1; ++oy) {
-    uint8_t* dst = out.at(static_cast<uint32_t>(x0), static_cast<uint32_t>(oy));
+    uint8_t* dst = out.pixel(static_cast<uint32_t>(x0), static_cast<uint32_t>(oy));
     const int sy = oy - y;
     if (common) {
       const auto* src = reinterpret_cast<const uint8_t*>(image.data) +

@@ -7,14 +7,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "platform/linux/proc_program_location.h"
+#include "platform/linux/xdg_folders.h"
 #include "util/atomic_file.h"
+#include "util/read_file.h"
 
 namespace tesmora::platform::linux_backend {
 namespace fs = std::filesystem;
@@ -45,12 +46,10 @@ std::string trim(std::string_view s) {
 }
 
 Result<std::string> read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return err(fmt::format("Could not read {}: {}", file.string(), std::strerror(errno)));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return err(fmt::format("Could not read {}", file.string()));
-  return text.str();
+  errno = 0;
+  auto text = read_whole_file(file);
+  if (!text) return err(fmt::format("Could not read {}: {}", file.string(), std::strerror(errno ? errno : EIO)));
+  return std::move(*text);
 }
 
 // Written beside the entry and renamed over it, so a reader never sees half
@@ -62,10 +61,8 @@ Status write_entry(const fs::path& file, const std::string& text) {
 }
 
 std::optional<fs::path> config_home(std::string& reason) {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg);
-  if (const char* home = std::getenv("HOME"); home && *home && fs::path(home).is_absolute()) {
-    return fs::path(home) / ".config";
-  }
+  auto config = make_xdg_folders()->base_dir("XDG_CONFIG_HOME", ".config");
+  if (config.ok() && config.value().is_absolute()) return config.value();
   reason = "Could not find the configuration folder: neither XDG_CONFIG_HOME nor HOME is set";
   return std::nullopt;
 }

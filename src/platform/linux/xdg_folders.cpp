@@ -100,7 +100,7 @@ Result<fs::path> XdgFolders::cache_dir() const { return private_dir("XDG_CACHE_H
 
 Result<fs::path> XdgFolders::state_dir() const { return private_dir("XDG_STATE_HOME", ".local/state"); }
 
-std::shared_ptr<Folders> make_xdg_folders() {
+std::shared_ptr<XdgFolders> make_xdg_folders() {
   XdgFolders::Options options;
   options.getenv = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);

@@ -29,15 +29,19 @@ class XdgFolders final : public Folders {
   Result<std::filesystem::path> cache_dir() const override;
   Result<std::filesystem::path> state_dir() const override;
 
+  // The base folder an XDG variable names (an absolute path only), else the
+  // home folder's `home_relative`: the one rule every folder of the program
+  // (and WebKit's and the autostart entry's) is found by.
+  Result<std::filesystem::path> base_dir(const char* variable, const char* home_relative) const;
+
  private:
   Result<std::filesystem::path> home() const;
-  Result<std::filesystem::path> base_dir(const char* variable, const char* home_relative) const;
   Result<std::filesystem::path> private_dir(const char* variable, const char* home_relative) const;
 
   Options options_;
 };
 
 // The process environment and the effective user.
-std::shared_ptr<Folders> make_xdg_folders();
+std::shared_ptr<XdgFolders> make_xdg_folders();
 
 }  // namespace tesmora::platform::linux_backend

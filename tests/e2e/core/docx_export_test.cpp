@@ -28,7 +28,7 @@ class DocxExport : public ::testing::Test {
                 {"information", "Read this", 0, 0, std::nullopt},
                 {"click", "Click Save", 800, 600, std::nullopt}},
                "See the manual");
-    write_png(env.storage_dir() / "branding/logo.png", images::RgbaImage(80, 40, 200));
+    write_png(env.storage_dir() / "branding/logo.png", RgbaImage(80, 40, 200));
     write_setting(env, "custom_logo_url", "branding/logo.png");
     template_path = write_band_template(env);
     fs::create_directories(out());

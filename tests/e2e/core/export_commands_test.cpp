@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-using tesmora::images::RgbaImage;
+using tesmora::Rgba;
+using tesmora::RgbaImage;
 
 constexpr const char* kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 
@@ -204,7 +205,7 @@ TEST_F(ExportCommands, MarkdownReportWithItsImagesFolder) {
   EXPECT_FALSE(fs::exists(images / "step_3.png"));
   // The ring of the first step in the preset's annotation colour, at (894, 100).
   auto first = tesmora::images::decode_image_file(images / "step_1.png");
-  EXPECT_EQ(first->at(894 + 22, 100), (tesmora::images::Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(first->at(894 + 22, 100), (Rgba{0, 255, 0, 255}));
 }
 
 TEST_F(ExportCommands, RefusalsAndFailures) {

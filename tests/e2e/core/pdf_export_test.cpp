@@ -68,7 +68,7 @@ Pages pdf_pages(const fs::path& pdf) {
   return p;
 }
 
-bool near(images::Rgba got, images::Rgba want) {
+bool near(Rgba got, Rgba want) {
   return std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 && std::abs(got.b - want.b) < 40;
 }
 

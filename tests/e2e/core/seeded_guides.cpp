@@ -33,8 +33,8 @@ std::string sql_text(const std::string& text) {
   return out + "'";
 }
 
-images::RgbaImage screenshot(uint32_t w, uint32_t h) {
-  images::RgbaImage img(w, h, 255);
+RgbaImage screenshot(uint32_t w, uint32_t h) {
+  RgbaImage img(w, h, 255);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) img.set(x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 120, 255});
   return img;
@@ -89,7 +89,7 @@ void seed_guide(const CmdEnv& env, const std::string& id, const std::string& tit
 
 std::string write_band_template(const CmdEnv& env) {
   ensure_storage(env);
-  images::RgbaImage img(1190, 1683, 255);
+  RgbaImage img(1190, 1683, 255);
   for (uint32_t y = 0; y < 1683; ++y) {
     for (uint32_t x = 0; x < 1190; ++x) {
       if (y < 210) img.set(x, y, {220, 20, 20, 255});
@@ -113,7 +113,7 @@ Json band_preset(const std::string& template_path) {
           {"stepNumberTextColor", "#ffffff"}};
 }
 
-void write_png(const fs::path& file, const images::RgbaImage& image) {
+void write_png(const fs::path& file, const RgbaImage& image) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << *images::encode_png(image);
 }

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd_runner.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
 
@@ -45,7 +45,7 @@ std::string write_band_template(const CmdEnv& env);
 // A preset with that template and the built-in band heights (12.5 and 4).
 Json band_preset(const std::string& template_path);
 
-void write_png(const std::filesystem::path& file, const images::RgbaImage& image);
+void write_png(const std::filesystem::path& file, const RgbaImage& image);
 std::string read_file(const std::filesystem::path& file);
 // `size` bytes that deflate does not shrink, the same on every call.
 std::string incompressible_bytes(std::size_t size);

@@ -9,7 +9,8 @@
 #include "e2e/guides/cmd_session.h"
 #include "platform/linux/x11_headers.h"
 #include "support/x_server.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 
 namespace tesmora::e2e {
 namespace {
@@ -51,7 +52,7 @@ TEST(DesktopRecording, RealClicksBecomeStepsWithScreenshots) {
   const Json& first = steps[0];
   EXPECT_EQ(first["action_type"], "click");
   EXPECT_EQ(first["instruction_raw"], "Click here:");
-  auto image = read_png_file(cmd.storage_dir() / first["image_path"].get<std::string>());
+  auto image = images::read_png_file(cmd.storage_dir() / first["image_path"].get<std::string>());
   ASSERT_TRUE(image.ok()) << image.error();
   EXPECT_EQ(image->width, 1280u);
   EXPECT_EQ(image->height, 720u);

@@ -16,7 +16,8 @@
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
-#include "util/png.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "util/read_file.h"
 #include "util/id.h"
 #include "util/time.h"
@@ -304,7 +305,7 @@ TEST(SharedGuidesE2E, WhatATeamFolderNamesOutsideItIsNeverRead) {
     own.pixels[i] = i % 4 == 3 ? 255 : 40;
     secret.pixels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(200 + i % 3);
   }
-  ASSERT_TRUE(write_png_file(outside / "secret.png", secret).ok());
+  ASSERT_TRUE(images::write_png_file(outside / "secret.png", secret).ok());
   const std::string secret_bytes = whole_file(outside / "secret.png");
 
   const std::string id = new_uuid_v4();
@@ -330,7 +331,7 @@ TEST(SharedGuidesE2E, WhatATeamFolderNamesOutsideItIsNeverRead) {
   data.project.step_count = static_cast<int64_t>(data.steps.size());
   ASSERT_TRUE(collaboration::write_project_file(team, id, data).ok());
   fs::create_directories(team / images);
-  ASSERT_TRUE(write_png_file(team / images / "own.png", own).ok());
+  ASSERT_TRUE(images::write_png_file(team / images / "own.png", own).ok());
   fs::create_symlink(outside / "secret.png", team / images / "linked.png");
   test::hand_over_to_nobody(shared.path());
 

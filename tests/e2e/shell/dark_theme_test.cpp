@@ -18,7 +18,7 @@ namespace tesmora::e2e {
 namespace {
 
 // Relative luminance of a pixel, 0 (black) to 1 (white).
-double luminance(const images::Rgba& p) {
+double luminance(const Rgba& p) {
   auto channel = [](uint8_t v) {
     double c = v / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& out, const Look& look) {
   return out << "fill luminance " << look.background << ", text contrast " << look.contrast() << " : 1";
 }
 
-Look look_of(const images::RgbaImage& image) {
+Look look_of(const RgbaImage& image) {
   std::vector<int> histogram(101, 0);
   Look look;
   // Inside the border.

@@ -81,7 +81,7 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   // Every embedded image is a PNG; the preset's header and footer strips
   // come with the steps' screenshots.
   const std::regex embedded("<img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"( class=\"step-image\" alt=\"Step (\\d+)\")?");
-  std::vector<std::pair<std::string, images::RgbaImage>> step_images;
+  std::vector<std::pair<std::string, RgbaImage>> step_images;
   int strips = 0;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), embedded); it != std::sregex_iterator(); ++it) {
     auto bytes = base64_decode((*it)[1].str());
@@ -101,7 +101,7 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   ASSERT_EQ(step_images.size(), 2u);
   const std::vector<std::string> numbers = {"1", "3"};
   for (size_t i = 0; i < numbers.size(); ++i) {
-    const images::RgbaImage& image = step_images[i].second;
+    const RgbaImage& image = step_images[i].second;
     EXPECT_EQ(step_images[i].first, numbers[i]);
     EXPECT_EQ(image.width, 1014u);
     EXPECT_EQ(image.height, 562u);

@@ -26,7 +26,7 @@ void run(sqlite3* db, const std::string& sql, const std::vector<std::string>& va
   sqlite3_finalize(statement);
 }
 
-void write_png(const fs::path& file, const images::RgbaImage& image) {
+void write_png(const fs::path& file, const RgbaImage& image) {
   auto bytes = images::encode_png(image);
   ASSERT_TRUE(bytes.has_value());
   fs::create_directories(file.parent_path());
@@ -35,8 +35,8 @@ void write_png(const fs::path& file, const images::RgbaImage& image) {
 
 }  // namespace
 
-images::RgbaImage seeded_screenshot(uint32_t width, uint32_t height) {
-  images::RgbaImage image(width, height, 255);
+RgbaImage seeded_screenshot(uint32_t width, uint32_t height) {
+  RgbaImage image(width, height, 255);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       image.set(x, y, {static_cast<uint8_t>(x % 256), static_cast<uint8_t>(y % 256), 120, 255});

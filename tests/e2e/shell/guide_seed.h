@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::e2e {
 
@@ -20,7 +20,7 @@ struct SeededStep {
 
 // The screenshot a seeded step of this size gets: red follows x, green
 // follows y (both modulo 256), blue is 120.
-images::RgbaImage seeded_screenshot(uint32_t width, uint32_t height);
+RgbaImage seeded_screenshot(uint32_t width, uint32_t height);
 
 // Writes the guide into `storage` (the folder holding tesmora.db). Fails the
 // test when the database refuses it.

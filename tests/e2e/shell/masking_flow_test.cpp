@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, const Masked& m) {
 }
 
 // Black left and right of the column `split`.
-Masked black_sides(const images::RgbaImage& image, uint32_t split) {
+Masked black_sides(const RgbaImage& image, uint32_t split) {
   Masked masked;
   for (uint32_t y = 0; y < image.height; ++y) {
     for (uint32_t x = 0; x < image.width; ++x) {

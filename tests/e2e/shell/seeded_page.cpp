@@ -38,14 +38,14 @@ std::optional<std::string> base64_decode(const std::string& text) {
   return bytes;
 }
 
-std::optional<images::RgbaImage> decode_png(const std::string& bytes) {
+std::optional<RgbaImage> decode_png(const std::string& bytes) {
   spng_ctx* ctx = spng_ctx_new(0);
-  std::optional<images::RgbaImage> image;
+  std::optional<RgbaImage> image;
   spng_ihdr header{};
   size_t size = 0;
   if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 && spng_get_ihdr(ctx, &header) == 0 &&
       spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-    images::RgbaImage decoded(header.width, header.height);
+    RgbaImage decoded(header.width, header.height);
     if (size == decoded.pixels.size() &&
         spng_decode_image(ctx, decoded.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
       image = std::move(decoded);

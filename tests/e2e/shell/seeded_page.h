@@ -8,7 +8,7 @@
 #include <string>
 
 #include "e2e/shell/page_driver.h"
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::e2e {
 
@@ -23,6 +23,6 @@ void reload_with_guide(PageDriver& page, const std::string& title);
 std::string read_all(const std::filesystem::path& file);
 std::optional<std::string> base64_decode(const std::string& text);
 // Decoded with libspng itself.
-std::optional<images::RgbaImage> decode_png(const std::string& bytes);
+std::optional<RgbaImage> decode_png(const std::string& bytes);
 
 }  // namespace tesmora::e2e

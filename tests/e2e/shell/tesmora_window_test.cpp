@@ -158,7 +158,7 @@ TEST(TesmoraWindow, TheWindowShowsTheStartColourFromItsFirstFrame) {
   // Every frame until the page's first drawing (a frame of more than one
   // colour), every 50 ms; each sampled at every 4th pixel.
   int flat_frames = 0;
-  std::optional<images::Rgba> wrong;
+  std::optional<Rgba> wrong;
   const bool painted = eventually(
       [&] {
         auto where = desktop.geometry(window);

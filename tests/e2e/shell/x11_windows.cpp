@@ -119,13 +119,13 @@ std::optional<std::string> X11Desktop::window_class(unsigned long window) {
   return out;
 }
 
-std::optional<images::RgbaImage> X11Desktop::capture(const Geometry& area) {
+std::optional<RgbaImage> X11Desktop::capture(const Geometry& area) {
   Display* display = as_display(display_);
   if (area.width <= 0 || area.height <= 0) return std::nullopt;
   XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
                             static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
-  images::RgbaImage pixels(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height));
+  RgbaImage pixels(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height));
   for (int y = 0; y < area.height; ++y) {
     for (int x = 0; x < area.width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "images/rgba_image.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::e2e {
 
@@ -63,7 +63,7 @@ class X11Desktop {
   std::optional<std::string> window_class(unsigned long window);
   // The screen's pixels in `area` (root coordinates), as the X server
   // holds them; nullopt when the area is not on the screen.
-  std::optional<images::RgbaImage> capture(const Geometry& area);
+  std::optional<RgbaImage> capture(const Geometry& area);
   // Maps a window of the test's own and gives it the keyboard focus.
   unsigned long take_focus();
 

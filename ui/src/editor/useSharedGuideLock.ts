@@ -140,7 +140,10 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
     return () => {
       stopTimer();
       // Deferred: a loop started again at once for the same guide keeps the lock.
+      // The loop number is read when the timer fires, on purpose: by then a
+      // new loop has raised it.
       setTimeout(() => {
+        // eslint-disable-next-line react-hooks/exhaustive-deps
         if (loopNo.current === loop && !left.current && held.current) {
           held.current = false;
           void latest.current.team.releaseLock(libraryId, project.id);

@@ -111,6 +111,9 @@ export function useViewerView(
       x: typeof x === "number" ? x : current.x,
       y: typeof y === "number" ? y : current.y,
     });
+    // Only the stored view's fields count: a new record of the same view
+    // must not move what is on screen.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [step.id, step.viewport_zoom, step.viewport_x, step.viewport_y, show]);
 
   return { view, imageSize, setView, zoomTo, resetView, onImageLoad, onImageError };

@@ -1,9 +1,7 @@
-#include "commands/utils.h"
+#include "commands/storage_path.h"
 
 #include "core/library_roots.h"
 #include "core/state.h"
-#include "commands/open_folder.h"
-#include "commands/updater_manifest.h"
 #include "db/storage_layout.h"
 
 namespace tesmora::commands {
@@ -18,17 +16,6 @@ Result<core::Json> get_storage_path_for_id(core::Call& call) {
   auto state = TRY(call.state());
   auto root = TRY(core::storage_root_for_library(call.app(), library_id, *state));
   return core::Json(core::path_to_text(root));
-}
-
-Result<core::Json> open_folder(core::Call& call) {
-  auto path = TRY(call.string("path"));
-  TRY(show_path_in_file_manager(*call.app().services().opener, path));
-  return nullptr;
-}
-
-Result<core::Json> fetch_updater_manifest(core::Call& call) {
-  auto url = TRY(call.string("url"));
-  return fetch_manifest(url);
 }
 
 }  // namespace tesmora::commands
