@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/state.h"
 #include "backup/archive_reader.h"
 #include "backup/full_backup.h"
 #include "backup/full_restore.h"
+#include "core/app.h"
+#include "core/recorder_shared.h"
+#include "core/state.h"
 #include "db/pool_open.h"
 #include "platform/linux/system_clock.h"
 #include "platform/testing/headless_shell.h"
 #include "recorded_png.h"
-#include "core/recorder_shared.h"
 #include "util/temp_folder.h"
 
 extern char** environ;
@@ -141,7 +141,8 @@ BENCHMARK(BM_ZipR6OfTheSameFolder)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_RestoreFileWork(benchmark::State& s) {
   Library& lib = library();
   const fs::path archive = lib.dir.path() / "out.zip";
-  if (!fs::exists(archive)) must(backup::run_full_backup(*lib.app, *lib.state, {lib.storage, archive, "1.0.0", nullptr}).ok(), "backup");
+  if (!fs::exists(archive))
+    must(backup::run_full_backup(*lib.app, *lib.state, {lib.storage, archive, "1.0.0", nullptr}).ok(), "backup");
   for (auto _ : s) {
     auto staging = TempFolder::create("tesmora-restore-bench-");
     auto staged = backup::prepare_restore_staging(archive, staging->path(), nullptr);
@@ -154,11 +155,13 @@ BENCHMARK(BM_RestoreFileWork)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 void BM_UnzipOfTheSameArchive(benchmark::State& s) {
   Library& lib = library();
   const fs::path archive = lib.dir.path() / "out.zip";
-  if (!fs::exists(archive)) must(backup::run_full_backup(*lib.app, *lib.state, {lib.storage, archive, "1.0.0", nullptr}).ok(), "backup");
+  if (!fs::exists(archive))
+    must(backup::run_full_backup(*lib.app, *lib.state, {lib.storage, archive, "1.0.0", nullptr}).ok(), "backup");
   for (auto _ : s) {
     fs::remove_all(lib.dir.path() / "unzipped");
-    must(run({"unzip", "-q", "-o", archive.string(), "-d", (lib.dir.path() / "unzipped").string()}, lib.dir.path()) == 0,
-         "unzip");
+    must(
+        run({"unzip", "-q", "-o", archive.string(), "-d", (lib.dir.path() / "unzipped").string()}, lib.dir.path()) == 0,
+        "unzip");
   }
 }
 BENCHMARK(BM_UnzipOfTheSameArchive)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

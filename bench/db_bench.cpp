@@ -147,7 +147,8 @@ void BM_InsertStep(benchmark::State& state) {
   static Library lib(0, 0, 0);
   static bool seeded = [] {
     auto lease = lib.pool.acquire();
-    return lease.ok() && (**lease).exec("INSERT INTO projects (id, title, collaboration_version) VALUES ('g', 'G', 0)").ok();
+    return lease.ok() &&
+           (**lease).exec("INSERT INTO projects (id, title, collaboration_version) VALUES ('g', 'G', 0)").ok();
   }();
   if (!seeded) state.SkipWithError("seed failed");
   SystemClock clock;

@@ -13,10 +13,10 @@
 #include "exporter/export_source.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "exporter/markdown/guide_markdown.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "recorded_png.h"
 
 namespace {
@@ -32,9 +32,12 @@ tesmora::RgbaImage screenshot(uint32_t w, uint32_t h, uint32_t seed) {
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t v = 240;
-      if (y < 40) v = static_cast<uint8_t>(60 + x * 120 / w);
-      else if (x < 260) v = 225;
-      else if ((y / 18) % 3 == 0 && ((x + seed) / 7) % 5 != 0 && x % 400 < 330) v = 40;
+      if (y < 40)
+        v = static_cast<uint8_t>(60 + x * 120 / w);
+      else if (x < 260)
+        v = 225;
+      else if ((y / 18) % 3 == 0 && ((x + seed) / 7) % 5 != 0 && x % 400 < 330)
+        v = 40;
       img.set(x, y, {v, static_cast<uint8_t>(v - (x + seed) % 16), static_cast<uint8_t>(v / 2 + 100), 255});
     }
   }
@@ -119,7 +122,13 @@ void BM_GuideToHtmlAndMarkdownAgain(benchmark::State& state) {
   for (auto _ : state) once();
   state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_GuideToHtmlAndMarkdownAgain)->ArgName("markdown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GuideToHtmlAndMarkdownAgain)
+    ->ArgName("markdown")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // One step on one thread: decode the 1280 x 720 PNG, crop its visible
 // 676 x 374 part, scale it by 1.5 (Catmull-Rom) into the white frame, encode.
@@ -127,7 +136,8 @@ void BM_StepImage_Ours(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     auto shot = images::decode_image_file(f.shot_1280);
-    auto png = images::encode_png(render_step_image(*shot, StepView{}, kStepFrameWidth, kStepFrameHeight, std::nullopt));
+    auto png =
+        images::encode_png(render_step_image(*shot, StepView{}, kStepFrameWidth, kStepFrameHeight, std::nullopt));
     (void)write_file_bytes(f.dir / "ours.png", *png);
   }
 }
@@ -154,7 +164,8 @@ void BM_StepImage_ImageMagickBatch(benchmark::State& state) {
   const fs::path in = f.dir / "batch_in", out = f.dir / "batch_out";
   fs::create_directories(in);
   fs::create_directories(out);
-  for (int i = 0; i < 10; ++i) fs::copy_file(f.shot_1280, in / (std::to_string(i) + ".png"), fs::copy_options::overwrite_existing);
+  for (int i = 0; i < 10; ++i)
+    fs::copy_file(f.shot_1280, in / (std::to_string(i) + ".png"), fs::copy_options::overwrite_existing);
   const std::string cmd = "mogrify -path '" + out.string() +
                           "' -crop 676x374+302+172 +repage -filter Catrom -resize 1014x561! -background white "
                           "-gravity north -extent 1014x562 -define png:compression-level=1 -format png '" +
@@ -167,4 +178,3 @@ void BM_StepImage_ImageMagickBatch(benchmark::State& state) {
 BENCHMARK(BM_StepImage_ImageMagickBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-

@@ -24,9 +24,9 @@
 #include "exporter/docx/package.h"
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/html/guide_html.h"
-#include "images/png_encode.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
+#include "images/png_encode.h"
 #include "platform/linux/chromium_devtools.h"
 #include "recorded_png.h"
 #include "util/temp_folder.h"
@@ -230,11 +230,18 @@ void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
   for (auto _ : state) {
     auto profile = TempFolder::create("tesmora-bench-profile-");
     must(profile.ok(), "profile folder");
-    std::vector<std::string> args = {"chromium", "--headless", "--disable-gpu", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update",
-                                     "--disable-sync", "--host-resolver-rules=MAP * ~NOTFOUND",
-                                     "--user-data-dir=" + profile->path().string(), "--no-pdf-header-footer",
-                                     "--print-to-pdf=" + out.string(), file_url(g.print_page)};
+    std::vector<std::string> args = {"chromium",
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--host-resolver-rules=MAP * ~NOTFOUND",
+                                     "--user-data-dir=" + profile->path().string(),
+                                     "--no-pdf-header-footer",
+                                     "--print-to-pdf=" + out.string(),
+                                     file_url(g.print_page)};
     if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     must(run(args, g.dir.path()) == 0, "chromium --print-to-pdf");
   }

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/state.h"
 #include "backup/guide_merge.h"
 #include "backup/guide_pack.h"
+#include "core/app.h"
+#include "core/recorder_shared.h"
+#include "core/state.h"
 #include "db/pool_open.h"
 #include "platform/linux/system_clock.h"
 #include "platform/testing/fake_folders.h"
 #include "platform/testing/headless_shell.h"
 #include "recorded_png.h"
-#include "core/recorder_shared.h"
 #include "util/id.h"
 #include "util/temp_folder.h"
 

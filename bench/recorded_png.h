@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "util/rgba_image.h"
 #include "images/decode.h"
 #include "images/png_encode.h"
+#include "util/rgba_image.h"
 
 inline std::string recorded_png(const tesmora::RgbaImage& image) {
   tesmora::RgbaImage shot(image.width, image.height);

@@ -20,12 +20,12 @@
 
 #include "db/pool_open.h"
 #include "db/queries/step_queries.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "platform/linux/x11_headers.h"
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_windows.h"
 #include "util/id.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
 #include "util/time.h"
 
 namespace {
@@ -66,9 +66,9 @@ class Desktop {
     height_ = DisplayHeight(d, 0);
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
-    window_ = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width_),
-                            static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWOverrideRedirect, &attrs);
+    window_ =
+        XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
     XMapRaised(d, window_);
     XSync(d, False);
     char* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(width_) * height_ * 4));
@@ -107,7 +107,8 @@ struct Storage {
     auto lease = pool.acquire().value();
     (void)lease->exec(
         "INSERT INTO projects (id, title, created_at, updated_at, theme_id, is_synced, collaboration_version) VALUES "
-        "('" + guide + "', 'Bench', '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00', 'default', 0, 0)");
+        "('" +
+        guide + "', 'Bench', '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00', 'default', 0, 0)");
     fs::create_directories(root / "projects" / guide / "images");
   }
   ~Storage() {
@@ -142,7 +143,8 @@ void BM_ClickCapturePath(benchmark::State& state) {
   // A click's capture, as the click task asks for it: as at its press.
   screen->follow_pointer(true);
   for (auto _ : state) {
-    auto image = screen->capture_monitor_at_press(monitor, monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
+    auto image =
+        screen->capture_monitor_at_press(monitor, monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
     const std::string relative = "projects/" + storage.guide + "/images/" + new_uuid_v4() + ".png";
     if (!image.ok() || !images::write_png_file(storage.root / relative, *image).ok()) {
       state.SkipWithError("capture or write failed");
@@ -157,7 +159,9 @@ void BM_ClickCapturePath(benchmark::State& state) {
     step.image_path = relative;
     step.click_x = 100;
     step.click_y = 200;
-    if (!db::insert_step(storage.pool, step, std::string("bench"), std::string("machine"), std::nullopt, {}, storage.clock).ok()) {
+    if (!db::insert_step(storage.pool, step, std::string("bench"), std::string("machine"), std::nullopt, {},
+                         storage.clock)
+             .ok()) {
       state.SkipWithError("insert failed");
       return;
     }

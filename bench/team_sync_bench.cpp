@@ -20,13 +20,13 @@
 #include "collaboration/edit_check.h"
 #include "collaboration/folder_changes.h"
 #include "collaboration/guide_rows.h"
-#include "collaboration/watcher.h"
-#include "core/team_folder_services.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/locks.h"
-#include "collaboration/release_locks.h"
 #include "collaboration/project_file.h"
 #include "collaboration/publish.h"
+#include "collaboration/release_locks.h"
+#include "collaboration/watcher.h"
+#include "core/team_folder_services.h"
 #include "db/models/project.h"
 #include "db/pool_open.h"
 #include "db/queries/project_queries.h"
@@ -124,7 +124,14 @@ void BM_OpenTeamLibrary(benchmark::State& state) {
   state.counters["per_guide"] = benchmark::Counter(
       static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OpenTeamLibrary)->ArgName("guides")->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenTeamLibrary)
+    ->ArgName("guides")
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -203,8 +210,8 @@ struct PolledTeam {
     for (const auto& guide : guides) {
       const auto known = states->find(guide.id);
       if (known == states->end()) std::abort();
-      available += collaboration::guide_availability_from_file(false, false, known->second,
-                                                               guide.collaboration_version, guide.id)
+      available += collaboration::guide_availability_from_file(false, false, known->second, guide.collaboration_version,
+                                                               guide.id)
                        .available;
     }
     if (available != 1000) std::abort();
@@ -212,7 +219,8 @@ struct PolledTeam {
   // The watcher's poll of the folder.
   void watcher_tick() {
     if (!pace.look_now(team())) return;
-    if (collaboration::lock_poll_due(lock_poll, team())) benchmark::DoNotOptimize(collaboration::lock_fingerprint(team()));
+    if (collaboration::lock_poll_due(lock_poll, team()))
+      benchmark::DoNotOptimize(collaboration::lock_fingerprint(team()));
     benchmark::DoNotOptimize(collaboration::project_files_fingerprint(team()));
     pace.looked();
   }

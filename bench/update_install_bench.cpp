@@ -47,8 +47,8 @@ struct Release {
     archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
     archive_write_open_filename(a, package.c_str());
-    for (const auto& [name, content] : {std::pair<std::string, std::string>{"bin/tesmora", program},
-                                        {"share/tesmora/installation", "Tesmora\n"}}) {
+    for (const auto& [name, content] :
+         {std::pair<std::string, std::string>{"bin/tesmora", program}, {"share/tesmora/installation", "Tesmora\n"}}) {
       archive_entry* entry = archive_entry_new();
       archive_entry_set_pathname(entry, name.c_str());
       archive_entry_set_filetype(entry, AE_IFREG);
@@ -76,7 +76,8 @@ struct Release {
     std::ifstream in(package, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     unsigned char hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                       0);
     unsigned char sig[crypto_sign_BYTES];
     crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
     const std::string trusted = "timestamp:0\tfile:package.tar.gz\thashed";
@@ -88,9 +89,11 @@ struct Release {
     const std::string raw_id(reinterpret_cast<char*>(id), sizeof id);
     signature = "untrusted comment: bench\n" +
                 base64_encode("ED" + raw_id + std::string(reinterpret_cast<char*>(sig), sizeof sig)) +
-                "\ntrusted comment: " + trusted + "\n" + base64_encode(std::string(reinterpret_cast<char*>(global), sizeof global)) + "\n";
-    public_key = base64_encode("untrusted comment: bench key\n" +
-                               base64_encode("Ed" + raw_id + std::string(reinterpret_cast<char*>(pk), sizeof pk)) + "\n");
+                "\ntrusted comment: " + trusted + "\n" +
+                base64_encode(std::string(reinterpret_cast<char*>(global), sizeof global)) + "\n";
+    public_key =
+        base64_encode("untrusted comment: bench key\n" +
+                      base64_encode("Ed" + raw_id + std::string(reinterpret_cast<char*>(pk), sizeof pk)) + "\n");
   }
 };
 

@@ -15,9 +15,33 @@
 
 namespace {
 
-const std::vector<std::string> kTokens = {"[", "]", "{", "}", "(", ")", "\"", "\\", ":", "//", ".", "@", "\x01",
-                                          "\t", "\n", " ", "javascript:", "https://", "www.", "\xC3\xA9", "PK\x03\x04",
-                                          "\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF", "0", "-1", "1e999", "null"};
+const std::vector<std::string> kTokens = {"[",
+                                          "]",
+                                          "{",
+                                          "}",
+                                          "(",
+                                          ")",
+                                          "\"",
+                                          "\\",
+                                          ":",
+                                          "//",
+                                          ".",
+                                          "@",
+                                          "\x01",
+                                          "\t",
+                                          "\n",
+                                          " ",
+                                          "javascript:",
+                                          "https://",
+                                          "www.",
+                                          "\xC3\xA9",
+                                          "PK\x03\x04",
+                                          "\x89PNG\r\n\x1a\n",
+                                          "\xFF\xD8\xFF",
+                                          "0",
+                                          "-1",
+                                          "1e999",
+                                          "null"};
 
 std::string mutate(std::string s, const std::vector<std::string>& seeds, std::mt19937_64& rng) {
   auto pick = [&](size_t n) { return n == 0 ? 0 : static_cast<size_t>(rng() % n); };
@@ -27,9 +51,7 @@ std::string mutate(std::string s, const std::vector<std::string>& seeds, std::mt
       case 0:
         if (!s.empty()) s[pick(s.size())] = static_cast<char>(rng());
         break;
-      case 1:
-        s.insert(pick(s.size() + 1), kTokens[pick(kTokens.size())]);
-        break;
+      case 1: s.insert(pick(s.size() + 1), kTokens[pick(kTokens.size())]); break;
       case 2:
         if (!s.empty()) s.erase(pick(s.size()), 1 + pick(16));
         break;

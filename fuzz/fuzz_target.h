@@ -15,11 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 std::vector<std::string> fuzz_seeds();
 
-#define FUZZ_CHECK(condition, what)                                                          \
-  do {                                                                                      \
-    if (!(condition)) {                                                                     \
-      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", std::string(what).c_str(),   \
-                   __FILE__, __LINE__);                                                     \
-      std::abort();                                                                         \
-    }                                                                                       \
+#define FUZZ_CHECK(condition, what)                                                                           \
+  do {                                                                                                        \
+    if (!(condition)) {                                                                                       \
+      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", std::string(what).c_str(), __FILE__, __LINE__); \
+      std::abort();                                                                                           \
+    }                                                                                                         \
   } while (0)

@@ -28,7 +28,8 @@ std::string browser_scheme(std::string_view url) {
   s = s.substr(start);
   if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return {};
   size_t i = 1;
-  while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-' || s[i] == '.')) ++i;
+  while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
+    ++i;
   if (i >= s.size() || s[i] != ':') return {};
   std::string scheme = s.substr(0, i);
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -43,7 +44,8 @@ void check_href(std::string_view href, std::string_view where) {
 std::string html_unescape(std::string_view s) {
   std::string out(s);
   for (auto [from, to] : {std::pair{"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
-    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + 1)) out.replace(at, std::strlen(from), to);
+    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + 1))
+      out.replace(at, std::strlen(from), to);
   }
   return out;
 }

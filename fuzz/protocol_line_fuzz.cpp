@@ -25,6 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 std::vector<std::string> fuzz_seeds() {
   return {R"({"id":1,"cmd":"get_projects","args":{}})",
           R"({"id":"x","cmd":"update_step","args":{"a":[1,2,{"b":null}],"c":"\u00e9"}})",
-          R"({"ctl":"second_instance","args":["--x"],"cwd":"/"})",
-          std::string(120, '[') + std::string(120, ']')};
+          R"({"ctl":"second_instance","args":["--x"],"cwd":"/"})", std::string(120, '[') + std::string(120, ']')};
 }

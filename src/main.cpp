@@ -3,18 +3,18 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/linux/chromium_devtools.h"
 #include "platform/linux/atspi_helper.h"
+#include "platform/linux/chromium_devtools.h"
 #include "platform/linux/file_manager_opener.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/proc_program_location.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_identity.h"
 #include "platform/linux/x11_input.h"
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_window_info.h"
 #include "platform/linux/xdg_autostart.h"
-#include "platform/linux/inotify_folder_watcher.h"
-#include "platform/linux/proc_program_location.h"
 #include "platform/linux/xdg_folders.h"
 
 int main(int argc, char** argv) {
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   services.screen = platform::linux_backend::make_x11_screen();
   // GTK's accessibility bridge holds libatspi's connection in this process:
   // the tree is read by a helper process.
-  services.accessibility =
-      platform::linux_backend::make_atspi_helper_accessibility(platform::linux_backend::atspi_helper_beside_executable());
+  services.accessibility = platform::linux_backend::make_atspi_helper_accessibility(
+      platform::linux_backend::atspi_helper_beside_executable());
   services.window_info = platform::linux_backend::make_x11_window_info();
   services.program = platform::linux_backend::make_proc_program_location();
   return app::run(shell, std::move(services));

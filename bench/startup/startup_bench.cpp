@@ -30,7 +30,9 @@ double ms_since(Clock::time_point start) {
 }
 
 void pause_ms(long ms) {
-  struct timespec t{ms / 1000, (ms % 1000) * 1'000'000};
+  struct timespec t {
+    ms / 1000, (ms % 1000) * 1'000'000
+  };
   nanosleep(&t, nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "commands/export_presets.h"
 #include "commands/identity.h"
 #include "commands/logo.h"
+#include "commands/open_folder.h"
 #include "commands/packs.h"
 #include "commands/page_templates.h"
 #include "commands/project.h"
@@ -20,9 +21,8 @@
 #include "commands/settings.h"
 #include "commands/shared_guides.h"
 #include "commands/step.h"
-#include "commands/updater.h"
-#include "commands/open_folder.h"
 #include "commands/storage_path.h"
+#include "commands/updater.h"
 #include "commands/updater_manifest.h"
 
 namespace tesmora::app {
@@ -102,9 +102,9 @@ constexpr std::array kCommands = {
 };
 
 static_assert(kCommands.size() == 66);
-static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a, const CommandEntry& b) {
-                return a.name >= b.name;
-              }) == kCommands.end(),
+static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a,
+                                                       const CommandEntry& b) { return a.name >= b.name; }) ==
+                  kCommands.end(),
               "the command table must stay sorted by name, without duplicates");
 
 // The shell's service operations the core runs: the updater's, which need

@@ -59,9 +59,8 @@ bool dispatch_command(core::App& app, platform::Invocation invocation, std::span
     run_and_answer(app, *entry, invocation);
     return true;
   }
-  app.runtime().spawn(std::string(entry->name), [&app, entry, invocation = std::move(invocation)]() {
-    run_and_answer(app, *entry, invocation);
-  });
+  app.runtime().spawn(std::string(entry->name),
+                      [&app, entry, invocation = std::move(invocation)]() { run_and_answer(app, *entry, invocation); });
   return true;
 }
 

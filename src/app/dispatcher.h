@@ -7,8 +7,8 @@
 
 #include <span>
 
-#include "core/app.h"
 #include "app/command_table.h"
+#include "core/app.h"
 #include "platform/shell.h"
 
 namespace tesmora::app {

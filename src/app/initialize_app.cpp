@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/launch_at_login.h"
 #include "app/startup_hooks.h"
-#include "core/editing_identity.h"
-#include "core/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_restore.h"
 #include "backup/prefs.h"
 #include "collaboration/edit_check.h"
+#include "core/editing_identity.h"
+#include "core/launch_at_login.h"
+#include "core/state.h"
 #include "db/guide_removal.h"
 #include "db/pool_open.h"
 #include "db/queries/project_queries.h"
@@ -25,7 +25,6 @@ namespace tesmora::app {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 Result<fs::path> app_data_dir(core::App& app) {
   auto data_dir = app.services().folders->app_data_dir();
@@ -115,9 +114,8 @@ Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> 
       if (auto installation = updater::find_installation(program->executable()))
         (void)updater::remove_abandoned_staging(*installation);
   });
-  app.runtime().spawn("launch_at_login", [&app, local_pool] {
-    core::sync_launch_at_login(*app.services().autostart, local_pool);
-  });
+  app.runtime().spawn("launch_at_login",
+                      [&app, local_pool] { core::sync_launch_at_login(*app.services().autostart, local_pool); });
   return {};
 }
 

@@ -16,10 +16,9 @@ struct Grant {
 const std::vector<Grant>& grants() {
   static const std::vector<Grant> kGrants{
       {{"main"},
-       {"plugin:window|get_all_windows", "plugin:window|show", "plugin:window|set_always_on_top",
-        "plugin:window|hide", "plugin:event|listen", "plugin:event|unlisten", "plugin:app|version",
-        "plugin:app|name", "plugin:updater|check", "plugin:updater|download_and_install", "plugin:dialog|open",
-        "plugin:dialog|save", "plugin:opener|open_url"}},
+       {"plugin:window|get_all_windows", "plugin:window|show", "plugin:window|set_always_on_top", "plugin:window|hide",
+        "plugin:event|listen", "plugin:event|unlisten", "plugin:app|version", "plugin:app|name", "plugin:updater|check",
+        "plugin:updater|download_and_install", "plugin:dialog|open", "plugin:dialog|save", "plugin:opener|open_url"}},
       {{"widget"},
        {"plugin:window|primary_monitor", "plugin:window|set_position", "plugin:window|start_dragging",
         "plugin:event|listen", "plugin:event|unlisten"}},

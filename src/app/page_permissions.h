@@ -40,5 +40,4 @@ Status authorize_service_call(const PermissionTable& table, std::string_view com
 // program may be named; else "Not allowed to open url <url>[ with <program>]".
 Status check_opener_url(const PermissionTable& table, std::string_view url, const std::optional<std::string>& with);
 
-
 }  // namespace tesmora::app

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "core/app.h"
 #include "app/core_handlers.h"
 #include "app/shell_config.h"
+#include "core/app.h"
 #include "util/exit_cleanup.h"
 
 namespace tesmora::app {

@@ -3,8 +3,8 @@
 #include "backup/idle_backup.h"
 #include "collaboration/lifecycle.h"
 #include "collaboration/watcher.h"
-#include "db/pool_open.h"
 #include "db/export_presets.h"
+#include "db/pool_open.h"
 #include "recorder/input_hook.h"
 #include "recorder/recorder_services.h"
 
@@ -38,9 +38,8 @@ OpenedTeamLibraries open_team_libraries(core::App& app, const db::Pool& local_po
 
 void start_team_libraries(core::App& app, const std::vector<TeamLibraryRef>& due) {
   for (const auto& library : due) {
-    app.runtime().spawn("start_library_in_background", [&app, library] {
-      collaboration::start_library_in_background(app, library.id, library.path);
-    });
+    app.runtime().spawn("start_library_in_background",
+                        [&app, library] { collaboration::start_library_in_background(app, library.id, library.path); });
   }
 }
 

@@ -12,9 +12,9 @@
 
 #include "core/app.h"
 #include "core/library_watcher.h"
+#include "core/recorder_shared.h"
 #include "db/pool.h"
 #include "platform/shell.h"
-#include "core/recorder_shared.h"
 #include "util/result.h"
 
 namespace tesmora::app {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "backup/archive_schema.h"
-#include "util/f32_text.h"
 #include "util/create_folders.h"
+#include "util/f32_text.h"
 #include "util/posix_io.h"
 
 namespace tesmora::backup {
@@ -33,19 +33,14 @@ std::string zip_error_text(zip_error_t* error) {
     case ZIP_ER_NOZIP:
     case ZIP_ER_INCONS:
     case ZIP_ER_CRC:
-    case ZIP_ER_EOF:
-      return "invalid Zip archive: " + detail;
+    case ZIP_ER_EOF: return "invalid Zip archive: " + detail;
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
-    case ZIP_ER_ENCRNOTSUPP:
-      return "its files are encrypted, which Tesmora's archives never are";
+    case ZIP_ER_ENCRNOTSUPP: return "its files are encrypted, which Tesmora's archives never are";
     case ZIP_ER_COMPNOTSUPP:
-    case ZIP_ER_MULTIDISK:
-      return "unsupported Zip archive: " + detail;
-    case ZIP_ER_NOENT:
-      return "specified file not found in archive";
-    default:
-      return detail;
+    case ZIP_ER_MULTIDISK: return "unsupported Zip archive: " + detail;
+    case ZIP_ER_NOENT: return "specified file not found in archive";
+    default: return detail;
   }
 }
 
@@ -251,7 +246,8 @@ bool is_picture_entry(const std::string& name) {
 Status check_entry_size(const std::string& name, uint64_t size) {
   const std::string database = std::string(kStoragePrefix) + "tesmora.db";
   if (name == database && size > kMaxDatabaseEntryBytes)
-    return err("The archive's " + name + " is larger than a library's database can be (over 1 GiB), so the archive is not used.");
+    return err("The archive's " + name +
+               " is larger than a library's database can be (over 1 GiB), so the archive is not used.");
   if (is_picture_entry(name) && size > kMaxPictureEntryBytes)
     return err("The archive's " + name + " is larger than a picture can be (over 64 MiB), so the archive is not used.");
   return {};
@@ -282,10 +278,12 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, cor
     if (zip_stat_index(z.get(), index, 0, &st) != 0) return err(zip_error_text(zip_get_error(z.get())));
     const std::string name = normalised(st.name);
     Entry probe(zip_fopen_index(z.get(), index, 0));
-    if (!probe) return err("The archive's " + name + " cannot be read: " + zip_error_text(zip_get_error(z.get())) + ".");
+    if (!probe)
+      return err("The archive's " + name + " cannot be read: " + zip_error_text(zip_get_error(z.get())) + ".");
     present.insert(name);
     compressed += (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-    if (!size_ec && compressed > archive_size) return err("The archive's entries share their bytes, so it is not used.");
+    if (!size_ec && compressed > archive_size)
+      return err("The archive's entries share their bytes, so it is not used.");
     if (name != database) beside_database += st.size;
     if (name == kManifestName || !is_storage_entry(name)) continue;
     zip_uint8_t os = 0;
@@ -301,9 +299,10 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, cor
     declared += st.size;
   }
   if (!size_ec && beside_database > kMaxInflation * archive_size + kMaxPictureEntryBytes) {
-    return err(fmt::format("The archive's files would unpack to more than {} times its size, far more than pictures "
-                           "can, so the archive is not used.",
-                           kMaxInflation));
+    return err(
+        fmt::format("The archive's files would unpack to more than {} times its size, far more than pictures "
+                    "can, so the archive is not used.",
+                    kMaxInflation));
   }
   // Every listed file must be there, as the central directory says, before
   // a byte is unpacked.
@@ -341,7 +340,8 @@ Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& 
     }
     const fs::path file = join_archive_path(folder, e.path);
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec))) return err("The archive lacks " + e.path + ", which its manifest lists.");
+    if (!fs::exists(fs::symlink_status(file, ec)))
+      return err("The archive lacks " + e.path + ", which its manifest lists.");
     auto hashed = sha256_file_hex(file);
     if (!hashed) return err("Could not read " + e.path + " of the archive: " + hashed.error());
     const std::string digest = std::move(hashed).value();

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app.h"
 #include "backup/manifest.h"
+#include "core/app.h"
 #include "util/result.h"
 
 namespace tesmora::backup {
@@ -52,8 +52,8 @@ Status extract_archive(const std::filesystem::path& archive, const std::filesyst
 Status check_archive_database(const std::filesystem::path& db_file);
 
 // The digests of the unpacked files; with `only`, of that entry alone.
-Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder,
-                                core::App* target, float from, float to, const std::string* only = nullptr);
+Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder, core::App* target,
+                                float from, float to, const std::string* only = nullptr);
 
 // What one entry of an archive may hold: a screenshot of the largest screens
 // is a few megabytes, a library's database holds text.

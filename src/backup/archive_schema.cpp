@@ -94,14 +94,16 @@ Result<std::size_t> migration_level(sqlite3* db) {
     const sqlite3_int64 version = sqlite3_column_int64(stmt, 0);
     const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
     const int size = sqlite3_column_bytes(stmt, 1);
-    auto known = std::find_if(migrations.begin(), migrations.end(), [&](const auto& m) { return m.version == version; });
+    auto known =
+        std::find_if(migrations.begin(), migrations.end(), [&](const auto& m) { return m.version == version; });
     if (known == migrations.end()) {
       status = err("This backup was made by a newer version of Tesmora.");
       break;
     }
     // The runner applies them in order: a record that skips one was not
     // written by it.
-    if (size != static_cast<int>(known->checksum.size()) || !std::equal(known->checksum.begin(), known->checksum.end(), bytes) ||
+    if (size != static_cast<int>(known->checksum.size()) ||
+        !std::equal(known->checksum.begin(), known->checksum.end(), bytes) ||
         known != migrations.begin() + static_cast<std::ptrdiff_t>(level)) {
       status = err(fmt::format("The backup's database was changed outside Tesmora (migration {} differs).", version));
       break;
@@ -153,7 +155,8 @@ Status check_archive_schema(const std::filesystem::path& db_file) {
   for (const bool tables : {true, false})
     for (const auto& object : expected)
       if ((object.type == "table") == tables && !objects.contains(object))
-        return err(fmt::format("The backup's database lacks the {} \"{}\", so it is not used.", object.type, object.name));
+        return err(
+            fmt::format("The backup's database lacks the {} \"{}\", so it is not used.", object.type, object.name));
   return {};
 }
 
@@ -165,7 +168,8 @@ Status check_restored_rows(const std::filesystem::path& db_file) {
   // Runs each query's rows through `check`; the first failure ends it.
   auto each = [&](const char* sql, auto check) -> Status {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK) return err(std::string(sqlite3_errmsg(db.get())));
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+      return err(std::string(sqlite3_errmsg(db.get())));
     Status status;
     int step = SQLITE_OK;
     while (status && (step = sqlite3_step(stmt)) == SQLITE_ROW) status = check(stmt);
@@ -182,10 +186,12 @@ Status check_restored_rows(const std::filesystem::path& db_file) {
            [&](sqlite3_stmt* row) -> Status {
              const std::string id = text(row, 0);
              if (!is_safe_path_component(id)) {
-               return err(fmt::format("The backup holds a guide whose id cannot be a folder name ({}), so it is not restored.", id));
+               return err(fmt::format(
+                   "The backup holds a guide whose id cannot be a folder name ({}), so it is not restored.", id));
              }
              if (sqlite3_column_int64(row, 1) > kLargestText || sqlite3_column_int64(row, 2) > kLargestText) {
-               return err("The backup holds a guide whose title or description is larger than 1 MB, so it is not restored.");
+               return err(
+                   "The backup holds a guide whose title or description is larger than 1 MB, so it is not restored.");
              }
              return {};
            }));
@@ -211,7 +217,8 @@ Status check_restored_rows(const std::filesystem::path& db_file) {
     }
     if (!inside) {
       return err(fmt::format(
-          "The backup holds a step whose screenshot path leads outside the library ({}), so it is not restored.", path));
+          "The backup holds a step whose screenshot path leads outside the library ({}), so it is not restored.",
+          path));
     }
     return {};
   });

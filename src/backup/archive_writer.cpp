@@ -23,8 +23,8 @@
 #include "util/posix_io.h"
 #include "util/step_hook.h"
 #include "util/text.h"
-#include "util/zip_entry.h"
 #include "util/time.h"
+#include "util/zip_entry.h"
 
 namespace tesmora::backup {
 namespace fs = std::filesystem;
@@ -84,8 +84,10 @@ Status walk_files(const fs::path& folder, Take take) {
         if (own && vanished(own)) continue;
         return fail(sec);
       }
-      if (st.type() == fs::file_type::directory) pending.push_back(path);
-      else if (st.type() == fs::file_type::regular) TRY(take(path));
+      if (st.type() == fs::file_type::directory)
+        pending.push_back(path);
+      else if (st.type() == fs::file_type::regular)
+        TRY(take(path));
     }
     if (ec && !vanished(ec)) return fail(ec);
   }
@@ -135,7 +137,8 @@ Status collect_storage_files(FileList& list, const fs::path& storage_root, const
       return {};
     }));
   }
-  std::sort(list.begin(), list.end(), [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
+  std::sort(list.begin(), list.end(),
+            [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
   return {};
 }
 
@@ -149,7 +152,9 @@ std::optional<std::string> storage_relative_name(const fs::path& root, const fs:
   return rel;
 }
 
-std::string storage_entry_name(std::string_view relative) { return std::string(kStoragePrefix) + std::string(relative); }
+std::string storage_entry_name(std::string_view relative) {
+  return std::string(kStoragePrefix) + std::string(relative);
+}
 
 std::string remap_step_image_path(std::string_view old_path, std::string_view guide_id) {
   std::string upper(old_path);
@@ -228,8 +233,7 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
       st->valid = ZIP_STAT_SIZE;
       return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_FREE:
       if (s->fd >= 0) ::close(s->fd);
       zip_error_fini(&s->error);
@@ -238,9 +242,7 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    default: zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
@@ -352,7 +354,8 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create_retrying(const fs::
     auto created = create(destination);
     if (created) return created;
     if (attempt == 5) {
-      return err("Failed to create ZIP file at " + destination.string() + " after multiple attempts: " + created.error());
+      return err("Failed to create ZIP file at " + destination.string() +
+                 " after multiple attempts: " + created.error());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
   }

@@ -12,8 +12,8 @@
 #include "backup/archive_writer.h"
 #include "backup/manifest.h"
 #include "db/pool_settings.h"
-#include "util/f32_text.h"
 #include "util/create_folders.h"
+#include "util/f32_text.h"
 #include "util/temp_folder.h"
 
 namespace tesmora::backup {

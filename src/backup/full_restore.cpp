@@ -17,10 +17,10 @@
 #include "backup/copy_tree.h"
 #include "backup/full_backup.h"
 #include "db/settings.h"
-#include "util/step_hook.h"
 #include "util/atomic_file.h"
 #include "util/create_folders.h"
 #include "util/read_file.h"
+#include "util/step_hook.h"
 #include "util/temp_folder.h"
 
 namespace tesmora::backup {
@@ -52,7 +52,8 @@ Status keep_machine_settings(const db::Pool& live, const fs::path& staged_db) {
     if (rc != SQLITE_DONE) return err(sqlite3_errmsg(db.get()));
     return {};
   };
-  if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
+  if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return err(sqlite3_errmsg(db.get()));
   for (const auto& [key, value] : values) {
     Status kept = value ? run("REPLACE INTO settings (key, value) VALUES (?, ?)", key, value)
                         : run("DELETE FROM settings WHERE key = ?", key, std::nullopt);
@@ -62,8 +63,9 @@ Status keep_machine_settings(const db::Pool& live, const fs::path& staged_db) {
     }
   }
   if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
-  std::fprintf(stderr, "Restore: this computer's own settings were kept over the backup's (team folders, backup "
-                       "folder and schedule, start at sign-in, network checks, release address).\n");
+  std::fprintf(stderr,
+               "Restore: this computer's own settings were kept over the backup's (team folders, backup "
+               "folder and schedule, start at sign-in, network checks, release address).\n");
   return {};
 }
 
@@ -114,7 +116,8 @@ Status copy_staged_tree(const fs::path& source, const fs::path& target, core::Ap
   }
   if (ec) return err("Restore tree walk: " + ec.message());
   TRY(copy_tree(source, target, {true, "Restore tree walk: ", [&](uint64_t copied) {
-                                   if (progress) emit_backup_import_progress(progress, progress_in_window(from, to, copied, files));
+                                   if (progress)
+                                     emit_backup_import_progress(progress, progress_in_window(from, to, copied, files));
                                  }}));
   emit_backup_import_progress(progress, to);
   return {};

@@ -7,8 +7,8 @@
 // starts anew on the restored files.
 
 #include <filesystem>
-#include <string>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/app.h"
@@ -25,7 +25,8 @@ Status copy_staged_tree(const std::filesystem::path& source, const std::filesyst
 // Sets `restart_needed` once the live database has been closed: from then on
 // every ending, success or failure, needs the program to start again. The
 // caller asks for that restart after the page has its answer.
-Status run_full_restore(core::App& app, core::AppState& state, const std::filesystem::path& source, bool& restart_needed);
+Status run_full_restore(core::App& app, core::AppState& state, const std::filesystem::path& source,
+                        bool& restart_needed);
 
 // At start-up, before the storage folder is opened: finishes the swap of a
 // restore that ended between its two renames, and removes a copy that a

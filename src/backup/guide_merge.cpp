@@ -10,12 +10,12 @@
 #include "backup/copy_tree.h"
 #include "backup/full_backup.h"
 #include "backup/pack_archive.h"
-#include "util/step_hook.h"
 #include "db/guide_removal.h"
 #include "db/storage_layout.h"
 #include "db/transaction.h"
 #include "util/create_folders.h"
 #include "util/id.h"
+#include "util/step_hook.h"
 #include "util/text.h"
 #include "util/time.h"
 
@@ -97,8 +97,14 @@ Result<std::optional<ArchiveGuide>> read_archive_guide(const db::Pool& pool, con
   TRY(stmt.bind(1, id));
   if (!TRY(stmt.step())) return std::optional<ArchiveGuide>();
   auto text = [&](int c) { return stmt.is_null(c) ? std::optional<std::string>() : std::string(stmt.column_text(c)); };
-  ArchiveGuide g{std::string(stmt.column_text(0)), std::string(stmt.column_text(1)), text(2), text(3), text(4),
-                 text(5),                           text(6),                           text(7)};
+  ArchiveGuide g{std::string(stmt.column_text(0)),
+                 std::string(stmt.column_text(1)),
+                 text(2),
+                 text(3),
+                 text(4),
+                 text(5),
+                 text(6),
+                 text(7)};
   return std::optional<ArchiveGuide>(std::move(g));
 }
 

@@ -44,8 +44,9 @@ Status list_folder_files(FileList& list, const fs::path& storage, const fs::path
 Status take_pack_snapshot(const db::Pool& local_pool, const fs::path& snapshot, std::string_view kind_label,
                           const std::vector<PruneStatement>& pruning) {
   if (auto checked = run_statement(local_pool, "PRAGMA wal_checkpoint(TRUNCATE)"); !checked) {
-    std::fprintf(stderr, "%s\n",
-                 fmt::format("{}: wal_checkpoint(TRUNCATE) skipped ({}); continuing", kind_label, checked.error()).c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        fmt::format("{}: wal_checkpoint(TRUNCATE) skipped ({}); continuing", kind_label, checked.error()).c_str());
   }
   // The path is bound, never spliced into the statement.
   if (auto made = run_statement(local_pool, "VACUUM INTO ?", {snapshot.string()}); !made) {
@@ -92,8 +93,10 @@ Status write_guide_pack(core::App& app, core::AppState& state, std::string_view 
   for (const auto& id : ids) {
     TRY(list_folder_files(files, storage, TRY(db::project_images_dir(storage, id))));
   }
-  std::stable_sort(files.begin(), files.end(), [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
-  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::GuidePack}, *app.services().clock);
+  std::stable_sort(files.begin(), files.end(),
+                   [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
+  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::GuidePack},
+                           *app.services().clock);
 }
 
 Status write_preset_pack(core::App& app, core::AppState& state, std::string_view destination_text) {
@@ -113,8 +116,10 @@ Status write_preset_pack(core::App& app, core::AppState& state, std::string_view
                           {"DELETE FROM settings WHERE key NOT IN (?, ?, ?, ?, ?, ?, ?, ?)", keys}}));
   FileList files;
   TRY(list_folder_files(files, storage, db::preset_templates_dir(storage)));
-  std::stable_sort(files.begin(), files.end(), [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
-  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::PresetPack}, *app.services().clock);
+  std::stable_sort(files.begin(), files.end(),
+                   [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
+  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::PresetPack},
+                           *app.services().clock);
 }
 
 }  // namespace tesmora::backup

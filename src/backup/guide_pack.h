@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/manifest.h"
 #include "core/app.h"
 #include "core/state.h"
-#include "backup/manifest.h"
 #include "db/pool.h"
 #include "util/result.h"
 
@@ -27,8 +27,8 @@ struct PruneStatement {
 // VACUUM INTO `snapshot` from the local database, the pruning on the copy,
 // then VACUUM and close. `kind_label` names the pack in the checkpoint's
 // warning ("guide pack", "preset pack").
-Status take_pack_snapshot(const db::Pool& local_pool, const std::filesystem::path& snapshot, std::string_view kind_label,
-                          const std::vector<PruneStatement>& pruning);
+Status take_pack_snapshot(const db::Pool& local_pool, const std::filesystem::path& snapshot,
+                          std::string_view kind_label, const std::vector<PruneStatement>& pruning);
 
 // The eight settings a preset pack carries, in this order.
 inline constexpr std::string_view kPresetSettingKeys[] = {

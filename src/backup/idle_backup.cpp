@@ -4,10 +4,10 @@
 #include <chrono>
 #include <limits>
 
-#include "core/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
 #include "backup/prefs.h"
+#include "core/state.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "util/create_folders.h"

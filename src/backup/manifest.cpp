@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "util/hash.h"
+#include "util/json_depth.h"
 #include "util/json_type_error.h"
 #include "util/posix_io.h"
-#include "util/json_depth.h"
 
 namespace tesmora::backup {
 namespace {
@@ -80,7 +80,9 @@ ArchiveKind read_kind(const Json& value) {
 
 ManifestEntry read_entry(const Json& value) {
   if (value.is_array()) {
-    if (value.size() != 2) throw ShapeError("invalid length " + std::to_string(value.size()) + ", expected struct ManifestEntry with 2 elements");
+    if (value.size() != 2)
+      throw ShapeError("invalid length " + std::to_string(value.size()) +
+                       ", expected struct ManifestEntry with 2 elements");
     return {read_string(value[0], "path"), read_string(value[1], "sha256_hex")};
   }
   if (!value.is_object()) wrong_type(value, "struct ManifestEntry", "entries");
@@ -102,7 +104,8 @@ BackupManifest read_manifest(const Json& root) {
   if (root.is_array()) {
     // The values in key order: four required, three optional.
     if (root.size() < 4) {
-      throw ShapeError("invalid length " + std::to_string(root.size()) + ", expected struct BackupManifest with 7 elements");
+      throw ShapeError("invalid length " + std::to_string(root.size()) +
+                       ", expected struct BackupManifest with 7 elements");
     }
     if (root.size() > 7) throw ShapeError("trailing elements in struct BackupManifest");
     m.format_version = read_u32(root[0], "formatVersion");
@@ -171,12 +174,12 @@ std::string backup_manifest_to_pretty_json(const BackupManifest& m) {
   for (const auto& e : m.entries) entries.push_back(Out{{"path", e.path}, {"sha256_hex", e.sha256_hex}});
   auto optional = [](const std::optional<uint32_t>& v) { return v ? Out(*v) : Out(nullptr); };
   Out root = {{"formatVersion", m.format_version},
-               {"exportedAtUnixSecs", m.exported_at_unix_secs},
-               {"exporterAppSemver", m.exporter_app_semver},
-               {"entries", std::move(entries)},
-               {"archiveKind", archive_kind_name(m.archive_kind)},
-               {"collaborationVersion", optional(m.collaboration_version)},
-               {"collaborationStepCount", optional(m.collaboration_step_count)}};
+              {"exportedAtUnixSecs", m.exported_at_unix_secs},
+              {"exporterAppSemver", m.exporter_app_semver},
+              {"entries", std::move(entries)},
+              {"archiveKind", archive_kind_name(m.archive_kind)},
+              {"collaborationVersion", optional(m.collaboration_version)},
+              {"collaborationStepCount", optional(m.collaboration_step_count)}};
   return root.dump(2, ' ', false, Out::error_handler_t::replace);
 }
 

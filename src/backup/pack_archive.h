@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/app.h"
 #include "backup/manifest.h"
+#include "core/app.h"
 #include "db/pool.h"
 #include "util/result.h"
 #include "util/temp_folder.h"

@@ -104,8 +104,8 @@ Result<PresetsMergeResult> merge_presets_from_archive(core::App& app, core::AppS
   archive->close_pool();
   emit_backup_import_progress(&app, 0.65f);
   PresetsMergeResult result;
-  result.copied_template_files = TRY(copy_templates(archive->storage() / "branding" / "export_preset_templates",
-                                                    db::preset_templates_dir(storage)));
+  result.copied_template_files = TRY(
+      copy_templates(archive->storage() / "branding" / "export_preset_templates", db::preset_templates_dir(storage)));
   emit_backup_import_progress(&app, 0.80f);
   TRY(write_settings(state.pools.local_pool(), values));
   for (const auto& [key, value] : values) result.applied_keys.push_back(key);

@@ -126,7 +126,7 @@ bool team_folder_offline(core::App& app, const fs::path& team_folder) {
 }
 
 std::shared_ptr<const ProjectFileStates> project_file_states(const fs::path& team_folder,
-                                                            const std::vector<GuideVersion>& guides) {
+                                                             const std::vector<GuideVersion>& guides) {
   // Asked of every guide at every poll of the page.
   static FolderMemo<ProjectFileStates> memo;
   return memo.get(team_folder, [&] {

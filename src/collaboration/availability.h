@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/project_file.h"
+#include "core/app.h"
 #include "db/pool.h"
 #include "util/result.h"
 
@@ -52,7 +52,7 @@ GuideAvailability guide_availability_from_state(bool network_offline, bool libra
 // the watched folder stands still (a guide missing from it is read apart).
 using ProjectFileStates = std::map<std::string, ProjectFileStatus, std::less<>>;
 std::shared_ptr<const ProjectFileStates> project_file_states(const std::filesystem::path& team_folder,
-                                                            const std::vector<GuideVersion>& guides);
+                                                             const std::vector<GuideVersion>& guides);
 
 // The same from the state of the guide's project file as already read.
 GuideAvailability guide_availability_from_file(bool network_offline, bool library_offline,

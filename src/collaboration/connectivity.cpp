@@ -33,10 +33,7 @@ std::optional<long> probe(const std::string& url) {
   if (!handle) return std::nullopt;
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  set_up_get(h, {.schemes = "http,https",
-                 .timeout_ms = kLimitMs,
-                 .connect_timeout_ms = kLimitMs,
-                 .on_body = &discard});
+  set_up_get(h, {.schemes = "http,https", .timeout_ms = kLimitMs, .connect_timeout_ms = kLimitMs, .on_body = &discard});
   if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -58,8 +58,7 @@ core::TeamFolderServices team_folder_services() {
   services.latest_collaboration_version = [](const fs::path& folder, const db::Pool& pool, std::string_view id) {
     return latest_collaboration_version(folder, pool, id);
   };
-  services.release_own_edit_lock = [](const fs::path& folder, std::string_view id,
-                                      std::string_view machine) -> Status {
+  services.release_own_edit_lock = [](const fs::path& folder, std::string_view id, std::string_view machine) -> Status {
     release_own_edit_lock(folder, id, machine);
     return {};
   };

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/identity.h"
 #include "collaboration/availability.h"
 #include "collaboration/connectivity.h"
 #include "collaboration/folder_retry.h"
@@ -13,8 +12,9 @@
 #include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
-#include "core/library_roots.h"
 #include "core/editing_identity.h"
+#include "core/identity.h"
+#include "core/library_roots.h"
 #include "db/pool_registry.h"
 #include "db/queries/project_queries.h"
 #include "db/settings.h"
@@ -67,7 +67,8 @@ Status check_available(core::App& app, core::AppState& state, const fs::path& te
     return guide_availability_from_state(!online, folder_offline, team_folder, version, guide_id);
   };
   GuideAvailability decision = TRY(decide());
-  if (decision.reason == AvailabilityReason::ContentNotSynced || decision.reason == AvailabilityReason::ContentOutdated) {
+  if (decision.reason == AvailabilityReason::ContentNotSynced ||
+      decision.reason == AvailabilityReason::ContentOutdated) {
     if (sync_project_from_json(team_folder, cache, guide_id).ok()) decision = TRY(decide());
   }
   if (decision.available) return {};
@@ -92,7 +93,8 @@ Result<bool> acquire_edit_lock(core::App& app, core::AppState& state, const std:
     drop_working_copy(app, state, library_id, team_folder, guide_id, machine_id);
     return false;
   }
-  const ProjectLock lock{machine_id, TRY(core::editing_author(app, state)), now + kEditLockLifetime, false, std::nullopt};
+  const ProjectLock lock{machine_id, TRY(core::editing_author(app, state)), now + kEditLockLifetime, false,
+                         std::nullopt};
   const std::string key = db::guide_key(library_id, guide_id);
 
   if (state.pools.working_pools().contains(key)) {
@@ -257,7 +259,8 @@ void keep_releasing(core::App& app, core::AppState& state, const std::string& li
       if (!team_folder_ready(team_folder.value())) continue;
       Status released = release_in_library(app, *state, library_id, guide_id, machine_id);
       if (merge_failed(released)) continue;
-      if (!released.ok()) std::fprintf(stderr, "Release of %s in the background: %s\n", guide_id.c_str(), released.error().c_str());
+      if (!released.ok())
+        std::fprintf(stderr, "Release of %s in the background: %s\n", guide_id.c_str(), released.error().c_str());
       break;
     }
     if (auto state = app.try_state()) {

@@ -4,9 +4,6 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/identity.h"
-#include "core/library_roots.h"
-#include "core/state.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_rows.h"
@@ -17,6 +14,9 @@
 #include "collaboration/watcher.h"
 #include "collaboration/working_copy.h"
 #include "core/editing_identity.h"
+#include "core/identity.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "db/guide_removal.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
@@ -155,8 +155,8 @@ Status move_guide_to_local(core::App& app, core::AppState& state, const std::str
   const std::string machine_id = core::get_machine_id(*app.services().identity);
   auto mutex = state.pools.edit_lock_mutex(library_id, guide_id);
   std::unique_lock hold(*mutex);
-  TRY(db::check_project_lock(cache, core::team_folder_of(state, library_id), state.team_folder_services.check_lock_file, guide_id, machine_id,
-                             *app.services().clock));
+  TRY(db::check_project_lock(cache, core::team_folder_of(state, library_id), state.team_folder_services.check_lock_file,
+                             guide_id, machine_id, *app.services().clock));
   if (auto team = core::team_folder_of(state, library_id)) {
     TRY(fold_working_copy(app, state, library_id, *team, guide_id, cache));
   }

@@ -43,7 +43,8 @@ Result<std::vector<GuideVersion>> guide_versions(const db::Pool& pool) {
   auto lease = TRY(pool.acquire());
   auto stmt = TRY((*lease).prepare("SELECT id, collaboration_version FROM projects"));
   std::vector<GuideVersion> out;
-  while (TRY(stmt.step())) out.push_back(GuideVersion{std::string(stmt.column_text(0)), static_cast<int32_t>(stmt.column_int64(1))});
+  while (TRY(stmt.step()))
+    out.push_back(GuideVersion{std::string(stmt.column_text(0)), static_cast<int32_t>(stmt.column_int64(1))});
   return out;
 }
 
@@ -85,7 +86,8 @@ Status insert_moved_guide(const db::Pool& pool, const db::Project& g, const std:
   auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
   auto row = TRY(conn.prepare(
       "INSERT INTO projects (id, title, description, created_at, updated_at, theme_id, is_synced, author_name, "
-      "author_machine_id, last_author, last_machine_id, collaboration_version) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, "
+      "author_machine_id, last_author, last_machine_id, collaboration_version) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, "
+      "?, "
       "?)"));
   TRY(row.bind_all(g.id, g.title, g.description, g.created_at, g.updated_at, g.theme_id, g.author_name,
                    g.author_machine_id, g.last_author, g.last_machine_id, g.collaboration_version));

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/identity.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_moves.h"
 #include "collaboration/guide_rows.h"
@@ -20,6 +19,7 @@
 #include "collaboration/publish.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/working_copy.h"
+#include "core/identity.h"
 #include "db/change_watch.h"
 #include "db/guide_removal.h"
 #include "db/pool_open.h"
@@ -94,8 +94,7 @@ std::vector<std::string> leftover_copy_ids(const fs::path& working_dir) {
 }
 
 void reconcile_one(core::App& app, core::AppState& state, std::string_view library_id, const fs::path& team_folder,
-                   const db::Pool& cache, const fs::path& file, const std::string& id,
-                   const std::string& machine_id) {
+                   const db::Pool& cache, const fs::path& file, const std::string& id, const std::string& machine_id) {
   auto mutex = state.pools.edit_lock_mutex(library_id, id);
   std::unique_lock hold(*mutex);
   // A copy this run has open is in use, not left over (Linux would let it
@@ -115,7 +114,8 @@ void reconcile_one(core::App& app, core::AppState& state, std::string_view libra
     say(stdout, "Found working DB for project " + id + " but no active lock exists, deleting stale local copy...");
     discard_working_copy(file, "no edit lock of this machine");
   } else if (lock->machine_id != machine_id) {
-    say(stdout, "Found working DB for project " + id + " but lock is held by someone else, deleting stale local copy...");
+    say(stdout,
+        "Found working DB for project " + id + " but lock is held by someone else, deleting stale local copy...");
     discard_working_copy(file, "the edit lock is held by another machine");
   } else {
     say(stdout, "Found abandoned working DB for project " + id + ", merging back...");
@@ -219,8 +219,9 @@ Status sync_project_from_json(const fs::path& team_folder, const db::Pool& cache
   return upsert_project_export(cache, data);
 }
 
-Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, const std::set<std::string>& protected_ids,
-                          std::string_view machine_id, const platform::Clock& clock) {
+Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache,
+                          const std::set<std::string>& protected_ids, std::string_view machine_id,
+                          const platform::Clock& clock) {
   const fs::path projects = projects_dir(team_folder);
   if (!entry_exists(projects)) return {};
   std::set<std::string> kept = protected_ids;
@@ -303,8 +304,8 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache, co
       continue;
     }
     const bool read_here = file.ok() && find_project_dir(team_folder, *id) == folder;
-    Result<ProjectExportData> data =
-        read_here ? Result<ProjectExportData>(std::move(file).value()) : read_project_file(find_project_dir(team_folder, *id));
+    Result<ProjectExportData> data = read_here ? Result<ProjectExportData>(std::move(file).value())
+                                               : read_project_file(find_project_dir(team_folder, *id));
     if (!data.ok()) {
       say(stderr, "Skipping sync for project " + *id + ": " + data.error());
       continue;

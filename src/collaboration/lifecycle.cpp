@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/library_roots.h"
-#include "util/guarded.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/project_file.h"
 #include "collaboration/watcher.h"
+#include "core/library_roots.h"
 #include "db/pool_open.h"
 #include "db/pool_registry.h"
 #include "db/storage_layout.h"
+#include "util/guarded.h"
 #include "util/id.h"
 #include "util/text.h"
 
@@ -101,9 +101,8 @@ Result<CollaborativeLibrary> add_collaboration_library(core::App& app, core::App
     }
     return connected.release_error();
   }
-  app.runtime().spawn("start_added_library", [&app, id = added.id, path] {
-    start_library_in_background(app, id, path);
-  });
+  app.runtime().spawn("start_added_library",
+                      [&app, id = added.id, path] { start_library_in_background(app, id, path); });
   return added;
 }
 

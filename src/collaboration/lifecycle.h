@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/library_registry.h"
 #include "core/library_watcher.h"
 #include "core/state.h"
-#include "core/library_registry.h"
 #include "db/pool.h"
 #include "util/result.h"
 

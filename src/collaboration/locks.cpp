@@ -12,11 +12,11 @@
 #include "collaboration/folder_changes.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
-#include "util/file_identity.h"
 #include "db/models/json_reader.h"
 #include "db/models/json_writer.h"
 #include "db/queries/project_lock.h"
 #include "util/atomic_file.h"
+#include "util/file_identity.h"
 #include "util/text.h"
 
 namespace tesmora::collaboration {
@@ -76,8 +76,10 @@ Result<ProjectLock> read_lock_file(const fs::path& path) {
   }
   ProjectLock lock = std::move(*known);
   if (identity) {
-    const Timestamp written{std::chrono::duration_cast<TimestampDuration>(std::chrono::nanoseconds(identity->modified_ns))};
-    lock.expires_at = std::min(lock.expires_at, written + std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime));
+    const Timestamp written{
+        std::chrono::duration_cast<TimestampDuration>(std::chrono::nanoseconds(identity->modified_ns))};
+    lock.expires_at =
+        std::min(lock.expires_at, written + std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime));
   }
   return lock;
 }
@@ -87,8 +89,8 @@ Result<ProjectLock> read_lock_file(const fs::path& path) {
 bool stale(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
-  const auto modified = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+  const auto modified =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
   return std::chrono::system_clock::now() - modified > kUnreadableLockGrace;
 }
@@ -296,8 +298,7 @@ LockFiles read_all_lock_files(const fs::path& team_folder) {
 std::optional<ProjectLock> current_edit_lock(const fs::path& team_folder, std::string_view guide_id,
                                              std::string_view machine_id, Timestamp now) {
   return lock_in_force(
-      read_edit_lock(team_folder, guide_id), [&] { return lock_file_copies(team_folder, guide_id); }, machine_id,
-      now);
+      read_edit_lock(team_folder, guide_id), [&] { return lock_file_copies(team_folder, guide_id); }, machine_id, now);
 }
 
 std::optional<ProjectLock> LockFiles::own_lock(std::string_view guide_id) const {

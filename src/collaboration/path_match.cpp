@@ -1,7 +1,7 @@
 #include "collaboration/path_match.h"
 
-#include "core/library_roots.h"
 #include "collaboration/project_file.h"
+#include "core/library_roots.h"
 #include "db/guide_removal.h"
 #include "util/text.h"
 

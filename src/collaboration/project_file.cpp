@@ -6,9 +6,9 @@
 
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
-#include "util/file_identity.h"
 #include "db/models/json_writer.h"
 #include "util/atomic_file.h"
+#include "util/file_identity.h"
 #include "util/posix_io.h"
 #include "util/text.h"
 
@@ -62,12 +62,12 @@ Result<ProjectExportData> parse_project_file(std::string_view text) {
 Result<ProjectExportData> read_project_file(const fs::path& folder) {
   // A guide folder that is a link would make the team folder's reader read
   // whatever it points to.
-  if (struct stat st {}; ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (struct stat st{}; ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     return err("The guide folder is a link: " + folder.string());
   }
-  const std::string text = TRY(read_regular_file(folder / "project.json",
-                                                 {kMaxProjectFileBytes, "The project file is larger than 64 MiB."},
-                                                 /*follow_links=*/false));
+  const std::string text =
+      TRY(read_regular_file(folder / "project.json", {kMaxProjectFileBytes, "The project file is larger than 64 MiB."},
+                            /*follow_links=*/false));
   return parse_project_file(text);
 }
 
@@ -121,7 +121,8 @@ void give_guide_new_id(ProjectExportData& data, const std::string& new_id,
   for (db::Step& step : data.steps) {
     step.id = step_id(step.id);
     step.project_id = new_id;
-    if (step.image_path.starts_with(old_prefix)) step.image_path = new_prefix + step.image_path.substr(old_prefix.size());
+    if (step.image_path.starts_with(old_prefix))
+      step.image_path = new_prefix + step.image_path.substr(old_prefix.size());
   }
 }
 

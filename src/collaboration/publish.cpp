@@ -165,7 +165,9 @@ Status recover_interrupted_publishes(const fs::path& team_folder) {
   // after the prefix.
   for (const fs::path& entry : again.value()) {
     const std::string name = lossy_name(entry);
-    const std::size_t prefix = is_staging_name(name) ? kPublishPrefix.size() : is_trash_name(name) ? kTrashPrefix.size() : 0;
+    const std::size_t prefix = is_staging_name(name) ? kPublishPrefix.size()
+                               : is_trash_name(name) ? kTrashPrefix.size()
+                                                     : 0;
     if (prefix == 0 || name.size() < prefix + kUuidTextSize) continue;
     if (guides.contains(name.substr(prefix, kUuidTextSize))) (void)remove_dir_with_retry(entry);
   }

@@ -27,8 +27,8 @@ std::optional<int32_t> latest_collaboration_version(const std::filesystem::path&
   return higher(file, row_version(db::load_project(pool, guide_id)));
 }
 
-std::optional<int32_t> latest_collaboration_version(const std::filesystem::path& team_folder,
-                                                    db::Connection& conn, std::string_view guide_id) {
+std::optional<int32_t> latest_collaboration_version(const std::filesystem::path& team_folder, db::Connection& conn,
+                                                    std::string_view guide_id) {
   const auto file = shared_project_version(team_folder, guide_id);
   return higher(file, row_version(db::load_project(conn, guide_id)));
 }

@@ -19,8 +19,8 @@ namespace tesmora::collaboration {
 // the database; either alone when only one is known.
 std::optional<int32_t> latest_collaboration_version(const std::filesystem::path& team_folder, const db::Pool& pool,
                                                     std::string_view guide_id);
-std::optional<int32_t> latest_collaboration_version(const std::filesystem::path& team_folder,
-                                                    db::Connection& conn, std::string_view guide_id);
+std::optional<int32_t> latest_collaboration_version(const std::filesystem::path& team_folder, db::Connection& conn,
+                                                    std::string_view guide_id);
 
 // Clears every finished release lock of the library.
 void sweep_release_locks(const std::filesystem::path& team_folder, const db::Pool& cache_pool,

@@ -5,13 +5,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/library_roots.h"
-#include "core/state.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/working_copy.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "db/pool_open.h"
 #include "db/queries/project_queries.h"
 #include "db/storage_layout.h"
@@ -52,12 +52,13 @@ void tell_edits_set_aside(core::App& app, const std::string& library_id, const s
                           const db::Pool& cache, const std::string& message) {
   std::string title;
   if (auto guide = db::load_project(cache, guide_id); guide.ok() && guide.value()) title = guide.value()->title;
-  (void)app.emit(kEditsSetAsideEvent,
-                 platform::Json{{"libraryId", library_id}, {"projectId", guide_id}, {"title", title}, {"message", message}});
+  (void)app.emit(
+      kEditsSetAsideEvent,
+      platform::Json{{"libraryId", library_id}, {"projectId", guide_id}, {"title", title}, {"message", message}});
 }
 
-Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state, const std::string& library_id,
-                                                    const std::string& guide_id) {
+Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state,
+                                                    const std::string& library_id, const std::string& guide_id) {
   TRY(check_identifier(guide_id));
   TRY(core::ensure_capture_idle(state));
   const fs::path team = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));

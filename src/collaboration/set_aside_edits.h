@@ -28,7 +28,7 @@ void tell_edits_set_aside(core::App& app, const std::string& library_id, const s
 // The newest kept copy of the guide becomes a new local guide titled
 // "<title> (my edits)", with the team folder's screenshots of the guide
 // copied; the kept copy then goes. The new guide.
-Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state, const std::string& library_id,
-                                                    const std::string& guide_id);
+Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state,
+                                                    const std::string& library_id, const std::string& guide_id);
 
 }  // namespace tesmora::collaboration

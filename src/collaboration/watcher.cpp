@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/state.h"
 #include "collaboration/folder_changes.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/locks.h"
 #include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/watcher_sync.h"
+#include "core/state.h"
 #include "util/file_identity.h"
 #include "util/text.h"
 
@@ -111,7 +111,8 @@ struct LibraryChanges {
 namespace {
 
 void handle_library_change(const std::shared_ptr<LibraryChanges>& changes, const std::vector<fs::path>& paths) {
-  const bool json = std::any_of(paths.begin(), paths.end(), [](const fs::path& p) { return has_extension(p, ".json"); });
+  const bool json =
+      std::any_of(paths.begin(), paths.end(), [](const fs::path& p) { return has_extension(p, ".json"); });
   if (json) {
     changes->rebuild();
   } else {
@@ -151,27 +152,28 @@ void on_library_fs_event(const std::shared_ptr<LibraryChanges>& changes, const p
     std::fprintf(stderr, "%s\n", line.c_str());
     return;
   }
-  const bool json = std::any_of(event.paths.begin(), event.paths.end(),
-                                [](const fs::path& p) { return has_extension(p, ".json"); });
-  const bool lock = std::any_of(event.paths.begin(), event.paths.end(),
-                                [](const fs::path& p) { return has_extension(p, ".lock"); });
+  const bool json =
+      std::any_of(event.paths.begin(), event.paths.end(), [](const fs::path& p) { return has_extension(p, ".json"); });
+  const bool lock =
+      std::any_of(event.paths.begin(), event.paths.end(), [](const fs::path& p) { return has_extension(p, ".lock"); });
   if (!json && !lock) return;
   // A rebuild already waiting will read this change too.
   if (json && !changes->queue_rebuild()) return;
-  changes->app.runtime().spawn("library change", [changes, paths = event.paths] { handle_library_change(changes, paths); });
+  changes->app.runtime().spawn("library change",
+                               [changes, paths = event.paths] { handle_library_change(changes, paths); });
 }
 
 Result<std::unique_ptr<core::LibraryWatcher>> start_library_watcher(core::App& app, const std::string& library_id,
-                                                                   const fs::path& team_folder) {
+                                                                    const fs::path& team_folder) {
   auto watcher = app.services().folder_watcher;
   if (!watcher) return err("File watching is not available: " + team_folder.string());
   auto changes = std::make_shared<LibraryChanges>(app, library_id, team_folder);
-  auto watch = TRY(watcher->watch(team_folder, [changes](const platform::FolderEvent& event) {
-    on_library_fs_event(changes, event);
-  }));
+  auto watch = TRY(watcher->watch(
+      team_folder, [changes](const platform::FolderEvent& event) { on_library_fs_event(changes, event); }));
   auto running = std::make_shared<std::atomic<bool>>(true);
   app.runtime().spawn("library poll", [changes, running] { poll_library_changes(changes, running); });
-  return std::unique_ptr<core::LibraryWatcher>(std::make_unique<TeamFolderWatcher>(team_folder, std::move(watch), running));
+  return std::unique_ptr<core::LibraryWatcher>(
+      std::make_unique<TeamFolderWatcher>(team_folder, std::move(watch), running));
 }
 
 TeamFolderWatcher::TeamFolderWatcher(fs::path team_folder, std::unique_ptr<platform::FolderWatch> watch,
@@ -224,9 +226,9 @@ std::string project_files_fingerprint(const fs::path& team_folder) {
     const std::string name = entry->d_name;
     if (name.starts_with(".") || !is_valid_utf8(name)) continue;
     struct stat st {};
-    const bool folder = entry->d_type == DT_DIR ||
-                        (entry->d_type == DT_UNKNOWN && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISDIR(st.st_mode));
+    const bool folder =
+        entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN &&
+                                    ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
     if (!folder) continue;
     // A folder named by its guide id needs no look inside; only other
     // names (copies made by a synchronisation client) are read for theirs.

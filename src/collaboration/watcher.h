@@ -46,7 +46,7 @@ class TeamFolderWatcher final : public core::LibraryWatcher {
 // Watches the team folder and starts its poll task; fails with the file
 // watcher's error (no poll task then).
 Result<std::unique_ptr<core::LibraryWatcher>> start_library_watcher(core::App& app, const std::string& library_id,
-                                                                   const std::filesystem::path& team_folder);
+                                                                    const std::filesystem::path& team_folder);
 
 struct LibraryChanges;
 // The watcher's callback: a notification naming a ".json" file queues one

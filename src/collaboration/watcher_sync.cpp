@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/identity.h"
 #include "collaboration/library_cache.h"
+#include "core/identity.h"
 #include "db/storage_layout.h"
 
 namespace tesmora::collaboration {

@@ -61,7 +61,8 @@ Result<db::Pool> create_from_json(const fs::path& file, const fs::path& team_fol
     return err("The project file of " + std::string(guide_id) + " holds another guide: " + data.project.id);
   }
   for (const db::Step& step : data.steps) {
-    if (step.project_id != guide_id) return err("Step " + step.id + " belongs to another guide (" + step.project_id + ")");
+    if (step.project_id != guide_id)
+      return err("Step " + step.id + " belongs to another guide (" + step.project_id + ")");
   }
   return build_copy(file, data.project, data.steps);
 }

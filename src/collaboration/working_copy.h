@@ -35,8 +35,8 @@ Result<db::Pool> open_working_db(const platform::Folders& folders, const std::fi
 // Publishes the copy's guide to the team folder, writes it into the cache
 // and deletes the copy. Nothing when there is no copy (or no guide in it).
 Result<std::optional<db::Project>> merge_working_db(const platform::Folders& folders,
-                                                    const std::filesystem::path& team_folder,
-                                                    std::string_view guide_id, const db::Pool& cache);
+                                                    const std::filesystem::path& team_folder, std::string_view guide_id,
+                                                    const db::Pool& cache);
 
 // The team folder holds exactly the copy's guide: a release that published
 // it and ended before removing the copy.

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/state.h"
 #include "backup/archive_writer.h"
 #include "backup/full_backup.h"
 #include "backup/full_restore.h"
 #include "backup/inspection.h"
 #include "backup/prefs.h"
+#include "core/state.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "util/text.h"

@@ -6,21 +6,21 @@
 
 #include <fmt/format.h>
 
-#include "core/library_roots.h"
 #include "commands/export_docx.h"
 #include "commands/export_request.h"
+#include "core/library_roots.h"
 #include "db/export_branding.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "exporter/file_bytes.h"
-#include "util/f32_text.h"
-#include "util/file_stem.h"
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
 #include "util/atomic_file.h"
+#include "util/f32_text.h"
+#include "util/file_stem.h"
 #include "util/id.h"
 #include "util/text.h"
 
@@ -88,8 +88,8 @@ Status export_guide(const BulkContext& ctx, const ExportSource& guide,
         if (!browsers) return err("Failed to launch headless browser: no headless browser is available");
         return exporter::write_guide_pdf(*browsers, in, output);
       }
-      return write_file_atomically_in_pieces(output,
-                                             [&](const PieceWriter& write) { return exporter::write_guide_html(in, write); });
+      return write_file_atomically_in_pieces(
+          output, [&](const PieceWriter& write) { return exporter::write_guide_html(in, write); });
     }
     case ExportFormat::Markdown: {
       exporter::MarkdownExportInput in{.source = guide, .output_path = output};

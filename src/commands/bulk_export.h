@@ -3,9 +3,9 @@
 // Bulk export: several guides into one folder, one file per guide, in one
 // format, with progress across all guides.
 
+#include "commands/bulk_export_request.h"
 #include "core/call.h"
 #include "core/state.h"
-#include "commands/bulk_export_request.h"
 
 namespace tesmora::commands {
 

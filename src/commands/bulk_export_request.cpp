@@ -55,8 +55,8 @@ Result<std::map<std::string, std::string, std::less<>>> text_map(const Json& v) 
 
 enum Field { kIds, kFormat, kOutputDir, kOverrides, kLocale, kPreset, kLibraries, kFieldCount };
 constexpr std::array<std::string_view, kFieldCount> kKeys = {
-    "projectIds", "format", "outputDir", "instructionOverridesByProject", "exportLocale", "brandingPreset",
-    "libraryIdsByProject"};
+    "projectIds",   "format",         "outputDir",          "instructionOverridesByProject",
+    "exportLocale", "brandingPreset", "libraryIdsByProject"};
 
 Status read_field(BulkExportProjectsRequest& r, int field, const Json& v) {
   const bool absent = v.is_null();
@@ -134,7 +134,8 @@ Result<BulkExportProjectsRequest> read_bulk_export_request(const Json& value) {
     }
   }
   for (int f : {kIds, kFormat, kOutputDir}) {
-    if (!seen[static_cast<std::size_t>(f)]) return err(fmt::format("missing field `{}`", kKeys[static_cast<std::size_t>(f)]));
+    if (!seen[static_cast<std::size_t>(f)])
+      return err(fmt::format("missing field `{}`", kKeys[static_cast<std::size_t>(f)]));
   }
   return r;
 }

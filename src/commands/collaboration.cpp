@@ -1,12 +1,12 @@
 #include "commands/collaboration.h"
 
-#include "core/identity.h"
-#include "core/state.h"
-#include "core/library_roots.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/lifecycle.h"
-#include "core/library_registry.h"
 #include "commands/guide_frame.h"
+#include "core/identity.h"
+#include "core/library_registry.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "db/settings.h"
 #include "util/text.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/call.h"
 #include "commands/export_request.h"
+#include "core/call.h"
 #include "exporter/docx/guide_docx.h"
 
 namespace tesmora::commands {

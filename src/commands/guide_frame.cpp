@@ -1,8 +1,8 @@
 #include "commands/guide_frame.h"
 
+#include "collaboration/edit_guard.h"
 #include "core/identity.h"
 #include "core/library_roots.h"
-#include "collaboration/edit_guard.h"
 #include "db/queries/project_lock.h"
 #include "db/settings.h"
 #include "util/id.h"
@@ -15,7 +15,8 @@ Status check_identifiers(std::initializer_list<std::string_view> ids) {
 }
 
 Status GuideEdit::check_lock(std::string_view project_id) const {
-  TRY(db::check_project_lock(pool, editor.team_folder, editor.team_check, project_id, *editor.machine_id, *editor.clock));
+  TRY(db::check_project_lock(pool, editor.team_folder, editor.team_check, project_id, *editor.machine_id,
+                             *editor.clock));
   if (needs_working_copy) return err(std::string(db::kNotOpenForEditing));
   return {};
 }
@@ -43,8 +44,7 @@ Result<GuideEdit> begin_guide_edit(core::Call& call, core::AppState& state,
 }
 
 Result<GuideEdit> begin_checked_guide_edit(core::Call& call, core::AppState& state,
-                                           const std::optional<std::string>& library_id,
-                                           std::string_view project_id) {
+                                           const std::optional<std::string>& library_id, std::string_view project_id) {
   auto edit = TRY(begin_guide_edit(call, state, library_id, project_id));
   TRY(edit.check_lock(project_id));
   return edit;

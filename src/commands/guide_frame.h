@@ -48,7 +48,6 @@ Result<GuideEdit> begin_guide_edit(core::Call& call, core::AppState& state,
 
 // The same, followed by the edit-lock check of `project_id`.
 Result<GuideEdit> begin_checked_guide_edit(core::Call& call, core::AppState& state,
-                                           const std::optional<std::string>& library_id,
-                                           std::string_view project_id);
+                                           const std::optional<std::string>& library_id, std::string_view project_id);
 
 }  // namespace tesmora::commands

@@ -1,7 +1,7 @@
 #include "commands/logo.h"
 
-#include "core/state.h"
 #include "commands/branding_upload.h"
+#include "core/state.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "util/atomic_file.h"
@@ -16,7 +16,8 @@ Result<core::Json> upload_logo(core::Call& call) {
   auto storage = TRY(db::storage_dir(*call.app().services().folders));
   TRY(db::ensure_branding_dir(storage));
   std::string file_name = "logo." + ext;
-  TRY(copy_file_atomically(source, db::branding_dir(storage) / file_name, {kMaxUploadImageBytes, kUploadImageTooLarge}));
+  TRY(copy_file_atomically(source, db::branding_dir(storage) / file_name,
+                           {kMaxUploadImageBytes, kUploadImageTooLarge}));
   std::string relative = "branding/" + file_name;
   TRY(db::write_setting(state->pools.local_pool(), kCustomLogoUrlKey, relative));
   return core::Json(relative);

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/state.h"
 #include "backup/full_backup.h"
 #include "backup/guide_merge.h"
 #include "backup/guide_pack.h"
 #include "backup/preset_merge.h"
+#include "core/state.h"
 #include "db/storage_layout.h"
 #include "util/id.h"
 #include "util/text.h"

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/state.h"
 #include "commands/branding_upload.h"
 #include "commands/pdf_template_conversion.h"
+#include "core/state.h"
 #include "db/branding_paths.h"
 #include "db/export_presets.h"
 #include "db/settings.h"
@@ -51,7 +51,8 @@ Result<std::string> store_template(core::Call& call, const std::string& source, 
     return relative;
   }
   std::string name = uuid + "." + ext;
-  TRY(copy_file_atomically(source, db::preset_templates_dir(storage) / name, {kMaxUploadImageBytes, kUploadImageTooLarge}));
+  TRY(copy_file_atomically(source, db::preset_templates_dir(storage) / name,
+                           {kMaxUploadImageBytes, kUploadImageTooLarge}));
   return std::string(kTemplatesFolder) + "/" + name;
 }
 
@@ -91,8 +92,7 @@ Result<core::Json> upload_pdf_template(core::Call& call) {
   TRY(db::ensure_preset_templates_dir(storage));
   std::string relative = TRY(store_template(call, source, storage));
   if (skip_commit) return core::Json(relative);
-  TRY(change_active_preset(state->pools.local_pool(),
-                           [&](db::ExportPreset& p) { p.pdf_template_path = relative; }));
+  TRY(change_active_preset(state->pools.local_pool(), [&](db::ExportPreset& p) { p.pdf_template_path = relative; }));
   return core::Json(relative);
 }
 

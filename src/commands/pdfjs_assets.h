@@ -16,7 +16,8 @@ inline constexpr std::string_view kPdfjsOrigin = "https://pdfjs.tesmora.invalid"
 inline constexpr std::string_view kPdfjsMainUrl = "https://pdfjs.tesmora.invalid/pdf.min.mjs";
 inline constexpr std::string_view kPdfjsWorkerUrl = "https://pdfjs.tesmora.invalid/pdf.worker.min.mjs";
 inline constexpr std::string_view kPdfjsMainSha384 = "6MTG6VynDVMfHzijur0VKc9BdrA6HaXHZd+pK6iGWh2acDj3CibR0CRwHizMoy1N";
-inline constexpr std::string_view kPdfjsWorkerSha384 = "/+r9qqXFj/8aZJ0d2yiuf6sqAR9T1UyN6NdZoI8cMvzccicdUNx62wDS8JsPedce";
+inline constexpr std::string_view kPdfjsWorkerSha384 =
+    "/+r9qqXFj/8aZJ0d2yiuf6sqAR9T1UyN6NdZoI8cMvzccicdUNx62wDS8JsPedce";
 
 // The embedded bytes of "pdf.min.mjs" or "pdf.worker.min.mjs".
 std::string_view pdfjs_file(std::string_view name);

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "commands/guide_frame.h"
 #include "core/library_roots.h"
 #include "core/state.h"
-#include "commands/guide_frame.h"
 #include "core/team_folder_services.h"
 #include "db/guide_removal.h"
 #include "db/queries/project_edits.h"
@@ -29,18 +29,18 @@ bool names_team_library(const std::optional<std::string>& library_id) {
 // The lock a team library's list shows for one guide: another machine's lock
 // in force, or a releasing lock until it expires or this machine has caught
 // up with the version it announced. Never this machine's own lock.
-std::optional<core::TeamFolderLock> shown_lock(const core::TeamFolderServices& services, const core::TeamFolderLockView& view,
-                                         const fs::path& folder, const db::Pool& pool, const std::string& guide_id,
-                                         const std::string& machine_id, Timestamp now) {
+std::optional<core::TeamFolderLock> shown_lock(const core::TeamFolderServices& services,
+                                               const core::TeamFolderLockView& view, const fs::path& folder,
+                                               const db::Pool& pool, const std::string& guide_id,
+                                               const std::string& machine_id, Timestamp now) {
   if (view.current) {
     if (auto lock = view.current(guide_id, machine_id, now)) return lock;
   }
   auto lock = view.own ? view.own(guide_id) : std::nullopt;
   if (!lock) return std::nullopt;
   if (lock->releasing) {
-    auto latest = services.latest_collaboration_version
-                      ? services.latest_collaboration_version(folder, pool, guide_id)
-                      : std::nullopt;
+    auto latest = services.latest_collaboration_version ? services.latest_collaboration_version(folder, pool, guide_id)
+                                                        : std::nullopt;
     const bool caught_up = lock->content_version && latest && *latest >= *lock->content_version;
     if (now < lock->expires_at && !caught_up) return lock;
     return std::nullopt;
@@ -69,11 +69,12 @@ void show_team_locks(core::App& app, core::AppState& state, const fs::path& fold
 
 // A shared guide leaves its team library: this machine's working copy is
 // closed and published, its lock given up and the copy's file removed.
-Status leave_team_library(core::App& app, core::AppState& state, const std::string& library_id,
-                          const std::string& id, const db::Pool& pool, const std::string& machine_id) {
+Status leave_team_library(core::App& app, core::AppState& state, const std::string& library_id, const std::string& id,
+                          const db::Pool& pool, const std::string& machine_id) {
   const std::string folder_text = TRY(core::find_collaborative_library(state.pools.local_pool(), library_id));
   const fs::path folder(folder_text);
-  TRY(db::check_project_lock(pool, folder, state.team_folder_services.check_lock_file, id, machine_id, *app.services().clock));
+  TRY(db::check_project_lock(pool, folder, state.team_folder_services.check_lock_file, id, machine_id,
+                             *app.services().clock));
   state.pools.close_working_pool(library_id, id);
 
   const auto& services = state.team_folder_services;

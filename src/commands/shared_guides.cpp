@@ -1,11 +1,11 @@
 #include "commands/shared_guides.h"
 
-#include "core/library_roots.h"
-#include "core/state.h"
 #include "collaboration/availability.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/guide_moves.h"
 #include "collaboration/set_aside_edits.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 
 namespace tesmora::commands {
 

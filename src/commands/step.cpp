@@ -3,11 +3,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/library_roots.h"
-#include "core/state.h"
 #include "commands/guide_frame.h"
 #include "commands/masked_image.h"
 #include "commands/step_image_file.h"
+#include "core/library_roots.h"
+#include "core/state.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_edits.h"
@@ -128,7 +128,8 @@ Result<core::Json> reorder_steps(core::Call& call) {
     TRY(check_identifiers({step_id}));
     // On the transaction's own connection: a working copy's pool has only
     // that one, and the check must see what the transaction is changing.
-    TRY(db::check_project_lock(conn, editor.team_folder, editor.team_check, project_id, *editor.machine_id, *editor.clock));
+    TRY(db::check_project_lock(conn, editor.team_folder, editor.team_check, project_id, *editor.machine_id,
+                               *editor.clock));
     TRY(db::set_step_position(conn, step_id, project_id, position));
   }
   TRY(db::touch_project(conn, project_id, editor.author, editor.machine_id, editor.clock->now()));

@@ -32,10 +32,8 @@ core::Json event_json(const updater::DownloadEvent& event) {
     case Kind::Started:
       return {{"event", "Started"},
               {"data", {{"contentLength", event.content_length ? core::Json(*event.content_length) : core::Json()}}}};
-    case Kind::Progress:
-      return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
-    case Kind::Finished:
-      break;
+    case Kind::Progress: return {{"event", "Progress"}, {"data", {{"chunkLength", event.chunk_length}}}};
+    case Kind::Finished: break;
   }
   return {{"event", "Finished"}};
 }
@@ -67,10 +65,9 @@ Result<core::Json> updater_download_and_install(core::Call& call) {
   // The offer is read again: only the release the user agreed to is installed.
   auto offer = TRY(updater::check_for_update(config, true));
   if (!offer || offer->version != version) return err("This update is no longer offered; check for updates again.");
-  auto installed = updater::download_and_install(config, *offer, program->executable(),
-                                                 [&](const updater::DownloadEvent& event) {
-                                                   (void)call.app().emit(kUpdaterProgressEvent, event_json(event));
-                                                 });
+  auto installed = updater::download_and_install(
+      config, *offer, program->executable(),
+      [&](const updater::DownloadEvent& event) { (void)call.app().emit(kUpdaterProgressEvent, event_json(event)); });
   if (!installed) {
     std::fprintf(stderr, "Update to %s failed: %s\n", version.c_str(), installed.error().c_str());
     return installed.release_error();

@@ -57,7 +57,8 @@ Result<CurlPtr<CURLU>> parse_url(std::string_view text) {
   // "http:///x": the parser would take the path's first part for the host.
   if (auto authority = text.find("://"); authority != std::string_view::npos) {
     const std::string_view rest = text.substr(authority + 3);
-    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') return err("builder error: URL has no host");
+    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#')
+      return err("builder error: URL has no host");
   }
   CurlPtr<CURLU> url(curl_url());
   if (!url) return err("builder error: out of memory");

@@ -21,7 +21,6 @@ inline constexpr std::size_t kManifestMaxBytes = 1024 * 1024;
 // "Failed to fetch manifest: <code> <reason>" without reading the body.
 Result<nlohmann::ordered_json> fetch_manifest(std::string_view url);
 
-
 // url: the JSON body the server sends for it.
 Result<core::Json> fetch_updater_manifest(core::Call& call);
 

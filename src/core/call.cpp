@@ -95,7 +95,8 @@ Result<int32_t> Call::int32(std::string_view key) const {
   constexpr auto hi = std::numeric_limits<int32_t>::max();
   if (v->is_number_unsigned()) {
     auto n = v->get<uint64_t>();
-    if (n > static_cast<uint64_t>(hi)) return invalid_arg(key, fmt::format("{} is out of the range of a 32-bit integer", n));
+    if (n > static_cast<uint64_t>(hi))
+      return invalid_arg(key, fmt::format("{} is out of the range of a 32-bit integer", n));
     return static_cast<int32_t>(n);
   }
   if (v->is_number_integer()) {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/state.h"
 #include "core/library_registry.h"
+#include "core/state.h"
 #include "db/storage_layout.h"
 #include "util/text.h"
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "util/guarded.h"
 #include "core/point.h"
 #include "core/recorder_tuning.h"
+#include "util/guarded.h"
 
 namespace tesmora::recorder {
 

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "core/library_watcher.h"
-#include "util/guarded.h"
-#include "db/pool.h"
+#include "core/recorder_shared.h"
+#include "core/team_folder_services.h"
 #include "db/fifo_mutex.h"
+#include "db/pool.h"
 #include "db/pool_registry.h"
 #include "platform/clock.h"
 #include "platform/shell.h"
-#include "core/recorder_shared.h"
-#include "core/team_folder_services.h"
 #include "util/concurrent_set.h"
+#include "util/guarded.h"
 
 namespace tesmora::core {
 

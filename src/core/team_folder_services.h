@@ -63,5 +63,4 @@ struct TeamFolderServices {
   db::TeamFolderLockCheck check_lock_file;
 };
 
-
 }  // namespace tesmora::core

@@ -82,8 +82,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   if (bounded_) steps_left_ = kForeignQuerySteps;
   if (sqlite3_stmt* cached = cache_.take(sql)) return Statement(cached, std::string(sql), &cache_);
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                              nullptr);
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return database_error(db_, rc);

@@ -26,7 +26,7 @@ enum class Synchronous { Normal };
 
 struct ConnectionOptions {
   std::filesystem::path file;
-  bool create = false;     // create the file when it is missing
+  bool create = false;  // create the file when it is missing
   bool read_only = false;
   std::optional<JournalMode> journal_mode;  // none: SQLite's default
   std::optional<Synchronous> synchronous;   // none: SQLite's default

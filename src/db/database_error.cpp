@@ -19,10 +19,8 @@ std::optional<std::string> bound_text(int code) {
   switch (code & 0xff) {
     case SQLITE_INTERRUPT:
       return "The database asks more work of a query than any library of Tesmora's needs, so it is not used.";
-    case SQLITE_TOOBIG:
-      return "The database holds a value larger than Tesmora writes, so it is not used.";
-    default:
-      return std::nullopt;
+    case SQLITE_TOOBIG: return "The database holds a value larger than Tesmora writes, so it is not used.";
+    default: return std::nullopt;
   }
 }
 

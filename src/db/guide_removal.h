@@ -38,7 +38,8 @@ void finish_guide_removals(const std::filesystem::path& root, const std::functio
 Result<std::filesystem::path> arrival_folder(const std::filesystem::path& root, std::string_view id);
 // Renames an arrival folder to root/projects/<id> (nothing when it was never
 // made).
-Status place_arrived_folder(const std::filesystem::path& arriving, const std::filesystem::path& root, std::string_view id);
+Status place_arrived_folder(const std::filesystem::path& arriving, const std::filesystem::path& root,
+                            std::string_view id);
 // For every arrival folder under root/projects: put in place when the
 // guide's rows are there (has_rows) and its place is free, else removed.
 void finish_guide_arrivals(const std::filesystem::path& root, const std::function<bool(std::string_view id)>& has_rows);

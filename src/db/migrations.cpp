@@ -39,8 +39,8 @@ struct Applied {
 
 // The lowest version recorded as not successful, if any.
 Result<std::optional<int64_t>> first_partial(Connection& conn) {
-  auto partial = TRY(conn.prepare(
-      "SELECT version FROM _tesmora_migrations WHERE success = false ORDER BY version LIMIT 1"));
+  auto partial =
+      TRY(conn.prepare("SELECT version FROM _tesmora_migrations WHERE success = false ORDER BY version LIMIT 1"));
   if (!TRY(partial.step())) return std::optional<int64_t>();
   return std::optional<int64_t>(partial.column_int64(0));
 }
@@ -60,9 +60,9 @@ Status apply(Connection& conn, const Migration& migration) {
   {
     auto tx = TRY(Transaction::begin(conn));
     TRY(conn.exec(migration.sql));
-    auto insert = TRY(conn.prepare(
-        "INSERT INTO _tesmora_migrations (version, description, success, checksum, execution_time) "
-        "VALUES (?, ?, TRUE, ?, -1)"));
+    auto insert =
+        TRY(conn.prepare("INSERT INTO _tesmora_migrations (version, description, success, checksum, execution_time) "
+                         "VALUES (?, ?, TRUE, ?, -1)"));
     TRY(insert.bind_all(migration.version, migration.description));
     TRY(insert.bind_blob(3, migration.checksum));
     TRY(insert.run());
@@ -80,8 +80,8 @@ std::vector<Migration> load_builtin() {
     auto migration = make_migration(file.name, std::string(file.bytes()));
     if (!migration.ok()) {
       // The list is fixed at build time; a bad name is a build fault.
-      std::fprintf(stderr, "Bad embedded migration %.*s: %s\n", static_cast<int>(file.name.size()),
-                   file.name.data(), migration.error().c_str());
+      std::fprintf(stderr, "Bad embedded migration %.*s: %s\n", static_cast<int>(file.name.size()), file.name.data(),
+                   migration.error().c_str());
       std::abort();
     }
     list.push_back(std::move(migration).value());
@@ -133,9 +133,10 @@ Status run_migrations(const Pool& pool, std::span<const Migration> migrations) {
   if (!applied.ok()) return failed(applied.error());
   for (const auto& entry : *applied) {
     const auto version = entry.first;
-    bool known = std::any_of(migrations.begin(), migrations.end(),
-                             [&](const Migration& m) { return m.version == version; });
-    if (!known) return err(fmt::format("migration {} was previously applied but is missing in the resolved migrations", version));
+    bool known =
+        std::any_of(migrations.begin(), migrations.end(), [&](const Migration& m) { return m.version == version; });
+    if (!known)
+      return err(fmt::format("migration {} was previously applied but is missing in the resolved migrations", version));
   }
   for (const Migration& migration : migrations) {
     auto found = applied->find(migration.version);

@@ -32,8 +32,8 @@ Result<int> RowReader::index(std::string_view name) {
 }
 
 Error RowReader::mismatch(std::string_view name, int column, std::string_view expected) const {
-  return decode_error(name, fmt::format("mismatched types; expected {}, found {}", expected,
-                                        storage_name(row_.column_type(column))));
+  return decode_error(
+      name, fmt::format("mismatched types; expected {}, found {}", expected, storage_name(row_.column_type(column))));
 }
 
 Result<std::string> RowReader::checked_text(std::string_view name, int column) {

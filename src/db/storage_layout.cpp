@@ -60,10 +60,20 @@ class SipHash13 {
   static uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
   void round() {
     auto& v = v_;
-    v[0] += v[1]; v[1] = rotl(v[1], 13); v[1] ^= v[0]; v[0] = rotl(v[0], 32);
-    v[2] += v[3]; v[3] = rotl(v[3], 16); v[3] ^= v[2];
-    v[0] += v[3]; v[3] = rotl(v[3], 21); v[3] ^= v[0];
-    v[2] += v[1]; v[1] = rotl(v[1], 17); v[1] ^= v[2]; v[2] = rotl(v[2], 32);
+    v[0] += v[1];
+    v[1] = rotl(v[1], 13);
+    v[1] ^= v[0];
+    v[0] = rotl(v[0], 32);
+    v[2] += v[3];
+    v[3] = rotl(v[3], 16);
+    v[3] ^= v[2];
+    v[0] += v[3];
+    v[3] = rotl(v[3], 21);
+    v[3] ^= v[0];
+    v[2] += v[1];
+    v[1] = rotl(v[1], 17);
+    v[1] ^= v[2];
+    v[2] = rotl(v[2], 32);
   }
   void compress(uint64_t m) {
     v_[3] ^= m;
@@ -144,8 +154,7 @@ Result<fs::path> working_db_path(const platform::Folders& folders, std::string_v
 }
 
 bool has_sqlite_header(const fs::path& file) {
-  static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::array<char, 16> head{};
@@ -154,9 +163,8 @@ bool has_sqlite_header(const fs::path& file) {
 }
 
 Status remove_file_with_retry(const fs::path& file) {
-  return remove_file_with_retry(file, RemoveOps{unlink_file, [](std::chrono::milliseconds d) {
-                                                  std::this_thread::sleep_for(d);
-                                                }});
+  return remove_file_with_retry(
+      file, RemoveOps{unlink_file, [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }});
 }
 
 Status remove_file_with_retry(const fs::path& file, const RemoveOps& ops) {

@@ -3,9 +3,9 @@
 // The storage folder and the per-user temporary folders of team libraries.
 // Paths inside a root folder are stored relative to it with "/".
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <chrono>
 #include <functional>
 #include <set>
 #include <string>

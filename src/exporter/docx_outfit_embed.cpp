@@ -131,7 +131,8 @@ Result<std::string> embed_outfit_font(std::string package) {
   for (auto& [name, bytes] : entries) {
     // Deflate gains nothing on PNG and JPEG files and costs most of the time.
     const bool picture = name.starts_with("word/media/") && (name.ends_with(".png") || name.ends_with(".jpeg"));
-    TRY(writer.add_taking(name, std::move(bytes), picture ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
+    TRY(writer.add_taking(name, std::move(bytes),
+                          picture ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
   }
   return writer.finish();
 }

@@ -22,7 +22,8 @@ Status write_file_bytes(const std::filesystem::path& path, std::string_view byte
   return write_file_in_pieces(path, [bytes](const PieceWriter& write) { return write(bytes); });
 }
 
-Status write_file_in_pieces(const std::filesystem::path& path, const std::function<Status(const PieceWriter&)>& produce) {
+Status write_file_in_pieces(const std::filesystem::path& path,
+                            const std::function<Status(const PieceWriter&)>& produce) {
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
   if (!f) return errno_error(errno ? errno : EIO);

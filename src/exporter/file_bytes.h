@@ -17,6 +17,7 @@ namespace tesmora::exporter {
 Status write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 // The same with bytes that come in pieces: `produce` hands each to the
 // writer it is given, and its failure is answered as it is.
-Status write_file_in_pieces(const std::filesystem::path& path, const std::function<Status(const PieceWriter&)>& produce);
+Status write_file_in_pieces(const std::filesystem::path& path,
+                            const std::function<Status(const PieceWriter&)>& produce);
 
 }  // namespace tesmora::exporter

@@ -10,37 +10,50 @@ namespace tesmora::exporter {
 namespace {
 
 constexpr std::array<std::string_view, 88> kKnownTlds = {
-    "ae",   "agency", "ai",    "ar",   "art",  "at",     "au",    "be",     "bg",   "biz",   "blog",
-    "br",   "ca",     "cc",    "ch",   "cl",   "cloud",  "club",  "cn",     "co",   "com",   "cz",
-    "de",   "design", "dev",   "dk",   "edu",  "es",     "eu",    "fi",     "fm",   "fr",    "gg",
-    "gov",  "gr",     "hk",    "hu",   "ie",   "il",     "in",    "info",   "int",  "io",    "is",
-    "it",   "jp",     "kr",    "life", "link", "live",   "lu",    "ly",     "me",   "media", "mil",
-    "mx",   "net",    "news",  "nl",   "no",   "nz",     "online", "org",   "page", "pl",    "pro",
-    "pt",   "ro",     "ru",    "se",   "sg",   "sh",     "shop",  "site",   "sk",   "software", "store",
-    "tech", "to",     "tr",    "tv",   "tw",   "ua",     "uk",    "us",     "world", "xyz",  "za"};
+    "ae",  "agency", "ai",  "ar",    "art",  "at",   "au", "be",    "bg",   "biz",    "blog",     "br",    "ca",
+    "cc",  "ch",     "cl",  "cloud", "club", "cn",   "co", "com",   "cz",   "de",     "design",   "dev",   "dk",
+    "edu", "es",     "eu",  "fi",    "fm",   "fr",   "gg", "gov",   "gr",   "hk",     "hu",       "ie",    "il",
+    "in",  "info",   "int", "io",    "is",   "it",   "jp", "kr",    "life", "link",   "live",     "lu",    "ly",
+    "me",  "media",  "mil", "mx",    "net",  "news", "nl", "no",    "nz",   "online", "org",      "page",  "pl",
+    "pro", "pt",     "ro",  "ru",    "se",   "sg",   "sh", "shop",  "site", "sk",     "software", "store", "tech",
+    "to",  "tr",     "tv",  "tw",    "ua",   "uk",   "us", "world", "xyz",  "za"};
 
 static_assert(std::is_sorted(kKnownTlds.begin(), kKnownTlds.end()));
 
-bool is_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_url_char(char c) {
   if (is_alnum(c)) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case '-': case '.': case '/': case ':': case ';':
-    case '=': case '?': case '@': case '[': case ']': case '_': case '~':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '?':
+    case '@':
+    case '[':
+    case ']':
+    case '_':
+    case '~': return true;
+    default: return false;
   }
 }
 
-bool is_local_part_char(char c) {
-  return is_alnum(c) || c == '%' || c == '+' || c == '-' || c == '.' || c == '_';
-}
+bool is_local_part_char(char c) { return is_alnum(c) || c == '%' || c == '+' || c == '-' || c == '.' || c == '_'; }
 
 bool starts_with_lower(std::string_view text, std::size_t pos, std::string_view prefix) {
   if (text.size() - pos < prefix.size()) return false;
@@ -274,9 +287,14 @@ std::string_view trim_link_end(std::string_view candidate) {
     char last = candidate.back();
     bool remove = false;
     switch (last) {
-      case '!': case '"': case '\'': case ',': case '.': case ':': case ';': case '?':
-        remove = true;
-        break;
+      case '!':
+      case '"':
+      case '\'':
+      case ',':
+      case '.':
+      case ':':
+      case ';':
+      case '?': remove = true; break;
       case ')': remove = count('(') < count(')'); break;
       case ']': remove = count('[') < count(']'); break;
       case '}': remove = count('{') < count('}'); break;

@@ -57,8 +57,8 @@ Status MemoryZipWriter::add_taking(std::string_view name, std::string&& bytes, s
   auto& held = impl_->held.emplace_back(std::make_unique<std::string>(std::move(bytes)));
   zip_source_t* source = zip_source_buffer(impl_->archive, held->data(), held->size(), 0);
   if (!source) return err("zip write");
-  zip_int64_t index = zip_file_add(impl_->archive, std::string(name).c_str(), source,
-                                   ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  zip_int64_t index =
+      zip_file_add(impl_->archive, std::string(name).c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
   if (index < 0) {
     zip_source_free(source);
     return err("zip start_file");

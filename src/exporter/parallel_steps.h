@@ -18,8 +18,8 @@ auto render_in_parallel(const std::vector<Item>& items, Fn&& fn) {
   using R = std::invoke_result_t<Fn&, const Item&>;
   // Slots, because results need not be default-constructible (Result<T>).
   std::vector<std::optional<R>> slots(items.size());
-  tbb::parallel_for(std::size_t{0}, items.size(), [&](std::size_t i) { slots[i].emplace(fn(items[i])); },
-                    tbb::simple_partitioner{});
+  tbb::parallel_for(
+      std::size_t{0}, items.size(), [&](std::size_t i) { slots[i].emplace(fn(items[i])); }, tbb::simple_partitioner{});
   std::vector<R> out;
   out.reserve(items.size());
   for (auto& slot : slots) out.push_back(std::move(*slot));

@@ -58,7 +58,8 @@ std::string lighten_hex_color(std::string_view text, float factor) {
 
 bool is_css_hex_color(std::string_view text) {
   if (text.size() != 7 || text[0] != '#') return false;
-  return std::all_of(text.begin() + 1, text.end(), [](char c) { return hex_digit(static_cast<unsigned char>(c)) >= 0; });
+  return std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return hex_digit(static_cast<unsigned char>(c)) >= 0; });
 }
 
 }  // namespace tesmora::images

@@ -57,7 +57,8 @@ Status configure_encoder(spng_ctx* ctx, const RgbaImage& image, PngSpeed speed) 
 }  // namespace
 
 std::optional<std::string> encode_png(const RgbaImage& image) {
-  if (image.width == 0 || image.height == 0 || image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
+  if (image.width == 0 || image.height == 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
     return std::nullopt;
   }
   std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -92,7 +93,6 @@ std::optional<std::string> encode_png(const RgbaImage& image) {
   return out;
 }
 
-
 Result<std::vector<uint8_t>> encode_capture_png(const RgbaImage& image, PngSpeed speed) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
     return err("PNG encode: image size does not match its pixels");
@@ -100,8 +100,8 @@ Result<std::vector<uint8_t>> encode_capture_png(const RgbaImage& image, PngSpeed
   if (!ctx) return err("PNG encode: out of memory");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
   TRY(configure_encoder(ctx.get(), image, speed));
-  if (int rc = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                                 SPNG_ENCODE_FINALIZE))
+  if (int rc =
+          spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
     return spng_error("PNG encode", rc);
   size_t len = 0;
   int rc = 0;

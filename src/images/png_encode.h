@@ -16,7 +16,6 @@ namespace tesmora::images {
 // held in a std::string so they go straight into Base64 or a file.
 std::optional<std::string> encode_png(const RgbaImage& image);
 
-
 enum class PngSpeed {
   // Screenshots on the capture path: a low zlib level and a single filter,
   // several times faster than the defaults and still a valid PNG of the same

@@ -82,7 +82,10 @@ std::optional<std::string> sniff_content_type(std::string_view b) {
   if (b.starts_with("wOFF")) return "font/woff";
   if (b.starts_with("wOF2")) return "font/woff2";
   if (b.starts_with("%PDF-")) return "application/pdf";
-  if (b.starts_with(std::string_view("\x00" "asm", 4))) return "application/wasm";
+  if (b.starts_with(std::string_view("\x00"
+                                     "asm",
+                                     4)))
+    return "application/wasm";
   if (starts_with_html(b)) return "text/html";
   return std::nullopt;
 }

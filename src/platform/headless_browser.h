@@ -42,7 +42,7 @@ struct BrowserRequest {
 struct BrowserResponse {
   int status = 200;
   std::string content_type;
-  std::string body;  // raw bytes
+  std::string body;                                          // raw bytes
   std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
 };
 

@@ -30,7 +30,8 @@ int32_t order_or_wait(RecorderShared& shared, std::optional<int32_t> order, Tick
   if (order) return *order;
   auto& ticker = *shared.tuning.ticker;
   const int64_t limit = shared.tuning.timings.guide_wait.count();
-  while (shared.next_order_index.load() == -1 && ticker.elapsed_ms(start) <= limit) ticker.sleep(shared.tuning.timings.poll);
+  while (shared.next_order_index.load() == -1 && ticker.elapsed_ms(start) <= limit)
+    ticker.sleep(shared.tuning.timings.poll);
   // Still -1 after the wait: this gives order 0 and leaves the counter at 0.
   return raise_order_index(shared);
 }

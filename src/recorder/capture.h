@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/app.h"
-#include "core/state.h"
 #include "core/point.h"
 #include "core/recorder_shared.h"
+#include "core/state.h"
 #include "recorder/recording_selection.h"
 #include "util/rgba_image.h"
 

@@ -17,9 +17,8 @@ void hand_over(core::App& app, const std::shared_ptr<RecorderShared>& shared, Ca
   request.order = take_order_at_handover(*shared);
   request.target = selection_at_handover(app);
   shared->pending_captures.fetch_add(1);
-  app.runtime().spawn("run_capture_task", [&app, request = std::move(request)]() mutable {
-    run_capture_task(app, std::move(request));
-  });
+  app.runtime().spawn("run_capture_task",
+                      [&app, request = std::move(request)]() mutable { run_capture_task(app, std::move(request)); });
 }
 
 bool filter_by_windows(std::string_view kind) {

@@ -19,11 +19,11 @@ namespace tesmora::recorder {
 
 struct CaptureRequest {
   std::shared_ptr<RecorderShared> shared;  // whose pending_captures counts this action
-  std::string kind;  // "double_click", "right_click", "typing", "keypress", "shortcut", "manual"
+  std::string kind;                        // "double_click", "right_click", "typing", "keypress", "shortcut", "manual"
   Point point;
   std::optional<int32_t> order;
-  std::optional<std::string> text;    // the key or combination; the typed text
-  std::optional<GuideTarget> target;  // the selection at hand-over
+  std::optional<std::string> text;           // the key or combination; the typed text
+  std::optional<GuideTarget> target;         // the selection at hand-over
   std::optional<std::string> typing_window;  // "typing": the focused element when the run began
   std::optional<Point> typing_point;
   std::optional<std::string> typing_noun;

@@ -25,8 +25,7 @@ void run_click_capture_task(core::App& app, ClickRequest request) {
   shared.click_captured.store(true);
   const int32_t order = order_or_wait(shared, request.order, start);
 
-  auto described =
-      click_instruction_at_point(accessibility_of(app), "click", request.point.x, request.point.y);
+  auto described = click_instruction_at_point(accessibility_of(app), "click", request.point.x, request.point.y);
   std::string instruction = described ? *described : "Click here:";
   auto capture = capture_at_press(app, *state, request.point);
 

@@ -18,7 +18,7 @@ struct ClickRequest {
   std::shared_ptr<RecorderShared> shared;
   Point point;
   std::optional<int32_t> order;
-  uint64_t generation = 0;  // click_generation right after this click raised it
+  uint64_t generation = 0;            // click_generation right after this click raised it
   std::optional<GuideTarget> target;  // the selection at hand-over
 };
 

@@ -15,8 +15,8 @@ using platform::ControlType;
 
 constexpr std::array<std::string_view, 4> kPlaceholderPrefixes = {"view_", "ctrl_", "guid_", "id_"};
 constexpr std::array<std::string_view, 25> kPlaceholderWords = {
-    "kop",    "row",    "rij",     "none",    "null",    "name",     "naam",      "type",     "size",
-    "date",   "item",   "pane",    "empty",   "title",   "titel",    "datum",     "kolom",    "panel",
+    "kop",    "row",    "rij",     "none",    "null",     "name",      "naam",     "type",  "size",
+    "date",   "item",   "pane",    "empty",   "title",    "titel",     "datum",    "kolom", "panel",
     "header", "column", "grootte", "element", "modified", "gewijzigd", "view_1000"};
 
 bool only_numbers_and_dashes(std::string_view text) {

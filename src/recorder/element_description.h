@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/accessibility.h"
 #include "core/point.h"
+#include "platform/accessibility.h"
 #include "util/result.h"
 
 namespace tesmora::recorder {
@@ -38,7 +38,7 @@ Result<std::string> click_instruction_at_point(platform::Accessibility& a11y, st
 std::string click_instruction_or_fallback(const Result<std::string>& outcome, std::string_view kind);
 
 struct FocusedDescription {
-  std::string description;  // possibly empty
+  std::string description;     // possibly empty
   std::optional<Point> point;  // centre of the element's rectangle
   bool is_password = false;
   // The element's kind ("text field"); empty when no element has the focus.
@@ -52,8 +52,7 @@ std::optional<FocusedDescription> focused_element_description(platform::Accessib
 // fallback when no element has the focus; nullopt when the service cannot be
 // reached.
 std::optional<std::string> focused_press_instruction(platform::Accessibility& a11y,
-                                                     const std::optional<std::string>& key_text,
-                                                     std::string_view kind);
+                                                     const std::optional<std::string>& key_text, std::string_view kind);
 
 // The typing form of focused_press_instruction: "Type: "<text>" in ...".
 // The text is masked when the focused element is a password field.

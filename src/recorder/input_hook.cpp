@@ -44,15 +44,31 @@ bool is_meta(KeyName k) { return k == KeyName::MetaLeft || k == KeyName::MetaRig
 // The keys without printable output that are steps of their own.
 bool is_step_key(KeyName k) {
   switch (k) {
-    case KeyName::Return: case KeyName::Tab: case KeyName::Escape: case KeyName::Delete:
-    case KeyName::Home: case KeyName::End: case KeyName::PageUp: case KeyName::PageDown:
-    case KeyName::LeftArrow: case KeyName::RightArrow: case KeyName::UpArrow: case KeyName::DownArrow:
-    case KeyName::F1: case KeyName::F2: case KeyName::F3: case KeyName::F4: case KeyName::F5:
-    case KeyName::F6: case KeyName::F7: case KeyName::F8: case KeyName::F9: case KeyName::F10:
-    case KeyName::F11: case KeyName::F12:
-      return true;
-    default:
-      return false;
+    case KeyName::Return:
+    case KeyName::Tab:
+    case KeyName::Escape:
+    case KeyName::Delete:
+    case KeyName::Home:
+    case KeyName::End:
+    case KeyName::PageUp:
+    case KeyName::PageDown:
+    case KeyName::LeftArrow:
+    case KeyName::RightArrow:
+    case KeyName::UpArrow:
+    case KeyName::DownArrow:
+    case KeyName::F1:
+    case KeyName::F2:
+    case KeyName::F3:
+    case KeyName::F4:
+    case KeyName::F5:
+    case KeyName::F6:
+    case KeyName::F7:
+    case KeyName::F8:
+    case KeyName::F9:
+    case KeyName::F10:
+    case KeyName::F11:
+    case KeyName::F12: return true;
+    default: return false;
   }
 }
 

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "platform/input.h"
 #include "core/app.h"
 #include "core/point.h"
 #include "core/recorder_shared.h"
+#include "platform/input.h"
 
 namespace tesmora::recorder {
 

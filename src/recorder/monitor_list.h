@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "util/guarded.h"
-#include "platform/screen.h"
 #include "core/point.h"
+#include "platform/screen.h"
+#include "util/guarded.h"
 
 namespace tesmora::recorder {
 

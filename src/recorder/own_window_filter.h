@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/window_info.h"
 #include "core/point.h"
+#include "platform/window_info.h"
 
 namespace tesmora::recorder {
 

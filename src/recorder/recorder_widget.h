@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "platform/shell.h"
 #include "core/app.h"
 #include "core/recorder_tuning.h"
+#include "platform/shell.h"
 
 namespace tesmora::recorder {
 

@@ -22,7 +22,8 @@ void flush_typing(core::App& app, const std::shared_ptr<RecorderShared>& shared)
   if (auto run = take_typing_run(*shared)) submit_typing(app, shared, pointer_of(*shared), std::move(*run));
 }
 
-Status select_guide(core::AppState& state, const std::string& project_id, const std::optional<std::string>& library_id) {
+Status select_guide(core::AppState& state, const std::string& project_id,
+                    const std::optional<std::string>& library_id) {
   auto project = TRY(lock_state(state.recording_project_id));
   *project = project_id;
   auto library = TRY(lock_state(state.recording_library_id));

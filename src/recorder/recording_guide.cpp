@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "collaboration/edit_guard.h"
 #include "core/identity.h"
 #include "core/state.h"
-#include "collaboration/edit_guard.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_order.h"
@@ -55,7 +55,8 @@ Result<int32_t> prepare_recording_guide(core::App& app, core::AppState& state, c
   db::Pool pool = TRY(state.pools.resolve_guide_pool(library_id, project_id));
   const std::string machine_id = core::get_machine_id(*app.services().identity);
   const auto team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), library_id));
-  TRY(db::check_project_lock(pool, team_folder, state.team_folder_services.check_lock_file, project_id, machine_id, *app.services().clock));
+  TRY(db::check_project_lock(pool, team_folder, state.team_folder_services.check_lock_file, project_id, machine_id,
+                             *app.services().clock));
   TRY(state.pools.resolve_edit_pool(library_id, project_id));
   if (!TRY(guide_exists(pool, project_id))) TRY(create_dev_project(pool, project_id, app.services().clock->now()));
   return first_new_index(pool, project_id, insert_at);

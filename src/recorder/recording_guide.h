@@ -17,7 +17,6 @@ namespace tesmora::recorder {
 // index of the new steps: after the last step, or `insert_at` once the steps
 // from there on have moved up by 10000.
 Result<int32_t> prepare_recording_guide(core::App& app, core::AppState& state, const std::string& project_id,
-                                        const std::optional<std::string>& library_id,
-                                        std::optional<int32_t> insert_at);
+                                        const std::optional<std::string>& library_id, std::optional<int32_t> insert_at);
 
 }  // namespace tesmora::recorder

@@ -8,19 +8,19 @@
 
 #include <fmt/format.h>
 
+#include "collaboration/edit_guard.h"
 #include "core/editing_identity.h"
 #include "core/identity.h"
 #include "core/library_roots.h"
 #include "core/state.h"
-#include "collaboration/edit_guard.h"
 #include "db/models/step.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
-#include "util/id.h"
 #include "images/decode.h"
 #include "images/png_encode.h"
+#include "util/id.h"
 
 namespace tesmora::recorder {
 namespace {
@@ -92,19 +92,19 @@ Status save_captured_step(core::App& app, core::AppState& state, const RecorderS
   db::Pool pool = TRY(state.pools.resolve_guide_pool(action.target.library_id, action.target.project_id));
   // Looked up before the screenshot is written: a refusal must leave no
   // file behind.
-  const auto team_folder =
-      TRY(collaboration::edit_guard_library(state.pools.local_pool(), action.target.library_id));
+  const auto team_folder = TRY(collaboration::edit_guard_library(state.pools.local_pool(), action.target.library_id));
   const std::string machine_id = core::get_machine_id(*app.services().identity);
   if (team_folder) {
-    TRY(db::check_project_lock(pool, team_folder, state.team_folder_services.check_lock_file, action.target.project_id, machine_id, *app.services().clock));
+    TRY(db::check_project_lock(pool, team_folder, state.team_folder_services.check_lock_file, action.target.project_id,
+                               machine_id, *app.services().clock));
     TRY(state.pools.resolve_edit_pool(action.target.library_id, action.target.project_id));
   }
   db::Step step = base_row(action);
   std::optional<fs::path> written;
   if (action.capture) written = TRY(write_screenshot(app, state, shared, action, step));
   const std::string author = author_of(app, state);
-  auto inserted = db::insert_step(pool, step, author, machine_id, team_folder, state.team_folder_services.check_lock_file,
-                                   *app.services().clock);
+  auto inserted = db::insert_step(pool, step, author, machine_id, team_folder,
+                                  state.team_folder_services.check_lock_file, *app.services().clock);
   if (!inserted.ok()) {
     // No step refers to the screenshot: it would only be left behind.
     if (written) {

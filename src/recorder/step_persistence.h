@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/app.h"
-#include "core/state.h"
-#include "recorder/capture.h"
 #include "core/point.h"
 #include "core/recorder_shared.h"
+#include "core/state.h"
+#include "recorder/capture.h"
 #include "recorder/recording_selection.h"
 
 namespace tesmora::recorder {

@@ -50,8 +50,8 @@ Result<Installation> find_installation(const fs::path& executable) {
         folder.string()));
   }
   if (!holds_only_an_installation(root)) {
-    return err(fmt::format("The installation folder {} holds files of other programs, so no update is installed into it.",
-                           root.string()));
+    return err(fmt::format(
+        "The installation folder {} holds files of other programs, so no update is installed into it.", root.string()));
   }
   return Installation{root};
 }

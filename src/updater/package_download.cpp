@@ -56,7 +56,7 @@ Result<bool> plain_loopback(std::string_view text) {
 struct Transfer {
   CURL* handle = nullptr;
   std::uint64_t max_bytes = 0;
-  long total_ms = 0;  // 0: no limit but the low speed one
+  long total_ms = 0;       // 0: no limit but the low speed one
   RateFloor floor{0, {}};  // none unless given
   bool too_slow = false;
   std::uint64_t received = 0;
@@ -179,7 +179,8 @@ Status perform(std::string_view url, Transfer& transfer) {
     return err(fmt::format("The update manifest did not arrive within {} s.", transfer.total_ms / 1000));
   }
   if (rc != CURLE_OK) {
-    return err(fmt::format("Could not reach the update server: {}", error_text[0] ? error_text : curl_easy_strerror(rc)));
+    return err(
+        fmt::format("Could not reach the update server: {}", error_text[0] ? error_text : curl_easy_strerror(rc)));
   }
   transfer.start();
   transfer.flush_progress();

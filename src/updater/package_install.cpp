@@ -115,7 +115,8 @@ Status unpack(const fs::path& package, const fs::path& into) {
   while (true) {
     int rc = archive_read_next_header(a.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
-    if (rc != ARCHIVE_OK) return err(fmt::format("The update package cannot be read: {}", archive_error_string(a.get())));
+    if (rc != ARCHIVE_OK)
+      return err(fmt::format("The update package cannot be read: {}", archive_error_string(a.get())));
     if (++entries > kMaxEntries) return err("The update package cannot be read: it holds too many entries");
     const char* raw = archive_entry_pathname(entry);
     const std::string name = raw ? raw : "";
@@ -182,7 +183,7 @@ Status install_package(const fs::path& package, const Installation& installation
   if (!holds_only_an_installation(staging.path())) {
     return err("The update package holds files outside bin/tesmora* and share/tesmora.");
   }
-  struct stat root_stat{};
+  struct stat root_stat {};
   if (::stat(installation.root.c_str(), &root_stat) == 0) ::chmod(staging.path().c_str(), root_stat.st_mode & 07777);
   TRY(swap_in(staging.path(), installation.root));
   reach_step("update swapped");

@@ -37,7 +37,7 @@ struct UpdaterConfig {
 
 struct UpdateOffer {
   std::string version;
-  std::optional<std::string> date;   // the manifest's pub_date, as written
+  std::optional<std::string> date;  // the manifest's pub_date, as written
   std::optional<std::string> notes;
   std::string url;
   std::string signature;

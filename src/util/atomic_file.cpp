@@ -79,8 +79,10 @@ Status write_file_atomically(const fs::path& target, std::string_view bytes) {
   return replace_with(target, [&](int fd) { return write_all(fd, bytes); });
 }
 
-Status write_file_atomically_in_pieces(const fs::path& target, const std::function<Status(const PieceWriter&)>& produce) {
-  return replace_with(target, [&](int fd) { return produce([fd](std::string_view piece) { return write_all(fd, piece); }); });
+Status write_file_atomically_in_pieces(const fs::path& target,
+                                       const std::function<Status(const PieceWriter&)>& produce) {
+  return replace_with(target,
+                      [&](int fd) { return produce([fd](std::string_view piece) { return write_all(fd, piece); }); });
 }
 
 namespace {
@@ -165,8 +167,9 @@ Status read_chunks(int in, const SizeCap& cap, Take take) {
 
 Status copy_file_atomically(const fs::path& source, const fs::path& target, SizeCap cap) {
   int in = TRY(open_regular(source, cap));
-  Status copied = replace_with(
-      target, [&](int out) { return read_chunks(in, cap, [&](std::string_view chunk) { return write_all(out, chunk); }); });
+  Status copied = replace_with(target, [&](int out) {
+    return read_chunks(in, cap, [&](std::string_view chunk) { return write_all(out, chunk); });
+  });
   ::close(in);
   return copied;
 }

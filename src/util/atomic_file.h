@@ -44,12 +44,10 @@ struct SizeCap {
 
 // Copies the regular file `source` to `target` the same way; a source
 // larger than the cap leaves the target untouched.
-Status copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
-                            SizeCap cap = {});
+Status copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target, SizeCap cap = {});
 // The bytes of the regular file `source` (a FIFO or a device is refused
 // before any read), at most the cap. Without `follow_links` a link at
 // `source` is refused too.
-Result<std::string> read_regular_file(const std::filesystem::path& source, SizeCap cap = {},
-                                      bool follow_links = true);
+Result<std::string> read_regular_file(const std::filesystem::path& source, SizeCap cap = {}, bool follow_links = true);
 
 }  // namespace tesmora

@@ -32,14 +32,14 @@ void trust_configured_certificates(CURL* handle);
 // handle up through set_up_get, so the schemes, the signals and the trusted
 // certificates are the same everywhere.
 struct GetSetup {
-  const char* schemes = "https";            // allowed for the address
-  const char* redirect_schemes = nullptr;    // redirects followed only to these; none: not followed
+  const char* schemes = "https";           // allowed for the address
+  const char* redirect_schemes = nullptr;  // redirects followed only to these; none: not followed
   long max_redirects = 0;
-  long timeout_ms = 0;                       // the whole exchange; 0: no limit
-  long connect_timeout_ms = 0;               // 0: libcurl's own
+  long timeout_ms = 0;          // the whole exchange; 0: no limit
+  long connect_timeout_ms = 0;  // 0: libcurl's own
   curl_write_callback on_body = nullptr;
   void* body = nullptr;
-  char* error_text = nullptr;                // CURL_ERROR_SIZE bytes, or none
+  char* error_text = nullptr;  // CURL_ERROR_SIZE bytes, or none
 };
 void set_up_get(CURL* handle, const GetSetup& setup);
 

@@ -14,9 +14,8 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
 }
 
 bool changed_lately(const FileIdentity& identity) {
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   // A change time ahead of the clock (the clock was set back) counts as lately.
   return now - identity.changed_ns < 1'000'000'000;
 }

@@ -80,9 +80,9 @@ bool is_mkdtemp_name(std::string_view name, std::string_view prefix) {
 bool is_our_temporary_folder_name(std::string_view name) {
   // The prefixes the program makes its folders with, and no other: a folder
   // of another program (or of our tests) that begins alike is not ours.
-  static constexpr std::string_view kPrefixes[] = {
-      "tesmora-archive-", "tesmora-backup-", "tesmora-chromium-", "tesmora-guidepack-",
-      "tesmora-pdf-",     "tesmora-presetpack-", "tesmora-restore-", "tesmora-update-"};
+  static constexpr std::string_view kPrefixes[] = {"tesmora-archive-",   "tesmora-backup-", "tesmora-chromium-",
+                                                   "tesmora-guidepack-", "tesmora-pdf-",    "tesmora-presetpack-",
+                                                   "tesmora-restore-",   "tesmora-update-"};
   for (std::string_view prefix : kPrefixes)
     if (is_mkdtemp_name(name, prefix)) return true;
   return false;

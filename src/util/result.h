@@ -24,9 +24,9 @@ class [[nodiscard]] Result {
   Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
   Result(Error error) : data_(std::in_place_index<1>, std::move(error)) {}
   template <typename U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result>)
-  Result(U&& value) : data_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result>) Result(U&& value)
+      : data_(std::in_place_index<0>, T(std::forward<U>(value))) {}
 
   bool ok() const { return data_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -76,10 +76,9 @@ using Status = Result<void>;
 
 // TRY(expr): evaluates a Result; on error returns the error from the enclosing
 // function, else yields the value (for Result<void>, nothing).
-#define TRY(expr)                                            \
-  __extension__({                                            \
-    auto&& tesmora_try_result_ = (expr);                     \
-    if (!tesmora_try_result_.ok())                           \
-      return ::tesmora::Error{std::move(tesmora_try_result_).error()}; \
-    std::move(tesmora_try_result_).value();                  \
+#define TRY(expr)                                                                                   \
+  __extension__({                                                                                   \
+    auto&& tesmora_try_result_ = (expr);                                                            \
+    if (!tesmora_try_result_.ok()) return ::tesmora::Error{std::move(tesmora_try_result_).error()}; \
+    std::move(tesmora_try_result_).value();                                                         \
   })

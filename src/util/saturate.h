@@ -13,7 +13,7 @@
 namespace tesmora {
 
 template <typename Int>
-  requires std::is_integral_v<Int>
+requires std::is_integral_v<Int>
 constexpr Int saturate_cast(double v) {
   if (std::isnan(v)) return 0;
   constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());

@@ -29,8 +29,8 @@ std::string format_with_offset(Timestamp t, std::string_view offset) {
     }
   }
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{}", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), h.count(),
-                     m.count(), s.count(), frac, offset);
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), h.count(), m.count(),
+                     s.count(), frac, offset);
 }
 
 struct Cursor {
@@ -98,8 +98,8 @@ Result<Timestamp> parse_timestamp(std::string_view text) {
   if (!c.done()) return bad();
 
   // A leap second (":60") is folded into the next second, as most readers do.
-  const int64_t secs = int64_t{sys_days{ymd}.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s -
-                       offset_minutes * 60;
+  const int64_t secs =
+      int64_t{sys_days{ymd}.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s - offset_minutes * 60;
   return Timestamp(TimestampDuration(TimestampRep{secs} * 1'000'000'000 + ns));
 }
 

@@ -18,8 +18,7 @@ void append_lower(std::u32string& out, char32_t c) {
     return;
   }
   const auto* end = ut::kLowerSimple + ut::kLowerSimpleCount;
-  auto it = std::lower_bound(ut::kLowerSimple, end, c,
-                             [](const ut::CaseMapping& m, char32_t v) { return m.from < v; });
+  auto it = std::lower_bound(ut::kLowerSimple, end, c, [](const ut::CaseMapping& m, char32_t v) { return m.from < v; });
   out += (it != end && it->from == c) ? it->to : c;
 }
 
@@ -33,8 +32,7 @@ std::string to_lower_unicode(std::string_view text) {
 
 bool is_unicode_number(char32_t c) {
   const auto* end = ut::kNumberRanges + ut::kNumberRangeCount;
-  auto it = std::upper_bound(ut::kNumberRanges, end, c,
-                             [](char32_t v, const ut::CodeRange& r) { return v < r.first; });
+  auto it = std::upper_bound(ut::kNumberRanges, end, c, [](char32_t v, const ut::CodeRange& r) { return v < r.first; });
   if (it == ut::kNumberRanges) return false;
   --it;
   return c >= it->first && c <= it->last;

@@ -34,11 +34,14 @@ TEST(AssetScheme, ServesOnlyFilesUnderTheAllowedFolders) {
     fs::path file;
   };
   const std::vector<Case> cases{
-      {platform::asset_url((storage / "projects/p1/images/step 1.png").string()), 200, storage / "projects/p1/images/step 1.png"},
+      {platform::asset_url((storage / "projects/p1/images/step 1.png").string()), 200,
+       storage / "projects/p1/images/step 1.png"},
       {platform::asset_url((storage / "projects/p1/images/step 1.png").string()) + "?t=1700000000", 200,
        storage / "projects/p1/images/step 1.png"},
-      {platform::asset_url((team / "projects/p2/images/a.png").string()) + "#x", 200, team / "projects/p2/images/a.png"},
-      {platform::asset_url((team / "link-in/p1/images/step 1.png").string()), 200, storage / "projects/p1/images/step 1.png"},
+      {platform::asset_url((team / "projects/p2/images/a.png").string()) + "#x", 200,
+       team / "projects/p2/images/a.png"},
+      {platform::asset_url((team / "link-in/p1/images/step 1.png").string()), 200,
+       storage / "projects/p1/images/step 1.png"},
       {platform::asset_url((storage / "projects/p1/images/missing.png").string()), 404, {}},
       {platform::asset_url((storage / "folder").string()), 404, {}},
       {platform::asset_url((outside / "secret.txt").string()), 403, {}},

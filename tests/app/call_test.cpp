@@ -28,9 +28,8 @@ std::string outcome(Read read) {
 
 TEST(CallArguments, ReadersByKeyAndShape) {
   test::CoreHarness core;
-  const core::Json args = {{"s", "text"},   {"n", nullptr}, {"b", true},       {"i", -7},
-                     {"big", 3000000000LL}, {"f", 2.5}, {"o", {{"k", 1}}}, {"a", {1, 2}},
-                     {"sl", {"x", "y"}}, {"mixed", {"x", 1}}};
+  const core::Json args = {{"s", "text"}, {"n", nullptr},    {"b", true},   {"i", -7},          {"big", 3000000000LL},
+                           {"f", 2.5},    {"o", {{"k", 1}}}, {"a", {1, 2}}, {"sl", {"x", "y"}}, {"mixed", {"x", 1}}};
   core::Call call(*core.app, "cmd", args, "main");
   const std::string bad = "error: invalid args `";
   struct Case {
@@ -45,7 +44,8 @@ TEST(CallArguments, ReadersByKeyAndShape) {
       {outcome([&] { return call.optional_string("s"); }), "\"text\""},
       {outcome([&] { return call.optional_string("missing"); }), "absent"},
       {outcome([&] { return call.optional_string("n"); }), "absent"},
-      {outcome([&] { return call.optional_string("b"); }), bad + "b` for command `cmd`: expected a string, got a boolean"},
+      {outcome([&] { return call.optional_string("b"); }),
+       bad + "b` for command `cmd`: expected a string, got a boolean"},
       {outcome([&] { return call.boolean("b"); }), "true"},
       {outcome([&] { return call.boolean("s"); }), bad + "s` for command `cmd`: expected a boolean, got a string"},
       {outcome([&] { return call.optional_boolean("n"); }), "absent"},
@@ -57,12 +57,14 @@ TEST(CallArguments, ReadersByKeyAndShape) {
       {outcome([&] { return call.optional_int32("missing"); }), "absent"},
       {outcome([&] { return call.number("f"); }), "2.5"},
       {outcome([&] { return call.number("i"); }), "-7.0"},
-      {outcome([&] { return call.optional_number("s"); }), bad + "s` for command `cmd`: expected a number, got a string"},
+      {outcome([&] { return call.optional_number("s"); }),
+       bad + "s` for command `cmd`: expected a number, got a string"},
       {outcome([&] { return call.object("o"); }), R"({"k":1})"},
       {outcome([&] { return call.object("a"); }), bad + "a` for command `cmd`: expected an object, got an array"},
       {outcome([&] { return call.optional_object("n"); }), "absent"},
       {outcome([&] { return call.array("a"); }), "[1,2]"},
-      {outcome([&] { return call.optional_array("o"); }), bad + "o` for command `cmd`: expected an array, got an object"},
+      {outcome([&] { return call.optional_array("o"); }),
+       bad + "o` for command `cmd`: expected an array, got an object"},
       {outcome([&] { return call.string_list("sl"); }), R"(["x","y"])"},
       {outcome([&] { return call.string_list("mixed"); }),
        bad + "mixed` for command `cmd`: item 1: expected a string, got an integer"},

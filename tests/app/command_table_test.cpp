@@ -9,9 +9,15 @@ namespace {
 
 TEST(CommandTable, HoldsTheSixtySixCommandsWithNineOnTheMainThread) {
   const std::set<std::string_view> main_thread = {
-      "exit_application",     "get_default_backup_zip_filename", "get_main_window_unfocused_since_unix",
-      "get_recording_status", "get_storage_path",                "is_launch_at_login_supported",
-      "open_folder",          "set_pause_status",                "stop_recording",
+      "exit_application",
+      "get_default_backup_zip_filename",
+      "get_main_window_unfocused_since_unix",
+      "get_recording_status",
+      "get_storage_path",
+      "is_launch_at_login_supported",
+      "open_folder",
+      "set_pause_status",
+      "stop_recording",
   };
   EXPECT_EQ(command_table().size(), 66u);
   std::set<std::string_view> found_main;

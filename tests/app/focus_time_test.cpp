@@ -20,7 +20,8 @@ TEST(FocusTime, FollowsTheFirstLossOfFocus) {
       {900, std::nullopt, 0}, {1000, false, 0}, {1050, false, 50}, {1070, std::nullopt, 70},
       {990, std::nullopt, 0}, {1100, true, 0},  {1200, false, 0},  {1230, std::nullopt, 30},
   };
-  auto state = std::make_unique<core::AppState>(core::AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
+  auto state = std::make_unique<core::AppState>(
+      core::AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
   platform::testing::ManualClock clock;
   for (const auto& step : steps) {
     clock.set(from_unix_seconds(step.at));
@@ -33,7 +34,8 @@ TEST(FocusTime, FollowsTheFirstLossOfFocus) {
 }
 
 TEST(FocusTime, APoisonedMutexCountsAsNoTimeStored) {
-  auto state = std::make_unique<core::AppState>(core::AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
+  auto state = std::make_unique<core::AppState>(
+      core::AppStateInit{{}, {}, {}, std::make_shared<recorder::RecorderShared>(), {}, {}});
   platform::testing::ManualClock clock(from_unix_seconds(1000));
   core::record_main_window_focus(*state, clock, false);
   try {

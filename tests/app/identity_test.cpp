@@ -25,17 +25,26 @@ TEST(HostName, IsCleanedIntoSingleBlankSeparatedWords) {
     std::string expected;
   } cases[] = {
       {"  alpha\tbeta  gamma", "alpha beta gamma"},
-      {"alpha\xC2\xA0" "beta", "alpha beta"},                 // no-break space
-      {"alpha \xC2\xA0\x01 beta\r\n", "alpha beta"},           // runs of blanks and controls
-      {std::string("alpha\0beta", 10), "alpha beta"},          // NUL
-      {"alpha\x7F" "beta\xC2\x85" "gamma", "alpha beta gamma"},  // DEL, C1 NEL
-      {"alpha\xE3\x80\x80" "beta", "alpha beta"},              // ideographic space
+      {"alpha\xC2\xA0"
+       "beta",
+       "alpha beta"},                                  // no-break space
+      {"alpha \xC2\xA0\x01 beta\r\n", "alpha beta"},   // runs of blanks and controls
+      {std::string("alpha\0beta", 10), "alpha beta"},  // NUL
+      {"alpha\x7F"
+       "beta\xC2\x85"
+       "gamma",
+       "alpha beta gamma"},  // DEL, C1 NEL
+      {"alpha\xE3\x80\x80"
+       "beta",
+       "alpha beta"},  // ideographic space
       {"W\xC3\xBCrfel-PC", "W\xC3\xBCrfel-PC"},
       {"", "device"},
       {"   \t ", "device"},
       {"\x01\x02\xC2\xA0", "device"},
       {std::nullopt, "unknown-pc"},
-      {"bad\xFF" "name", "unknown-pc"},
+      {"bad\xFF"
+       "name",
+       "unknown-pc"},
       {"over\xC0\xAFlong", "unknown-pc"},
       {repeat("a", 70), repeat("a", 64)},
       {repeat("a", 64), repeat("a", 64)},

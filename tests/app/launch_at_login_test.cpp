@@ -52,10 +52,8 @@ TEST(SyncLaunchAtLogin, BringsTheEntryInLineWithTheChoice) {
   };
   const std::vector<Case> cases = {
       {std::nullopt, {false, false}, "true", true},  // new installation
-      {"false", {true, false}, "false", false},
-      {"false", {false, false}, "false", false},
-      {"TRUE", {true, false}, "TRUE", false},
-      {"true ", {false, false}, "true ", false},
+      {"false", {true, false}, "false", false},     {"false", {false, false}, "false", false},
+      {"TRUE", {true, false}, "TRUE", false},       {"true ", {false, false}, "true ", false},
       {"true", {true, true}, "true", true},  // switched off by the user: on again
       {"true", {true, false}, "true", true},
   };
@@ -95,14 +93,15 @@ TEST(SyncLaunchAtLogin, AFailedReadNeverOverwritesTheChoice) {
   {
     auto lease = pool->acquire();
     ASSERT_TRUE(lease.ok());
-    ASSERT_TRUE((*lease)
-                    ->exec("CREATE TABLE settings_rows (key TEXT PRIMARY KEY, value TEXT);"
-                           "INSERT INTO settings_rows VALUES ('launch_at_login_enabled', 'false');"
-                           "CREATE VIEW settings AS SELECT key, CASE WHEN value = 'false' THEN abs(-9223372036854775807 - 1) "
-                           "ELSE value END AS value FROM settings_rows;"
-                           "CREATE TRIGGER settings_write INSTEAD OF INSERT ON settings BEGIN "
-                           "INSERT OR REPLACE INTO settings_rows VALUES (NEW.key, NEW.value); END;")
-                    .ok());
+    ASSERT_TRUE(
+        (*lease)
+            ->exec("CREATE TABLE settings_rows (key TEXT PRIMARY KEY, value TEXT);"
+                   "INSERT INTO settings_rows VALUES ('launch_at_login_enabled', 'false');"
+                   "CREATE VIEW settings AS SELECT key, CASE WHEN value = 'false' THEN abs(-9223372036854775807 - 1) "
+                   "ELSE value END AS value FROM settings_rows;"
+                   "CREATE TRIGGER settings_write INSTEAD OF INSERT ON settings BEGIN "
+                   "INSERT OR REPLACE INTO settings_rows VALUES (NEW.key, NEW.value); END;")
+            .ok());
   }
   ASSERT_FALSE(db::read_setting(*pool, core::kLaunchAtLoginKey).ok()) << "the fixture makes the read fail";
   MemoryAutostart autostart;

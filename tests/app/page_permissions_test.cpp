@@ -107,7 +107,7 @@ TEST(PagePermissions, GlobsMatchTheWholeText) {
     bool match;
   };
   const std::vector<Case> cases{
-      {"main", "main", true},   {"main", "main2", false}, {"*", "", true},          {"http://*", "http://", true},
+      {"main", "main", true},     {"main", "main2", false},   {"*", "", true},        {"http://*", "http://", true},
       {"a*b*c", "axxbyyc", true}, {"a*b*c", "axxbyy", false}, {"*.x", "a.x.x", true}, {"tel:*", "te:1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;

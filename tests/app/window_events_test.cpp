@@ -23,7 +23,9 @@ std::shared_ptr<platform::Window> open_widget(test::CoreHarness& core) {
   return core.shell.create_window(widget).value();
 }
 
-core::Json request(const std::string& window, const std::string& what) { return {{"window", window}, {"request", what}}; }
+core::Json request(const std::string& window, const std::string& what) {
+  return {{"window", window}, {"request", what}};
+}
 const core::Json kExit = {{"request", "exit"}, {"code", 0}};
 
 TEST(WindowEvents, ClosingMainBeforeStartUpEndsTheProgram) {
@@ -57,8 +59,10 @@ TEST(WindowEvents, ClosingMainEndsTheProgramUnlessARecordingRuns) {
     }
     EXPECT_TRUE(close.close_prevented) << "paused " << c.paused;
     EXPECT_EQ(core.shell_requests(),
-              (std::vector<core::Json>{request("main", "show"), request("main", "unminimize"), request("main", "set_focus"),
-                                 {{"event", "recording_close_confirm_needed"}, {"payload", nullptr}}}));
+              (std::vector<core::Json>{request("main", "show"),
+                                       request("main", "unminimize"),
+                                       request("main", "set_focus"),
+                                       {{"event", "recording_close_confirm_needed"}, {"payload", nullptr}}}));
     EXPECT_FALSE(core.shell.exit_code());
   }
 }
@@ -80,8 +84,10 @@ TEST(WindowEvents, ClosingTheWidgetStopsTheRecordingInstead) {
   EXPECT_EQ(**lock_state(state->recording_library_id), std::nullopt);
   const core::Json status = {{"is_active", false}, {"is_paused", false}, {"project_id", nullptr}};
   EXPECT_EQ(core.shell_requests(),
-            (std::vector<core::Json>{{{"event", "recording_status_changed"}, {"payload", status}}, request("main", "show"),
-                               request("main", "set_focus"), request("widget", "destroy")}));
+            (std::vector<core::Json>{{{"event", "recording_status_changed"}, {"payload", status}},
+                                     request("main", "show"),
+                                     request("main", "set_focus"),
+                                     request("widget", "destroy")}));
   EXPECT_EQ(core.shell.window("widget"), nullptr);
   EXPECT_FALSE(core.shell.exit_code());
 }
@@ -118,7 +124,8 @@ TEST(WindowEvents, ASecondStartBringsMainForwardWithoutShowingIt) {
   EXPECT_TRUE(core.shell_requests().empty());
   ASSERT_TRUE(core.start().ok());
   on_second_instance(*core.app, {"--x"}, "/");
-  EXPECT_EQ(core.shell_requests(), (std::vector<core::Json>{request("main", "unminimize"), request("main", "set_focus")}));
+  EXPECT_EQ(core.shell_requests(),
+            (std::vector<core::Json>{request("main", "unminimize"), request("main", "set_focus")}));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "platform/testing/manual_clock.h"
+#include "support/temp_dir.h"
 #include "util/atomic_file.h"
 #include "util/folder_claim.h"
-#include "support/temp_dir.h"
 
 namespace tesmora::backup {
 namespace {
@@ -44,9 +44,9 @@ std::vector<std::string> names(const FileList& list) {
 TEST(StorageWalk, ListsWhatABackupHoldsInByteOrder) {
   test::TempDir dir;
   const fs::path root = dir / "storage";
-  for (const char* name : {"tesmora.db", "tesmora.db-wal", "TESMORA.DB-SHM", "tesmora.db-journal", "projects/g/images/a.png",
-                           "projects/g/notes-WAL", "projects/g/tesmora.db", "branding/logo.png", "Zeta.txt",
-                           "branding/export_preset_templates/t.png"}) {
+  for (const char* name : {"tesmora.db", "tesmora.db-wal", "TESMORA.DB-SHM", "tesmora.db-journal",
+                           "projects/g/images/a.png", "projects/g/notes-WAL", "projects/g/tesmora.db",
+                           "branding/logo.png", "Zeta.txt", "branding/export_preset_templates/t.png"}) {
     write(root / name, name);
   }
   write(dir / "elsewhere" / "linked.png", "linked");
@@ -109,7 +109,8 @@ TEST(StorageWalk, WhatComesAndGoesWhileTheWalkRunsIsLeftOutNotFatal) {
   EXPECT_EQ(failures, 0) << first_failure;
   FileList list;
   ASSERT_TRUE(collect_storage_files(list, root));
-  EXPECT_EQ(names(list), (std::vector<std::string>{"projects/g/.project.json.not-a-uuid.tmp", "projects/g/project.json"}));
+  EXPECT_EQ(names(list),
+            (std::vector<std::string>{"projects/g/.project.json.not-a-uuid.tmp", "projects/g/project.json"}));
 }
 
 TEST(StorageWalk, LeavesOutTheArchiveBeingWrittenInsideTheTree) {

@@ -68,11 +68,13 @@ TEST_F(IdleBackup, ConditionsThatHoldItBack) {
   };
   const std::vector<Row> rows = {
       {"no earlier backup", [] {}, true},
-      {"in the background 179 s", [&] {
+      {"in the background 179 s",
+       [&] {
          core::record_main_window_focus(*core.state(), *core.clock, true);
          core::record_main_window_focus(*core.state(), *core.clock, false);
          core.clock->advance(std::chrono::seconds(179));
-       }, false},
+       },
+       false},
       {"main window in focus", [&] { core::record_main_window_focus(*core.state(), *core.clock, true); }, false},
       {"backups off", [&] { set(kAutoEnabledKey, "on"); }, false},
       {"a folder of blanks", [&] { set(kSaveFolderKey, "   "); }, false},

@@ -24,13 +24,15 @@ TEST(Manifest, TextIsTwoSpaceJsonWithAllSevenKeysAndNoFinalNewline) {
             "  \"entries\": [\n"
             "    {\n"
             "      \"path\": \"storage/a\\\"b\\\\c/\xC3\xA9\\t.png\",\n"
-            "      \"sha256_hex\": \"" + std::string(64, 'a') + "\"\n"
-            "    }\n"
-            "  ],\n"
-            "  \"archiveKind\": \"full_backup\",\n"
-            "  \"collaborationVersion\": null,\n"
-            "  \"collaborationStepCount\": null\n"
-            "}");
+            "      \"sha256_hex\": \"" +
+                std::string(64, 'a') +
+                "\"\n"
+                "    }\n"
+                "  ],\n"
+                "  \"archiveKind\": \"full_backup\",\n"
+                "  \"collaborationVersion\": null,\n"
+                "  \"collaborationStepCount\": null\n"
+                "}");
   m.entries.clear();
   m.archive_kind = ArchiveKind::PresetPack;
   const std::string empty = backup_manifest_to_pretty_json(m);
@@ -45,8 +47,8 @@ TEST(Manifest, TextIsTwoSpaceJsonWithAllSevenKeysAndNoFinalNewline) {
 TEST(Manifest, ReadersRules) {
   const std::string e = R"({"path":"storage/tesmora.db","sha256_hex":"ab"})";
   auto with = [&](const std::string& extra) {
-    return R"({"formatVersion":1,"exportedAtUnixSecs":7,"exporterAppSemver":"1.0.0","entries":[)" + e + "]" +
-           extra + "}";
+    return R"({"formatVersion":1,"exportedAtUnixSecs":7,"exporterAppSemver":"1.0.0","entries":[)" + e + "]" + extra +
+           "}";
   };
   struct Row {
     std::string text;
@@ -96,8 +98,7 @@ TEST(Manifest, FileDigestIsLowerCaseHexOfTheBytesOrTheSystemText) {
   test::TempDir dir;
   std::ofstream(dir / "empty", std::ios::binary);
   std::ofstream(dir / "abc", std::ios::binary) << "abc";
-  EXPECT_EQ(sha256_file_hex(dir / "empty").value(),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_file_hex(dir / "empty").value(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256_file_hex(dir / "abc").value(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(sha256_file_hex(dir / "missing").error(), "No such file or directory");
 }

@@ -24,7 +24,9 @@ using std::chrono::seconds;
 
 // A library with one shared guide at version 4, online.
 struct Shared {
-  test::LoopbackHttpServer probe{[](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; }};
+  test::LoopbackHttpServer probe{[](const test::HttpRequest&) {
+    return test::HttpResponse{204, "No Content", {}, ""};
+  }};
   LibraryHarness h;
   std::string id = new_uuid_v4();
   Shared() {
@@ -87,7 +89,8 @@ TEST(AcquireEditLock, FirstTakeRenewalAndWhatStandsInTheWay) {
     EXPECT_FALSE(s.editing());
     EXPECT_FALSE(fs::exists(s.h.working_copy(s.id)));
     bool aside = false;
-    for (const auto& name : tree(s.h.working_copy(s.id).parent_path())) aside |= name.find(".outdated-") != std::string::npos;
+    for (const auto& name : tree(s.h.working_copy(s.id).parent_path()))
+      aside |= name.find(".outdated-") != std::string::npos;
     EXPECT_TRUE(aside);
   }
   {
@@ -195,8 +198,10 @@ TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsThenPubli
   testing::internal::CaptureStderr();
   auto released = release_guide_locks(*s.h.app, *s.h.state, {std::string(kLibrary)}, s.id);
   const std::string lines = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(released.error(), "Failed to merge working db during release_edit_locks after 15 attempts: Team folder "
-                              "does not exist: " + s.h.team().string() + ". It may have been moved or disconnected.");
+  EXPECT_EQ(released.error(),
+            "Failed to merge working db during release_edit_locks after 15 attempts: Team folder "
+            "does not exist: " +
+                s.h.team().string() + ". It may have been moved or disconnected.");
   EXPECT_NE(lines.find("retrying (1/15): Team folder does not exist"), std::string::npos) << lines;
   EXPECT_NE(lines.find("retrying (14/15)"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("retrying (15/15)"), std::string::npos) << lines;

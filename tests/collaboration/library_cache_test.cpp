@@ -14,8 +14,8 @@
 #include "collaboration/locks.h"
 #include "collaboration/path_match.h"
 #include "collaboration/working_copy.h"
-#include "db/queries/project_queries.h"
 #include "db/pool_settings.h"
+#include "db/queries/project_queries.h"
 #include "db/queries/step_queries.h"
 #include "util/file_identity.h"
 
@@ -48,7 +48,6 @@ struct StderrCapture {
   StderrCapture() { testing::internal::CaptureStderr(); }
   std::string text() { return testing::internal::GetCapturedStderr(); }
 };
-
 
 TEST(SyncLibraryCache, MirrorsTheFolderAndLeavesProtectedAndPublishingGuidesAlone) {
   LibraryHarness h;
@@ -167,7 +166,8 @@ TEST(SyncLibraryCache, AConflictCopyBecomesAGuideOfItsOwn) {
   ASSERT_TRUE(sync_library_cache(h.team(), h.cache, {}, kMachine, *h.clock).ok());
   EXPECT_FALSE(fs::exists(plain));
   EXPECT_EQ(cached_titles(h.cache),
-            (std::vector<std::string>{"Guide " + second.substr(0, 4), "Guide " + second.substr(0, 4) + " (sync-conflict-20261216)",
+            (std::vector<std::string>{"Guide " + second.substr(0, 4),
+                                      "Guide " + second.substr(0, 4) + " (sync-conflict-20261216)",
                                       "Quarterly report (Dirk's conflicted copy 2026-12-16)"}));
 }
 
@@ -240,8 +240,8 @@ TEST(OpenTeamLibrary, RemovesOldDatabaseFilesAndKeepsEverythingElse) {
   write_file(h.team() / "working" / "library.db-journal", "old");
 
   open_team_library(*h.app, *h.state, kLibrary, h.team(), h.cache);
-  EXPECT_EQ(tree(h.team()), (std::vector<std::string>{"library", "library-link.db", "library.db", "library.txt",
-                                                       "mylibrary.db"}));
+  EXPECT_EQ(tree(h.team()),
+            (std::vector<std::string>{"library", "library-link.db", "library.db", "library.txt", "mylibrary.db"}));
   EXPECT_TRUE(fs::exists(h.dir / "elsewhere.db"));
 
   // A working folder holding anything else is the users': kept.
@@ -288,10 +288,11 @@ TEST(ReconcileWorkingCopies, ByTheLockFileAndWithoutLosingEdits) {
     bool aside;
   };
   const std::vector<Case> cases = {
-      {"no lock, no edits", std::nullopt, false, "but no active lock exists, deleting stale local copy...", false, false},
+      {"no lock, no edits", std::nullopt, false, "but no active lock exists, deleting stale local copy...", false,
+       false},
       {"no lock, edits", std::nullopt, true, "but no active lock exists, deleting stale local copy...", false, true},
-      {"another machine's lock", "machine-other", true, "but lock is held by someone else, deleting stale local copy...",
-       false, true},
+      {"another machine's lock", "machine-other", true,
+       "but lock is held by someone else, deleting stale local copy...", false, true},
       {"this machine's lock", std::string(kMachine), true, "Found abandoned working DB for project ", true, false},
   };
   for (const Case& c : cases) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/state.h"
 #include "collaboration/edit_check.h"
-#include "core/library_registry.h"
 #include "collaboration/team_folder_fixture.h"
+#include "core/app.h"
+#include "core/library_registry.h"
+#include "core/state.h"
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"

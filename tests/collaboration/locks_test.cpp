@@ -1,8 +1,8 @@
 // Edit-lock files: their format, taking them between machines, the rule
 // that decides who may edit, and the clean-up of release locks.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -46,10 +46,12 @@ struct Folder {
 
 TEST(LockFormat, WrittenCompactAndReadLeniently) {
   ProjectLock lock = edit_lock("m1", at("2024-05-01T10:10:00.120Z"));
-  EXPECT_EQ(serialize_lock(lock),
-            R"({"machine_id":"m1","display_name":"m1 name","expires_at":"2024-05-01T10:10:00.120Z","releasing":false,"content_version":null})");
-  EXPECT_EQ(serialize_lock(release_lock("m1", kTen, 7)),
-            R"({"machine_id":"m1","display_name":"m1 name","expires_at":"2024-05-01T10:00:00Z","releasing":true,"content_version":7})");
+  EXPECT_EQ(
+      serialize_lock(lock),
+      R"({"machine_id":"m1","display_name":"m1 name","expires_at":"2024-05-01T10:10:00.120Z","releasing":false,"content_version":null})");
+  EXPECT_EQ(
+      serialize_lock(release_lock("m1", kTen, 7)),
+      R"({"machine_id":"m1","display_name":"m1 name","expires_at":"2024-05-01T10:00:00Z","releasing":true,"content_version":7})");
 
   struct Case {
     std::string text;
@@ -57,7 +59,8 @@ TEST(LockFormat, WrittenCompactAndReadLeniently) {
   };
   const std::vector<Case> cases = {
       {R"({"machine_id":"m","display_name":"d","expires_at":"2024-05-01T12:00:00+02:00"})", true},
-      {R"({"display_name":"d","expires_at":"2024-05-01T10:00:00Z","machine_id":"m","x":[1],"content_version":null})", true},
+      {R"({"display_name":"d","expires_at":"2024-05-01T10:00:00Z","machine_id":"m","x":[1],"content_version":null})",
+       true},
       {R"({"machine_id":"m","display_name":"d"})", false},
       {R"({"machine_id":"m","display_name":"d","expires_at":5})", false},
       {R"({"machine_id":"m","display_name":"d","expires_at":"2024-05-01T10:00:00Z","releasing":"yes"})", false},

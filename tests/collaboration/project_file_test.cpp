@@ -128,7 +128,8 @@ TEST(ProjectFile, ReadingIsStrict) {
       {"any offset", replaced("10:00:00Z", "12:00:00+02:00"), true},
       {"whitespace after", good + " \n\t", true},
       {"steps missing", replaced("\"steps\": [", "\"stepz\": ["), false},
-      {"version twice", replaced("\"collaboration_version\": 3,", "\"collaboration_version\": 3, \"collaboration_version\": 4,"), false},
+      {"version twice",
+       replaced("\"collaboration_version\": 3,", "\"collaboration_version\": 3, \"collaboration_version\": 4,"), false},
       {"required key missing", replaced("\"theme_id\": \"default\",", ""), false},
       {"wrong type", replaced("\"step_count\": 1", "\"step_count\": \"1\""), false},
       {"a fraction where an integer goes", replaced("\"click_x\": 10", "\"click_x\": 10.5"), false},
@@ -188,8 +189,10 @@ TEST(FindProjectDir, PrefersTheCanonicalFolderThenTheNewestDuplicate) {
     for (const Folder& f : c.folders) {
       const fs::path folder = projects_dir(dir.path()) / f.name;
       fs::create_directories(folder);
-      if (f.version == -1) write_file(folder / "project.json", "{not json");
-      else if (f.version) put_guide_folder(folder, guide(id, *f.version));
+      if (f.version == -1)
+        write_file(folder / "project.json", "{not json");
+      else if (f.version)
+        put_guide_folder(folder, guide(id, *f.version));
     }
     EXPECT_EQ(find_project_dir(dir.path(), id), projects_dir(dir.path()) / c.expected);
   }
@@ -245,14 +248,8 @@ TEST(PathMatch, GuideIdsFromNames) {
   // 35 ASCII bytes, then "é" across the 36th and 37th byte.
   const std::string split = uuid.substr(0, 35) + "\xc3\xa9xyz";
   const std::vector<Case> cases = {
-      {uuid, uuid},
-      {uuid + " (1)", uuid},
-      {uuid + "abcd", uuid},
-      {"copy (1) of it", std::nullopt},
-      {"notes", "notes"},
-      {with_g, with_g},
-      {"", std::nullopt},
-      {split, split},
+      {uuid, uuid},       {uuid + " (1)", uuid}, {uuid + "abcd", uuid}, {"copy (1) of it", std::nullopt},
+      {"notes", "notes"}, {with_g, with_g},      {"", std::nullopt},    {split, split},
   };
   for (const Case& c : cases) EXPECT_EQ(project_id_from_name(c.stem), c.id) << c.stem;
 

@@ -44,8 +44,8 @@ TEST(Publish, RepublishKeepsTheImagesAndLeavesNoStagingOrTrash) {
   fs::create_directories(team.projects() / (".publish-" + team.id + "-old"));
   ASSERT_TRUE(publish_project_folder(team.root(), team.id, guide(team.id, 2)).ok());
   EXPECT_EQ(tree(team.projects()),
-            (std::vector<std::string>{team.id, team.id + "/images", team.id + "/images/0.png", team.id + "/images/1.png",
-                                      team.id + "/notes.txt", team.id + "/project.json"}));
+            (std::vector<std::string>{team.id, team.id + "/images", team.id + "/images/0.png",
+                                      team.id + "/images/1.png", team.id + "/notes.txt", team.id + "/project.json"}));
   EXPECT_EQ(team.version(), 2);
   EXPECT_EQ(read_file(team.canonical() / "images" / "1.png"), "png 1.png");
 }
@@ -58,9 +58,9 @@ TEST(Publish, AGuideThatOnlyHasDuplicatesIsPublishedFromTheNewest) {
   put_guide_folder(team.projects() / (team.id + " (2)"), guide(team.id, 4), {"new.png"});
   ASSERT_TRUE(publish_project_folder(team.root(), team.id, guide(team.id, 5)).ok());
   EXPECT_EQ(tree(team.projects()),
-            (std::vector<std::string>{team.id, team.id + " (1)", team.id + " (1)/images", team.id + " (1)/images/old.png",
-                                      team.id + " (1)/project.json", team.id + "/images", team.id + "/images/new.png",
-                                      team.id + "/project.json"}));
+            (std::vector<std::string>{team.id, team.id + " (1)", team.id + " (1)/images",
+                                      team.id + " (1)/images/old.png", team.id + " (1)/project.json",
+                                      team.id + "/images", team.id + "/images/new.png", team.id + "/project.json"}));
   EXPECT_EQ(team.version(), 5);
 }
 
@@ -111,18 +111,19 @@ TEST(Publish, ASwapThatFailsLeavesTheStagingFolderForRecovery) {
   // Staged version 2 is not newer than the live 7: recovery drops it, and the
   // set-aside old folder goes with the leftovers.
   ASSERT_TRUE(recover_interrupted_publishes(team.root()).ok());
-  EXPECT_EQ(tree(team.projects()), (std::vector<std::string>{team.id, team.id + "/images",
-                                                              team.id + "/images/theirs.png", team.id + "/project.json"}));
+  EXPECT_EQ(tree(team.projects()),
+            (std::vector<std::string>{team.id, team.id + "/images", team.id + "/images/theirs.png",
+                                      team.id + "/project.json"}));
   EXPECT_EQ(team.version(), 7);
 }
 
 TEST(Recovery, StagingFoldersAreFinishedOrDiscardedByVersion) {
   struct Case {
     std::string name;
-    std::optional<int32_t> live;     // canonical folder's version; none: no canonical folder
-    std::optional<int32_t> staged;   // -1: staging without a readable project file
-    bool trash;                      // a trash folder of the guide as well
-    std::optional<int32_t> result;   // the guide's version afterwards
+    std::optional<int32_t> live;    // canonical folder's version; none: no canonical folder
+    std::optional<int32_t> staged;  // -1: staging without a readable project file
+    bool trash;                     // a trash folder of the guide as well
+    std::optional<int32_t> result;  // the guide's version afterwards
     bool trash_left;
   };
   const std::vector<Case> cases = {
@@ -184,12 +185,12 @@ TEST(Recovery, NoProjectsFolderIsNoError) {
 TEST(Publish, ACrashAtAnyStepIsRepairedByRecovery) {
   struct Case {
     std::string step;
-    bool first;      // the guide had no folder yet
+    bool first;                      // the guide had no folder yet
     std::optional<int32_t> version;  // after recovery
   };
   const std::vector<Case> cases = {
-      {"publish copied", true, std::nullopt}, {"publish staged", true, 2}, {"publish set aside", true, 2},
-      {"publish swapped", true, 2},           {"publish copied", false, 1}, {"publish staged", false, 2},
+      {"publish copied", true, std::nullopt}, {"publish staged", true, 2},   {"publish set aside", true, 2},
+      {"publish swapped", true, 2},           {"publish copied", false, 1},  {"publish staged", false, 2},
       {"publish set aside", false, 2},        {"publish swapped", false, 2}, {"publish trash deleted", false, 2},
   };
   for (const Case& c : cases) {

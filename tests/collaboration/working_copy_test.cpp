@@ -114,8 +114,9 @@ TEST(OpenWorkingDb, BuildsFromTheTeamFolderOrTheCache) {
   // A project file that names another guide is not this guide's copy.
   Copy foreign;
   put_guide_folder(foreign.h.team() / "projects" / foreign.id, guide(new_uuid_v4(), 1));
-  EXPECT_NE(open_working_db(*foreign.h.folders, foreign.h.team(), foreign.id, foreign.h.cache).error().find(
-                "holds another guide"),
+  EXPECT_NE(open_working_db(*foreign.h.folders, foreign.h.team(), foreign.id, foreign.h.cache)
+                .error()
+                .find("holds another guide"),
             std::string::npos);
 }
 
@@ -147,8 +148,8 @@ TEST(MergeWorkingDb, AFailedPublishKeepsTheCopyForTheNextTry) {
   const fs::path away = copy.h.dir / "team-away";
   fs::rename(copy.h.team(), away);
   auto failed = merge_working_db(*copy.h.folders, copy.h.team(), copy.id, copy.h.cache);
-  EXPECT_EQ(failed.error(), "Team folder does not exist: " + copy.h.team().string() +
-                                ". It may have been moved or disconnected.");
+  EXPECT_EQ(failed.error(),
+            "Team folder does not exist: " + copy.h.team().string() + ". It may have been moved or disconnected.");
   EXPECT_TRUE(fs::exists(copy.file()));
   fs::rename(away, copy.h.team());
   ASSERT_TRUE(merge_working_db(*copy.h.folders, copy.h.team(), copy.id, copy.h.cache).ok());

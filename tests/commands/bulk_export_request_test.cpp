@@ -21,10 +21,14 @@ TEST(BulkExportFormat, SpellingsInAnyCaseAndNothingElse) {
   };
   const std::string tail = ". Use html, markdown, pdf, or docx.";
   const std::vector<Row> rows = {
-      {"md", ExportFormat::Markdown, ""},      {"MARKDOWN", ExportFormat::Markdown, ""},
-      {"Htm", ExportFormat::Html, ""},         {"html", ExportFormat::Html, ""},
-      {"PDF", ExportFormat::Pdf, ""},          {"docx", ExportFormat::Docx, ""},
-      {"WORD", ExportFormat::Docx, ""},        {" html", std::nullopt, "Unknown export format:  html" + tail},
+      {"md", ExportFormat::Markdown, ""},
+      {"MARKDOWN", ExportFormat::Markdown, ""},
+      {"Htm", ExportFormat::Html, ""},
+      {"html", ExportFormat::Html, ""},
+      {"PDF", ExportFormat::Pdf, ""},
+      {"docx", ExportFormat::Docx, ""},
+      {"WORD", ExportFormat::Docx, ""},
+      {" html", std::nullopt, "Unknown export format:  html" + tail},
       {"txt", std::nullopt, "Unknown export format: txt" + tail},
       {"", std::nullopt, "Unknown export format: " + tail},
       // Lower-casing is not limited to ASCII.
@@ -117,7 +121,7 @@ TEST(BulkExportFileNames, StemsOfTitles) {
   // Three and four bytes a character: cut at a character boundary within
   // 240 bytes, so the name with its suffixes fits in 255.
   std::string cjk, emoji;
-  for (int i = 0; i < 100; ++i) cjk += "\xE6\x89\x8B";      // 300 bytes
+  for (int i = 0; i < 100; ++i) cjk += "\xE6\x89\x8B";       // 300 bytes
   for (int i = 0; i < 70; ++i) emoji += "\xF0\x9F\x93\x84";  // 280 bytes
   EXPECT_EQ(export_file_stem(cjk), cjk.substr(0, 240));
   EXPECT_EQ(export_file_stem(emoji), emoji.substr(0, 240));

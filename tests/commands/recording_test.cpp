@@ -30,10 +30,9 @@ TEST(RecordingCommands, APoisonedSelectionFailsEveryRecordingCommand) {
   test::CoreHarness core;
   ASSERT_TRUE(core.start().ok());
   poison(core.state()->recording_project_id);
-  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
-           {"get_recording_status", Json::object()},
-           {"set_pause_status", {{"paused", true}}},
-           {"stop_recording", Json::object()}}) {
+  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{{"get_recording_status", Json::object()},
+                                                                               {"set_pause_status", {{"paused", true}}},
+                                                                               {"stop_recording", Json::object()}}) {
     auto r = core.call(command, args);
     ASSERT_FALSE(r.ok()) << command;
     EXPECT_EQ(r.error(), "Mutex is poisoned") << command;
@@ -53,8 +52,7 @@ TEST(RecordingCommands, StopWaitsForPendingCapturesAndWarnsAfterTwoSeconds) {
   core.state()->recorder->pending_captures = 1;  // a capture that never finishes
   testing::internal::CaptureStderr();
   ASSERT_TRUE(core.call("stop_recording").ok());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Warning: stop_recording timed out waiting for pending captures\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: stop_recording timed out waiting for pending captures\n");
   EXPECT_FALSE(core.state()->recorder->is_active);
 }
 

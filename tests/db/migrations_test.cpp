@@ -54,7 +54,8 @@ TEST(Migrations, BuiltinListMatchesTheFilesByteForByte) {
     std::string on_disk = read_file(std::filesystem::path(TESMORA_SOURCE_DIR) / "migrations" / expected[i].file);
     EXPECT_EQ(m.sql, on_disk);
     EXPECT_EQ(m.checksum, sha384(on_disk));
-    EXPECT_TRUE(m.sql.starts_with(std::string("-- migrations/") + expected[i].file + (expected[i].crlf ? "\r\n" : "\n")));
+    EXPECT_TRUE(
+        m.sql.starts_with(std::string("-- migrations/") + expected[i].file + (expected[i].crlf ? "\r\n" : "\n")));
     // Line ends: CR LF throughout for the first three, LF only for the rest.
     size_t lf = std::count(m.sql.begin(), m.sql.end(), '\n');
     size_t cr = std::count(m.sql.begin(), m.sql.end(), '\r');
@@ -82,16 +83,16 @@ TEST(Migrations, NewDatabaseGetsTheWholeSchema) {
     EXPECT_EQ(rows[i][5], "1");
   }
 
-  EXPECT_EQ(column_names(*pool, "projects"),
-            (std::vector<std::string>{"id", "title", "description", "created_at", "updated_at", "theme_id", "library_id",
-                                      "is_synced", "author_name", "author_machine_id", "last_author", "last_machine_id",
-                                      "collaboration_version", "lock_machine_id", "lock_display_name",
-                                      "lock_expires_at"}));
-  EXPECT_EQ(column_names(*pool, "steps"),
-            (std::vector<std::string>{"id", "project_id", "order_index", "action_type", "instruction_raw",
-                                      "instruction_edited", "window_title", "process_name", "image_path", "click_x",
-                                      "click_y", "is_masked", "description", "viewport_zoom", "viewport_x",
-                                      "viewport_y"}));
+  EXPECT_EQ(
+      column_names(*pool, "projects"),
+      (std::vector<std::string>{"id", "title", "description", "created_at", "updated_at", "theme_id", "library_id",
+                                "is_synced", "author_name", "author_machine_id", "last_author", "last_machine_id",
+                                "collaboration_version", "lock_machine_id", "lock_display_name", "lock_expires_at"}));
+  EXPECT_EQ(
+      column_names(*pool, "steps"),
+      (std::vector<std::string>{"id", "project_id", "order_index", "action_type", "instruction_raw",
+                                "instruction_edited", "window_title", "process_name", "image_path", "click_x",
+                                "click_y", "is_masked", "description", "viewport_zoom", "viewport_x", "viewport_y"}));
   EXPECT_EQ(column_names(*pool, "settings"), (std::vector<std::string>{"key", "value"}));
   EXPECT_EQ(column_names(*pool, "project_libraries"), (std::vector<std::string>{"project_id", "library_id"}));
   // No migration adds an index of its own.
@@ -227,11 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_version",
                     "INSERT INTO _tesmora_migrations (version, description, success, checksum, execution_time) "
                     "VALUES (20270101000000, 'from a newer build', 1, x'00', 5)",
-                    "", 0,
-                    "migration 20270101000000 was previously applied but is missing in the resolved migrations"},
+                    "", 0, "migration 20270101000000 was previously applied but is missing in the resolved migrations"},
         FailureCase{"partial",
-                    "UPDATE _tesmora_migrations SET success = 0 WHERE version IN (20260527130000, 20260529000000)",
-                    "", 0,
+                    "UPDATE _tesmora_migrations SET success = 0 WHERE version IN (20260527130000, 20260529000000)", "",
+                    0,
                     "migration 20260527130000 is partially applied; fix and remove row from `_tesmora_migrations` "
                     "table"},
         FailureCase{"failing_sql", "", "CREATE TABLE half_done (a);\nSELECT * FROM no_such_table;\n", 0,
@@ -246,7 +246,8 @@ TEST(Migrations, UnreadableBookkeepingGivesTheRunnerText) {
   exec(pool, "CREATE TABLE _tesmora_migrations (version BIGINT PRIMARY KEY)");
   auto status = run_migrations(pool);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "while executing migrations: error returned from database: (code: 1) no such column: success");
+  EXPECT_EQ(status.error(),
+            "while executing migrations: error returned from database: (code: 1) no such column: success");
 }
 
 TEST(Migrations, FileThatIsNotADatabaseFails) {
@@ -255,7 +256,8 @@ TEST(Migrations, FileThatIsNotADatabaseFails) {
   std::ofstream(file) << "this is not a database, just some text that is long enough";
   auto pool = open_local_pool(file);
   ASSERT_FALSE(pool.ok());
-  EXPECT_EQ(pool.error(), "while executing migrations: error returned from database: (code: 26) file is not a database");
+  EXPECT_EQ(pool.error(),
+            "while executing migrations: error returned from database: (code: 26) file is not a database");
 }
 
 }  // namespace

@@ -96,8 +96,7 @@ TEST(OpenLibraryCachePool, BrokenCacheIsRebuilt) {
     const char* error;
   };
   std::vector<Case> cases = {
-      {"not a database",
-       [](const fs::path& file) { write_text(file, std::string(4096, 'x')); },
+      {"not a database", [](const fs::path& file) { write_text(file, std::string(4096, 'x')); },
        "error returned from database: (code: 26) file is not a database"},
       {"modified migration",
        [](const fs::path& file) {
@@ -157,8 +156,9 @@ TEST(OpenWorkingPool, ExistingCopyIsMigratedAndKeepsItsRows) {
             "name: lock_machine_id");
   {
     Pool raw = test::open_raw(file);
-    exec(raw, "ALTER TABLE projects DROP COLUMN lock_machine_id; ALTER TABLE projects DROP COLUMN lock_display_name;"
-              "ALTER TABLE projects DROP COLUMN lock_expires_at;");
+    exec(raw,
+         "ALTER TABLE projects DROP COLUMN lock_machine_id; ALTER TABLE projects DROP COLUMN lock_display_name;"
+         "ALTER TABLE projects DROP COLUMN lock_expires_at;");
   }
   auto repaired = open_working_pool(file);
   ASSERT_TRUE(repaired.ok()) << repaired.error();
@@ -204,8 +204,9 @@ TEST(CreateWorkingPool, CopySurvivesACrashInTheMiddleOfATransaction) {
     auto lease = pool->acquire();
     if (!lease.ok()) _exit(3);
     bool ok = (*lease)
-                  ->exec("PRAGMA cache_size = 2; BEGIN; UPDATE steps SET image_path = printf('%.900c', 'q');"
-                         "DELETE FROM projects;")
+                  ->exec(
+                      "PRAGMA cache_size = 2; BEGIN; UPDATE steps SET image_path = printf('%.900c', 'q');"
+                      "DELETE FROM projects;")
                   .ok();
     _exit(ok ? 0 : 4);  // dies without commit or rollback
   }

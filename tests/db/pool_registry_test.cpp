@@ -15,10 +15,10 @@
 namespace tesmora::db {
 namespace {
 
-using tesmora::test::TempDir;
 using std::nullopt;
 using std::optional;
 using std::string;
+using tesmora::test::TempDir;
 
 class PoolRegistryTest : public ::testing::Test {
  protected:
@@ -62,8 +62,7 @@ TEST_F(PoolRegistryTest, ResolvesLibraryIds) {
 }
 
 TEST_F(PoolRegistryTest, GuidesWithAWorkingCopyResolveToIt) {
-  Pool local = open("local.db"), cache = open("cache.db"), working = open("working.db"),
-       stray = open("stray.db");
+  Pool local = open("local.db"), cache = open("cache.db"), working = open("working.db"), stray = open("stray.db");
   PoolRegistry registry(local);
   registry.library_pools().insert("team", cache);
   registry.working_pools().insert(guide_key("team", "g1"), working);
@@ -76,8 +75,8 @@ TEST_F(PoolRegistryTest, GuidesWithAWorkingCopyResolveToIt) {
     const Pool* expected;
   };
   const std::vector<Case> cases = {
-      {"team", "g1", &working}, {"team", "g2", &cache},   {"team", nullopt, &cache},
-      {"local", "g1", &local},  {nullopt, "g1", &local},  {nullopt, nullopt, &local},
+      {"team", "g1", &working}, {"team", "g2", &cache},  {"team", nullopt, &cache},
+      {"local", "g1", &local},  {nullopt, "g1", &local}, {nullopt, nullopt, &local},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library_id.value_or("<none>") + "/" + c.guide_id.value_or("<none>"));

@@ -111,8 +111,9 @@ TEST(Pool, QueriesOfADatabaseFromElsewhereAreBounded) {
     auto too_big = run(*pool, large);
     ASSERT_FALSE(too_big.ok());
     EXPECT_EQ(too_big.error(), "The database holds a value larger than Tesmora writes, so it is not used.");
-    auto small = run(*pool, "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                            "LIMIT 100000) SELECT x FROM n)");
+    auto small = run(*pool,
+                     "SELECT count(*) FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                     "LIMIT 100000) SELECT x FROM n)");
     ASSERT_TRUE(small.ok()) << small.error();
     EXPECT_EQ(*small, 100000);
   }
@@ -266,8 +267,9 @@ TEST(Statement, BindsEveryKindOfValueByIndex) {
   ASSERT_TRUE(pool.ok());
   auto lease = pool->acquire();
   ASSERT_TRUE(lease.ok());
-  auto stmt = (*lease)->prepare("SELECT typeof(?1), ?1, typeof(?2), ?2, typeof(?3), ?3, typeof(?4), typeof(?5), "
-                                "length(?5), typeof(?6), ?6");
+  auto stmt = (*lease)->prepare(
+      "SELECT typeof(?1), ?1, typeof(?2), ?2, typeof(?3), ?3, typeof(?4), typeof(?5), "
+      "length(?5), typeof(?6), ?6");
   ASSERT_TRUE(stmt.ok()) << stmt.error();
   const unsigned char blob[] = {0, 1, 2};
   // Text that looks like SQL stays a value.

@@ -53,9 +53,13 @@ TEST(ProjectJson, CompactFormHasEveryKeyInOrder) {
 // The compact text is written directly; it must be what the JSON library
 // writes for the same record, whatever the strings hold.
 TEST(ProjectJson, CompactFormIsTheJsonLibrarysText) {
-  const std::vector<std::string> texts = {
-      "", "plain", std::string("nul \0 and \x01 \x1f \x7f", 15), "\b\f\n\r\t\"\\/",
-      "Zoë \u2028 \U0001F600 日本", std::string("bad \xff\xfe utf-8"), std::string("cut \xe2\x82")};
+  const std::vector<std::string> texts = {"",
+                                          "plain",
+                                          std::string("nul \0 and \x01 \x1f \x7f", 15),
+                                          "\b\f\n\r\t\"\\/",
+                                          "Zoë \u2028 \U0001F600 日本",
+                                          std::string("bad \xff\xfe utf-8"),
+                                          std::string("cut \xe2\x82")};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     Project p = full_project();
@@ -63,7 +67,8 @@ TEST(ProjectJson, CompactFormIsTheJsonLibrarysText) {
     p.description = text;
     p.library_ids = {text, "x"};
     p.lock_display_name = text;
-    EXPECT_EQ(compact(p), models::project_to_json(p).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    EXPECT_EQ(compact(p),
+              models::project_to_json(p).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
   EXPECT_EQ(compact(bare_project()), models::project_to_json(bare_project()).dump());
 }
@@ -203,11 +208,11 @@ TEST(ProjectJson, ReaderAcceptsOnlyWhatTheRecordAllows) {
        "invalid value: string \"2024-05-01 10:00:00\", expected an RFC 3339 date-time at line 1 column 15", nullptr},
       {"timestamp not a date", R"({"created_at":"yesterday"})",
        "invalid value: string \"yesterday\", expected an RFC 3339 date-time at line 1 column 15", nullptr},
-      {"a string in place of the guide", R"("p1")", "invalid type: string \"p1\", expected struct Project at line 1 column 1",
-       nullptr},
+      {"a string in place of the guide", R"("p1")",
+       "invalid type: string \"p1\", expected struct Project at line 1 column 1", nullptr},
       {"null in place of the guide", "null", "invalid type: null, expected struct Project at line 1 column 1", nullptr},
-      {"an array in place of the guide", "\n  [1]", "invalid type: sequence, expected struct Project at line 2 column 3",
-       nullptr},
+      {"an array in place of the guide", "\n  [1]",
+       "invalid type: sequence, expected struct Project at line 2 column 3", nullptr},
       {"broken text", R"({"id": "p1",)", "EOF while parsing an object at line 1 column 13", nullptr},
       {"unterminated string", R"({"id": "p1)", "EOF while parsing a string at line 1 column 11", nullptr},
       {"trailing characters", guide_json("") + " x", "trailing characters at line 1 column 177", nullptr},
@@ -283,16 +288,21 @@ TEST_F(ProjectRowTest, MissingAndBadColumns) {
       {"no collaboration_version column",
        "SELECT id, title, description, created_at, updated_at, theme_id, is_synced, " + rest + " FROM projects",
        "no column found for name: collaboration_version", nullptr},
-      {"null collaboration_version", "SELECT p.*, NULL AS collaboration_version FROM (SELECT id, title, description, "
-       "created_at, updated_at, theme_id, " + rest + " FROM projects) p", "",
-       [](const Project& p) { EXPECT_EQ(p.collaboration_version, 0); }},
+      {"null collaboration_version",
+       "SELECT p.*, NULL AS collaboration_version FROM (SELECT id, title, description, "
+       "created_at, updated_at, theme_id, " +
+           rest + " FROM projects) p",
+       "", [](const Project& p) { EXPECT_EQ(p.collaboration_version, 0); }},
       {"step_count beyond 32 bits", "SELECT p.*, 2147483648 AS step_count FROM projects p",
        "error occurred while decoding column \"step_count\": integer 2147483648 is out of range for a 32-bit integer",
        nullptr},
-      {"version beyond 32 bits", "SELECT p.*, -2147483649 AS collaboration_version FROM (SELECT id, title, "
-       "description, created_at, updated_at, theme_id, " + rest + " FROM projects) p",
+      {"version beyond 32 bits",
+       "SELECT p.*, -2147483649 AS collaboration_version FROM (SELECT id, title, "
+       "description, created_at, updated_at, theme_id, " +
+           rest + " FROM projects) p",
        "error occurred while decoding column \"collaboration_version\": integer -2147483649 is out of range for a "
-       "32-bit integer", nullptr},
+       "32-bit integer",
+       nullptr},
       {"title as a blob", "SELECT x'41' AS title, p.* FROM projects p",
        "error occurred while decoding column \"title\": mismatched types; expected TEXT, found BLOB", nullptr},
       {"title not UTF-8", "SELECT CAST(x'ff' AS TEXT) AS title, p.* FROM projects p",

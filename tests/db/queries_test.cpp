@@ -46,8 +46,10 @@ class QueriesTest : public ::testing::Test {
   }
 
   Rows guide_stamp(const std::string& id) {
-    return query(pool_, "SELECT updated_at, last_author, last_machine_id, collaboration_version FROM projects "
-                        "WHERE id = '" + id + "'");
+    return query(pool_,
+                 "SELECT updated_at, last_author, last_machine_id, collaboration_version FROM projects "
+                 "WHERE id = '" +
+                     id + "'");
   }
 
   TempDir dir_;
@@ -181,8 +183,9 @@ TEST_F(QueriesTest, FailedInsertWritesNothing) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     Pool pool = open_migrated(dir / "t.db");
-    exec(pool, "INSERT INTO projects (id, title, collaboration_version) VALUES ('a', 'A', 3);"
-               "INSERT INTO steps (id, project_id, order_index, image_path) VALUES ('a1', 'a', 1, 'NONE')");
+    exec(pool,
+         "INSERT INTO projects (id, title, collaboration_version) VALUES ('a', 'A', 3);"
+         "INSERT INTO steps (id, project_id, order_index, image_path) VALUES ('a1', 'a', 1, 'NONE')");
     if (*c.setup) exec(pool, c.setup);
     Rows steps_before = query(pool, "SELECT * FROM steps");
     Rows guide_before = query(pool, "SELECT * FROM projects");
@@ -269,7 +272,7 @@ TEST_F(QueriesTest, TeamFolderLockGoesThroughTheLockFileCheck) {
 
   std::vector<std::string> calls;
   check = ([&](Connection& conn, const std::filesystem::path& folder, std::string_view project_id,
-                                 std::string_view machine_id, const platform::Clock&) -> Status {
+               std::string_view machine_id, const platform::Clock&) -> Status {
     // It runs inside the insert's transaction, on its connection.
     EXPECT_TRUE(conn.in_transaction());
     calls.push_back(folder.string() + "|" + std::string(project_id) + "|" + std::string(machine_id));

@@ -9,9 +9,9 @@
 namespace tesmora::db {
 namespace {
 
-using tesmora::test::TempDir;
 using std::optional;
 using std::string;
+using tesmora::test::TempDir;
 
 TEST(Settings, ValuesComeBackByteForByte) {
   TempDir dir;

@@ -182,12 +182,11 @@ TEST(StepJson, ReadersAcceptOnlyWhatTheRecordAllows) {
        "invalid value: integer `2147483648`, expected a 32-bit integer", " at line 1 column 16", nullptr},
       {"click_x written 12.0", R"({"click_x":12.0})", "invalid type: floating point `12.0`, expected a 32-bit integer",
        " at line 1 column 12", nullptr},
-      {"zoom as text", R"({"viewport_zoom":"2"})", "invalid type: string \"2\", expected a number", " at line 1 column 18",
-       nullptr},
+      {"zoom as text", R"({"viewport_zoom":"2"})", "invalid type: string \"2\", expected a number",
+       " at line 1 column 18", nullptr},
       {"a string in place of the step", R"("s1")", "invalid type: string \"s1\", expected struct Step",
        " at line 1 column 1", nullptr},
-      {"null in place of the step", "null", "invalid type: null, expected struct Step", " at line 1 column 1",
-       nullptr},
+      {"null in place of the step", "null", "invalid type: null, expected struct Step", " at line 1 column 1", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,8 +244,9 @@ TEST_F(StepRowTest, WrittenRowMapsBackEqual) {
     EXPECT_EQ(*back, s);
   }
   // Bound as their storage types: the integer flag, REAL zoom, NULL for none.
-  EXPECT_EQ(query(pool_, "SELECT typeof(is_masked), typeof(viewport_zoom), typeof(click_x), typeof(description) "
-                         "FROM steps ORDER BY id"),
+  EXPECT_EQ(query(pool_,
+                  "SELECT typeof(is_masked), typeof(viewport_zoom), typeof(click_x), typeof(description) "
+                  "FROM steps ORDER BY id"),
             (Rows{{"integer", "real", "integer", "text"}, {"integer", "null", "null", "null"}}));
 }
 
@@ -280,7 +280,8 @@ TEST_F(StepRowTest, StoredValuesThatDoNotFit) {
     SCOPED_TRACE(c.name);
     exec(pool_, "DELETE FROM steps");
     exec(pool_, std::string("INSERT INTO steps (id, order_index, image_path, click_x, is_masked, viewport_zoom, "
-                            "project_id) VALUES (") + c.values + ", 'p1')");
+                            "project_id) VALUES (") +
+                    c.values + ", 'p1')");
     auto s = map("SELECT * FROM steps");
     if (c.error.empty()) {
       ASSERT_TRUE(s.ok()) << s.error();

@@ -149,7 +149,8 @@ struct ScriptedRemove {
   RemoveOps ops() {
     return RemoveOps{[this](const fs::path&) {
                        int i = calls++;
-                       if (i < static_cast<int>(errors.size())) return std::error_code(errors[i], std::system_category());
+                       if (i < static_cast<int>(errors.size()))
+                         return std::error_code(errors[i], std::system_category());
                        return std::error_code();
                      },
                      [this](std::chrono::milliseconds d) { waits.push_back(d); }};

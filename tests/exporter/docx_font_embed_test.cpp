@@ -18,8 +18,7 @@ namespace {
 
 constexpr const char* kTypes =
     "<?xml version=\"1.0\"?><Types xmlns=\"t\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
-constexpr const char* kFonts =
-    "<w:fonts xmlns:w=\"w\" xmlns:r=\"r\"><w:font w:name=\"Calibri\" /></w:fonts>";
+constexpr const char* kFonts = "<w:fonts xmlns:w=\"w\" xmlns:r=\"r\"><w:font w:name=\"Calibri\" /></w:fonts>";
 constexpr const char* kSettings = "<w:settings xmlns:w=\"w\"><w:zoom w:percent=\"100\" /></w:settings>";
 
 std::string package(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -92,8 +91,8 @@ TEST(OutfitFont, EmbeddingAddsThePartsAndTheFontComesBackFromItsKey) {
   const std::string& fonts = entries->at("word/fontTable.xml");
   const std::string key = font_key_of(fonts);
   EXPECT_NE(fonts.find("<w:font w:name=\"Outfit\"><w:charset w:val=\"00\" /><w:family w:val=\"swiss\" />"
-                       "<w:pitch w:val=\"variable\" /><w:embedRegular r:id=\"rId1\" w:fontKey=\"" + key +
-                       "\" /></w:font></w:fonts>"),
+                       "<w:pitch w:val=\"variable\" /><w:embedRegular r:id=\"rId1\" w:fontKey=\"" +
+                       key + "\" /></w:font></w:fonts>"),
             std::string::npos);
   EXPECT_NE(entries->at("word/settings.xml").find("<w:zoom w:percent=\"100\" /><w:embedTrueTypeFonts />"),
             std::string::npos);

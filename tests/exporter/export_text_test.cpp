@@ -65,8 +65,8 @@ TEST(ExportText, InformationStepsAndNumbering) {
            std::nullopt, "info", " information", "information ", "click", "", "informations"}) {
     EXPECT_FALSE(is_information_step(no)) << no.value_or("(none)");
   }
-  std::vector<Step> steps = {step("1", "click"), step("2", "information"), step("3", "click"),
-                             step("4", "Information"), step("5", std::nullopt)};
+  std::vector<Step> steps = {step("1", "click"), step("2", "information"), step("3", "click"), step("4", "Information"),
+                             step("5", std::nullopt)};
   std::vector<std::optional<uint32_t>> numbers;
   for (auto& n : number_export_steps(steps)) numbers.push_back(n.number);
   EXPECT_EQ(numbers, (std::vector<std::optional<uint32_t>>{1u, std::nullopt, 2u, std::nullopt, 3u}));
@@ -103,9 +103,9 @@ TEST(ExportProgress, SingleGuideSequences) {
     std::vector<std::string> want;
   };
   for (const Row& row : std::vector<Row>{{4, {1, 2, 3, 4}, {"0.25", "0.5", "0.75", "0.99"}},
-                                         {1, {1}, {"0.99"}},                    // a guide without steps
-                                         {0, {0, 1}, {"0.0", "0.99"}},          // total 0 divides by 1
-                                         {2, {2, 1}, {"0.99", "0.5"}},          // no ordering guard
+                                         {1, {1}, {"0.99"}},            // a guide without steps
+                                         {0, {0, 1}, {"0.0", "0.99"}},  // total 0 divides by 1
+                                         {2, {2, 1}, {"0.99", "0.5"}},  // no ordering guard
                                          {3, {1, 2, 3}, {"0.33333334", "0.6666667", "0.99"}}}) {
     Recorder rec;
     for (uint64_t d : row.done) emit_export_progress(rec.sender(), nullptr, d, row.total);

@@ -101,8 +101,9 @@ TEST(FrameCache, AnEntryIsTakenOnlyWhenItChecksOut) {
   test::write_bytes(entry, other + std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
   EXPECT_EQ(lib.picture(s, std::nullopt, PictureFormat::Png, true), other);
   // Cut short, changed, or not a picture of the format: made again.
-  for (const std::string& bad : {other.substr(0, 10), other + std::string(32, 'x'), std::string("kept") +
-                                 std::string(reinterpret_cast<const char*>(sha256("kept").data()), 32)}) {
+  for (const std::string& bad :
+       {other.substr(0, 10), other + std::string(32, 'x'),
+        std::string("kept") + std::string(reinterpret_cast<const char*>(sha256("kept").data()), 32)}) {
     test::write_bytes(entry, bad);
     EXPECT_EQ(lib.picture(s, std::nullopt, PictureFormat::Png, true), made);
   }
@@ -120,7 +121,8 @@ TEST(FrameCache, PastItsBoundTheEntriesUsedLongestAgoGo) {
     if (!entry.is_regular_file()) continue;
     for (int i = 0; i < 9; ++i) {
       if (entry.path().filename() == key(i)) {
-        fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(i));
+        fs::last_write_time(entry.path(),
+                            fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(i));
       }
     }
   }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "util/f32_text.h"
+#include "guide_fixture.h"
 #include "images/decode.h"
 #include "images/png_encode.h"
-#include "guide_fixture.h"
 #include "util/base64.h"
+#include "util/f32_text.h"
 
 namespace tesmora::exporter {
 namespace {
@@ -154,8 +154,9 @@ TEST(GuideHtml, StepSectionsNumbersImagesAndDescriptions) {
   EXPECT_TRUE(has_line(page, "            <div class=\"step-header information\">"));
   EXPECT_TRUE(has_line(page, "                <div class=\"step-number information\">i</div>"));
   EXPECT_TRUE(has_line(page, "                    <h2 class=\"step-instruction information\">Note</h2>"));
-  EXPECT_TRUE(has_line(page, "                    <p class=\"step-description\">see <a href=\"https://example.com\" "
-                             "target=\"_blank\" rel=\"noopener noreferrer\">example.com</a></p>"));
+  EXPECT_TRUE(has_line(page,
+                       "                    <p class=\"step-description\">see <a href=\"https://example.com\" "
+                       "target=\"_blank\" rel=\"noopener noreferrer\">example.com</a></p>"));
   EXPECT_TRUE(has_line(page, "                <div class=\"step-number\">2</div>"));
   EXPECT_TRUE(has_line(page, "                    <h2 class=\"step-instruction\"></h2>"));
   EXPECT_TRUE(has_line(page, "                    <p class=\"step-description\"></p>"));
@@ -180,22 +181,24 @@ TEST(GuideHtml, PrintFormWithoutTemplate) {
   GuideFixture g;
   g.add_step("click", "One");
   std::string page = render(g.source, true, false);
-  for (const char* line : {"        html, body { margin: 0; padding: 0; }",
-                           "        table.pdf-layout thead { display: table-header-group !important; }",
-                           "        html { background-color: white !important; }", "    <table class=\"pdf-layout\">",
-                           "        <tbody>", "            <tr><td>", "            </td></tr>", "        </tbody>",
-                           "    </table>"}) {
+  for (const char* line :
+       {"        html, body { margin: 0; padding: 0; }",
+        "        table.pdf-layout thead { display: table-header-group !important; }",
+        "        html { background-color: white !important; }", "    <table class=\"pdf-layout\">", "        <tbody>",
+        "            <tr><td>", "            </td></tr>", "        </tbody>", "    </table>"}) {
     EXPECT_TRUE(has_line(page, line)) << line;
   }
   EXPECT_FALSE(has_text(page, ".pdf-background {"));
   EXPECT_FALSE(has_text(page, "html { background-color: transparent"));
   EXPECT_FALSE(has_text(page, "<main>"));
-  EXPECT_TRUE(has_text(page, "<thead><tr><td style=\"padding: 0 !important; border: none !important; height: 8mm; "
-                             "min-height: 8mm;\"><div style=\"height: 8mm; min-height: 8mm; width: 100%; display: "
-                             "block; overflow: hidden;\">&nbsp;</div></td></tr></thead>"));
+  EXPECT_TRUE(has_text(page,
+                       "<thead><tr><td style=\"padding: 0 !important; border: none !important; height: 8mm; "
+                       "min-height: 8mm;\"><div style=\"height: 8mm; min-height: 8mm; width: 100%; display: "
+                       "block; overflow: hidden;\">&nbsp;</div></td></tr></thead>"));
   EXPECT_TRUE(has_text(page, "<tfoot><tr><td style=\"padding: 0 !important; border: none !important; height: 8mm;"));
-  EXPECT_TRUE(has_text(page, "width: 100%; max-width: 100%; margin: 0; padding: 0 40px; background-color: "
-                             "transparent !important;  }"));
+  EXPECT_TRUE(has_text(page,
+                       "width: 100%; max-width: 100%; margin: 0; padding: 0 40px; background-color: "
+                       "transparent !important;  }"));
   // Header card, one step and the footer each sit in their own row.
   EXPECT_TRUE(has_text(page, "            <tr><td>\n    <header>\n"));
   EXPECT_TRUE(has_text(page, "            <tr><td>\n        <section class=\"step\">\n"));
@@ -254,22 +257,27 @@ TEST(GuideHtml, StandaloneStripsFromBandsOrTheWholeImage) {
     });
   };
   std::string bands = strips_of(" branding/t.png ", 10, 5);
-  EXPECT_TRUE(has_text(bands, "    <div class=\"export-preset-strip export-preset-header\" style=\"width:100%;max-width:"
-                              "800px;margin:0 auto 20px auto;line-height:0;\">\n        <img src=\"data:image/png;"
-                              "base64,"));
-  EXPECT_TRUE(has_text(bands, "\" alt=\"\" width=\"40\" height=\"100\" style=\"width:100%;height:auto;display:block;"
-                              "\" />\n    </div>\n    <header>"));
-  EXPECT_TRUE(has_text(bands, "    </main>\n\n    <div class=\"export-preset-strip export-preset-footer\" style=\"width:"
-                              "100%;max-width:800px;margin:25px auto 10px auto;line-height:0;\">"));
+  EXPECT_TRUE(has_text(bands,
+                       "    <div class=\"export-preset-strip export-preset-header\" style=\"width:100%;max-width:"
+                       "800px;margin:0 auto 20px auto;line-height:0;\">\n        <img src=\"data:image/png;"
+                       "base64,"));
+  EXPECT_TRUE(has_text(bands,
+                       "\" alt=\"\" width=\"40\" height=\"100\" style=\"width:100%;height:auto;display:block;"
+                       "\" />\n    </div>\n    <header>"));
+  EXPECT_TRUE(has_text(bands,
+                       "    </main>\n\n    <div class=\"export-preset-strip export-preset-footer\" style=\"width:"
+                       "100%;max-width:800px;margin:25px auto 10px auto;line-height:0;\">"));
   EXPECT_TRUE(has_text(bands, "width=\"40\" height=\"51\""));
 
   std::string whole = strips_of("branding/t.svg", 12.5f, 4);
   const std::string uri = "data:image/svg+xml;base64," + base64_encode(svg);
-  EXPECT_TRUE(has_text(whole, "margin:0 auto 20px auto;overflow:hidden;aspect-ratio:210 / 37.125;display:flex;flex-"
-                              "direction:column;align-items:stretch;justify-content:flex-start;\">\n        <img src=\"" +
-                              uri + "\" alt=\"\" style=\"width:100%;height:auto;display:block;flex-shrink:0;\" />"));
-  EXPECT_TRUE(has_text(whole, "aspect-ratio:210 / 11.88;display:flex;flex-direction:column;align-items:stretch;"
-                              "justify-content:flex-end;"));
+  EXPECT_TRUE(has_text(whole,
+                       "margin:0 auto 20px auto;overflow:hidden;aspect-ratio:210 / 37.125;display:flex;flex-"
+                       "direction:column;align-items:stretch;justify-content:flex-start;\">\n        <img src=\"" +
+                           uri + "\" alt=\"\" style=\"width:100%;height:auto;display:block;flex-shrink:0;\" />"));
+  EXPECT_TRUE(has_text(whole,
+                       "aspect-ratio:210 / 11.88;display:flex;flex-direction:column;align-items:stretch;"
+                       "justify-content:flex-end;"));
   std::string header_only = strips_of("branding/t.svg", 12.5f, 0);
   EXPECT_TRUE(has_text(header_only, "export-preset-header"));
   EXPECT_FALSE(has_text(header_only, "export-preset-footer"));
@@ -292,13 +300,15 @@ TEST(GuideHtml, BrandingCannotInjectMarkupOrFiles) {
     in.custom_logo_url = "https://example.com/logo.png\" onerror=\"alert(1)";
   });
   EXPECT_FALSE(has_text(page, "<script>"));
-  EXPECT_TRUE(has_text(page, "        /* Custom CSS */\np { color: red; }\\3c /style>\\3c script>alert(1)\\3c /script>\n"
-                             "    </style>\n"));
+  EXPECT_TRUE(has_text(page,
+                       "        /* Custom CSS */\np { color: red; }\\3c /style>\\3c script>alert(1)\\3c /script>\n"
+                       "    </style>\n"));
   EXPECT_TRUE(has_text(page, "border-top: 4px solid #39a1df;"));
   EXPECT_TRUE(has_text(page, ".step-number { background: #39a1df; color: #ffffff;"));
-  EXPECT_TRUE(has_line(page, "        <img src=\"https://example.com/logo.png&quot; onerror=&quot;alert(1)\" alt=\"Logo\" "
-                             "style=\"max-height: 60px; margin-bottom: 15px; display: block; margin-left: auto; "
-                             "margin-right: auto;\">"));
+  EXPECT_TRUE(has_line(page,
+                       "        <img src=\"https://example.com/logo.png&quot; onerror=&quot;alert(1)\" alt=\"Logo\" "
+                       "style=\"max-height: 60px; margin-bottom: 15px; display: block; margin-left: auto; "
+                       "margin-right: auto;\">"));
   EXPECT_TRUE(has_text(page, "<h2 class=\"step-instruction\">&lt;script&gt;alert(1)&lt;/script&gt;</h2>"));
 
   for (std::string tpl : {(outside / "t.png").string(), "../" + outside.path().filename().string() + "/t.png",
@@ -339,22 +349,30 @@ TEST(GuideHtml, CustomCssLogoDescriptionAndLanguage) {
   test::write_bytes(outside / "logo.png", logo_png);
   test::write_bytes(g.dir / "branding/notes.png", "password=hunter2");
   test::write_bytes(g.dir / "secret.png", logo_png);
-  for (const std::string& logo : {std::string(""), (outside / "logo.png").string(), std::string("branding/notes.png"),
-                                  std::string("secret.png"), std::string("branding/../secret.png"),
-                                  (g.dir / "secret.png").string()}) {
+  for (const std::string& logo :
+       {std::string(""), (outside / "logo.png").string(), std::string("branding/notes.png"), std::string("secret.png"),
+        std::string("branding/../secret.png"), (g.dir / "secret.png").string()}) {
     std::string without = render(g.source, false, false, [&](HtmlExportInput& in) { in.custom_logo_url = logo; });
     EXPECT_FALSE(has_text(without, "alt=\"Logo\"")) << logo;
   }
-  std::string absolute = render(g.source, false, false,
-                                [&](HtmlExportInput& in) { in.custom_logo_url = (g.dir / "branding/logo.png").string(); });
+  std::string absolute = render(g.source, false, false, [&](HtmlExportInput& in) {
+    in.custom_logo_url = (g.dir / "branding/logo.png").string();
+  });
   EXPECT_TRUE(has_text(absolute, "<img src=\"data:image/png;base64," + base64_encode(logo_png)));
 
   struct Row {
     std::string locale, lang;
   };
-  for (const Row& row : std::vector<Row>{{"nl", "nl"}, {"en-US", "en-US"}, {"pt-BR", "pt-BR"}, {"en_US", "en"},
-                                         {"e", "en"}, {"", "en"}, {"  nl  ", "nl"}, {"abcdefghijklm", "en"},
-                                         {"abcdefghijkl", "abcdefghijkl"}, {"n\"l", "en"}}) {
+  for (const Row& row : std::vector<Row>{{"nl", "nl"},
+                                         {"en-US", "en-US"},
+                                         {"pt-BR", "pt-BR"},
+                                         {"en_US", "en"},
+                                         {"e", "en"},
+                                         {"", "en"},
+                                         {"  nl  ", "nl"},
+                                         {"abcdefghijklm", "en"},
+                                         {"abcdefghijkl", "abcdefghijkl"},
+                                         {"n\"l", "en"}}) {
     EXPECT_EQ(page_lang(row.locale), row.lang) << row.locale;
   }
 }
@@ -363,8 +381,8 @@ TEST(GuideHtml, BandHeightsAndSpacers) {
   struct Row {
     float h, f, want_h, want_f;
   };
-  for (const Row& row : std::vector<Row>{{30, 20, 24, 16}, {50, 50, 20, 20}, {150, 0, 40, 0}, {12.5f, 4, 12.5f, 4},
-                                         {-3, 10, 0, 10}}) {
+  for (const Row& row :
+       std::vector<Row>{{30, 20, 24, 16}, {50, 50, 20, 20}, {150, 0, 40, 0}, {12.5f, 4, 12.5f, 4}, {-3, 10, 0, 10}}) {
     auto n = normalise_band_heights(row.h, row.f);
     EXPECT_EQ(n.header, row.want_h) << row.h;
     EXPECT_EQ(n.footer, row.want_f) << row.f;

@@ -45,6 +45,8 @@ inline std::optional<std::string> read_bytes(const std::filesystem::path& file) 
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void write_png(const std::filesystem::path& file, const RgbaImage& img) { write_bytes(file, *images::encode_png(img)); }
+inline void write_png(const std::filesystem::path& file, const RgbaImage& img) {
+  write_bytes(file, *images::encode_png(img));
+}
 
 }  // namespace tesmora::exporter::test

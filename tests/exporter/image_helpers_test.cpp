@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "images/color.h"
 #include "exporter/images/data_uri.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
 #include "exporter/images/template_bands.h"
 #include "image_fixtures.h"
+#include "images/color.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "support/temp_dir.h"
 #include "util/base64.h"
 
@@ -61,16 +61,16 @@ TEST(DataUri, FilesWebAddressesAndMissingFiles) {
     std::string path;
     std::optional<std::string> want;
   };
-  for (const Row& row : std::vector<Row>{
-           {"https://example.com/logo.png", "https://example.com/logo.png"},
-           {"http", "http"},
-           {"branding/logo.JPG", "data:image/jpeg;base64," + base64_encode("jpegbytes")},
-           {(dir / "branding/logo.JPG").string(), "data:image/jpeg;base64," + base64_encode("jpegbytes")},
-           {"branding/logo.bmp", "data:image/png;base64," + base64_encode("bmp")},
-           {"branding/plain", "data:image/png;base64," + base64_encode("x")},
-           {"branding/missing.png", std::nullopt},
-           {"branding", std::nullopt},
-           {"", std::nullopt}}) {
+  for (const Row& row :
+       std::vector<Row>{{"https://example.com/logo.png", "https://example.com/logo.png"},
+                        {"http", "http"},
+                        {"branding/logo.JPG", "data:image/jpeg;base64," + base64_encode("jpegbytes")},
+                        {(dir / "branding/logo.JPG").string(), "data:image/jpeg;base64," + base64_encode("jpegbytes")},
+                        {"branding/logo.bmp", "data:image/png;base64," + base64_encode("bmp")},
+                        {"branding/plain", "data:image/png;base64," + base64_encode("x")},
+                        {"branding/missing.png", std::nullopt},
+                        {"branding", std::nullopt},
+                        {"", std::nullopt}}) {
     EXPECT_EQ(image_data_uri(dir.path(), row.path), row.want) << row.path;
   }
 }
@@ -90,14 +90,13 @@ TEST(DataUri, TemplatesMustBeImagesInsideTheStorageFolder) {
     std::string path;
     std::optional<std::string> want;
   };
-  for (const Row& row : std::vector<Row>{
-           {"branding/t/ok.png", "data:image/png;base64," + base64_encode(png)},
-           {"branding/t/ok.svg", "data:image/svg+xml;base64," + base64_encode(svg)},
-           {"branding/t/secret.png", std::nullopt},
-           {"branding/t/notsvg.svg", std::nullopt},
-           {(outside / "ok.png").string(), std::nullopt},
-           {"../" + outside.path().filename().string() + "/ok.png", std::nullopt},
-           {"https://example.com/t.png", std::nullopt}}) {
+  for (const Row& row : std::vector<Row>{{"branding/t/ok.png", "data:image/png;base64," + base64_encode(png)},
+                                         {"branding/t/ok.svg", "data:image/svg+xml;base64," + base64_encode(svg)},
+                                         {"branding/t/secret.png", std::nullopt},
+                                         {"branding/t/notsvg.svg", std::nullopt},
+                                         {(outside / "ok.png").string(), std::nullopt},
+                                         {"../" + outside.path().filename().string() + "/ok.png", std::nullopt},
+                                         {"https://example.com/t.png", std::nullopt}}) {
     EXPECT_EQ(template_data_uri(dir.path(), row.path), row.want) << row.path;
   }
 }

@@ -79,7 +79,9 @@ TEST(Linkify, OtherSchemesStayPlainText) {
                             "[x](chrome://settings)", "[x](c:/windows/x.exe)", "[x](localhost:8080)",
                             // A browser drops leading controls and reads the scheme after them.
                             "[Docs](\x01javascript:alert(1)//.x)", "[Docs](\x1f\x7fjavascript:alert(1)//.x)",
-                            "[Docs](java\x01script:alert(1)//.x)", "[Docs](docs/gui\x0b" "de.pdf)",
+                            "[Docs](java\x01script:alert(1)//.x)",
+                            "[Docs](docs/gui\x0b"
+                            "de.pdf)",
                             "[x]( javascript:alert(1))", "[x](\tJAVASCRIPT:alert(1))"}) {
     EXPECT_EQ(describe(scan_links(input)), describe({T(input)})) << input;
     EXPECT_EQ(linkify_html(input).find("<a "), std::string::npos) << input;
@@ -101,8 +103,7 @@ TEST(Linkify, HtmlAndMarkdownForms) {
   const std::vector<Row> rows = {
       {"See https://example.com/docs.", "See <a href=\"https://example.com/docs" + a + "https://example.com/docs</a>.",
        "See <https://example.com/docs>."},
-      {"go to www.example.org/x?y=1",
-       "go to <a href=\"https://www.example.org/x?y=1" + a + "www.example.org/x?y=1</a>",
+      {"go to www.example.org/x?y=1", "go to <a href=\"https://www.example.org/x?y=1" + a + "www.example.org/x?y=1</a>",
        "go to [www.example.org/x?y=1](https://www.example.org/x?y=1)"},
       {"[](https://example.com)", "<a href=\"https://example.com" + a + "https://example.com</a>",
        "<https://example.com>"},

@@ -66,8 +66,12 @@ TEST_F(PdfWriter, PrintsThePageFileAndWritesTheBytes) {
   const fs::path output = g.dir / "out.pdf";
   ASSERT_TRUE(write(output));
   EXPECT_EQ(*read_bytes(output), "%PDF-1.7 fake");
-  EXPECT_EQ(params, (platform::Json{{"marginTop", 0}, {"marginBottom", 0}, {"marginLeft", 0}, {"marginRight", 0},
-                                    {"printBackground", true}, {"preferCSSPageSize", true},
+  EXPECT_EQ(params, (platform::Json{{"marginTop", 0},
+                                    {"marginBottom", 0},
+                                    {"marginLeft", 0},
+                                    {"marginRight", 0},
+                                    {"printBackground", true},
+                                    {"preferCSSPageSize", true},
                                     {"displayHeaderFooter", false}}));
   auto calls = browser->calls();
   ASSERT_EQ(calls.size(), 10u);
@@ -107,9 +111,13 @@ TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
       {[](auto& b) { b.fail_options = "no browser found"; }, "Failed to launch headless browser: no browser found"},
       {[](auto& b) { b.fail_launch = "Failed to start browser: gone"; }, "Failed to start browser: gone"},
       {[](auto& b) { b.fail_new_tab = "target closed"; }, "Failed to create new tab: target closed"},
-      {[](auto& b) { b.fail_navigate = "net::ERR_FILE_NOT_FOUND"; }, "Failed to navigate to HTML: net::ERR_FILE_NOT_FOUND"},
-      {[](auto& b) { b.fail_wait = "Browser timed out after 120 s"; }, "Failed to navigate: Browser timed out after 120 s"},
-      {[](auto& b) { b.on_evaluate = [](std::string_view) -> Result<platform::Json> { return err("Browser closed"); }; },
+      {[](auto& b) { b.fail_navigate = "net::ERR_FILE_NOT_FOUND"; },
+       "Failed to navigate to HTML: net::ERR_FILE_NOT_FOUND"},
+      {[](auto& b) { b.fail_wait = "Browser timed out after 120 s"; },
+       "Failed to navigate: Browser timed out after 120 s"},
+      {[](auto& b) {
+         b.on_evaluate = [](std::string_view) -> Result<platform::Json> { return err("Browser closed"); };
+       },
        "Failed to navigate: Browser closed"},
       {[](auto&) {}, "Failed to print to PDF: printing is not scripted"},
       {[](auto& b) { b.on_print = [](const platform::Json&) -> Result<std::string> { return std::string("%PDF"); }; },
@@ -122,8 +130,9 @@ TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
     auto status = write(output);
     ASSERT_FALSE(status) << i;
     // A file that cannot be written is named in the text.
-    const std::string expected =
-        rows[i].output_in_missing_folder ? "Failed to write PDF at " + output.string() + ": " + rows[i].error : rows[i].error;
+    const std::string expected = rows[i].output_in_missing_folder
+                                     ? "Failed to write PDF at " + output.string() + ": " + rows[i].error
+                                     : rows[i].error;
     EXPECT_EQ(status.error(), expected) << i;
     EXPECT_FALSE(fs::exists(output)) << i;
     EXPECT_EQ(browser->live_browsers(), 0) << i;
@@ -172,8 +181,9 @@ TEST(PdfPageServer, AnswersThePageAndTheWebFontOnly) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->body, "jpeg bytes");
   EXPECT_EQ(picture->content_type, "image/jpeg");
-  for (const fs::path& refused : {dir / "step-1.png", dir / "sub" / "step-2.jpg", dir / "step-.jpg", dir / "step-99.jpg",
-                                  dir / "sub" / ".." / "step-12.jpg", dir.path().parent_path() / "step-12.jpg"}) {
+  for (const fs::path& refused :
+       {dir / "step-1.png", dir / "sub" / "step-2.jpg", dir / "step-.jpg", dir / "step-99.jpg",
+        dir / "sub" / ".." / "step-12.jpg", dir.path().parent_path() / "step-12.jpg"}) {
     EXPECT_FALSE(get(file_url(refused))) << refused;
   }
   EXPECT_FALSE(get(file_url(dir.path()) + "/step-1%2F..%2Fstep-12.jpg"));

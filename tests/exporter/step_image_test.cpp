@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "images/decode.h"
 #include "image_fixtures.h"
 #include "images/click_ring.h"
+#include "images/decode.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::exporter {
@@ -72,8 +72,8 @@ TEST(StepImage, ClickNearTheRightEdgeOfAFullHdScreenshot) {
   EXPECT_EQ(frame.at(0, 0), coded_pixel(906, 0));
   EXPECT_EQ(frame.at(1013, 561), coded_pixel(1919, 561));
   // The ring's pixels on the axes through the centre (894, 100).
-  for (auto [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{894 + 21, 100}, {894 + 22, 100}, {894 + 23, 100},
-                                                                 {894 - 22, 100}, {894, 100 + 22}, {894, 100 - 22}}) {
+  for (auto [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {894 + 21, 100}, {894 + 22, 100}, {894 + 23, 100}, {894 - 22, 100}, {894, 100 + 22}, {894, 100 - 22}}) {
     EXPECT_EQ(frame.at(x, y), kRing) << x << "," << y;
   }
   for (auto [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{894 + 20, 100}, {894 + 24, 100}, {894, 100}}) {

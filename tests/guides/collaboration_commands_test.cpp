@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
+#include "db/queries/project_queries.h"
 #include "db/settings.h"
 #include "guides/guide_core.h"
-#include "db/queries/project_queries.h"
 #include "util/guarded.h"
-#include <fstream>
 
 namespace tesmora::guides_test {
 namespace {
@@ -20,11 +20,14 @@ using std::chrono::seconds;
 TEST(CollaborationSettings, DefaultsAndStoredValues) {
   GuideCore core;
   Json settings = core.ok("get_collaboration_settings");
-  EXPECT_EQ(settings.dump(),
-            Json({{"libraries", Json::array()}, {"display_name", kHost}, {"initial_display_name", kHost},
-                  {"notify_shared", true}, {"notify_updated", true}, {"notify_deleted", true},
-                  {"machine_id", kMachine}})
-                .dump());
+  EXPECT_EQ(settings.dump(), Json({{"libraries", Json::array()},
+                                   {"display_name", kHost},
+                                   {"initial_display_name", kHost},
+                                   {"notify_shared", true},
+                                   {"notify_updated", true},
+                                   {"notify_deleted", true},
+                                   {"machine_id", kMachine}})
+                                 .dump());
 
   ASSERT_TRUE(db::write_setting(core.local(), "collaboration_display_name", "").ok());
   ASSERT_TRUE(db::write_setting(core.local(), "collaboration_notify_shared", "true").ok());
@@ -49,7 +52,8 @@ TEST(CollaborationSettings, ANewDisplayNameIsTrimmedAndRenamesThisMachinesAuthor
   const std::string mine = core.new_guide("Mine");
   const std::string shared = core.new_guide("Shared", "team1");
   const std::string theirs = core.new_guide("Theirs");
-  exec(core.local(), "UPDATE projects SET author_machine_id = 'other', last_machine_id = 'other' WHERE id = ?", {theirs});
+  exec(core.local(), "UPDATE projects SET author_machine_id = 'other', last_machine_id = 'other' WHERE id = ?",
+       {theirs});
   const auto version = [&](const db::Pool& pool, const std::string& id) {
     return query(pool, "SELECT collaboration_version FROM projects WHERE id = '" + id + "'")[0][0];
   };
@@ -88,8 +92,10 @@ TEST(TeamGuideEdits, TheLockFileDecides) {
       {"another machine's live lock", lock(kOtherMachine, later), std::nullopt, "Project is locked by another user."},
       {"my own lock", lock(kMachine, later), std::nullopt, ""},
       {"another machine's expired lock", lock(kOtherMachine, start_time()), std::nullopt, ""},
-      {"unreadable", "{\"machine_id\":", std::nullopt, "Project lock file is temporarily unavailable; try again shortly."},
-      {"release of version 40 not arrived", lock(kOtherMachine, later, true, 40), 39, "Project is locked by another user."},
+      {"unreadable", "{\"machine_id\":", std::nullopt,
+       "Project lock file is temporarily unavailable; try again shortly."},
+      {"release of version 40 not arrived", lock(kOtherMachine, later, true, 40), 39,
+       "Project is locked by another user."},
       {"release of version 40 arrived: cleared", lock(kOtherMachine, later, true, 40), 40, "", false},
   };
   for (const Case& c : cases) {

@@ -30,11 +30,18 @@ struct ChangeCase {
 // Every command that changes an existing guide, called on the fixture.
 std::vector<ChangeCase> change_cases() {
   return {
-      {"update_project", [](const Fixture& f) { return Json{{"id", f.guide}, {"title", "New"}}; }},
+      {"update_project",
+       [](const Fixture& f) {
+         return Json{{"id", f.guide}, {"title", "New"}};
+       }},
       {"update_step_instruction",
-       [](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", f.guide}, {"instruction", "Do it"}}; }},
+       [](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", f.guide}, {"instruction", "Do it"}};
+       }},
       {"update_step_description",
-       [](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", f.guide}, {"description", "Why"}}; }},
+       [](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", f.guide}, {"description", "Why"}};
+       }},
       {"update_step_viewport",
        [](const Fixture& f) {
          return Json{{"id", f.step.id}, {"projectId", f.guide}, {"zoom", 2}, {"x", -40}, {"y", 15}};
@@ -44,9 +51,17 @@ std::vector<ChangeCase> change_cases() {
          return Json{{"id", f.step.id}, {"projectId", f.guide}, {"base64Image", base64_encode(tiny_png(99))}};
        }},
       {"insert_empty_step",
-       [](const Fixture& f) { return Json{{"projectId", f.guide}, {"orderIndex", 1}, {"actionType", "step"}}; }},
-      {"delete_step", [](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", f.guide}}; }},
-      {"reorder_steps", [](const Fixture& f) { return Json{{"projectId", f.guide}, {"stepIds", {f.step.id}}}; }},
+       [](const Fixture& f) {
+         return Json{{"projectId", f.guide}, {"orderIndex", 1}, {"actionType", "step"}};
+       }},
+      {"delete_step",
+       [](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", f.guide}};
+       }},
+      {"reorder_steps",
+       [](const Fixture& f) {
+         return Json{{"projectId", f.guide}, {"stepIds", {f.step.id}}};
+       }},
       {"update_step_order",
        [](const Fixture& f) {
          db::Step moved = f.step;
@@ -64,9 +79,8 @@ TEST(GuideFrame, EveryChangeStampsTheGuideAndRaisesItsVersionByOne) {
     const Stamp before = f.core.stamp(f.guide);
     f.core.clock->advance(std::chrono::seconds(1) + std::chrono::microseconds(1));
     f.core.ok(c.command, c.args(f));
-    EXPECT_EQ(f.core.stamp(f.guide),
-              (Stamp{"2024-05-01T10:00:01.250001+00:00", "Ann", std::string(kMachine),
-                     before.collaboration_version + 1}));
+    EXPECT_EQ(f.core.stamp(f.guide), (Stamp{"2024-05-01T10:00:01.250001+00:00", "Ann", std::string(kMachine),
+                                            before.collaboration_version + 1}));
   }
 }
 
@@ -112,23 +126,58 @@ TEST(GuideFrame, MalformedIdentifiersAreRefusedBeforeAnythingChanges) {
     std::function<Json(const Fixture&)> args;
   };
   const std::vector<Case> cases = {
-      {"update_project", [&](const Fixture&) { return Json{{"id", bad}, {"title", "x"}}; }},
-      {"delete_project", [&](const Fixture&) { return Json{{"id", bad}}; }},
-      {"get_steps", [&](const Fixture&) { return Json{{"projectId", bad}}; }},
-      {"get_steps_for_project_ids", [&](const Fixture& f) { return Json{{"projectIds", {f.guide, bad}}}; }},
-      {"reorder_steps", [&](const Fixture&) { return Json{{"projectId", bad}, {"stepIds", Json::array()}}; }},
-      {"reorder_steps", [&](const Fixture& f) { return Json{{"projectId", f.guide}, {"stepIds", {f.step.id, bad}}}; }},
+      {"update_project",
+       [&](const Fixture&) {
+         return Json{{"id", bad}, {"title", "x"}};
+       }},
+      {"delete_project",
+       [&](const Fixture&) {
+         return Json{{"id", bad}};
+       }},
+      {"get_steps",
+       [&](const Fixture&) {
+         return Json{{"projectId", bad}};
+       }},
+      {"get_steps_for_project_ids",
+       [&](const Fixture& f) {
+         return Json{{"projectIds", {f.guide, bad}}};
+       }},
+      {"reorder_steps",
+       [&](const Fixture&) {
+         return Json{{"projectId", bad}, {"stepIds", Json::array()}};
+       }},
+      {"reorder_steps",
+       [&](const Fixture& f) {
+         return Json{{"projectId", f.guide}, {"stepIds", {f.step.id, bad}}};
+       }},
       {"update_step_instruction",
-       [&](const Fixture& f) { return Json{{"id", bad}, {"projectId", f.guide}, {"instruction", "x"}}; }},
+       [&](const Fixture& f) {
+         return Json{{"id", bad}, {"projectId", f.guide}, {"instruction", "x"}};
+       }},
       {"update_step_instruction",
-       [&](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", bad}, {"instruction", "x"}}; }},
-      {"update_step_description", [&](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", bad}}; }},
+       [&](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", bad}, {"instruction", "x"}};
+       }},
+      {"update_step_description",
+       [&](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", bad}};
+       }},
       {"insert_empty_step",
-       [&](const Fixture&) { return Json{{"projectId", bad}, {"orderIndex", 1}, {"actionType", "step"}}; }},
-      {"delete_step", [&](const Fixture& f) { return Json{{"id", bad}, {"projectId", f.guide}}; }},
-      {"delete_step", [&](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", bad}}; }},
+       [&](const Fixture&) {
+         return Json{{"projectId", bad}, {"orderIndex", 1}, {"actionType", "step"}};
+       }},
+      {"delete_step",
+       [&](const Fixture& f) {
+         return Json{{"id", bad}, {"projectId", f.guide}};
+       }},
+      {"delete_step",
+       [&](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", bad}};
+       }},
       {"update_step_viewport",
-       [&](const Fixture& f) { return Json{{"id", f.step.id}, {"projectId", bad}, {"zoom", 1}, {"x", 0}, {"y", 0}}; }},
+       [&](const Fixture& f) {
+         return Json{{"id", f.step.id}, {"projectId", bad}, {"zoom", 1}, {"x", 0}, {"y", 0}};
+       }},
       {"save_masked_image",
        [&](const Fixture& f) {
          return Json{{"id", bad}, {"projectId", f.guide}, {"base64Image", base64_encode(tiny_png(1))}};
@@ -189,15 +238,16 @@ TEST(GuideFrame, TheAuthorIsTheStoredDisplayNameElseTheHostName) {
 
 // No libraryId, null and "local" are the same library.
 TEST(GuideFrame, AbsentNullAndLocalLibraryIdsMeanTheLocalLibrary) {
-  for (const std::optional<Json>& library : {std::optional<Json>(), std::optional<Json>(nullptr),
-                                            std::optional<Json>("local")}) {
+  for (const std::optional<Json>& library :
+       {std::optional<Json>(), std::optional<Json>(nullptr), std::optional<Json>("local")}) {
     SCOPED_TRACE(library ? library->dump() : "absent");
     Fixture f;
     auto with_library = [&](Json args) {
       if (library) args["libraryId"] = *library;
       return args;
     };
-    f.core.ok("update_step_instruction", with_library({{"id", f.step.id}, {"projectId", f.guide}, {"instruction", "x"}}));
+    f.core.ok("update_step_instruction",
+              with_library({{"id", f.step.id}, {"projectId", f.guide}, {"instruction", "x"}}));
     EXPECT_EQ(f.core.step_row(f.step.id)->instruction_edited, "x");
     EXPECT_EQ(f.core.ok("get_projects", with_library(Json::object())).size(), 1u);
     EXPECT_EQ(f.core.ok("get_steps", with_library({{"projectId", f.guide}})).size(), 1u);

@@ -128,7 +128,8 @@ Stamp GuideCore::stamp(const std::string& guide_id, const db::Pool* pool) {
 }
 
 void GuideCore::lock_guide(const std::string& guide_id, std::chrono::seconds until, std::string_view machine) {
-  exec(local(), "UPDATE projects SET lock_machine_id = ?, lock_display_name = 'Other', lock_expires_at = ? WHERE id = ?",
+  exec(local(),
+       "UPDATE projects SET lock_machine_id = ?, lock_display_name = 'Other', lock_expires_at = ? WHERE id = ?",
        {std::string(machine), format_timestamp_db(clock->now() + until), guide_id});
 }
 

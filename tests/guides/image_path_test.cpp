@@ -36,17 +36,17 @@ struct UnsafeCase {
 };
 
 std::vector<UnsafeCase> unsafe_cases() {
-  auto path = [](std::function<std::string(const Scene&)> make) {
-    return [make](Scene& s) { s.set_path(make(s)); };
-  };
+  auto path = [](std::function<std::string(const Scene&)> make) { return [make](Scene& s) { s.set_path(make(s)); }; };
   return {
       {"the database", path([](const Scene&) { return "tesmora.db"; })},
       {"a parent folder", path([](const Scene&) { return "../x.png"; })},
       {"another guide's screenshot", path([](const Scene& s) { return s.other_step.image_path; })},
-      {"another guide's screenshot through ..",
-       path([](const Scene& s) { return "projects/" + s.guide + "/images/../../" + s.other_step.image_path.substr(9); })},
+      {"another guide's screenshot through ..", path([](const Scene& s) {
+         return "projects/" + s.guide + "/images/../../" + s.other_step.image_path.substr(9);
+       })},
       {"an absolute path", path([](const Scene& s) { return (s.core.dir.path() / "elsewhere" / "x.png").string(); })},
-      {"a subfolder of the images folder", path([](const Scene& s) { return "projects/" + s.guide + "/images/sub/x.png"; })},
+      {"a subfolder of the images folder",
+       path([](const Scene& s) { return "projects/" + s.guide + "/images/sub/x.png"; })},
       {"the images folder itself", path([](const Scene& s) { return "projects/" + s.guide + "/images"; })},
       {"no file name", path([](const Scene& s) { return "projects/" + s.guide + "/images/"; })},
       {"a dot-dot file name", path([](const Scene& s) { return "projects/" + s.guide + "/images/.."; })},
@@ -54,7 +54,8 @@ std::vector<UnsafeCase> unsafe_cases() {
       {"a linked images folder",
        [](Scene& s) {
          fs::remove_all(s.core.storage() / "projects" / s.guide / "images");
-         fs::create_directory_symlink(s.core.dir.path() / "elsewhere", s.core.storage() / "projects" / s.guide / "images");
+         fs::create_directory_symlink(s.core.dir.path() / "elsewhere",
+                                      s.core.storage() / "projects" / s.guide / "images");
          s.set_path("projects/" + s.guide + "/images/x.png");
        }},
       {"a linked file",

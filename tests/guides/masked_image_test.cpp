@@ -73,8 +73,9 @@ TEST(SaveMaskedImage, RefusalsBeforeTheWriteChangeNothing) {
   const std::string image = base64_encode(tiny_png(77));
   {
     Masking m;
-    EXPECT_EQ(m.core.error("save_masked_image", {{"id", new_uuid_v4()}, {"projectId", m.guide}, {"base64Image", image}}),
-              "Step not found");
+    EXPECT_EQ(
+        m.core.error("save_masked_image", {{"id", new_uuid_v4()}, {"projectId", m.guide}, {"base64Image", image}}),
+        "Step not found");
     m.expect_unchanged();
   }
   {

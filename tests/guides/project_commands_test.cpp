@@ -19,13 +19,23 @@ TEST(CreateProject, AnswersTheNewGuideAsWrittenWithoutReadingItBack) {
   const std::string id = guide.value("id", "");
   EXPECT_TRUE(is_canonical_uuid(id));
   EXPECT_EQ(id[14], '4');
-  const Json expected = {
-      {"id", id}, {"title", "  Padded  "}, {"description", "About"},
-      {"created_at", "2024-05-01T10:00:00.250Z"}, {"updated_at", "2024-05-01T10:00:00.250Z"},
-      {"theme_id", "default"}, {"library_ids", Json::array()}, {"step_count", 0}, {"is_synced", false},
-      {"author_name", kHost}, {"author_machine_id", kMachine}, {"last_author", kHost},
-      {"last_machine_id", kMachine}, {"collaboration_version", 0}, {"lock_machine_id", nullptr},
-      {"lock_display_name", nullptr}, {"lock_expires_at", nullptr}};
+  const Json expected = {{"id", id},
+                         {"title", "  Padded  "},
+                         {"description", "About"},
+                         {"created_at", "2024-05-01T10:00:00.250Z"},
+                         {"updated_at", "2024-05-01T10:00:00.250Z"},
+                         {"theme_id", "default"},
+                         {"library_ids", Json::array()},
+                         {"step_count", 0},
+                         {"is_synced", false},
+                         {"author_name", kHost},
+                         {"author_machine_id", kMachine},
+                         {"last_author", kHost},
+                         {"last_machine_id", kMachine},
+                         {"collaboration_version", 0},
+                         {"lock_machine_id", nullptr},
+                         {"lock_display_name", nullptr},
+                         {"lock_expires_at", nullptr}};
   EXPECT_EQ(guide.dump(), expected.dump());
   EXPECT_EQ(query(core.local(),
                   "SELECT created_at, updated_at, theme_id, is_synced, description, collaboration_version "
@@ -115,8 +125,7 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
     int sweeps = 0;
     bool sweep_held_the_lock = false;
     core::TeamFolderServices services;
-    services.sweep_release_locks = [&](const fs::path& f, const db::Pool& p, std::string_view,
-                                          const platform::Clock&) {
+    services.sweep_release_locks = [&](const fs::path& f, const db::Pool& p, std::string_view, const platform::Clock&) {
       ++sweeps;
       EXPECT_EQ(f, folder);
       EXPECT_TRUE(p.same_pool(team));
@@ -132,7 +141,7 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
       return c.latest;
     };
     services.check_lock_file = core.state->team_folder_services.check_lock_file;
-  core.state->team_folder_services = services;
+    core.state->team_folder_services = services;
 
     const Json list = core.ok("get_projects", {{"libraryId", "team1"}});
     ASSERT_EQ(list.size(), 1u);
@@ -197,10 +206,14 @@ TEST(GetProjects, FarTimesFromOtherMachinesNeitherFailTheListNorTheirGuide) {
   GuideCore core;
   const std::string later = core.new_guide("Later");
   const std::string locked = core.new_guide("Locked");
-  exec(core.local(), "UPDATE projects SET created_at = '2999-01-01T00:00:00+00:00', updated_at = '2999-01-01T00:00:00+00:00' "
-       "WHERE id = ?", {later});
-  exec(core.local(), "UPDATE projects SET lock_machine_id = 'other', lock_display_name = 'Other', "
-       "lock_expires_at = '9999-12-31T23:59:59.999999999+00:00' WHERE id = ?", {locked});
+  exec(core.local(),
+       "UPDATE projects SET created_at = '2999-01-01T00:00:00+00:00', updated_at = '2999-01-01T00:00:00+00:00' "
+       "WHERE id = ?",
+       {later});
+  exec(core.local(),
+       "UPDATE projects SET lock_machine_id = 'other', lock_display_name = 'Other', "
+       "lock_expires_at = '9999-12-31T23:59:59.999999999+00:00' WHERE id = ?",
+       {locked});
   const Json list = core.ok("get_projects", {{"libraryId", "local"}});
   ASSERT_EQ(list.size(), 2u);
   std::map<std::string, Json> by_title;
@@ -247,8 +260,8 @@ TEST(DeleteProject, TeamGuideClosesAndPublishesItsWorkingCopyFirst) {
   core.state->pools.working_pools().insert(db::guide_key("team1", guide), working);
 
   std::vector<std::string> calls;
-  core.state->team_folder_services.check_lock_file = ([&](db::Connection&, const fs::path& f, std::string_view id, std::string_view,
-                                     const platform::Clock&) -> Status {
+  core.state->team_folder_services.check_lock_file = ([&](db::Connection&, const fs::path& f, std::string_view id,
+                                                          std::string_view, const platform::Clock&) -> Status {
     calls.push_back("lock " + std::string(id));
     EXPECT_EQ(f, folder);
     return {};
@@ -285,8 +298,8 @@ TEST(DeleteProject, RefusalsLeaveTheGuideAndItsFiles) {
   const std::string guide = core.new_guide("Shared", "team1");
   const std::string other = core.new_guide("Other", "team2");
   core.add_step(guide, 1, true, &team, &folder);
-  core.state->team_folder_services.check_lock_file = (
-      [](db::Connection&, const fs::path&, std::string_view, std::string_view, const platform::Clock&) -> Status {
+  core.state->team_folder_services.check_lock_file =
+      ([](db::Connection&, const fs::path&, std::string_view, std::string_view, const platform::Clock&) -> Status {
         return err(std::string(db::kProjectLocked));
       });
   const auto files = files_under(folder);

@@ -41,7 +41,8 @@ TEST(InsertEmptyStep, OpensAGapOfOneAtThePosition) {
     const std::string guide = core.new_guide();
     std::vector<db::Step> steps;
     for (int32_t i : c.before) steps.push_back(core.add_step(guide, i));
-    const Json step = core.ok("insert_empty_step", {{"projectId", guide}, {"orderIndex", c.at}, {"actionType", "step"}});
+    const Json step =
+        core.ok("insert_empty_step", {{"projectId", guide}, {"orderIndex", c.at}, {"actionType", "step"}});
     EXPECT_EQ(positions(core, steps), c.after);
     EXPECT_EQ(step["order_index"], c.at);
     EXPECT_EQ(core.step_row(step["id"].get<std::string>())->order_index, c.at);

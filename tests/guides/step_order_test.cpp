@@ -121,7 +121,7 @@ TEST(UpdateStepOrder, AStepSentUnderAnotherGuideChangesNoRow) {
 TEST(ReorderSteps, GivesListedStepsTheirListPositionsInOneTouch) {
   struct Case {
     std::string name;
-    std::vector<int> list;  // indexes into the guide's steps; -1: another guide's step
+    std::vector<int> list;          // indexes into the guide's steps; -1: another guide's step
     std::vector<int32_t> expected;  // positions of steps a, b, c afterwards
   };
   const std::vector<Case> cases = {
@@ -167,7 +167,8 @@ TEST(StepOrder, WorksOnAWorkingCopyOfOneConnection) {
   EXPECT_EQ(core.order_of(guide, &*working), (std::vector<std::string>{b.id + "@1", a.id + "@2"}));
   core.ok("update_step_order", {{"steps", steps_arg(renumbered({a, b}, {1, 2}))}, {"libraryId", "team1"}});
   EXPECT_EQ(core.order_of(guide, &*working), (std::vector<std::string>{a.id + "@1", b.id + "@2"}));
-  core.ok("update_step_instruction", {{"id", a.id}, {"projectId", guide}, {"instruction", "x"}, {"libraryId", "team1"}});
+  core.ok("update_step_instruction",
+          {{"id", a.id}, {"projectId", guide}, {"instruction", "x"}, {"libraryId", "team1"}});
   EXPECT_EQ(core.stamp(guide, &*working).collaboration_version, 4);
 }
 

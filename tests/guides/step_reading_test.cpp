@@ -97,9 +97,10 @@ TEST(GetStepsForProjectIds, ReadsEachGuideFromItsLibraryAllOrNothing) {
   }
   const Json both = core.ok("get_steps_for_project_ids", {{"projectIds", {local_a}}});
   EXPECT_EQ(indexes(both[local_a]), (std::vector<int>{1, 2}));
-  EXPECT_NE(core.error("get_steps_for_project_ids", {{"projectIds", {local_a}}, {"libraryIdsByProject", {{local_a, 3}}}})
-                .find("invalid args `libraryIdsByProject`"),
-            std::string::npos);
+  EXPECT_NE(
+      core.error("get_steps_for_project_ids", {{"projectIds", {local_a}}, {"libraryIdsByProject", {{local_a, 3}}}})
+          .find("invalid args `libraryIdsByProject`"),
+      std::string::npos);
 }
 
 }  // namespace

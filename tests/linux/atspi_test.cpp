@@ -21,8 +21,8 @@ std::optional<Seen> seen_at(Accessibility& a11y, int x, int y) {
   std::optional<Seen> seen;
   auto status = a11y.element_at_point(x, y, [&](AutomationElement* e) {
     if (!e) return;
-    seen = Seen{e->name().value_or("?"), e->control_type().value_or(ControlType::Other), e->is_password().value_or(false),
-                e->bounding_rectangle().value_or(ElementRect{})};
+    seen = Seen{e->name().value_or("?"), e->control_type().value_or(ControlType::Other),
+                e->is_password().value_or(false), e->bounding_rectangle().value_or(ElementRect{})};
   });
   EXPECT_TRUE(status.ok()) << status.error();
   return seen;

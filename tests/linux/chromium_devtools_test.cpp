@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 
 namespace tesmora::platform {
 namespace {
@@ -162,7 +162,8 @@ TEST(ChromiumDevtools, PrintsToPdf) {
   EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
   EXPECT_GE(pieces, 1);
   // A sink that fails ends the print with its text.
-  auto refused = (*tab)->print_to_pdf({{"printBackground", true}}, [](std::string_view) { return Status(err("disk full")); });
+  auto refused =
+      (*tab)->print_to_pdf({{"printBackground", true}}, [](std::string_view) { return Status(err("disk full")); });
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "disk full");
 }

@@ -11,8 +11,8 @@ namespace tesmora::platform::linux_backend::test {
 namespace {
 
 using platform::testing::add_child;
-using platform::testing::FakeAccessibility;
 using platform::testing::fake_node;
+using platform::testing::FakeAccessibility;
 
 // The click texts at the point through the fake tree and through a copy of
 // its element.
@@ -41,13 +41,16 @@ TEST(ElementSnapshot, StepTextsOfTheCopyAreThoseOfTheElement) {
     return w;
   };
   const std::vector<Row> rows = {
-      {"own name", [&] {
+      {"own name",
+       [&] {
          auto w = window();
          auto b = add_child(w, fake_node(ControlType::Button, "Save"));
          b->rect = ElementRect{10, 10, 100, 40};
          return w;
-       }, "Click on: \"Save\""},
-      {"text three levels down", [&] {
+       },
+       "Click on: \"Save\""},
+      {"text three levels down",
+       [&] {
          auto w = window();
          auto b = add_child(w, fake_node(ControlType::Button));
          b->rect = ElementRect{10, 10, 100, 40};
@@ -55,8 +58,10 @@ TEST(ElementSnapshot, StepTextsOfTheCopyAreThoseOfTheElement) {
          auto p = add_child(g, fake_node(ControlType::Pane));
          add_child(p, fake_node(ControlType::Text, "Deep"));
          return w;
-       }, "Click on: \"Deep\""},
-      {"the label in front", [&] {
+       },
+       "Click on: \"Deep\""},
+      {"the label in front",
+       [&] {
          auto w = fake_node(ControlType::Window, "");
          w->rect = ElementRect{0, 0, 500, 500};
          auto label = add_child(w, fake_node(ControlType::Text, "Email"));
@@ -64,15 +69,18 @@ TEST(ElementSnapshot, StepTextsOfTheCopyAreThoseOfTheElement) {
          auto edit = add_child(w, fake_node(ControlType::Edit));
          edit->rect = ElementRect{70, 10, 300, 30};
          return w;
-       }, "Click on: \"Email\""},
-      {"a failing name and only a kind", [&] {
+       },
+       "Click on: \"Email\""},
+      {"a failing name and only a kind",
+       [&] {
          auto w = fake_node(ControlType::Window, "");
          w->rect = ElementRect{0, 0, 500, 500};
          auto e = add_child(w, fake_node(ControlType::Edit));
          e->name = std::nullopt;
          e->rect = ElementRect{70, 10, 300, 30};
          return w;
-       }, "Click on the text field"},
+       },
+       "Click on the text field"},
   };
   for (const auto& row : rows) {
     auto [direct, copied] = both_texts(row.tree(), 80, 20);

@@ -48,12 +48,15 @@ class FakeFileManager {
   }
 
   ~FakeFileManager() {
-    g_main_context_invoke(context_, [](gpointer self) -> gboolean {
-      auto* fake = static_cast<FakeFileManager*>(self);
-      for (GDBusMethodInvocation* held : fake->held_) g_dbus_method_invocation_return_value(held, nullptr);
-      g_main_loop_quit(fake->loop_);
-      return G_SOURCE_REMOVE;
-    }, this);
+    g_main_context_invoke(
+        context_,
+        [](gpointer self) -> gboolean {
+          auto* fake = static_cast<FakeFileManager*>(self);
+          for (GDBusMethodInvocation* held : fake->held_) g_dbus_method_invocation_return_value(held, nullptr);
+          g_main_loop_quit(fake->loop_);
+          return G_SOURCE_REMOVE;
+        },
+        this);
     thread_.join();
   }
 
@@ -67,8 +70,8 @@ class FakeFileManager {
   }
 
  private:
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                      GVariant* params, GDBusMethodInvocation* invocation, gpointer self) {
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+                      GDBusMethodInvocation* invocation, gpointer self) {
     auto* fake = static_cast<FakeFileManager*>(self);
     gchar** uris = nullptr;
     const gchar* startup = nullptr;
@@ -94,13 +97,13 @@ class FakeFileManager {
     loop_ = g_main_loop_new(context_, FALSE);
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    GDBusConnection* bus = address ? g_dbus_connection_new_for_address_sync(
-                                         address,
-                                         static_cast<GDBusConnectionFlags>(
-                                             G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                         nullptr, nullptr, &error)
-                                   : nullptr;
+    GDBusConnection* bus = address
+                               ? g_dbus_connection_new_for_address_sync(
+                                     address,
+                                     static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                     nullptr, nullptr, &error)
+                               : nullptr;
     g_free(address);
     guint registration = 0;
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
@@ -108,10 +111,10 @@ class FakeFileManager {
       static const GDBusInterfaceVTable vtable = {&FakeFileManager::on_call, nullptr, nullptr, {}};
       registration = g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", info->interfaces[0],
                                                        &vtable, this, nullptr, nullptr);
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", name_.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-          nullptr);
+      GVariant* reply =
+          g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "RequestName", g_variant_new("(su)", name_.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
       if (reply) {
         guint32 result = 0;
         g_variant_get(reply, "(u)", &result);

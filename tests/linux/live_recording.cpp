@@ -5,14 +5,14 @@
 
 #include "linux/live_recording.h"
 
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "platform/linux/atspi_helper.h"
 #include "platform/linux/x11_input.h"
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_window_info.h"
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -64,15 +64,13 @@ LiveRecording::LiveRecording()
   h_->add_guide(kGuide);
   h_->start(kGuide);
   started_ = recorder::spawn_input_hook_thread(*h_->app, h_->recorder).ok() && wait_until([&] {
-    x.move(7, 9);
-    x.move(8, 8);
-    return h_->recorder->pointer_x.load() == 8 && h_->recorder->pointer_y.load() == 8;
-  });
+               x.move(7, 9);
+               x.move(8, 8);
+               return h_->recorder->pointer_x.load() == 8 && h_->recorder->pointer_y.load() == 8;
+             });
 }
 
-LiveRecording::~LiveRecording() {
-  input_->stop_and_wait();
-}
+LiveRecording::~LiveRecording() { input_->stop_and_wait(); }
 
 bool LiveRecording::stored(std::size_t n) {
   return wait_until([&] { return h_->recorder->pending_captures.load() == 0 && h_->steps(kGuide).size() >= n; });

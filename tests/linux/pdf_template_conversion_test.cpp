@@ -56,8 +56,8 @@ std::string minimal_pdf(const std::vector<std::pair<double, double>>& pages) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     auto [w, h] = pages[i];
     std::string content = i == 0 ? fmt::format("0 g 0 {} 100 -100 re f", h) : fmt::format("0 g 0 0 {} {} re f", w, h);
-    objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R >>", w, h,
-                                  4 + 2 * i));
+    objects.push_back(
+        fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Contents {} 0 R >>", w, h, 4 + 2 * i));
     objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
   }
   std::string pdf = "%PDF-1.4\n";

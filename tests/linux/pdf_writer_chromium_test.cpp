@@ -95,9 +95,9 @@ TEST_F(PdfWithChromium, LoadsOnlyItsPageAndFontAndPrintsWithTheFont) {
   const std::string page_prefix = "served file://" + (g.dir / "Jane%20Doe" / "tmp").string() + "/tesmora-pdf-";
   EXPECT_EQ(requests[0].rfind(page_prefix, 0), 0u) << requests[0];
   for (const std::string& r : requests) {
-    const bool expected = r.rfind(page_prefix, 0) == 0 || r.rfind("served https://fonts.googleapis.com/css2?", 0) == 0 ||
-                          r == "served https://fonts.tesmora.invalid/Outfit-Regular.ttf" ||
-                          r == "blocked https://example.com/logo.png";
+    const bool expected =
+        r.rfind(page_prefix, 0) == 0 || r.rfind("served https://fonts.googleapis.com/css2?", 0) == 0 ||
+        r == "served https://fonts.tesmora.invalid/Outfit-Regular.ttf" || r == "blocked https://example.com/logo.png";
     EXPECT_TRUE(expected) << r;
   }
   EXPECT_NE(std::find(requests.begin(), requests.end(), "served https://fonts.tesmora.invalid/Outfit-Regular.ttf"),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "linux/live_recording.h"
 #include "linux/x11_fixtures.h"
 #include "platform/linux/atspi_accessibility.h"
@@ -14,8 +16,6 @@
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
 #include "support/recorder_harness.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -48,9 +48,8 @@ TEST(RealPrograms, ZenityFormFieldsAreNamedByTheLabelInFrontOfThem) {
   auto a11y = make_atspi_accessibility();
   XTestDriver x;
   std::optional<ElementRect> amount;
-  ASSERT_TRUE(wait_until([&] {
-    return focus_window_of_process(zenity.pid()) && (amount = focused_field(*a11y)).has_value();
-  }));
+  ASSERT_TRUE(
+      wait_until([&] { return focus_window_of_process(zenity.pid()) && (amount = focused_field(*a11y)).has_value(); }));
   x.move((amount->left + amount->right) / 2, (amount->top + amount->bottom) / 2);
   std::vector<std::string> seen;
   std::optional<ElementRect> field = amount;
@@ -65,7 +64,8 @@ TEST(RealPrograms, ZenityFormFieldsAreNamedByTheLabelInFrontOfThem) {
     }
     seen.push_back(click_text(*a11y, *field));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"Click on: \"Amount\"", "Click on: \"Purpose\"", "Click on: \"Currency\""}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"Click on: \"Amount\"", "Click on: \"Purpose\"", "Click on: \"Currency\""}));
 }
 
 std::string click_text_at(Accessibility& a11y, int x, int y) {
@@ -96,13 +96,12 @@ TEST(RealPrograms, AWindowWithoutAccessibilityCoveringAForm) {
   ASSERT_TRUE(zenity.started());
   auto a11y = make_atspi_accessibility();
   std::optional<ElementRect> amount;
-  ASSERT_TRUE(wait_until([&] {
-    return focus_window_of_process(zenity.pid()) && (amount = focused_field(*a11y)).has_value();
-  }));
+  ASSERT_TRUE(
+      wait_until([&] { return focus_window_of_process(zenity.pid()) && (amount = focused_field(*a11y)).has_value(); }));
   ASSERT_EQ(click_text(*a11y, *amount), "Click on: \"Amount\"");
   const int x = amount->left + 5, y = (amount->top + amount->bottom) / 2;
-  Program xmessage({"xmessage", "-geometry", "400x200+" + std::to_string(std::max(0, x - 100)) + "+" +
-                                                 std::to_string(std::max(0, y - 100)),
+  Program xmessage({"xmessage", "-geometry",
+                    "400x200+" + std::to_string(std::max(0, x - 100)) + "+" + std::to_string(std::max(0, y - 100)),
                     "covering the form"});
   ASSERT_TRUE(xmessage.started());
   std::string text;
@@ -118,9 +117,8 @@ TEST(RealPrograms, TheHelperProcessAnswersAsTheTreeInProcess) {
   auto in_process = make_atspi_accessibility();
   auto helper = make_atspi_helper_accessibility(ATSPI_HELPER_PATH);
   std::optional<ElementRect> amount, through_helper;
-  ASSERT_TRUE(wait_until([&] {
-    return focus_window_of_process(zenity.pid()) && (amount = focused_field(*in_process)).has_value();
-  }));
+  ASSERT_TRUE(wait_until(
+      [&] { return focus_window_of_process(zenity.pid()) && (amount = focused_field(*in_process)).has_value(); }));
   ASSERT_TRUE(wait_until([&] { return (through_helper = focused_field(*helper)).has_value(); }));
   EXPECT_EQ(through_helper->top, amount->top);
   EXPECT_EQ(click_text(*helper, *amount), "Click on: \"Amount\"");
@@ -128,8 +126,9 @@ TEST(RealPrograms, TheHelperProcessAnswersAsTheTreeInProcess) {
 
   auto missing = make_atspi_helper_accessibility("/nonexistent/tesmora-atspi-helper");
   EXPECT_FALSE(missing->element_at_point(1, 1, [](AutomationElement*) {}).ok());
-  EXPECT_EQ(recorder::click_instruction_or_fallback(recorder::click_instruction_at_point(*missing, "click", 1, 1), "click"),
-            "Click here:");
+  EXPECT_EQ(
+      recorder::click_instruction_or_fallback(recorder::click_instruction_at_point(*missing, "click", 1, 1), "click"),
+      "Click here:");
 }
 
 // A point of the window where the element is of the given type, found by
@@ -138,9 +137,8 @@ std::optional<std::pair<int, int>> point_of_type(Accessibility& a11y, const Rect
   for (int y = window.y + 5; y < window.y + window.height; y += 10)
     for (int x = window.x + 5; x < window.x + window.width; x += 20) {
       bool hit = false;
-      (void)a11y.element_at_point(x, y, [&](AutomationElement* e) {
-        hit = e && e->control_type().value_or(ControlType::Other) == type;
-      });
+      (void)a11y.element_at_point(
+          x, y, [&](AutomationElement* e) { hit = e && e->control_type().value_or(ControlType::Other) == type; });
       if (hit) return std::make_pair(x, y);
     }
   return std::nullopt;

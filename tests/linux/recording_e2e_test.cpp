@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "linux/live_recording.h"
 #include "linux/x11_fixtures.h"
 #include "platform/linux/atspi_accessibility.h"
@@ -13,8 +15,6 @@
 #include "recorder/input_hook.h"
 #include "recorder/recording_control.h"
 #include "support/recorder_harness.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
 
 namespace tesmora::platform::linux_backend::test {
 namespace {
@@ -111,7 +111,8 @@ TEST(RecordingOnX11, ClicksAndTypingIntoTheSampleForm) {
   auto image = images::read_png_file(h.storage() / first.image_path);
   ASSERT_TRUE(image.ok()) << image.error();
   const Rect& window = form.rect("window");
-  const uint8_t* background = image->pixel(static_cast<uint32_t>(window.x + 10), static_cast<uint32_t>(window.y + window.height - 10));
+  const uint8_t* background =
+      image->pixel(static_cast<uint32_t>(window.x + 10), static_cast<uint32_t>(window.y + window.height - 10));
   EXPECT_EQ((std::array<uint8_t, 3>{background[0], background[1], background[2]}),
             (std::array<uint8_t, 3>{0x33, 0x66, 0xcc}));
   const uint8_t* outside = image->pixel(static_cast<uint32_t>(window.x + window.width + 50), 5);

@@ -42,7 +42,8 @@ class UnderAWindowManager : public ::testing::Test {
     // A window manager that ended leaves its mark on the root window.
     {
       X11Connection x11;
-      XDeleteProperty(x11.get(), DefaultRootWindow(x11.get()), XInternAtom(x11.get(), "_NET_SUPPORTING_WM_CHECK", False));
+      XDeleteProperty(x11.get(), DefaultRootWindow(x11.get()),
+                      XInternAtom(x11.get(), "_NET_SUPPORTING_WM_CHECK", False));
       XSync(x11.get(), False);
     }
     wm_ = new Program({"openbox", "--sm-disable"});
@@ -176,14 +177,16 @@ TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
   ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
   ASSERT_TRUE(wait_until([&] { return (convert = find_near(*tree, cx(*edit), cy(*edit), "Convert", 0)).has_value(); }));
   rec.x.move(cx(*convert), cy(*convert));
-  ASSERT_TRUE(wait_until([&] { return (lowercase = find_near(*tree, cx(*edit), cy(*edit), "To Lowercase", 0)).has_value(); }));
+  ASSERT_TRUE(
+      wait_until([&] { return (lowercase = find_near(*tree, cx(*edit), cy(*edit), "To Lowercase", 0)).has_value(); }));
   // Along the submenu's row first, so the submenu stays open.
   rec.x.move(cx(*lowercase), cy(*convert));
   ASSERT_TRUE(c.click(cx(*lowercase), cy(*lowercase)));
 
   // Edit, then Preferences..., whose screenshot shows the open menu.
   ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
-  ASSERT_TRUE(wait_until([&] { return (preferences = find_near(*tree, cx(*edit), cy(*edit), "Preferences...", 0)).has_value(); }));
+  ASSERT_TRUE(wait_until(
+      [&] { return (preferences = find_near(*tree, cx(*edit), cy(*edit), "Preferences...", 0)).has_value(); }));
   std::optional<ElementRect> undo = find_near(*tree, cx(*edit), cy(*edit), "Undo", 0);
   ASSERT_TRUE(undo);
   // The tree lists the menu before it is drawn; a person sees it first.
@@ -201,8 +204,9 @@ TEST_P(Taps, MousepadMenuItemsSubmenuItemsAndPreferenceTabs) {
     return dialog.has_value();
   }));
   std::optional<ElementRect> editor_tab;
-  ASSERT_TRUE(wait_until(
-      [&] { return (editor_tab = find_near(*tree, dialog->first.cx(), dialog->first.cy(), "Editor", 30)).has_value(); }));
+  ASSERT_TRUE(wait_until([&] {
+    return (editor_tab = find_near(*tree, dialog->first.cx(), dialog->first.cy(), "Editor", 30)).has_value();
+  }));
   ASSERT_TRUE(c.click(cx(*editor_tab), cy(*editor_tab)));
 
   Steps steps = rec.stop();
@@ -255,7 +259,8 @@ TEST_P(Taps, AnOfficeProgramsMenuItem) {
   setenv("SAL_USE_VCLPLUGIN", "gtk3", 1);
   // The program itself, not its launcher, which runs it as another process.
   const std::string office = "/usr/lib/libreoffice/program/soffice.bin";
-  const std::string options = "--norestore --nologo --nolockcheck -env:UserInstallation=file://" + profile.path().string();
+  const std::string options =
+      "--norestore --nologo --nolockcheck -env:UserInstallation=file://" + profile.path().string();
   // Its first start makes the profile and ends, asking its launcher to
   // start it again.
   ASSERT_EQ(std::system((office + " --terminate_after_init " + options + " >/dev/null 2>&1").c_str()), 0);
@@ -267,10 +272,12 @@ TEST_P(Taps, AnOfficeProgramsMenuItem) {
   Clicker c{rec, tap};
   auto tree = make_atspi_accessibility();
   std::optional<Rect> window;
-  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(writer.pid())).has_value(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      wait_until([&] { return (window = window_of_process(writer.pid())).has_value(); }, std::chrono::seconds(60)));
   std::optional<ElementRect> edit, select_all;
-  ASSERT_TRUE(wait_until([&] { return (edit = find_near(*tree, window->x + 20, window->y + 10, "Edit", 3)).has_value(); },
-                         std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      wait_until([&] { return (edit = find_near(*tree, window->x + 20, window->y + 10, "Edit", 3)).has_value(); },
+                 std::chrono::seconds(60)));
   ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), cx(*edit), cy(*edit)) == "Click on: \"Edit\""; }));
   const RgbaImage no_menu = screen_now(rec.screen());
   ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
@@ -333,7 +340,8 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
   ASSERT_TRUE(c.click(cx(*ok), cy(*ok)));
   ASSERT_TRUE(wait_until([&] { return !window_of_process(form.pid()); }));
   Steps steps = rec.stop();
-  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Currency\""}, {"click", "Click on: \"USD\""}, {"click", "Click on: \"OK\""}}))
+  EXPECT_EQ(steps,
+            (Steps{{"click", "Click on: \"Currency\""}, {"click", "Click on: \"USD\""}, {"click", "Click on: \"OK\""}}))
       << how(tap);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_TRUE(same_pixels(rec.screenshot(2), dialog_shown, *cancel)) << how(tap);

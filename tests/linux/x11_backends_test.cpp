@@ -86,8 +86,7 @@ TEST(X11WindowInfo, OwnWindowsAndTheWindowUnderThePointer) {
   auto own = info->own_windows();
   ASSERT_TRUE(own.ok()) << own.error();
   bool found = false;
-  for (const auto& w : *own)
-    found |= w.visible && w.x == 50 && w.y == 60 && w.width == 120 && w.height == 80;
+  for (const auto& w : *own) found |= w.visible && w.x == 50 && w.y == 60 && w.width == 120 && w.height == 80;
   EXPECT_TRUE(found);
 
   XTestDriver input;
@@ -112,7 +111,8 @@ TEST(X11WindowInfo, TheUsersWindowWhileOneOfOursHasTheFocus) {
   widget.map();
   input.move(500, 340);
   // The focus follows the pointer onto our window; the user's stays named.
-  ASSERT_TRUE(wait_until([&] { return info->foreground_window().value_or(ForegroundWindow{}).title == "Tesmora Recorder"; }));
+  ASSERT_TRUE(
+      wait_until([&] { return info->foreground_window().value_or(ForegroundWindow{}).title == "Tesmora Recorder"; }));
   auto user = info->user_window();
   ASSERT_TRUE(user.ok()) << user.error();
   EXPECT_EQ(user->title, "Report draft");
@@ -206,9 +206,9 @@ TEST(X11Input, SeesEveryKeyAndButton) {
   // Moves of the start-up probe may still arrive before the script.
   auto first = std::find(seen.begin(), seen.end(), "move 300,200");
   seen.erase(seen.begin(), first);
-  EXPECT_EQ(seen, (std::vector<std::string>{"move 300,200", "press 0", "release 0", "move 310,210", "press 1",
-                                            "release 1", "wheel", "key a", "up", "key -", "key B", "up", "up",
-                                            "key \r", "up"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"move 300,200", "press 0", "release 0", "move 310,210", "press 1", "release 1",
+                                      "wheel", "key a", "up", "key -", "key B", "up", "up", "key \r", "up"}));
 }
 
 // The layouts change after listening began (setxkbmap), then the user

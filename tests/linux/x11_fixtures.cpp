@@ -37,7 +37,8 @@ std::map<std::string, Rect> parse_ready(const std::string& line) {
   while (words >> word) {
     auto eq = word.find('=');
     Rect r;
-    if (eq == std::string::npos || std::sscanf(word.c_str() + eq + 1, "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height) != 4)
+    if (eq == std::string::npos ||
+        std::sscanf(word.c_str() + eq + 1, "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height) != 4)
       continue;
     out[word.substr(0, eq)] = r;
   }

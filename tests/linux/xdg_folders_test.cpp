@@ -26,7 +26,7 @@ XdgFolders folders_with(std::map<std::string, std::string> env, uid_t owner = ::
 }
 
 mode_t mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
 }
@@ -84,8 +84,8 @@ TEST(XdgFolders, RefusesLinksFilesAndForeignFolders) {
 
   auto cache = folders.cache_dir();
   ASSERT_FALSE(cache.ok());
-  EXPECT_EQ(cache.error(), "The folder " + (home.path() / ".cache/tesmora").string() +
-                               " is a symbolic link; refusing to use it.");
+  EXPECT_EQ(cache.error(),
+            "The folder " + (home.path() / ".cache/tesmora").string() + " is a symbolic link; refusing to use it.");
   auto st = folders.state_dir();
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "The path " + (home.path() / ".local/state/tesmora").string() + " is not a folder.");

@@ -32,10 +32,10 @@ TEST(DialogOptions, ReadsThePagesOptions) {
 }
 
 TEST(DialogOptions, RefusesMalformedOptions) {
-  for (const char* bad : {R"([])", R"({"options": "x"})", R"({"options": {"title": 3}})",
-                          R"({"options": {"multiple": "yes"}})", R"({"options": {"filters": {}}})",
-                          R"({"options": {"filters": [{"name": "A"}]}})",
-                          R"({"options": {"filters": [{"name": "A", "extensions": [1]}]}})"}) {
+  for (const char* bad :
+       {R"([])", R"({"options": "x"})", R"({"options": {"title": 3}})", R"({"options": {"multiple": "yes"}})",
+        R"({"options": {"filters": {}}})", R"({"options": {"filters": [{"name": "A"}]}})",
+        R"({"options": {"filters": [{"name": "A", "extensions": [1]}]}})"}) {
     EXPECT_FALSE(parse_open_dialog_options(Json::parse(bad)).ok()) << bad;
   }
 }

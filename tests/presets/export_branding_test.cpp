@@ -35,12 +35,15 @@ TEST(ExportBranding, FromTheFlatKeys) {
   };
   const std::vector<Case> cases{
       {"no keys", {}, {std::nullopt, 0, 0}},
-      {"no template, 30/20", {{"pdf_template_path", ""}, {"template_header_height", "30"}, {"template_footer_height", "20"}},
+      {"no template, 30/20",
+       {{"pdf_template_path", ""}, {"template_header_height", "30"}, {"template_footer_height", "20"}},
        {std::nullopt, 30, 20}},
-      {"template, 30/20", {{"pdf_template_path", "t.png"}, {"template_header_height", "30"}, {"template_footer_height", "20"}},
+      {"template, 30/20",
+       {{"pdf_template_path", "t.png"}, {"template_header_height", "30"}, {"template_footer_height", "20"}},
        {"t.png", 24, 16}},
       {"header not a number", {{"template_header_height", "tall"}}, {std::nullopt, 0, 0}},
-      {"blank template path counts", {{"pdf_template_path", "   "}, {"template_header_height", "30"}, {"template_footer_height", "20"}},
+      {"blank template path counts",
+       {{"pdf_template_path", "   "}, {"template_header_height", "30"}, {"template_footer_height", "20"}},
        {"   ", 24, 16}},
       {"empty colour keeps default", {{"annotation_color", ""}}, {std::nullopt, 0, 0}},
       {"colour", {{"annotation_color", "red"}}, {std::nullopt, 0, 0, "red"}},

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 const std::string kBuiltinText =
     R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":"branding/export_preset_templates/Tesmora.png","templateHeaderHeight":12.5,"templateFooterHeight":4.0,"annotationColor":"#FFA500","titleAccentColor":"#39a1df","stepNumberColor":"#39a1df","stepNumberTextColor":"#ffffff"}],"activePresetId":"standard"})";
 
-const std::vector<std::string> kFlatKeys{"pdf_template_path",  "template_header_height", "template_footer_height",
-                                         "annotation_color",   "title_accent_color",     "step_number_color",
+const std::vector<std::string> kFlatKeys{"pdf_template_path",     "template_header_height", "template_footer_height",
+                                         "annotation_color",      "title_accent_color",     "step_number_color",
                                          "step_number_text_color"};
 
 class ExportPresetsStorage : public ::testing::Test {
@@ -64,27 +64,50 @@ TEST_F(ExportPresetsStorage, OlderFlatKeysBecomeTheFirstBundle) {
   };
   const std::string user_template = "branding/export_preset_templates/old.png";
   const std::vector<Case> cases{
-      {"template, 30/20, red", {{"pdf_template_path", user_template}, {"template_header_height", "30"},
-                                {"template_footer_height", "20"}, {"annotation_color", "red"}},
-       user_template, 24, 16, "red"},
-      {"template, 0/0", {{"pdf_template_path", user_template}, {"template_header_height", "0"},
-                         {"template_footer_height", "0"}},
-       user_template, 0, 0, "#FFA500"},
-      {"no template, 0/10", {{"pdf_template_path", ""}, {"template_header_height", "0"},
-                             {"template_footer_height", "10"}},
-       std::string(kBuiltinTemplatePath), 0, 10, "#FFA500"},
-      {"no template, header 20", {{"template_header_height", "20"}}, std::string(kBuiltinTemplatePath), 20, 0,
+      {"template, 30/20, red",
+       {{"pdf_template_path", user_template},
+        {"template_header_height", "30"},
+        {"template_footer_height", "20"},
+        {"annotation_color", "red"}},
+       user_template,
+       24,
+       16,
+       "red"},
+      {"template, 0/0",
+       {{"pdf_template_path", user_template}, {"template_header_height", "0"}, {"template_footer_height", "0"}},
+       user_template,
+       0,
+       0,
+       "#FFA500"},
+      {"no template, 0/10",
+       {{"pdf_template_path", ""}, {"template_header_height", "0"}, {"template_footer_height", "10"}},
+       std::string(kBuiltinTemplatePath),
+       0,
+       10,
+       "#FFA500"},
+      {"no template, header 20",
+       {{"template_header_height", "20"}},
+       std::string(kBuiltinTemplatePath),
+       20,
+       0,
        "#FFA500"},
       {"no heights", {}, std::string(kBuiltinTemplatePath), 12.5, 4, "#FFA500"},
-      {"decimal comma, leading blank", {{"template_header_height", "12,5"}, {"template_footer_height", " 4"}},
-       std::string(kBuiltinTemplatePath), 12.5, 4, "#FFA500"},
+      {"decimal comma, leading blank",
+       {{"template_header_height", "12,5"}, {"template_footer_height", " 4"}},
+       std::string(kBuiltinTemplatePath),
+       12.5,
+       4,
+       "#FFA500"},
       {"plus sign", {{"template_header_height", "+7.5"}}, std::string(kBuiltinTemplatePath), 7.5, 0, "#FFA500"},
       {"empty colour", {{"annotation_color", ""}}, std::string(kBuiltinTemplatePath), 12.5, 4, "#FFA500"},
       {"blank colour", {{"annotation_color", "   "}}, std::string(kBuiltinTemplatePath), 12.5, 4, "   "},
       // "NaN" reads as a number that is not zero; it must not be stored as null.
-      {"legacy NaN", {{"pdf_template_path", user_template}, {"template_header_height", "NaN"},
-                      {"template_footer_height", "4"}},
-       user_template, 0, 4, "#FFA500"},
+      {"legacy NaN",
+       {{"pdf_template_path", user_template}, {"template_header_height", "NaN"}, {"template_footer_height", "4"}},
+       user_template,
+       0,
+       4,
+       "#FFA500"},
   };
   for (const auto& c : cases) {
     test::TempDir d;
@@ -160,15 +183,19 @@ TEST_F(ExportPresetsStorage, ReadsFlatHeightsAndWritesThemPositionally) {
     std::string stored;
     double want;
   };
-  for (const auto& c : std::vector<Case>{{"12.5", 12.5}, {"4", 4}, {" 12.5", 0}, {"12,5", 0}, {"x", 0}, {"", 0},
-                                         {"1e2", 100}, {"-3", -3}}) {
+  for (const auto& c : std::vector<Case>{
+           {"12.5", 12.5}, {"4", 4}, {" 12.5", 0}, {"12,5", 0}, {"x", 0}, {"", 0}, {"1e2", 100}, {"-3", -3}}) {
     set("h", c.stored);
     EXPECT_EQ(read_setting_f64(pool, "h"), c.want) << c.stored;
   }
   EXPECT_EQ(read_setting_f64(pool, "never written"), 0.0);
-  for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
-           {24.0, "24"}, {12.5, "12.5"}, {4.0, "4"}, {12.300000190734863, "12.300000190734863"},
-           {1e-7, "0.0000001"}, {1e21, "1000000000000000000000"}}) {
+  for (const auto& [value, text] :
+       std::vector<std::pair<double, std::string>>{{24.0, "24"},
+                                                   {12.5, "12.5"},
+                                                   {4.0, "4"},
+                                                   {12.300000190734863, "12.300000190734863"},
+                                                   {1e-7, "0.0000001"},
+                                                   {1e21, "1000000000000000000000"}}) {
     EXPECT_EQ(format_flat_height(value), text);
   }
 }

@@ -54,7 +54,8 @@ TEST(PdfTemplateConversion, EachStepFailsWithItsText) {
   };
   const Json loaded = "pdf.js loaded";
   const std::vector<Case> cases{
-      {"options", [](auto& b) { b.fail_options = "no chromium"; }, "Failed to launch browser for conversion: no chromium"},
+      {"options", [](auto& b) { b.fail_options = "no chromium"; },
+       "Failed to launch browser for conversion: no chromium"},
       {"launch", [](auto& b) { b.fail_launch = "spawn failed"; }, "spawn failed"},
       {"tab", [](auto& b) { b.fail_new_tab = "x"; }, "Failed to create tab: x"},
       {"navigate", [](auto& b) { b.fail_navigate = "x"; }, "Failed to load blank page: x"},
@@ -64,7 +65,8 @@ TEST(PdfTemplateConversion, EachStepFailsWithItsText) {
       {"no text", answers(loaded, Json(5)), "Failed to get data URL from canvas"},
       {"undefined", answers(loaded, Json()), "Failed to get data URL from canvas"},
       {"no comma", answers(loaded, Json("data:image/png;base64")), "Invalid data URL"},
-      {"bad base64", answers(loaded, Json("data:image/png;base64,@@@@")), "Failed to decode canvas base64: Invalid symbol*"},
+      {"bad base64", answers(loaded, Json("data:image/png;base64,@@@@")),
+       "Failed to decode canvas base64: Invalid symbol*"},
   };
   for (const auto& c : cases) {
     auto layer = std::make_shared<FakeHeadlessBrowser>();

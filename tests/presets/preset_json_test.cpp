@@ -22,8 +22,9 @@ TEST(PresetJson, ReadsAndRefusesPresets) {
       {"no name", R"({"id":"a","pdfTemplatePath":""})", false, "missing field `name`"},
       {"first missing named", R"({"pdfTemplatePath":""})", false, "missing field `id`"},
       {"empty texts", R"({"id":"","name":"","pdfTemplatePath":""})", true, ""},
-      {"key and alias", R"({"id":"a","name":"b","pdfTemplatePath":"","templateHeaderHeight":1,"template_header_height":1})",
-       false, "duplicate field `templateHeaderHeight`"},
+      {"key and alias",
+       R"({"id":"a","name":"b","pdfTemplatePath":"","templateHeaderHeight":1,"template_header_height":1})", false,
+       "duplicate field `templateHeaderHeight`"},
       {"other capitals", R"({"ID":"a","Name":"b","PdfTemplatePath":""})", false, "missing field `id`"},
       {"height as string", R"({"id":"a","name":"b","pdfTemplatePath":"","templateHeaderHeight":"12"})", false, "f64"},
       {"height as null", R"({"id":"a","name":"b","pdfTemplatePath":"","templateHeaderHeight":null})", false, "null"},
@@ -103,16 +104,18 @@ TEST(PresetJson, ReadsAndRefusesBundles) {
 TEST(PresetJson, WritesTheOneCompactCamelCaseForm) {
   auto text = serialize_presets_bundle(builtin_presets_bundle());
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text,
-            R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":"branding/export_preset_templates/Tesmora.png","templateHeaderHeight":12.5,"templateFooterHeight":4.0,"annotationColor":"#FFA500","titleAccentColor":"#39a1df","stepNumberColor":"#39a1df","stepNumberTextColor":"#ffffff"}],"activePresetId":"standard"})");
+  EXPECT_EQ(
+      *text,
+      R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":"branding/export_preset_templates/Tesmora.png","templateHeaderHeight":12.5,"templateFooterHeight":4.0,"annotationColor":"#FFA500","titleAccentColor":"#39a1df","stepNumberColor":"#39a1df","stepNumberTextColor":"#ffffff"}],"activePresetId":"standard"})");
 
   auto aliased = presets_bundle_from_text(
       R"({"presets":[{"id":"a","name":"q\"\\\u0001\t é","pdf_template_path":"p","template_header_height":12.300000190734863}],"active_preset_id":"a"})");
   ASSERT_TRUE(aliased.ok()) << aliased.error();
   auto written = serialize_presets_bundle(*aliased);
   ASSERT_TRUE(written.ok());
-  EXPECT_EQ(*written,
-            R"({"presets":[{"id":"a","name":"q\"\\\u0001\t é","pdfTemplatePath":"p","templateHeaderHeight":12.300000190734863,"templateFooterHeight":0.0,"annotationColor":"#FFA500","titleAccentColor":"#39a1df","stepNumberColor":"#39a1df","stepNumberTextColor":"#ffffff"}],"activePresetId":"a"})");
+  EXPECT_EQ(
+      *written,
+      R"({"presets":[{"id":"a","name":"q\"\\\u0001\t é","pdfTemplatePath":"p","templateHeaderHeight":12.300000190734863,"templateFooterHeight":0.0,"annotationColor":"#FFA500","titleAccentColor":"#39a1df","stepNumberColor":"#39a1df","stepNumberTextColor":"#ffffff"}],"activePresetId":"a"})");
   auto again = presets_bundle_from_text(*written);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, *aliased);

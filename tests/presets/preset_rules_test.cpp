@@ -29,8 +29,8 @@ TEST(PresetRules, ClampsHeightsAtSinglePrecision) {
     float header, footer, want_header, want_footer;
   };
   const std::vector<Case> cases{
-      {12.5f, 4, 12.5f, 4},   {30, 20, 24, 16},      {100, 100, 20, 20},         {150, -5, 40, 0},
-      {20, 20, 20, 20},       {40, 0.5f, 39.51f, 0.49f}, {35.5f, 10, 31.21f, 8.79f}, {-1, 41, 0, 40},
+      {12.5f, 4, 12.5f, 4}, {30, 20, 24, 16},          {100, 100, 20, 20},         {150, -5, 40, 0},
+      {20, 20, 20, 20},     {40, 0.5f, 39.51f, 0.49f}, {35.5f, 10, 31.21f, 8.79f}, {-1, 41, 0, 40},
   };
   for (const auto& c : cases) {
     auto [h, f] = clamp_template_heights(c.header, c.footer);
@@ -101,7 +101,8 @@ TEST(PresetRules, ValidatesInOrder) {
       {"empty list, bad active", {{}, "q"}, "At least one export preset is required."},
       {"no standard, repeats", {{preset("a"), preset("a")}, "a"}, "The built-in Default preset cannot be removed."},
       {"standard a a", {{preset("standard"), preset("a"), preset("a")}, "a"}, "Duplicate preset id: a"},
-      {"a b a b", {{preset("standard"), preset("a"), preset("b"), preset("a"), preset("b")}, "a"},
+      {"a b a b",
+       {{preset("standard"), preset("a"), preset("b"), preset("a"), preset("b")}, "a"},
        "Duplicate preset id: a"},
       {"two standard", {{preset("standard"), preset("standard")}, "standard"}, "Duplicate preset id: standard"},
       {"active b missing", {{preset("standard"), preset("a")}, "b"}, "Active preset id is not in the preset list."},

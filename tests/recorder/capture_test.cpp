@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "db/settings.h"
-#include "recorder/capture_task.h"
-#include "recorder/click_capture_task.h"
-#include "support/recorder_harness.h"
-#include "recorder/recording_control.h"
-#include "util/id.h"
 #include "images/decode.h"
 #include "images/png_encode.h"
+#include "recorder/capture_task.h"
+#include "recorder/click_capture_task.h"
+#include "recorder/recording_control.h"
+#include "support/recorder_harness.h"
+#include "util/id.h"
 
 namespace tesmora::recorder::test {
 namespace {
@@ -100,12 +100,30 @@ TEST(Capture, MonitorChoice) {
     int listings;
   };
   const Row rows[] = {
-      {"a known monitor is used without listing", {kLeft, kRight}, {kLeft, kRight}, {10, 20}, FakeScreen::red_of(0),
-       {10, 20}, 2, 0},
-      {"a monitor attached later is found by a fresh listing", {kLeft}, {kLeft, kRight}, {3000, 500},
-       FakeScreen::red_of(1), {1080, 700}, 2, 1},
-      {"outside every monitor: the first fresh one, clamped to 0", {kLeft}, {kLeft, kRight}, {-50, 30},
-       FakeScreen::red_of(0), {0, 30}, 2, 1},
+      {"a known monitor is used without listing",
+       {kLeft, kRight},
+       {kLeft, kRight},
+       {10, 20},
+       FakeScreen::red_of(0),
+       {10, 20},
+       2,
+       0},
+      {"a monitor attached later is found by a fresh listing",
+       {kLeft},
+       {kLeft, kRight},
+       {3000, 500},
+       FakeScreen::red_of(1),
+       {1080, 700},
+       2,
+       1},
+      {"outside every monitor: the first fresh one, clamped to 0",
+       {kLeft},
+       {kLeft, kRight},
+       {-50, 30},
+       FakeScreen::red_of(0),
+       {0, 30},
+       2,
+       1},
   };
   for (const auto& row : rows) {
     HarnessOptions options;
@@ -261,7 +279,10 @@ TEST(Capture, OwnWindowsAreLeftOut) {
   const std::vector<Row> rows = {
       {"a right click on the widget", "right_click", {widget}, editor, false},
       {"a right click on a hidden window of ours", "right_click", {hidden}, editor, true},
-      {"a double click next to the widget", "double_click", {platform::OwnWindow{true, 200, 200, 10, 10}}, editor,
+      {"a double click next to the widget",
+       "double_click",
+       {platform::OwnWindow{true, 200, 200, 10, 10}},
+       editor,
        true},
       {"a key while the main window has the focus", "keypress", {}, {"Tesmora", "/usr/bin/x"}, false},
       {"a key in the recorder", "keypress", {}, {"My Tesmora Recorder", "/usr/bin/x"}, false},
@@ -390,7 +411,8 @@ TEST(Capture, AuthorOfTheChange) {
   for (const auto& row : rows) {
     Recorded r;
     if (row.display_name) {
-      ASSERT_TRUE(db::write_setting(r.h.state->pools.local_pool(), "collaboration_display_name", *row.display_name).ok());
+      ASSERT_TRUE(
+          db::write_setting(r.h.state->pools.local_pool(), "collaboration_display_name", *row.display_name).ok());
     }
     r.submit({10, 10}, "keypress", "Enter");
     EXPECT_EQ(r.h.scalar("SELECT last_author FROM projects"), row.author);

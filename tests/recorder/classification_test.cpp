@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "recorder/input_hook.h"
+#include "recorder/recording_control.h"
 #include "support/input_script.h"
 #include "support/recorder_harness.h"
-#include "recorder/recording_control.h"
 
 namespace tesmora::recorder::test {
 namespace {
@@ -71,29 +71,39 @@ TEST(Classification, Scenarios) {
   };
   const std::vector<Row> rows = {
       {"a second press 499 ms later and 9 px away is a double click",
-       InputScript().click(100, 100).wait(499ms).click(109, 100), {kDouble}},
-      {"500 ms later it is a click of its own", InputScript().click(100, 100).wait(500ms).click(109, 100),
+       InputScript().click(100, 100).wait(499ms).click(109, 100),
+       {kDouble}},
+      {"500 ms later it is a click of its own",
+       InputScript().click(100, 100).wait(500ms).click(109, 100),
        {kClick, kClick}},
-      {"10 px away it is a click of its own", InputScript().click(100, 100).wait(100ms).click(110, 100),
+      {"10 px away it is a click of its own",
+       InputScript().click(100, 100).wait(100ms).click(110, 100),
        {kClick, kClick}},
       {"two clicks 300 ms apart at different places both stay",
-       InputScript().click(100, 100).wait(300ms).click(700, 500), {kClick, kClick}},
+       InputScript().click(100, 100).wait(300ms).click(700, 500),
+       {kClick, kClick}},
       {"a third quick press is a single click again",
-       InputScript().click(100, 100).wait(100ms).click(100, 100).wait(100ms).click(100, 100), {kDouble, kClick}},
+       InputScript().click(100, 100).wait(100ms).click(100, 100).wait(100ms).click(100, 100),
+       {kDouble, kClick}},
       {"a right click", InputScript().click(50, 60, MouseButton::Right), {{"right_click", "Right click here:"}}},
       {"middle button and wheel record nothing",
-       InputScript().click(50, 60, MouseButton::Middle).click(50, 60, MouseButton::Other), {}},
+       InputScript().click(50, 60, MouseButton::Middle).click(50, 60, MouseButton::Other),
+       {}},
       {"typing with backspace, ended by a click",
-       InputScript().type("ab").tap(KeyName::Backspace).type("c").click(10, 10), {typing("ac"), kClick}},
-      {"backspace on an empty run does nothing", InputScript().tap(KeyName::Backspace).type("a").tap(KeyName::Return),
+       InputScript().type("ab").tap(KeyName::Backspace).type("c").click(10, 10),
+       {typing("ac"), kClick}},
+      {"backspace on an empty run does nothing",
+       InputScript().tap(KeyName::Backspace).type("a").tap(KeyName::Return),
        {typing("a"), keypress("Enter")}},
       {"Shift+A is typed text",
        InputScript().down(KeyName::ShiftLeft).tap(KeyName::KeyA, "A").up(KeyName::ShiftLeft).tap(KeyName::Return),
        {typing("A"), keypress("Enter")}},
       {"Shift+F5 has no text: a shortcut",
-       InputScript().down(KeyName::ShiftRight).tap(KeyName::F5).up(KeyName::ShiftRight), {shortcut("Shift + F5")}},
+       InputScript().down(KeyName::ShiftRight).tap(KeyName::F5).up(KeyName::ShiftRight),
+       {shortcut("Shift + F5")}},
       {"Shift+Tab gives a control character: the key Tab",
-       InputScript().down(KeyName::ShiftLeft).tap(KeyName::Tab, "\t").up(KeyName::ShiftLeft), {keypress("Tab")}},
+       InputScript().down(KeyName::ShiftLeft).tap(KeyName::Tab, "\t").up(KeyName::ShiftLeft),
+       {keypress("Tab")}},
       {"Ctrl+Shift+S",
        InputScript()
            .down(KeyName::ControlLeft)
@@ -106,11 +116,14 @@ TEST(Classification, Scenarios) {
        InputScript().type("ab").down(KeyName::ControlRight).tap(KeyName::Backspace).up(KeyName::ControlRight),
        {typing("ab"), shortcut("Ctrl + Backspace")}},
       {"a character typed with AltGr is a shortcut with Alt",
-       InputScript().down(KeyName::AltGr).tap(KeyName::KeyQ, "@").up(KeyName::AltGr), {shortcut("Alt + Q")}},
+       InputScript().down(KeyName::AltGr).tap(KeyName::KeyQ, "@").up(KeyName::AltGr),
+       {shortcut("Alt + Q")}},
       {"the Windows key alone, after the typing it ends",
-       InputScript().type("x").tap(KeyName::MetaLeft), {typing("x"), keypress("Win")}},
+       InputScript().type("x").tap(KeyName::MetaLeft),
+       {typing("x"), keypress("Win")}},
       {"Win+E is a shortcut and no key press",
-       InputScript().down(KeyName::MetaLeft).tap(KeyName::KeyE, "e").up(KeyName::MetaLeft), {shortcut("Win + E")}},
+       InputScript().down(KeyName::MetaLeft).tap(KeyName::KeyE, "e").up(KeyName::MetaLeft),
+       {shortcut("Win + E")}},
       {"Alt, Ctrl or Shift alone record nothing and keep the run",
        InputScript()
            .type("a")
@@ -122,9 +135,11 @@ TEST(Classification, Scenarios) {
        {typing("ab"), keypress("Enter")}},
       {"hello, then Enter", InputScript().type("hello").tap(KeyName::Return), {typing("hello"), keypress("Enter")}},
       {"Insert and Caps Lock end a run but are no steps",
-       InputScript().type("ab").tap(KeyName::Insert).type("c").tap(KeyName::CapsLock), {typing("ab"), typing("c")}},
+       InputScript().type("ab").tap(KeyName::Insert).type("c").tap(KeyName::CapsLock),
+       {typing("ab"), typing("c")}},
       {"a dead key ends the run; its composed character starts the next",
-       InputScript().type("a").tap(KeyName::Quote).tap(KeyName::KeyE, "\u00e9"), {typing("a"), typing("\u00e9")}},
+       InputScript().type("a").tap(KeyName::Quote).tap(KeyName::KeyE, "\u00e9"),
+       {typing("a"), typing("\u00e9")}},
       {"Ctrl with a key of unknown code",
        InputScript().down(KeyName::ControlLeft).down(KeyName::Unknown).up(KeyName::ControlLeft),
        {shortcut("Ctrl + Unknown(0)")}},

@@ -9,8 +9,8 @@ namespace {
 using platform::ControlType;
 using platform::ElementRect;
 using platform::testing::add_child;
-using platform::testing::FakeAccessibility;
 using platform::testing::fake_node;
+using platform::testing::FakeAccessibility;
 using platform::testing::FakeNodePtr;
 
 TEST(PlaceholderText, Table) {
@@ -19,10 +19,10 @@ TEST(PlaceholderText, Table) {
     bool placeholder;
   };
   const Row rows[] = {
-      {"12345", true},     {"id_4711", true},  {"Title", true},   {"naam", true},      {"x", true},
-      {"VIEW_main", true}, {"Ctrl_ok", true},  {"guid_1", true},  {"GEWIJZIGD", true}, {"view_1000", true},
-      {"12-34_5", true},   {"٣٤", true},       {"Ⅻ", true},      {"", true},          {"é", false},
-      {"Save", false},     {"Names", false},   {"OK", false},     {"a1", false},       {"İ", false},
+      {"12345", true},     {"id_4711", true}, {"Title", true},  {"naam", true},      {"x", true},
+      {"VIEW_main", true}, {"Ctrl_ok", true}, {"guid_1", true}, {"GEWIJZIGD", true}, {"view_1000", true},
+      {"12-34_5", true},   {"٣٤", true},      {"Ⅻ", true},      {"", true},          {"é", false},
+      {"Save", false},     {"Names", false},  {"OK", false},    {"a1", false},       {"İ", false},
   };
   for (const auto& row : rows) EXPECT_EQ(is_placeholder_text(row.text), row.placeholder) << row.text;
 }
@@ -233,7 +233,8 @@ TEST(TypeInstruction, OnlyTheLeadingPressBecomesType) {
   EXPECT_EQ(focused_type_instruction(a11y, "hello"), "Type: \"hello\" in the text field");
   field->password = true;
   field->name = "Password";
-  EXPECT_EQ(focused_type_instruction(a11y, "s3cr\u00e9t"), "Type: \"\u2022\u2022\u2022\u2022\u2022\u2022\" in \"Password\"");
+  EXPECT_EQ(focused_type_instruction(a11y, "s3cr\u00e9t"),
+            "Type: \"\u2022\u2022\u2022\u2022\u2022\u2022\" in \"Password\"");
 }
 
 }  // namespace

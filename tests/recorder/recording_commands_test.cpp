@@ -6,9 +6,9 @@
 
 #include "recorder/capture_task.h"
 #include "recorder/click_capture_task.h"
-#include "support/recorder_harness.h"
 #include "recorder/recorder_widget.h"
 #include "recorder/recording_control.h"
+#include "support/recorder_harness.h"
 
 namespace tesmora::recorder::test {
 namespace {
@@ -78,7 +78,9 @@ TEST(RecordingCommands, FirstIndexOfTheNewSteps) {
       {"a guide without steps starts at 1", {}, std::nullopt, {1, 2}},
       {"inserted at 3: the later steps move up by 10000", {1, 2, 3, 4, 5}, 3, {1, 2, 3, 4, 10003, 10004, 10005}},
       {"inserted into an empty guide: exactly the index", {}, 42, {42, 43}},
-      {"appended just below the largest position: later steps share it", {2147483646}, std::nullopt,
+      {"appended just below the largest position: later steps share it",
+       {2147483646},
+       std::nullopt,
        {2147483646, 2147483647, 2147483647}},
   };
   for (const auto& row : rows) {
@@ -130,19 +132,27 @@ TEST(RecordingCommands, FailedStarts) {
        "window creation failed", R"({"is_active":false,"is_paused":false,"project_id":null})"},
       // Positions stay in the 32-bit range, or the guide's steps could no
       // longer be read; nothing moves.
-      {"inserting would push a later step past the largest position", kGuide,
+      {"inserting would push a later step past the largest position",
+       kGuide,
        [](RecorderHarness& h) {
          h.add_guide(kGuide);
          h.add_step(kGuide, 1);
          h.add_step(kGuide, 2147483000);
        },
-       out_of_range, locked_status, 1, {1, 2147483000}},
-      {"appending after the largest position", kGuide,
+       out_of_range,
+       locked_status,
+       1,
+       {1, 2147483000}},
+      {"appending after the largest position",
+       kGuide,
        [](RecorderHarness& h) {
          h.add_guide(kGuide);
          h.add_step(kGuide, 2147483647);
        },
-       out_of_range, locked_status, std::nullopt, {2147483647}},
+       out_of_range,
+       locked_status,
+       std::nullopt,
+       {2147483647}},
   };
   for (const auto& row : rows) {
     RecorderHarness h;
@@ -163,8 +173,7 @@ TEST(RecordingCommands, StartingTwiceKeepsOneWidget) {
   RecorderHarness h;
   h.start(kGuide);
   h.start(kGuide);
-  EXPECT_EQ(h.shell.window_requests(),
-            (std::vector<std::string>{"widget:create", "widget:destroy", "widget:create"}));
+  EXPECT_EQ(h.shell.window_requests(), (std::vector<std::string>{"widget:create", "widget:destroy", "widget:create"}));
   EXPECT_NE(h.shell.window("widget"), nullptr);
 }
 
@@ -198,8 +207,8 @@ TEST(RecordingCommands, StopFlushesTypingAndRestoresTheMainWindow) {
   EXPECT_EQ(steps[0].instruction_raw, "Type: \"hello\" in \"Notes\"");
   EXPECT_EQ(h.shell.events("recording_status_changed").back().dump(),
             R"({"is_active":false,"is_paused":false,"project_id":null})");
-  EXPECT_EQ(h.shell.window_requests(),
-            (std::vector<std::string>{"main:create", "widget:create", "main:show", "main:set_focus", "widget:destroy"}));
+  EXPECT_EQ(h.shell.window_requests(), (std::vector<std::string>{"main:create", "widget:create", "main:show",
+                                                                 "main:set_focus", "widget:destroy"}));
   EXPECT_EQ(h.recorder->next_order_index.load(), -1);
   EXPECT_FALSE(h.recorder->is_active.load());
   EXPECT_EQ(get(h.state->recording_library_id), std::nullopt);
@@ -219,7 +228,8 @@ TEST(RecordingCommands, StopWarnsAboutCapturesStillRunningAfterTwoSeconds) {
   std::thread click([&] { run_click_capture_task(*h.app, ClickRequest{h.recorder, {5, 5}, 1, 1, target}); });
   h.ticker->wait_for_waiting(1);
   ASSERT_TRUE(stop_recording(*h.app, *h.state).ok());
-  EXPECT_EQ(h.lines.err(), (std::vector<std::string>{"Warning: stop_recording timed out waiting for pending captures"}));
+  EXPECT_EQ(h.lines.err(),
+            (std::vector<std::string>{"Warning: stop_recording timed out waiting for pending captures"}));
   EXPECT_TRUE(h.steps(kGuide).empty());
   // The click still goes to the guide it was recorded for.
   h.ticker->release();
@@ -299,9 +309,8 @@ TEST(RecordingCommands, WidgetLines) {
   widget_exclude_from_capture(*h.app, h.lines.sink());
   h.screen->fail_exclusion("no compositing manager");
   h.start(kGuide);
-  EXPECT_EQ(h.lines.err(), (std::vector<std::string>{
-                               "widget_exclude_from_capture: webview window \"widget\" not found",
-                               "widget_exclude_from_capture: no compositing manager"}));
+  EXPECT_EQ(h.lines.err(), (std::vector<std::string>{"widget_exclude_from_capture: webview window \"widget\" not found",
+                                                     "widget_exclude_from_capture: no compositing manager"}));
   EXPECT_TRUE(h.recorder->is_active.load());
 }
 

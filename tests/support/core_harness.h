@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/app.h"
 #include "app/command_table.h"
+#include "core/app.h"
 #include "core/state.h"
 #include "platform/testing/fake_folders.h"
 #include "platform/testing/fixed_identity.h"

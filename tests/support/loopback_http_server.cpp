@@ -197,7 +197,8 @@ void LoopbackHttpServer::serve(int fd) {
     for (const auto& [key, value] : response.headers) out += fmt::format("{}: {}\r\n", key, value);
     // 1xx, 204 and 304 carry no body and no length.
     const bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
-    if (!bodyless) out += fmt::format("Content-Length: {}\r\n", response.declared_length.value_or(response.body.size()));
+    if (!bodyless)
+      out += fmt::format("Content-Length: {}\r\n", response.declared_length.value_or(response.body.size()));
     out += "\r\n";
     if (bodyless) {
       conn.send_all(out);

@@ -149,13 +149,14 @@ void RecorderHarness::exec(const std::string& sql) {
 }
 
 void RecorderHarness::add_guide(const std::string& id, const std::string& title) {
-  exec("INSERT INTO projects (id, title, created_at, updated_at, theme_id, is_synced, collaboration_version) VALUES ('" +
-       id + "', '" + title + "', '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00', 'default', 0, 0)");
+  exec(
+      "INSERT INTO projects (id, title, created_at, updated_at, theme_id, is_synced, collaboration_version) VALUES ('" +
+      id + "', '" + title + "', '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00', 'default', 0, 0)");
 }
 
 void RecorderHarness::add_step(const std::string& guide_id, int32_t order_index) {
-  exec("INSERT INTO steps (id, project_id, order_index, action_type, image_path, is_masked) VALUES ('" +
-       new_uuid_v4() + "', '" + guide_id + "', " + std::to_string(order_index) + ", 'click', 'NONE', 0)");
+  exec("INSERT INTO steps (id, project_id, order_index, action_type, image_path, is_masked) VALUES ('" + new_uuid_v4() +
+       "', '" + guide_id + "', " + std::to_string(order_index) + ", 'click', 'NONE', 0)");
 }
 
 std::vector<db::Step> RecorderHarness::steps(const std::string& guide_id) {

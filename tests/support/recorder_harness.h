@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/recorder_shared.h"
 #include "core/state.h"
 #include "db/models/step.h"
 #include "platform/testing/fake_accessibility.h"
@@ -22,7 +23,6 @@
 #include "platform/testing/headless_shell.h"
 #include "platform/testing/manual_clock.h"
 #include "platform/testing/scripted_input.h"
-#include "core/recorder_shared.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::recorder::test {

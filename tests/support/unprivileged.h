@@ -26,7 +26,6 @@ std::string program_nobody_can_run(const std::string& program);
 
 // `body` answers "" when all went as expected, else what went wrong; the
 // answer of the child (or how it ended) is returned.
-std::string run_unprivileged(const std::vector<std::filesystem::path>& owned,
-                             const std::function<std::string()>& body);
+std::string run_unprivileged(const std::vector<std::filesystem::path>& owned, const std::function<std::string()>& body);
 
 }  // namespace tesmora::test

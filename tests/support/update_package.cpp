@@ -49,9 +49,7 @@ void write_package(const fs::path& path, const std::vector<PackageEntry>& entrie
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
         break;
-      case PackageEntry::Type::Folder:
-        archive_entry_set_filetype(entry, AE_IFDIR);
-        break;
+      case PackageEntry::Type::Folder: archive_entry_set_filetype(entry, AE_IFDIR); break;
       case PackageEntry::Type::Symlink:
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_symlink(entry, e.content.c_str());
@@ -81,7 +79,8 @@ void write_package_of_folder(const fs::path& path, const fs::path& folder,
     archive_entry_set_pathname(entry, name.c_str());
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, static_cast<mode_t>(item.status().permissions()) & 0777);
-    archive_entry_set_size(entry, static_cast<la_int64_t>(swap != replaced.end() ? swap->second.size() : item.file_size()));
+    archive_entry_set_size(entry,
+                           static_cast<la_int64_t>(swap != replaced.end() ? swap->second.size() : item.file_size()));
     archive_write_header(a, entry);
     if (swap != replaced.end()) {
       archive_write_data(a, swap->second.data(), swap->second.size());

@@ -39,8 +39,11 @@ pid_t start(int number, const std::string& screen) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<std::string> args = {"Xvfb",    ":" + std::to_string(number), "-displayfd", "3",       "-screen",
-                                   "0",       screen,                        "-nolisten",  "tcp",     "-noreset",
+  std::vector<std::string> args = {"Xvfb",       ":" + std::to_string(number),
+                                   "-displayfd", "3",
+                                   "-screen",    "0",
+                                   screen,       "-nolisten",
+                                   "tcp",        "-noreset",
                                    "+extension", "RANDR"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "support/temp_dir.h"
-#include "updater/minisign.h"
 #include "support/update_package.h"
+#include "updater/minisign.h"
 #include "updater/version.h"
 #include "util/base64.h"
 

@@ -46,7 +46,8 @@ class Updater : public ::testing::Test {
                 {"notes", "Faster exports"},
                 {"pub_date", "2026-12-01T09:30:00Z"},
                 {"platforms",
-                 {{"linux-x86_64", {{"url", server->url("/tesmora.tar.gz")}, {"signature", base64_encode(release.signature)}}}}}};
+                 {{"linux-x86_64",
+                   {{"url", server->url("/tesmora.tar.gz")}, {"signature", base64_encode(release.signature)}}}}}};
             response.body = manifest.dump();
           } else if (request.target == "/tesmora.tar.gz") {
             response.body = release.package;
@@ -76,7 +77,8 @@ class Updater : public ::testing::Test {
   void use_source(const std::string& endpoint, const std::string& key, const fs::path& root = {}) {
     const fs::path file = (root.empty() ? install : root) / "share" / "tesmora" / "updater.json";
     std::ofstream(file) << platform::Json{{"endpoint", endpoint}, {"publicKey", key}}.dump();
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   }
   Result<platform::Json> op(const std::string& name, platform::Json args = platform::Json::object()) {
     return core.call(app::service_operation_table(), "plugin:updater|" + name, std::move(args));
@@ -147,16 +149,19 @@ TEST_F(Updater, CheckOffersAnyOtherVersionOnlyWhenDowngradesAreAccepted) {
 TEST_F(Updater, RefusesAManifestAddressWithoutTls) {
   // Plain http off this machine is refused, also behind a name that only
   // begins like a loopback address.
-  for (const std::string address : {"http://updates.example.com/downloads/latest.json",
-                                    "http://127.example.invalid/downloads/latest.json",
-                                    "http://127.0.0.1.example.invalid/latest.json"}) {
+  for (const std::string address :
+       {"http://updates.example.com/downloads/latest.json", "http://127.example.invalid/downloads/latest.json",
+        "http://127.0.0.1.example.invalid/latest.json"}) {
     use_source(address, maker.public_key_base64);
     auto found = op("check");
     ASSERT_FALSE(found.ok()) << address;
     EXPECT_EQ(found.error(), "The update address must use https: " + address);
   }
   // Plain http is for a server on this machine only.
-  LoopbackHttpServer plain([](const HttpRequest&) { return HttpResponse{200, "OK", {}, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"}; });
+  LoopbackHttpServer plain([](const HttpRequest&) {
+    return HttpResponse{
+        200, "OK", {}, R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"};
+  });
   use_source(plain.url("/downloads/latest.json"), maker.public_key_base64);
   auto local = op("check");
   ASSERT_TRUE(local.ok()) << local.error();
@@ -169,7 +174,8 @@ TEST_F(Updater, AManifestThatStopsComingIsGivenUpWithinItsTime) {
   std::promise<void> release_server;
   std::shared_future<void> released = release_server.get_future().share();
   LoopbackHttpServer hanging([released](const HttpRequest&) {
-    HttpResponse response{200, "OK", {}, R"({"version":"9.9.9","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"};
+    HttpResponse response{
+        200, "OK", {}, R"({"version":"9.9.9","platforms":{"linux-x86_64":{"url":"https://x/p.tar.gz"}}})"};
     response.midway = [released] { released.wait(); };
     return response;
   });
@@ -193,10 +199,12 @@ TEST_F(Updater, APackageThatComesSlowerThanItsFloorIsGivenUp) {
   std::vector<updater::DownloadEvent::Kind> events;
   const auto fetched = updater::fetch_to_file(
       dribbling.url("/tesmora.tar.gz"), core.dir.path() / "package.tar.gz", updater::kPackageMaxBytes,
-      [&](const updater::DownloadEvent& e) { events.push_back(e.kind); }, updater::RateFloor{64 * 1024, std::chrono::seconds(1)});
+      [&](const updater::DownloadEvent& e) { events.push_back(e.kind); },
+      updater::RateFloor{64 * 1024, std::chrono::seconds(1)});
   release_server.set_value();
   ASSERT_FALSE(fetched.ok());
-  EXPECT_EQ(fetched.error(), "The download of the update was slower than 64 KiB/s, so it was given up; try again later.");
+  EXPECT_EQ(fetched.error(),
+            "The download of the update was slower than 64 KiB/s, so it was given up; try again later.");
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), updater::DownloadEvent::Kind::Started);
   EXPECT_NE(events.back(), updater::DownloadEvent::Kind::Finished);
@@ -209,7 +217,11 @@ TEST_F(Updater, APackageThatComesSlowerThanItsFloorIsGivenUp) {
 TEST_F(Updater, OnlyTheInstallationsOwnFileNamesTheServerAndTheKey) {
   const auto attacker = make_signing_key(core.dir.path(), "attacker");
   LoopbackHttpServer other([](const HttpRequest&) {
-    return HttpResponse{200, "OK", {}, R"({"version":"6.6.6","platforms":{"linux-x86_64":{"url":"http://127.0.0.1:1/p.tar.gz","signature":"x"}}})"};
+    return HttpResponse{
+        200,
+        "OK",
+        {},
+        R"({"version":"6.6.6","platforms":{"linux-x86_64":{"url":"http://127.0.0.1:1/p.tar.gz","signature":"x"}}})"};
   });
   set("updater_endpoint", other.url("/downloads/latest.json"));
   set("updater_pubkey", attacker.public_key_base64);
@@ -230,7 +242,8 @@ TEST_F(Updater, OnlyTheInstallationsOwnFileNamesTheServerAndTheKey) {
   fs::permissions(file, fs::perms::group_write, fs::perm_options::add);
   auto refused = op("check");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "The updater's file " + file.string() + " may be changed by other users, so no update is checked.");
+  EXPECT_EQ(refused.error(),
+            "The updater's file " + file.string() + " may be changed by other users, so no update is checked.");
   fs::permissions(file, fs::perms::group_write, fs::perm_options::remove);
   std::ofstream(file) << "[1]";
   EXPECT_EQ(op("check").error(), "The updater's file " + file.string() + " cannot be read: it is no JSON object");
@@ -242,11 +255,13 @@ TEST_F(Updater, InstallsASignedPackageAndStartsAgain) {
   EXPECT_EQ(read_whole_file(install / "bin" / "tesmora"), "program 9.9.9");
   EXPECT_EQ(read_whole_file(install / "bin" / "tesmora-atspi-helper"), "helper of program 9.9.9");
   EXPECT_EQ(fs::status(install / "bin" / "tesmora").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-  EXPECT_EQ(beside_installation(), std::vector<std::string>{"tesmora"}) << "the old files and the unpacked folder are gone";
+  EXPECT_EQ(beside_installation(), std::vector<std::string>{"tesmora"})
+      << "the old files and the unpacked folder are gone";
 
   const auto events = progress_events();
   ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front(), (platform::Json{{"event", "Started"}, {"data", {{"contentLength", release.package.size()}}}}));
+  EXPECT_EQ(events.front(),
+            (platform::Json{{"event", "Started"}, {"data", {{"contentLength", release.package.size()}}}}));
   EXPECT_EQ(events.back(), (platform::Json{{"event", "Finished"}}));
   std::uint64_t received = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {
@@ -254,7 +269,9 @@ TEST_F(Updater, InstallsASignedPackageAndStartsAgain) {
     received += events[i]["data"]["chunkLength"].get<std::uint64_t>();
   }
   EXPECT_EQ(received, release.package.size());
-  EXPECT_TRUE(core.wait_for_record([](const platform::Json& r) { return r == platform::Json{{"request", "restart"}}; }));
+  EXPECT_TRUE(core.wait_for_record([](const platform::Json& r) {
+    return r == platform::Json{{"request", "restart"}};
+  }));
 }
 
 TEST_F(Updater, AnyFaultLeavesTheInstallationAsItWas) {
@@ -286,13 +303,25 @@ TEST_F(Updater, AnyFaultLeavesTheInstallationAsItWas) {
          release.package.resize(release.package.size() / 2);
        },
        ""},
-      {"an entry outside its folder", [&] { publish(with(good, {"../escaped", "x"})); },
+      {"an entry outside its folder",
+       [&] {
+         publish(with(good, {"../escaped", "x"}));
+       },
        "The update package holds an entry outside its folder: ../escaped"},
-      {"an absolute entry", [&] { publish(with(good, {"/tmp/escaped", "x"})); },
+      {"an absolute entry",
+       [&] {
+         publish(with(good, {"/tmp/escaped", "x"}));
+       },
        "The update package holds an entry outside its folder: /tmp/escaped"},
-      {"a link", [&] { publish(with(good, {"bin/tesmora-link", "/etc/passwd", PackageEntry::Type::Symlink})); },
+      {"a link",
+       [&] {
+         publish(with(good, {"bin/tesmora-link", "/etc/passwd", PackageEntry::Type::Symlink}));
+       },
        "The update package holds an entry that is not a regular file: bin/tesmora-link"},
-      {"no program", [&] { publish({{"share/tesmora/installation", "Tesmora\n"}}); },
+      {"no program",
+       [&] {
+         publish({{"share/tesmora/installation", "Tesmora\n"}});
+       },
        "The update package is not a Tesmora installation (it has no bin/tesmora)."},
       {"no signature",
        [&] {
@@ -337,9 +366,9 @@ TEST_F(Updater, InstallsNothingOutsideAnInstallationOrForAnotherRelease) {
   // An installation folder that other programs share is never replaced,
   // wherever their files lie beside ours.
   core.program->set(install / "bin" / "tesmora");
-  for (const char* other : {"lib/other/library.so", "share/applications/other.desktop",
-                            "share/icons/hicolor/48x48/apps/other.png", "share/metainfo/org.other.metainfo.xml",
-                            "bin/other", "share/doc/README"}) {
+  for (const char* other :
+       {"lib/other/library.so", "share/applications/other.desktop", "share/icons/hicolor/48x48/apps/other.png",
+        "share/metainfo/org.other.metainfo.xml", "bin/other", "share/doc/README"}) {
     lay_out(install, {{other, "someone else's"}});
     auto shared = op("download_and_install", {{"version", "9.9.9"}});
     ASSERT_FALSE(shared.ok()) << other;

@@ -24,11 +24,16 @@ TEST(FolderClaim, NamesOfOurTemporaryFolders) {
     const char* name;
     bool ours;
   };
-  const Row rows[] = {{"tesmora-backup-a1B2c3", true},   {"tesmora-chromium-Zz9Yy8", true},
-                      {"tesmora-update-000000", true},   {"tesmora-backup-a1B2c", false},
-                      {"tesmora-backup-a1B2c3d", false}, {"tesmora-Backup-a1B2c3", false},
-                      {"tesmora-test-a1B2c3", false},    {"Tesmora_storage_previous_backup_1", false},
-                      {"tesmora-backup-a1.2c3", false},  {".tesmora-backup-a1B2c3", false},
+  const Row rows[] = {{"tesmora-backup-a1B2c3", true},
+                      {"tesmora-chromium-Zz9Yy8", true},
+                      {"tesmora-update-000000", true},
+                      {"tesmora-backup-a1B2c", false},
+                      {"tesmora-backup-a1B2c3d", false},
+                      {"tesmora-Backup-a1B2c3", false},
+                      {"tesmora-test-a1B2c3", false},
+                      {"Tesmora_storage_previous_backup_1", false},
+                      {"tesmora-backup-a1.2c3", false},
+                      {".tesmora-backup-a1B2c3", false},
                       {"notes", false}};
   for (const auto& row : rows) EXPECT_EQ(is_our_temporary_folder_name(row.name), row.ours) << row.name;
 }
@@ -102,8 +107,10 @@ TEST(FolderClaim, OnlyFoldersThatNoLiveProcessClaimsAreRemoved) {
   ::close(killed_go);
   EXPECT_EQ(count(), 0u);
 
-  if (old) ::setenv("TMPDIR", kept_tmpdir.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (old)
+    ::setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 }  // namespace

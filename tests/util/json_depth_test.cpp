@@ -18,10 +18,10 @@ TEST(JsonDepth, CountsOpenBracketsOutsideStrings) {
       {"{}", 1, true},
       {"{\"a\":[1,{\"b\":[]}]}", 4, true},
       {"{\"a\":[1,{\"b\":[]}]}", 3, false},
-      {"[[],[],[]]", 2, true},  // siblings do not add up
-      {"\"[[[[[[\"", 1, true},  // brackets in a string
+      {"[[],[],[]]", 2, true},      // siblings do not add up
+      {"\"[[[[[[\"", 1, true},      // brackets in a string
       {"[\"\\\"[[[[\"]", 1, true},  // an escaped quote does not end the string
-      {"]]]][[", 2, true},  // stray closers do not buy depth
+      {"]]]][[", 2, true},          // stray closers do not buy depth
       {deep, kMaxJsonDepth, false},
       {std::string(kMaxJsonDepth, '{'), kMaxJsonDepth, true},
       {std::string(kMaxJsonDepth + 1, '{'), kMaxJsonDepth, false},

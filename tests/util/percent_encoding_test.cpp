@@ -13,8 +13,9 @@ TEST(PercentEncoding, DecodesEscapesAndKeepsBrokenOnes) {
     std::string out;
   };
   const std::vector<Case> cases{
-      {"favicon%2Epng", "favicon.png"}, {"%2fa%2Fb", "/a/b"}, {"a%20b", "a b"}, {"%C3%A9", "\xC3\xA9"},
-      {"100%", "100%"},                 {"%zz%4", "%zz%4"},   {"%00", std::string(1, '\0')},
+      {"favicon%2Epng", "favicon.png"}, {"%2fa%2Fb", "/a/b"}, {"a%20b", "a b"},
+      {"%C3%A9", "\xC3\xA9"},           {"100%", "100%"},     {"%zz%4", "%zz%4"},
+      {"%00", std::string(1, '\0')},
   };
   for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
 }

@@ -16,22 +16,22 @@
 #include <thread>
 
 #include "app/run.h"
-#include "util/step_hook.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/chromium_devtools.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/system_identity.h"
-#include "platform/linux/xdg_autostart.h"
 #include "platform/linux/x11_input.h"
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_window_info.h"
-#include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
 #include "platform/testing/fixed_identity.h"
 #include "platform/testing/headless_shell.h"
 #include "platform/testing/recording_opener.h"
 #include "protocol_writer.h"
 #include "request_reader.h"
+#include "util/step_hook.h"
 
 namespace {
 

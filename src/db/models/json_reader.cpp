@@ -128,7 +128,8 @@ Result<std::string> JsonReader::read_string() {
       ++pos_;
       return out;
     }
-    if (static_cast<unsigned char>(c) < 0x20) return error("control character (\\u0000-\\u001F) found while parsing a string");
+    if (static_cast<unsigned char>(c) < 0x20)
+      return error("control character (\\u0000-\\u001F) found while parsing a string");
     if (c != '\\') {
       std::size_t start = pos_;
       std::size_t cursor = pos_;

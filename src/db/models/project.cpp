@@ -18,9 +18,23 @@ ordered_json optional_time(const std::optional<Timestamp>& value) {
 }
 
 enum Field {
-  kId, kTitle, kDescription, kCreatedAt, kUpdatedAt, kThemeId, kLibraryIds, kStepCount, kIsSynced,
-  kAuthorName, kAuthorMachineId, kLastAuthor, kLastMachineId, kCollaborationVersion, kLockMachineId,
-  kLockDisplayName, kLockExpiresAt,
+  kId,
+  kTitle,
+  kDescription,
+  kCreatedAt,
+  kUpdatedAt,
+  kThemeId,
+  kLibraryIds,
+  kStepCount,
+  kIsSynced,
+  kAuthorName,
+  kAuthorMachineId,
+  kLastAuthor,
+  kLastMachineId,
+  kCollaborationVersion,
+  kLockMachineId,
+  kLockDisplayName,
+  kLockExpiresAt,
 };
 
 Result<std::optional<std::string>> optional_string(JsonReader& reader) {
@@ -194,10 +208,23 @@ void serialize_project(ordered_json& object, std::string_view key, const Project
 }
 
 Result<Project> deserialize_project(JsonReader& reader) {
-  FieldTracker fields{"id", "title", "description", "created_at", "updated_at", "theme_id",
-                      "library_ids", "step_count", "is_synced", "author_name", "author_machine_id",
-                      "last_author", "last_machine_id", "collaboration_version", "lock_machine_id",
-                      "lock_display_name", "lock_expires_at"};
+  FieldTracker fields{"id",
+                      "title",
+                      "description",
+                      "created_at",
+                      "updated_at",
+                      "theme_id",
+                      "library_ids",
+                      "step_count",
+                      "is_synced",
+                      "author_name",
+                      "author_machine_id",
+                      "last_author",
+                      "last_machine_id",
+                      "collaboration_version",
+                      "lock_machine_id",
+                      "lock_display_name",
+                      "lock_expires_at"};
   Project p;
   TRY(reader.read_object("struct Project", [&](std::string_view key) -> Status {
     int field = TRY(fields.meet(reader, key));

@@ -16,8 +16,21 @@ ordered_json optional_json(const std::optional<T>& value) {
 }
 
 enum Field {
-  kId, kProjectId, kOrderIndex, kActionType, kInstructionRaw, kInstructionEdited, kWindowTitle,
-  kProcessName, kImagePath, kClickX, kClickY, kIsMasked, kDescription, kViewportZoom, kViewportX,
+  kId,
+  kProjectId,
+  kOrderIndex,
+  kActionType,
+  kInstructionRaw,
+  kInstructionEdited,
+  kWindowTitle,
+  kProcessName,
+  kImagePath,
+  kClickX,
+  kClickY,
+  kIsMasked,
+  kDescription,
+  kViewportZoom,
+  kViewportX,
   kViewportY,
 };
 
@@ -57,9 +70,10 @@ Status read_field(JsonReader& reader, int field, Step& s) {
 }
 
 Result<Step> read_step(JsonReader& reader) {
-  FieldTracker fields{"id", "project_id", "order_index", "action_type", "instruction_raw",
-                      "instruction_edited", "window_title", "process_name", "image_path", "click_x",
-                      "click_y", "is_masked", "description", "viewport_zoom", "viewport_x", "viewport_y"};
+  FieldTracker fields{
+      "id",           "project_id",    "order_index", "action_type", "instruction_raw", "instruction_edited",
+      "window_title", "process_name",  "image_path",  "click_x",     "click_y",         "is_masked",
+      "description",  "viewport_zoom", "viewport_x",  "viewport_y"};
   Step s;
   TRY(reader.read_object("struct Step", [&](std::string_view key) -> Status {
     int field = TRY(fields.meet(reader, key));
@@ -72,9 +86,7 @@ Result<Step> read_step(JsonReader& reader) {
 }  // namespace
 
 bool Step::operator==(const Step& o) const {
-  auto zoom = [](const std::optional<double>& z) {
-    return z && std::isfinite(*z) ? z : std::optional<double>();
-  };
+  auto zoom = [](const std::optional<double>& z) { return z && std::isfinite(*z) ? z : std::optional<double>(); };
   return id == o.id && project_id == o.project_id && order_index == o.order_index && action_type == o.action_type &&
          instruction_raw == o.instruction_raw && instruction_edited == o.instruction_edited &&
          window_title == o.window_title && process_name == o.process_name && image_path == o.image_path &&

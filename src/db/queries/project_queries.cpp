@@ -110,9 +110,9 @@ Status delete_project_row(const Pool& pool, std::string_view project_id) {
 
 Status touch_project(Connection& conn, std::string_view project_id, const std::optional<std::string>& author,
                      const std::optional<std::string>& machine_id, Timestamp now) {
-  auto stmt = TRY(conn.prepare(
-      "UPDATE projects SET updated_at = ?, last_author = ?, last_machine_id = ?, "
-      "collaboration_version = collaboration_version + 1 WHERE id = ?"));
+  auto stmt =
+      TRY(conn.prepare("UPDATE projects SET updated_at = ?, last_author = ?, last_machine_id = ?, "
+                       "collaboration_version = collaboration_version + 1 WHERE id = ?"));
   TRY(stmt.bind_all(now, author, machine_id, project_id));
   return stmt.run();
 }

@@ -33,7 +33,8 @@ Status shift_positions(Connection& conn, std::string_view project_id, int32_t fr
       return err(std::string(kPositionOutOfRange));
     }
   }
-  auto stmt = TRY(conn.prepare("UPDATE steps SET order_index = order_index + ? WHERE project_id = ? AND order_index >= ?"));
+  auto stmt =
+      TRY(conn.prepare("UPDATE steps SET order_index = order_index + ? WHERE project_id = ? AND order_index >= ?"));
   TRY(stmt.bind_all(by, project_id, from_index));
   return stmt.run();
 }
@@ -55,7 +56,8 @@ Result<Step> insert_step_at(const Pool& pool, const Step& step, const Editor& ed
   Connection& conn = *lease;
   auto tx = TRY(Transaction::begin(conn, TransactionKind::Immediate));
   if (editor.machine_id) {
-    TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id, *editor.clock));
+    TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id,
+                           *editor.clock));
   }
   TRY(shift_positions(conn, step.project_id, step.order_index, 1));
   TRY(insert_step_row(conn, step));
@@ -70,7 +72,8 @@ Status update_step_rows(const Pool& pool, std::span<const Step> steps, const Edi
   auto tx = TRY(Transaction::begin(conn, TransactionKind::Immediate));
   for (const Step& step : steps) {
     if (editor.machine_id) {
-      TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id, *editor.clock));
+      TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id,
+                             *editor.clock));
     }
     TRY(update_step_row(conn, step));
     TRY(touch_project(conn, step.project_id, editor.author, editor.machine_id, editor.clock->now()));

@@ -28,10 +28,10 @@ Result<std::optional<Step>> load_step(const Pool& pool, std::string_view step_id
 }
 
 Status insert_step_row(Connection& conn, const Step& s) {
-  auto stmt = TRY(conn.prepare(
-      "INSERT INTO steps (id, project_id, order_index, action_type, instruction_raw, instruction_edited, "
-      "window_title, process_name, image_path, click_x, click_y, is_masked, description, viewport_zoom, "
-      "viewport_x, viewport_y) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  auto stmt = TRY(
+      conn.prepare("INSERT INTO steps (id, project_id, order_index, action_type, instruction_raw, instruction_edited, "
+                   "window_title, process_name, image_path, click_x, click_y, is_masked, description, viewport_zoom, "
+                   "viewport_x, viewport_y) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   TRY(stmt.bind_all(s.id, s.project_id, s.order_index, s.action_type, s.instruction_raw, s.instruction_edited,
                     s.window_title, s.process_name, s.image_path, s.click_x, s.click_y, s.is_masked, s.description,
                     s.viewport_zoom, s.viewport_x, s.viewport_y));
@@ -40,8 +40,8 @@ Status insert_step_row(Connection& conn, const Step& s) {
 
 Result<Step> insert_step(const Pool& pool, const Step& step, const std::optional<std::string>& author,
                          const std::optional<std::string>& machine_id,
-                         const std::optional<std::filesystem::path>& team_folder,
-                         const TeamFolderLockCheck& team_check, const platform::Clock& clock) {
+                         const std::optional<std::filesystem::path>& team_folder, const TeamFolderLockCheck& team_check,
+                         const platform::Clock& clock) {
   auto lease = TRY(pool.acquire());
   Connection& conn = *lease;
   // Immediate: the write lock is taken before the lock check reads the row,

@@ -29,8 +29,8 @@ Result<std::optional<Step>> load_step(const Pool& pool, std::string_view step_id
 // so a failed call can be retried without leaving a second copy of the step.
 Result<Step> insert_step(const Pool& pool, const Step& step, const std::optional<std::string>& author,
                          const std::optional<std::string>& machine_id,
-                         const std::optional<std::filesystem::path>& team_folder,
-                         const TeamFolderLockCheck& team_check, const platform::Clock& clock);
+                         const std::optional<std::filesystem::path>& team_folder, const TeamFolderLockCheck& team_check,
+                         const platform::Clock& clock);
 
 // The INSERT of all 16 columns alone, for writers that run their own
 // transaction.

@@ -9,11 +9,11 @@
 #include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/step_section.h"
-#include "images/color.h"
 #include "exporter/images/data_uri.h"
-#include "images/decode.h"
 #include "exporter/images/template_bands.h"
 #include "exporter/parallel_steps.h"
+#include "images/color.h"
+#include "images/decode.h"
 #include "util/atomic_file.h"
 #include "util/saturate.h"
 #include "util/text.h"
@@ -66,8 +66,8 @@ Paragraph band_paragraph(const TemplateBand& band, std::optional<int32_t> after)
               .spacing = Spacing{.after = after,
                                  .line = static_cast<int32_t>(std::min<uint64_t>(size.twips, INT32_MAX)),
                                  .line_rule = LineRule::Exact}};
-  Picture pic{.bytes = band.png, .extension = "png", .width_emu = kPageWidthEmu, .height_emu = size.emu,
-              .floating = true};
+  Picture pic{
+      .bytes = band.png, .extension = "png", .width_emu = kPageWidthEmu, .height_emu = size.emu, .floating = true};
   p.children.push_back(picture_run(std::move(pic), true));
   return p;
 }
@@ -154,10 +154,11 @@ Paragraph step_image_paragraph(std::string png) {
   Paragraph p{.alignment = Alignment::Center,
               .spacing = Spacing{.before = 80, .line_rule = LineRule::Auto},
               .keep_lines = true};
-  p.children.push_back(picture_run(
-      Picture{.bytes = std::move(png), .extension = "png", .width_emu = kStepImageWidthEmu,
-              .height_emu = kStepImageHeightEmu},
-      true));
+  p.children.push_back(picture_run(Picture{.bytes = std::move(png),
+                                           .extension = "png",
+                                           .width_emu = kStepImageWidthEmu,
+                                           .height_emu = kStepImageHeightEmu},
+                                   true));
   return p;
 }
 
@@ -166,12 +167,10 @@ Table step_box(const DocxExportInput& in, const Step& step, std::optional<std::s
   const bool info = is_information_step(step);
   const Border bottom{.type = "single", .size = 4, .color = info ? colors.info_border : "E5E7EB", .space = 0};
 
-  TableCell number{.width = kNumberCellWidth,
-                   .shading = Shading{.fill = colors.step_number},
-                   .bottom_border = bottom};
+  TableCell number{.width = kNumberCellWidth, .shading = Shading{.fill = colors.step_number}, .bottom_border = bottom};
   Paragraph number_p{.alignment = Alignment::Center, .keep_next = true};
-  Run number_run{.style = RunStyle{.font = std::string(kDocxFont), .size = 18, .bold = true,
-                                   .color = colors.step_number_text}};
+  Run number_run{
+      .style = RunStyle{.font = std::string(kDocxFont), .size = 18, .bold = true, .color = colors.step_number_text}};
   number_run.content.push_back(Text{info ? std::string("i") : std::to_string(counter)});
   number_p.children.push_back(std::move(number_run));
   number.content.push_back(std::move(number_p));
@@ -180,9 +179,9 @@ Table step_box(const DocxExportInput& in, const Step& step, std::optional<std::s
   if (info) content.shading = Shading{.fill = colors.info_fill};
   // The texts keep with what follows them, the screenshot: readers that
   // break rows still move a step's header along with its picture.
-  content.content.push_back(
-      add_step_text_runs(Paragraph{.keep_next = true}, instruction_for_step(step, in.instruction_overrides),
-                         info ? colors.step_number : "111827"));
+  content.content.push_back(add_step_text_runs(Paragraph{.keep_next = true},
+                                               instruction_for_step(step, in.instruction_overrides),
+                                               info ? colors.step_number : "111827"));
   if (step.description) {
     Paragraph p{.spacing = Spacing{.before = 40, .line = 276, .line_rule = LineRule::Auto}, .keep_next = true};
     content.content.push_back(add_step_description_runs(std::move(p), *step.description));
@@ -261,7 +260,8 @@ Status write_guide_docx(const DocxExportInput& in) {
   if (!package) return err("Failed to write DOCX zip: " + package.error());
   auto embedded = embed_outfit_font(std::move(*package));
   if (!embedded) return err("Failed to embed Outfit font: " + embedded.error());
-  if (!write_file_atomically(in.output_path, *embedded)) return err("Failed to write DOCX at " + in.output_path.string());
+  if (!write_file_atomically(in.output_path, *embedded))
+    return err("Failed to write DOCX at " + in.output_path.string());
   return {};
 }
 

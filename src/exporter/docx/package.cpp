@@ -38,7 +38,9 @@ std::string content_types(bool header, bool footer) {
 std::string package_rels() {
   return std::string(kXmlDeclaration) +
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"" + kRelBase + "officeDocument\" Target=\"word/document.xml\"/>"
+         "<Relationship Id=\"rId1\" Type=\"" +
+         kRelBase +
+         "officeDocument\" Target=\"word/document.xml\"/>"
          "</Relationships>";
 }
 

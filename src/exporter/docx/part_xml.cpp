@@ -179,9 +179,8 @@ void PartWriter::picture(pugi::xml_node run, const Picture& pic) {
   pugi::xml_node doc_pr = holder.append_child("wp:docPr");
   doc_pr.append_attribute("id") = id;
   doc_pr.append_attribute("name") = name.c_str();
-  holder.append_child("wp:cNvGraphicFramePr")
-      .append_child("a:graphicFrameLocks")
-      .append_attribute("noChangeAspect") = 1;
+  holder.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks").append_attribute("noChangeAspect") =
+      1;
 
   pugi::xml_node data = holder.append_child("a:graphic").append_child("a:graphicData");
   data.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/picture";

@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 
-#include "util/f32_text.h"
 #include "exporter/html/preset_strips.h"
 #include "exporter/html/step_section.h"
-#include "images/color.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/linkify.h"
 #include "exporter/parallel_steps.h"
+#include "images/color.h"
+#include "util/f32_text.h"
 #include "util/text.h"
 
 namespace tesmora::exporter {
@@ -119,55 +119,70 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
   if (!print) p.line(8, "html, body { height: 100%; margin: 0; padding: 0; }");
   if (print) {
     p.line(8, "html, body { margin: 0; padding: 0; }");
-    p.line(8, "table.pdf-layout { width: 100%; border-collapse: separate; border-spacing: 0; margin: 0; padding: 0; "
-              "table-layout: fixed; }");
+    p.line(8,
+           "table.pdf-layout { width: 100%; border-collapse: separate; border-spacing: 0; margin: 0; padding: 0; "
+           "table-layout: fixed; }");
     p.line(8, "table.pdf-layout thead { display: table-header-group !important; }");
     p.line(8, "table.pdf-layout tfoot { display: table-footer-group !important; }");
-    p.line(8, "table.pdf-layout thead td, table.pdf-layout tfoot td { padding: 0 !important; border: none "
-              "!important; line-height: 0 !important; font-size: 0 !important; }");
+    p.line(8,
+           "table.pdf-layout thead td, table.pdf-layout tfoot td { padding: 0 !important; border: none "
+           "!important; line-height: 0 !important; font-size: 0 !important; }");
     p.line(8, "table.pdf-layout tr { page-break-inside: avoid !important; break-inside: avoid !important; }");
     // The closing line goes with the last step: alone it would fill a page of its own.
     p.line(8, "table.pdf-layout tbody tr:last-child { page-break-before: avoid; break-before: avoid; }");
   }
   if (print && bg) {
-    p.line(8, ".pdf-background { position: fixed; top: 0; left: 0; width: 210mm; height: 297mm; z-index: -1000; "
-              "background-image: url('" + *bg + "'); background-size: 100% 100%; background-position: 0 0; "
-              "background-repeat: no-repeat; pointer-events: none; -webkit-print-color-adjust: exact; "
-              "print-color-adjust: exact; }");
+    p.line(8,
+           ".pdf-background { position: fixed; top: 0; left: 0; width: 210mm; height: 297mm; z-index: -1000; "
+           "background-image: url('" +
+               *bg +
+               "'); background-size: 100% 100%; background-position: 0 0; "
+               "background-repeat: no-repeat; pointer-events: none; -webkit-print-color-adjust: exact; "
+               "print-color-adjust: exact; }");
   }
   if (tbg) p.line(8, "html { background-color: transparent !important; }");
   if (print && !tbg) p.line(8, "html { background-color: white !important; }");
   p.line(8, "@page { margin: 0; size: A4; }");
-  p.line(8, "body { font-family: 'Outfit', -apple-system, BlinkMacSystemFont, \"Segoe UI\", Roboto, Helvetica, Arial, "
-            "sans-serif; line-height: 1.4; color: #333; width: " + width + "; max-width: " + width + "; margin: " +
-            margin + "; padding: " + padding + "; background-color: " + body_bg + " !important; " + extra + " }");
-  p.line(8, "header { background: " + panel + "; border-radius: 16px; border: 1px solid #e5e7eb; border-top: 4px "
-            "solid " + colors.title_accent + "; box-shadow: 0 10px 15px -3px rgba(0, 0, 0, 0.1), 0 4px 6px -2px "
-            "rgba(0, 0, 0, 0.05); padding: 20px; margin: 0 auto 25px auto; text-align: center; width: 100%; "
-            "max-width: 509px; }");
-  p.line(8, "h1 { margin: 0 0 10px 0; color: #111827; font-size: 1.85rem; font-weight: 800; letter-spacing: "
-            "-0.025em; }");
+  p.line(8,
+         "body { font-family: 'Outfit', -apple-system, BlinkMacSystemFont, \"Segoe UI\", Roboto, Helvetica, Arial, "
+         "sans-serif; line-height: 1.4; color: #333; width: " +
+             width + "; max-width: " + width + "; margin: " + margin + "; padding: " + padding +
+             "; background-color: " + body_bg + " !important; " + extra + " }");
+  p.line(8, "header { background: " + panel +
+                "; border-radius: 16px; border: 1px solid #e5e7eb; border-top: 4px "
+                "solid " +
+                colors.title_accent +
+                "; box-shadow: 0 10px 15px -3px rgba(0, 0, 0, 0.1), 0 4px 6px -2px "
+                "rgba(0, 0, 0, 0.05); padding: 20px; margin: 0 auto 25px auto; text-align: center; width: 100%; "
+                "max-width: 509px; }");
+  p.line(8,
+         "h1 { margin: 0 0 10px 0; color: #111827; font-size: 1.85rem; font-weight: 800; letter-spacing: "
+         "-0.025em; }");
   p.line(8, ".project-description { color: #4b5563; font-size: 0.95rem; white-space: pre-wrap; line-height: 1.6; }");
-  p.line(8, ".step { background: " + panel + "; border-radius: 12px; box-shadow: 0 4px 6px -1px rgba(0, 0, 0, 0.1), "
-            "0 2px 4px -1px rgba(0, 0, 0, 0.06); margin: 0 auto 25px auto; overflow: hidden; border: 1px solid "
-            "#e5e7eb; page-break-inside: avoid; break-inside: avoid; width: 100%; max-width: 509px; }");
-  p.line(8, ".step-header { padding: 14px 18px; border-bottom: 1px solid #e5e7eb; display: flex; align-items: "
-            "flex-start; }");
-  p.line(8, ".step-header.information { background-color: " + colors.step_number + "0d; border-bottom-color: " +
-            colors.step_number + "33; }");
-  p.line(8, ".step-number { background: " + colors.step_number + "; color: " + colors.step_number_text +
-            "; width: 22px; height: 22px; border-radius: 50%; display: flex; align-items: center; justify-content: "
-            "center; font-weight: bold; font-size: 0.75rem; margin-right: 10px; flex-shrink: 0; margin-top: 2px; }");
+  p.line(8, ".step { background: " + panel +
+                "; border-radius: 12px; box-shadow: 0 4px 6px -1px rgba(0, 0, 0, 0.1), "
+                "0 2px 4px -1px rgba(0, 0, 0, 0.06); margin: 0 auto 25px auto; overflow: hidden; border: 1px solid "
+                "#e5e7eb; page-break-inside: avoid; break-inside: avoid; width: 100%; max-width: 509px; }");
+  p.line(8,
+         ".step-header { padding: 14px 18px; border-bottom: 1px solid #e5e7eb; display: flex; align-items: "
+         "flex-start; }");
+  p.line(8, ".step-header.information { background-color: " + colors.step_number +
+                "0d; border-bottom-color: " + colors.step_number + "33; }");
+  p.line(8,
+         ".step-number { background: " + colors.step_number + "; color: " + colors.step_number_text +
+             "; width: 22px; height: 22px; border-radius: 50%; display: flex; align-items: center; justify-content: "
+             "center; font-weight: bold; font-size: 0.75rem; margin-right: 10px; flex-shrink: 0; margin-top: 2px; }");
   p.line(8, ".step-content { flex-grow: 1; }");
   p.line(8, ".step-instruction { font-size: 1rem; font-weight: 600; color: #111827; margin: 0 0 2px 0; }");
   p.line(8, ".step-instruction.information { color: " + colors.step_number + "; }");
-  p.line(8, ".step-description { color: #4b5563; font-size: 0.9rem; margin: 0; white-space: pre-wrap; font-style: "
-            "italic; }");
-  p.line(8, ".image-container { position: relative; width: 507px; background: " + image_bg +
-            "; overflow: hidden; }");
+  p.line(8,
+         ".step-description { color: #4b5563; font-size: 0.9rem; margin: 0; white-space: pre-wrap; font-style: "
+         "italic; }");
+  p.line(8, ".image-container { position: relative; width: 507px; background: " + image_bg + "; overflow: hidden; }");
   p.line(8, ".step-image { width: 507px; height: 281px; display: block; object-fit: contain; }");
-  p.line(8, "footer { margin-top: 30px; text-align: center; color: #9ca3af; font-size: 0.75rem; border-top: 1px solid "
-            "#e5e7eb; padding-top: 10px; }");
+  p.line(8,
+         "footer { margin-top: 30px; text-align: center; color: #9ca3af; font-size: 0.75rem; border-top: 1px solid "
+         "#e5e7eb; padding-top: 10px; }");
   if (in.custom_css) {
     p.line(8, "/* Custom CSS */");
     p.raw(css_text(*in.custom_css));
@@ -178,20 +193,21 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
 }
 
 std::string spacer_row(std::string_view part, const std::string& mm) {
-  return fmt::format("<{0}><tr><td style=\"padding: 0 !important; border: none !important; height: {1}mm; "
-                     "min-height: {1}mm;\"><div style=\"height: {1}mm; min-height: {1}mm; width: 100%; display: "
-                     "block; overflow: hidden;\">&nbsp;</div></td></tr></{0}>",
-                     part, mm);
+  return fmt::format(
+      "<{0}><tr><td style=\"padding: 0 !important; border: none !important; height: {1}mm; "
+      "min-height: {1}mm;\"><div style=\"height: {1}mm; min-height: {1}mm; width: 100%; display: "
+      "block; overflow: hidden;\">&nbsp;</div></td></tr></{0}>",
+      part, mm);
 }
 
 std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<Rgba> ring) {
   const auto numbered = number_export_steps(in.source.steps);
-  StepSectionContext ctx{in.source.library_root, in.source.confine_step_images, &in.instruction_overrides, ring,
-                         in.jpeg_step_images, in.picture_folder, in.source.frames.get()};
+  StepSectionContext ctx{
+      in.source.library_root, in.source.confine_step_images, &in.instruction_overrides, ring, in.jpeg_step_images,
+      in.picture_folder,      in.source.frames.get()};
   StepProgress progress(std::max<uint64_t>(numbered.size(), 1), in.bulk_progress, in.send_event);
-  auto sections = render_in_parallel(numbered, [&](const NumberedStep& item) {
-    return render_step_task(item, ctx, progress);
-  });
+  auto sections =
+      render_in_parallel(numbered, [&](const NumberedStep& item) { return render_step_task(item, ctx, progress); });
   if (numbered.empty()) emit_export_progress(in.send_event, in.bulk_progress, 1, 1);
   return sections;
 }
@@ -264,8 +280,9 @@ Status write_guide_html(const HtmlExportInput& in, const PieceWriter& write) {
   p.line(4, "<header>");
   if (in.custom_logo_url) {
     if (auto logo = logo_data_uri(in.source.storage_root, *in.custom_logo_url)) {
-      p.line(8, "<img src=\"" + html_escape(*logo) + "\" alt=\"Logo\" style=\"max-height: 60px; margin-bottom: 15px; "
-                "display: block; margin-left: auto; margin-right: auto;\">");
+      p.line(8, "<img src=\"" + html_escape(*logo) +
+                    "\" alt=\"Logo\" style=\"max-height: 60px; margin-bottom: 15px; "
+                    "display: block; margin-left: auto; margin-right: auto;\">");
     }
   }
   p.line(8, "<h1>" + linkify_html(in.source.project.title) + "</h1>");

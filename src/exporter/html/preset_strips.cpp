@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "util/f32_text.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/images/template_bands.h"
 #include "util/base64.h"
+#include "util/f32_text.h"
 #include "util/text.h"
 
 namespace tesmora::exporter {
@@ -17,8 +17,9 @@ constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 std::string band_strip(std::string_view kind, std::string_view margin, std::string_view width,
                        const TemplateBand& band) {
   std::string out;
-  out += "    <div class=\"export-preset-strip export-preset-" + std::string(kind) + "\" style=\"width:100%;max-width:" +
-         std::string(width) + ";margin:" + std::string(margin) + ";line-height:0;\">\n";
+  out += "    <div class=\"export-preset-strip export-preset-" + std::string(kind) +
+         "\" style=\"width:100%;max-width:" + std::string(width) + ";margin:" + std::string(margin) +
+         ";line-height:0;\">\n";
   out += "        <img src=\"data:image/png;base64," + base64_encode(band.png) + "\" alt=\"\" width=\"" +
          std::to_string(band.width) + "\" height=\"" + std::to_string(band.height) +
          "\" style=\"width:100%;height:auto;display:block;\" />\n";
@@ -30,10 +31,12 @@ std::string whole_strip(std::string_view kind, std::string_view margin, std::str
                         std::string_view width, const std::string& image, float height) {
   const std::string mm = f32_text(std::max(height / 100.0f, 0.0001f) * 297.0f);
   std::string out;
-  out += "    <div class=\"export-preset-strip export-preset-" + std::string(kind) + "\" style=\"width:100%;max-width:" +
-         std::string(width) + ";margin:" + std::string(margin) + ";overflow:hidden;aspect-ratio:210 / " + mm +
+  out += "    <div class=\"export-preset-strip export-preset-" + std::string(kind) +
+         "\" style=\"width:100%;max-width:" + std::string(width) + ";margin:" + std::string(margin) +
+         ";overflow:hidden;aspect-ratio:210 / " + mm +
          ";display:flex;flex-direction:column;align-items:stretch;justify-content:" + std::string(justify) + ";\">\n";
-  out += "        <img src=\"" + image + "\" alt=\"\" style=\"width:100%;height:auto;display:block;flex-shrink:0;\" />\n";
+  out +=
+      "        <img src=\"" + image + "\" alt=\"\" style=\"width:100%;height:auto;display:block;flex-shrink:0;\" />\n";
   out += "    </div>\n";
   return out;
 }

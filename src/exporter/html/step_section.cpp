@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "exporter/file_bytes.h"
-#include "images/jpeg_encode.h"
-#include "images/png_encode.h"
 #include "exporter/images/step_image.h"
 #include "exporter/linkify.h"
+#include "images/jpeg_encode.h"
+#include "images/png_encode.h"
 #include "util/base64.h"
 
 namespace tesmora::exporter {
@@ -59,8 +59,8 @@ std::string render_step_section(const NumberedStep& item, const StepSectionConte
   out += "            </div>\n";
   if (auto picture = render_step_picture(step, ctx)) {
     out += "            <div class=\"image-container\">\n";
-    out += "                <img src=\"" + picture_source(*picture, item.position, ctx) + "\" class=\"step-image\" alt=\"" +
-           alt + "\" />\n";
+    out += "                <img src=\"" + picture_source(*picture, item.position, ctx) +
+           "\" class=\"step-image\" alt=\"" + alt + "\" />\n";
     out += "            </div>\n";
   }
   out += "        </section>\n";

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,11 +30,9 @@ struct StepSectionContext {
 // "step-1.jpg", "step-2.png", ...
 std::string step_picture_name(size_t position, bool jpeg);
 
-
 // The <section> of one step: number (or "i"), text, description and the
 // rendered screenshot as a PNG data URI (or as the context says).
 std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx);
-
 
 // The finished-step count of one document. Each report counts one more step
 // and sends it; the two happen under one small lock so the page sees the

@@ -14,10 +14,10 @@
 
 #include "exporter/export_text.h"
 #include "exporter/file_bytes.h"
+#include "exporter/images/step_image.h"
 #include "images/decode.h"
 #include "images/jpeg_encode.h"
 #include "images/png_encode.h"
-#include "exporter/images/step_image.h"
 #include "util/atomic_file.h"
 #include "util/hash.h"
 #include "util/posix_io.h"
@@ -87,9 +87,8 @@ void FrameCache::store(std::string_view key, std::string_view bytes) const {
   const fs::path temporary = temporary_beside(path);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  const bool written =
-      write_all(fd, bytes).ok() &&
-      write_all(fd, std::string_view(reinterpret_cast<const char*>(digest.data()), kDigestSize)).ok();
+  const bool written = write_all(fd, bytes).ok() &&
+                       write_all(fd, std::string_view(reinterpret_cast<const char*>(digest.data()), kDigestSize)).ok();
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
@@ -144,7 +143,8 @@ std::optional<std::string> step_picture(const Step& step, const fs::path& librar
   auto shot = images::decode_image_file_bytes(*path, *bytes);
   if (!shot) return std::nullopt;
   const RgbaImage frame = render_step_image(*shot, view, kStepFrameWidth, kStepFrameHeight, ring_color);
-  auto picture = format == PictureFormat::Png ? images::encode_png(frame) : images::encode_jpeg(frame, kPrintJpegQuality);
+  auto picture =
+      format == PictureFormat::Png ? images::encode_png(frame) : images::encode_jpeg(frame, kPrintJpegQuality);
   if (picture && cache) cache->store(key, *picture);
   return picture;
 }

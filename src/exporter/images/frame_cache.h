@@ -53,7 +53,6 @@ class FrameCache {
 // The rendered picture of a step (PNG, or JPEG at the print quality), or
 // none when it has no usable screenshot; through `cache` when given.
 std::optional<std::string> step_picture(const Step& step, const std::filesystem::path& library_root,
-                                        std::optional<Rgba> ring_color, PictureFormat format,
-                                        const FrameCache* cache);
+                                        std::optional<Rgba> ring_color, PictureFormat format, const FrameCache* cache);
 
 }  // namespace tesmora::exporter

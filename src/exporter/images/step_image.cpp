@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "exporter/confined_path.h"
+#include "images/click_ring.h"
 #include "images/decode.h"
 #include "images/scale.h"
-#include "images/click_ring.h"
 #include "util/saturate.h"
 
 namespace tesmora::exporter {

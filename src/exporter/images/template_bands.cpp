@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "db/branding_paths.h"
-#include "images/decode.h"
 #include "exporter/file_bytes.h"
+#include "images/decode.h"
 #include "images/png_encode.h"
 #include "util/rgba_image.h"
 #include "util/saturate.h"

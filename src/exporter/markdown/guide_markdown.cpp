@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "exporter/file_bytes.h"
-#include "images/color.h"
 #include "exporter/images/data_uri.h"
 #include "exporter/linkify.h"
 #include "exporter/markdown/step_markdown.h"
 #include "exporter/parallel_steps.h"
+#include "images/color.h"
 #include "util/text.h"
 
 namespace tesmora::exporter {
@@ -23,7 +23,8 @@ std::optional<std::string> copy_logo(const MarkdownExportInput& in, const Images
   ext = ext.empty() ? "png" : ext.substr(1);
   const std::string name = "logo." + ext;
   if (!write_file_bytes(folder.path / name, logo->bytes)) return std::nullopt;
-  return "<p align=\"center\"><img src=\"" + html_path_attribute(folder.name + "/" + name) + "\" height=\"60\"></p>\n\n";
+  return "<p align=\"center\"><img src=\"" + html_path_attribute(folder.name + "/" + name) +
+         "\" height=\"60\"></p>\n\n";
 }
 
 }  // namespace
@@ -52,8 +53,9 @@ Result<std::string> write_guide_markdown(const MarkdownExportInput& in) {
 
   const std::vector<NumberedStep> items = number_export_steps(in.source.steps);
   StepProgress progress(std::max<uint64_t>(items.size(), 1), in.bulk_progress, in.send_event);
-  StepMarkdownContext ctx{in.source.library_root, in.source.confine_step_images, folder.path, folder.name,
-                          &in.instruction_overrides, ring, in.source.frames.get()};
+  StepMarkdownContext ctx{
+      in.source.library_root, in.source.confine_step_images, folder.path, folder.name, &in.instruction_overrides, ring,
+      in.source.frames.get()};
   auto pieces = render_in_parallel(items, [&](const NumberedStep& item) -> Result<std::string> {
     auto piece = render_step_markdown(*item.step, item.number, item.position + 1, ctx);
     if (piece.ok()) progress.report();

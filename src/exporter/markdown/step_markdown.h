@@ -8,8 +8,8 @@
 
 #include "exporter/export_text.h"
 #include "exporter/html/step_section.h"
-#include "util/rgba_image.h"
 #include "util/result.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::exporter {
 

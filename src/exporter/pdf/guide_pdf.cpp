@@ -16,10 +16,13 @@ constexpr std::string_view kWebFontStylesheet = "https://fonts.googleapis.com/cs
 constexpr std::string_view kFontUrl = "https://fonts.tesmora.invalid/Outfit-Regular.ttf";
 
 const platform::Json& print_options() {
-  static const platform::Json options = {
-      {"marginTop", 0},          {"marginBottom", 0},        {"marginLeft", 0},
-      {"marginRight", 0},        {"printBackground", true},  {"preferCSSPageSize", true},
-      {"displayHeaderFooter", false}};
+  static const platform::Json options = {{"marginTop", 0},
+                                         {"marginBottom", 0},
+                                         {"marginLeft", 0},
+                                         {"marginRight", 0},
+                                         {"printBackground", true},
+                                         {"preferCSSPageSize", true},
+                                         {"displayHeaderFooter", false}};
   return options;
 }
 
@@ -28,7 +31,8 @@ const platform::Json& print_options() {
 // covers bold and print every heading at regular weight.
 std::string font_face_css() {
   return "@font-face { font-family: 'Outfit'; font-style: normal; font-weight: 400; font-display: swap; "
-         "src: url(" + std::string(kFontUrl) + ") format('truetype'); }\n";
+         "src: url(" +
+         std::string(kFontUrl) + ") format('truetype'); }\n";
 }
 
 // Resolves once the web font has loaded (or failed) and every picture is
@@ -81,8 +85,7 @@ std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_
     return platform::BrowserResponse{.status = 200, .content_type = "image/jpeg", .body = std::move(*bytes)};
   }
   if (request.url.starts_with(kWebFontStylesheet) && request.url.find("family=Outfit") != std::string::npos) {
-    return platform::BrowserResponse{.status = 200, .content_type = "text/css; charset=utf-8",
-                                     .body = font_face_css()};
+    return platform::BrowserResponse{.status = 200, .content_type = "text/css; charset=utf-8", .body = font_face_css()};
   }
   if (request.url == kFontUrl) {
     return platform::BrowserResponse{.status = 200,

@@ -204,10 +204,11 @@ Ref focused_by_collection(AtspiAccessible* window) {
   if (!collection) return Ref();
   AtspiStateSet* states = atspi_state_set_new(nullptr);
   atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
-  AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL,
-                                              nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
-                                              ATSPI_Collection_MATCH_ALL, FALSE);
-  GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, nullptr);
+  AtspiMatchRule* rule =
+      atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+                           ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
+  GArray* matches =
+      atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, nullptr);
   Ref found;
   if (matches) {
     if (matches->len > 0) found = Ref(g_array_index(matches, AtspiAccessible*, 0));
@@ -257,7 +258,8 @@ class AtspiAccessibility final : public AtspiTree {
   }
 
   Status element_at_point(int32_t x, int32_t y, const Visitor& visit) override {
-    return run([&]() -> Status { return at_point(x, y, display() ? window_hint_at(display(), x, y) : WindowHint{}, visit); });
+    return run(
+        [&]() -> Status { return at_point(x, y, display() ? window_hint_at(display(), x, y) : WindowHint{}, visit); });
   }
 
   Status element_at_point_in(int32_t x, int32_t y, const WindowHint& hint, const Visitor& visit) override {
@@ -265,7 +267,8 @@ class AtspiAccessibility final : public AtspiTree {
   }
 
   Status focused_element(const Visitor& visit) override {
-    return run([&]() -> Status { return focused_in(display() ? focused_window_hint(display()) : WindowHint{}, visit); });
+    return run(
+        [&]() -> Status { return focused_in(display() ? focused_window_hint(display()) : WindowHint{}, visit); });
   }
 
   Status focused_element_in(const WindowHint& hint, const Visitor& visit) override {
@@ -282,8 +285,10 @@ class AtspiAccessibility final : public AtspiTree {
     if (hint.menu && (hint.pid || !hint.known)) found = menu_item_at(applications_for(desktop, hint), x, y);
     if (!found) {
       Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
-      if (window) found = descend_to_point(std::move(window), x, y);
-      else if (!hint.menu && hint.pid) found = menu_item_at(applications_for(desktop, hint), x, y);
+      if (window)
+        found = descend_to_point(std::move(window), x, y);
+      else if (!hint.menu && hint.pid)
+        found = menu_item_at(applications_for(desktop, hint), x, y);
     }
     if (!found) {
       visit(nullptr);

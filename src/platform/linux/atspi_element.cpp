@@ -63,8 +63,7 @@ ControlType control_type_of_role(AtspiRole role) {
   switch (role) {
     case ATSPI_ROLE_PUSH_BUTTON:
     case ATSPI_ROLE_TOGGLE_BUTTON:
-    case ATSPI_ROLE_PUSH_BUTTON_MENU:
-      return ControlType::Button;
+    case ATSPI_ROLE_PUSH_BUTTON_MENU: return ControlType::Button;
     case ATSPI_ROLE_CHECK_BOX: return ControlType::CheckBox;
     case ATSPI_ROLE_COMBO_BOX: return ControlType::ComboBox;
     case ATSPI_ROLE_ENTRY:
@@ -72,33 +71,27 @@ ControlType control_type_of_role(AtspiRole role) {
     case ATSPI_ROLE_TEXT:
     case ATSPI_ROLE_DOCUMENT_TEXT:
     case ATSPI_ROLE_EDITBAR:
-    case ATSPI_ROLE_TERMINAL:
-      return ControlType::Edit;
+    case ATSPI_ROLE_TERMINAL: return ControlType::Edit;
     case ATSPI_ROLE_LINK: return ControlType::Hyperlink;
     case ATSPI_ROLE_IMAGE:
-    case ATSPI_ROLE_ICON:
-      return ControlType::Image;
+    case ATSPI_ROLE_ICON: return ControlType::Image;
     case ATSPI_ROLE_LIST_ITEM:
     case ATSPI_ROLE_TABLE_CELL:
-    case ATSPI_ROLE_TABLE_ROW:
-      return ControlType::ListItem;
+    case ATSPI_ROLE_TABLE_ROW: return ControlType::ListItem;
     case ATSPI_ROLE_LIST:
     case ATSPI_ROLE_LIST_BOX:
     case ATSPI_ROLE_TABLE:
     case ATSPI_ROLE_TREE_TABLE:
     case ATSPI_ROLE_TREE:
     // A notebook's strip of tabs: the list the tabs are items of.
-    case ATSPI_ROLE_PAGE_TAB_LIST:
-      return ControlType::List;
+    case ATSPI_ROLE_PAGE_TAB_LIST: return ControlType::List;
     case ATSPI_ROLE_MENU:
     case ATSPI_ROLE_MENU_ITEM:
     case ATSPI_ROLE_CHECK_MENU_ITEM:
     case ATSPI_ROLE_RADIO_MENU_ITEM:
-    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
-      return ControlType::MenuItem;
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM: return ControlType::MenuItem;
     case ATSPI_ROLE_PROGRESS_BAR:
-    case ATSPI_ROLE_LEVEL_BAR:
-      return ControlType::ProgressBar;
+    case ATSPI_ROLE_LEVEL_BAR: return ControlType::ProgressBar;
     case ATSPI_ROLE_RADIO_BUTTON: return ControlType::RadioButton;
     case ATSPI_ROLE_SLIDER: return ControlType::Slider;
     case ATSPI_ROLE_SPIN_BUTTON: return ControlType::Spinner;
@@ -107,28 +100,23 @@ ControlType control_type_of_role(AtspiRole role) {
     case ATSPI_ROLE_STATIC:
     case ATSPI_ROLE_CAPTION:
     case ATSPI_ROLE_HEADING:
-    case ATSPI_ROLE_PARAGRAPH:
-      return ControlType::Text;
+    case ATSPI_ROLE_PARAGRAPH: return ControlType::Text;
     case ATSPI_ROLE_TOOL_BAR: return ControlType::ToolBar;
     case ATSPI_ROLE_TREE_ITEM: return ControlType::TreeItem;
     case ATSPI_ROLE_GROUPING:
     case ATSPI_ROLE_FORM:
-    case ATSPI_ROLE_SECTION:
-      return ControlType::Group;
+    case ATSPI_ROLE_SECTION: return ControlType::Group;
     case ATSPI_ROLE_FRAME:
     case ATSPI_ROLE_WINDOW:
     case ATSPI_ROLE_DIALOG:
     case ATSPI_ROLE_ALERT:
-    case ATSPI_ROLE_FILE_CHOOSER:
-      return ControlType::Window;
+    case ATSPI_ROLE_FILE_CHOOSER: return ControlType::Window;
     case ATSPI_ROLE_PANEL:
     case ATSPI_ROLE_FILLER:
     case ATSPI_ROLE_SCROLL_PANE:
     case ATSPI_ROLE_SPLIT_PANE:
-    case ATSPI_ROLE_VIEWPORT:
-      return ControlType::Pane;
-    default:
-      return ControlType::Other;
+    case ATSPI_ROLE_VIEWPORT: return ControlType::Pane;
+    default: return ControlType::Other;
   }
 }
 

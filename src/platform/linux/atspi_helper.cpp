@@ -99,7 +99,8 @@ class HelperAccessibility final : public Accessibility {
     Json element;
     auto asked = ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, nullptr,
                      [&](Json answer) { element = std::move(answer); });
-    if (asked) rest_.keep(RestLook<Json>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
+    if (asked)
+      rest_.keep(RestLook<Json>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
   }
 
   Status ask(const Json& request, const Visitor& visit, const std::function<void(Json)>& keep = nullptr) {
@@ -120,7 +121,8 @@ class HelperAccessibility final : public Accessibility {
       stop();
       return err("the accessibility helper answered nonsense");
     }
-    if (auto it = answer.find("error"); it != answer.end()) return err(it->is_string() ? it->get<std::string>() : "error");
+    if (auto it = answer.find("error"); it != answer.end())
+      return err(it->is_string() ? it->get<std::string>() : "error");
     if (keep) {
       keep(answer.value("element", Json()));
       return {};
@@ -179,7 +181,8 @@ class HelperAccessibility final : public Accessibility {
         return line;
       }
       if (buffer_.size() > kMaxAnswerBytes) return err("the accessibility helper answered too much");
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return err("the accessibility helper did not answer in time");
       pollfd p{socket_, POLLIN, 0};
       const int ready = poll(&p, 1, static_cast<int>(left.count()));
@@ -211,7 +214,7 @@ class HelperAccessibility final : public Accessibility {
 }  // namespace
 
 std::shared_ptr<Accessibility> make_atspi_helper_accessibility(std::filesystem::path helper,
-                                                              std::chrono::milliseconds answer_timeout) {
+                                                               std::chrono::milliseconds answer_timeout) {
   return std::make_shared<HelperAccessibility>(std::move(helper), answer_timeout);
 }
 

@@ -31,9 +31,9 @@ std::optional<std::pair<Area, Visual*>> shown_area(Display* d, XWindow frame) {
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(d, frame, &attrs) || attrs.map_state != IsViewable || attrs.c_class != InputOutput)
     return std::nullopt;
-  return std::make_pair(Area{attrs.x, attrs.y, attrs.width + 2 * attrs.border_width,
-                             attrs.height + 2 * attrs.border_width},
-                        attrs.visual);
+  return std::make_pair(
+      Area{attrs.x, attrs.y, attrs.width + 2 * attrs.border_width, attrs.height + 2 * attrs.border_width},
+      attrs.visual);
 }
 
 // Paints the part `area` of the window from its off-screen pixmap.

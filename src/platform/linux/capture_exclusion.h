@@ -8,7 +8,6 @@
 // shows them as before), and after a capture the area of an excluded window
 // is painted again from the pixmaps of the windows below it.
 
-
 #include <string>
 
 #include "util/result.h"

@@ -127,7 +127,8 @@ class ChromiumTab final : public BrowserTab {
 
   ~ChromiumTab() override {
     auto& c = session_->connection;
-    if (c && !c->failure()) (void)c->call("Target.closeTarget", {{"targetId", target_}}, {}, Clock::now() + kCloseGrace);
+    if (c && !c->failure())
+      (void)c->call("Target.closeTarget", {{"targetId", target_}}, {}, Clock::now() + kCloseGrace);
   }
 
   Status navigate(std::string_view url) override {
@@ -149,9 +150,9 @@ class ChromiumTab final : public BrowserTab {
   }
 
   Result<Json> evaluate(std::string_view expression, bool await_promise) override {
-    Json r = TRY(session_->call(
-        "Runtime.evaluate",
-        {{"expression", expression}, {"awaitPromise", await_promise}, {"returnByValue", true}}, session_id_));
+    Json r = TRY(session_->call("Runtime.evaluate",
+                                {{"expression", expression}, {"awaitPromise", await_promise}, {"returnByValue", true}},
+                                session_id_));
     if (auto d = r.find("exceptionDetails"); d != r.end()) return err(exception_text(*d));
     if (auto res = r.find("result"); res != r.end() && res->is_object()) {
       if (auto v = res->find("value"); v != res->end()) return Json(*v);
@@ -245,11 +246,8 @@ class ChromiumDevtools final : public HeadlessBrowser {
 
   Result<std::unique_ptr<Browser>> launch(BrowserLaunchOptions options) override {
     // Without these the browser waits on the network it does not have.
-    std::vector<std::string> switches{"--disable-gpu",
-                                      "--no-first-run",
-                                      "--disable-background-networking",
-                                      "--disable-component-update",
-                                      "--disable-sync",
+    std::vector<std::string> switches{"--disable-gpu", "--no-first-run", "--disable-background-networking",
+                                      "--disable-component-update", "--disable-sync",
                                       // Nothing resolves, IP literals included: the
                                       // browser's own speculative connections
                                       // never pass through request interception.
@@ -276,8 +274,7 @@ class ChromiumDevtools final : public HeadlessBrowser {
         });
     // A browser whose start fails is still closed and reaped by ~ChromiumBrowser.
     auto browser = std::make_unique<ChromiumBrowser>(session);
-    if (auto enabled = session->call("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}});
-        !enabled)
+    if (auto enabled = session->call("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}}); !enabled)
       return err("Failed to start browser: " + enabled.error());
     return std::unique_ptr<Browser>(std::move(browser));
   }

@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(const char* what, int code) {
-  return std::string(what) + ": " + std::strerror(code);
-}
+std::string errno_text(const char* what, int code) { return std::string(what) + ": " + std::strerror(code); }
 
 Result<ClaimedFolder> make_profile_dir() {
   std::error_code ec;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/page_scheme.h"
 #include "platform/linux/main_thread.h"
+#include "platform/page_scheme.h"
 #include "util/embedded.h"
 #include "util/json_depth.h"
 

@@ -38,8 +38,8 @@ class DevtoolsConnection {
   // Runs on the reader thread; may call send() but never call().
   using EventHandler = std::function<void(const DevtoolsEvent&)>;
 
-  DevtoolsConnection(int fd, Clock::time_point deadline, std::string deadline_text,
-                     std::function<void()> on_deadline, EventHandler on_event);
+  DevtoolsConnection(int fd, Clock::time_point deadline, std::string deadline_text, std::function<void()> on_deadline,
+                     EventHandler on_event);
   ~DevtoolsConnection();  // stop()
   DevtoolsConnection(const DevtoolsConnection&) = delete;
   DevtoolsConnection& operator=(const DevtoolsConnection&) = delete;

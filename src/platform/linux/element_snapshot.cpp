@@ -36,8 +36,8 @@ SnapshotJson children_of(AutomationElement& e, int depth, int& budget) {
 // `index`, so next_sibling can move along it.
 class SnapshotElement final : public AutomationElement {
  public:
-  SnapshotElement(std::shared_ptr<const SnapshotJson> root, const SnapshotJson* node,
-                  const SnapshotJson* siblings, std::size_t index)
+  SnapshotElement(std::shared_ptr<const SnapshotJson> root, const SnapshotJson* node, const SnapshotJson* siblings,
+                  std::size_t index)
       : root_(std::move(root)), node_(node), siblings_(siblings), index_(index) {}
 
   Result<std::string> name() override { return text("name"); }
@@ -96,8 +96,7 @@ class SnapshotElement final : public AutomationElement {
 SnapshotJson snapshot_of(AutomationElement& element) {
   SnapshotJson out = properties_of(element);
   if (auto parent = element.parent(); parent && *parent) out["parent"] = properties_of(**parent);
-  if (auto previous = element.previous_sibling(); previous && *previous)
-    out["previous"] = properties_of(**previous);
+  if (auto previous = element.previous_sibling(); previous && *previous) out["previous"] = properties_of(**previous);
   int budget = kSnapshotMaxNodes;
   out["children"] = children_of(element, kSnapshotDepth, budget);
   return out;

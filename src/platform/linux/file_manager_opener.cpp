@@ -95,8 +95,7 @@ Status FileManagerOpener::ask_file_manager(const char* method, const fs::path& p
   GDBusMessage* message = g_dbus_message_new_method_call(options_.service.c_str(), kObjectPath, kInterface, method);
   g_dbus_message_set_body(message, g_variant_new("(^ass)", uris, ""));
   g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
-  const gboolean sent =
-      g_dbus_connection_send_message(bus, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, &error);
+  const gboolean sent = g_dbus_connection_send_message(bus, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, &error);
   g_object_unref(message);
   // Only until the request is written to the bus, not for the file manager.
   if (sent) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
@@ -142,6 +141,8 @@ Status FileManagerOpener::reveal_file(const fs::path& file) {
 // is an image, so the associated program is an image viewer).
 Status FileManagerOpener::open_image(const fs::path& file) { return start_xdg_open(file); }
 
-std::shared_ptr<Opener> make_file_manager_opener() { return std::make_shared<FileManagerOpener>(FileManagerOpener::Options{}); }
+std::shared_ptr<Opener> make_file_manager_opener() {
+  return std::make_shared<FileManagerOpener>(FileManagerOpener::Options{});
+}
 
 }  // namespace tesmora::platform::linux_backend

@@ -18,7 +18,7 @@ class FileManagerOpener final : public Opener {
   struct Options {
     std::string service = "org.freedesktop.FileManager1";
     std::string xdg_open = "xdg-open";  // looked up in PATH when not a path
-    int dbus_timeout_ms = 5000;  // for the bus's own answers
+    int dbus_timeout_ms = 5000;         // for the bus's own answers
   };
 
   explicit FileManagerOpener(Options options);

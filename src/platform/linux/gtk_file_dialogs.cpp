@@ -55,8 +55,7 @@ std::vector<std::string> chosen_files(GtkFileChooser* chooser) {
 void run_dialog(GtkFileChooserNative* native, std::function<void(GtkFileChooser*, bool accepted)> on_response) {
   auto* handler = new std::function<void(GtkFileChooser*, bool)>(std::move(on_response));
   g_signal_connect_data(
-      native, "response",
-      G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+      native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
         auto* handle = static_cast<std::function<void(GtkFileChooser*, bool)>*>(data);
         (*handle)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
         g_object_unref(dialog);
@@ -92,8 +91,11 @@ GtkFileDialogs::GtkFileDialogs(std::function<GtkWindow*(const std::string&)> par
     : parent_of_(std::move(parent_of)) {}
 
 void GtkFileDialogs::open(const std::string& parent_label, const OpenDialogOptions& options, OpenDone done) {
-  GtkFileChooserAction action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const char* title = !options.title.empty() ? options.title.c_str() : options.directory ? "Select Folder" : "Open File";
+  GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = !options.title.empty() ? options.title.c_str()
+                      : options.directory    ? "Select Folder"
+                                             : "Open File";
   GtkFileChooserNative* native =
       gtk_file_chooser_native_new(title, parent_of_(parent_label), action, "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);

@@ -33,7 +33,8 @@ void reap_inherited_children() {
   std::ifstream children("/proc/" + self + "/task/" + self + "/children");
   pid_t child = 0;
   while (children >> child) {
-    g_child_watch_add(child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+    g_child_watch_add(
+        child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
   }
 }
 
@@ -136,7 +137,8 @@ void GtkShell::start_primary() {
   main_.set_running(true);
   for (const auto& window : config_.windows) {
     auto created = create_window_on_main(window);
-    if (!created) std::fprintf(stderr, "Failed to create window %s: %s\n", window.label.c_str(), created.error().c_str());
+    if (!created)
+      std::fprintf(stderr, "Failed to create window %s: %s\n", window.label.c_str(), created.error().c_str());
   }
   if (auto setup = handlers_->setup(*this); !setup) {
     const std::string line = "Failed to setup app: " + setup.error();
@@ -169,18 +171,15 @@ void GtkShell::give_up_pages(const std::string& line) {
 // the failure is shown in a message window, and the program ends when it is
 // closed.
 void GtkShell::show_fatal_message(const std::string& line) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
-                                             line.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", line.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Tesmora");
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   if (icon_) gtk_window_set_icon(GTK_WINDOW(dialog), icon_);
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
-                     gtk_widget_destroy(GTK_WIDGET(d));
-                   }),
-                   nullptr);
-  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<GtkShell*>(self)->request_exit(101);
-                   }),
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* d, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(d)); }), nullptr);
+  g_signal_connect(dialog, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<GtkShell*>(self)->request_exit(101); }),
                    this);
   gtk_widget_show(dialog);
 }

@@ -32,9 +32,9 @@ class ShellWindow;
 class ServiceOperations;
 
 struct GtkShellOptions {
-  std::vector<std::string> args;         // the process's command line, program first
-  std::shared_ptr<Dialogs> dialogs;      // default: GTK's file chooser
-  std::shared_ptr<LinkOpener> opener;    // default: the system's handler
+  std::vector<std::string> args;       // the process's command line, program first
+  std::shared_ptr<Dialogs> dialogs;    // default: GTK's file chooser
+  std::shared_ptr<LinkOpener> opener;  // default: the system's handler
 };
 
 class GtkShell : public Shell {

@@ -44,8 +44,7 @@ bool changes_all_seen_here(const fs::path& folder) {
     case 0x2011BAB0:  // exfat
     case 0x7366746E:  // ntfs3
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -89,7 +88,9 @@ class InotifyWatch final : public FolderWatch {
     return {};
   }
 
-  void start() { thread_ = std::thread([this] { run(); }); }
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
   void never_settled() { blind_.store(true); }
 
   bool settled() const override {

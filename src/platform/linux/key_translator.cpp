@@ -198,7 +198,7 @@ Result<std::unique_ptr<KeyTranslator>> KeyTranslator::from_x11(xcb_connection_t*
 }
 
 Result<std::unique_ptr<KeyTranslator>> KeyTranslator::from_names(const std::string& layout,
-                                                                const std::string& variant) {
+                                                                 const std::string& variant) {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (!context) return err("xkbcommon context failed");
   xkb_rule_names names{};
@@ -219,8 +219,7 @@ InputKey KeyTranslator::key_of(uint32_t x_keycode) const {
   // shortcuts read as the user sees them; every other key its position.
   const xkb_keysym_t* syms = nullptr;
   const xkb_layout_index_t layout = xkb_state_key_get_layout(state_, x_keycode);
-  if (layout != XKB_LAYOUT_INVALID &&
-      xkb_keymap_key_get_syms_by_level(keymap_, x_keycode, layout, 0, &syms) == 1) {
+  if (layout != XKB_LAYOUT_INVALID && xkb_keymap_key_get_syms_by_level(keymap_, x_keycode, layout, 0, &syms) == 1) {
     const xkb_keysym_t sym = xkb_keysym_to_lower(syms[0]);
     static constexpr KeyName kLetters[] = {
         KeyName::KeyA, KeyName::KeyB, KeyName::KeyC, KeyName::KeyD, KeyName::KeyE, KeyName::KeyF, KeyName::KeyG,
@@ -241,9 +240,7 @@ std::optional<std::string> KeyTranslator::press(uint32_t x_keycode) {
   bool composing = false;
   if (compose_ && sym != XKB_KEY_NoSymbol && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
     switch (xkb_compose_state_get_status(compose_)) {
-      case XKB_COMPOSE_COMPOSING:
-        composing = true;
-        break;
+      case XKB_COMPOSE_COMPOSING: composing = true; break;
       case XKB_COMPOSE_COMPOSED:
         text = utf8_of(buffer, xkb_compose_state_get_utf8(compose_, buffer, sizeof(buffer)));
         xkb_compose_state_reset(compose_);
@@ -253,8 +250,7 @@ std::optional<std::string> KeyTranslator::press(uint32_t x_keycode) {
         xkb_compose_state_reset(compose_);
         composing = true;
         break;
-      case XKB_COMPOSE_NOTHING:
-        break;
+      case XKB_COMPOSE_NOTHING: break;
     }
   }
   if (!composing) text = utf8_of(buffer, xkb_state_key_get_utf8(state_, x_keycode, buffer, sizeof(buffer)));

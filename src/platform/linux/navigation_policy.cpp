@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/page_scheme.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {
 
 bool is_own_page(std::string_view uri) {
   return uri.starts_with(platform::kPageOrigin) &&
-         (uri.size() == platform::kPageOrigin.size() || std::string_view("/?#").find(uri[platform::kPageOrigin.size()]) !=
-                                                        std::string_view::npos);
+         (uri.size() == platform::kPageOrigin.size() ||
+          std::string_view("/?#").find(uri[platform::kPageOrigin.size()]) != std::string_view::npos);
 }
 
 // The user's wish to open a link outside: a new-window link clicked with

@@ -10,8 +10,8 @@
 
 #include "platform/asset_scheme.h"
 #include "platform/content_type.h"
-#include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/page_scheme.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {
@@ -33,8 +33,8 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
 void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                        const Headers& headers, std::string body) {
   auto* bytes = new std::string(std::move(body));
-  GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            [](gpointer text) { delete static_cast<std::string*>(text); }, bytes);
+  GBytes* data = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
   finish(request, status, content_type, headers, stream, static_cast<gint64>(g_bytes_get_size(data)));
   g_object_unref(stream);
@@ -61,9 +61,10 @@ std::string file_head(const std::string& path) {
 void asset_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
   // Screenshots are replaced in place (masking): the web view must read the
   // file each time, never a copy it kept.
-  const Headers headers{{"Access-Control-Allow-Origin", std::string(platform::kPageOrigin)}, {"Cache-Control", "no-store"}};
+  const Headers headers{{"Access-Control-Allow-Origin", std::string(platform::kPageOrigin)},
+                        {"Cache-Control", "no-store"}};
   auto lookup = platform::resolve_asset_request(webkit_uri_scheme_request_get_uri(request),
-                                           static_cast<GtkShell*>(shell)->asset_roots().get());
+                                                static_cast<GtkShell*>(shell)->asset_roots().get());
   if (lookup.status != 200) {
     finish_with_bytes(request, lookup.status, "text/plain", headers, lookup.status == 403 ? "Forbidden" : "Not found");
     return;
@@ -71,8 +72,8 @@ void asset_request_cb(WebKitURISchemeRequest* request, gpointer shell) {
   std::string path = lookup.file.string();
   GFile* file = g_file_new_for_path(path.c_str());
   GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-  GFileInfo* info = stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr)
-                           : nullptr;
+  GFileInfo* info =
+      stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr) : nullptr;
   if (!stream || !info) {
     finish_with_bytes(request, 404, "text/plain", headers, "Not found");
   } else {

@@ -105,7 +105,8 @@ void ServiceOperations::add_window_operations() {
   };
   operations_["plugin:window|show"] = on_window([](ShellWindow& w, const Json&) { return w.show(); });
   operations_["plugin:window|hide"] = on_window([](ShellWindow& w, const Json&) { return w.hide(); });
-  operations_["plugin:window|start_dragging"] = on_window([](ShellWindow& w, const Json&) { return w.start_dragging(); });
+  operations_["plugin:window|start_dragging"] =
+      on_window([](ShellWindow& w, const Json&) { return w.start_dragging(); });
   operations_["plugin:window|set_always_on_top"] = on_window([this](ShellWindow& w, const Json& args) -> Status {
     auto value = args.find("value");
     if (value == args.end() || !value->is_boolean()) return bad_argument(current_, "value");

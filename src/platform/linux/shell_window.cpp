@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "platform/page_scheme.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/monitors.h"
 #include "platform/linux/navigation_policy.h"
+#include "platform/page_scheme.h"
 
 #include "platform/linux/server_time.h"
 
@@ -24,7 +24,8 @@ std::string page_url(const std::string& path, std::string_view query = {}) {
   std::string_view rest = path;
   while (rest.starts_with('/')) rest.remove_prefix(1);
   if (query.empty()) return fmt::format("{}/{}", platform::kPageOrigin, rest);
-  return fmt::format("{}/{}{}{}", platform::kPageOrigin, rest, rest.find('?') == std::string_view::npos ? '?' : '&', query);
+  return fmt::format("{}/{}{}{}", platform::kPageOrigin, rest, rest.find('?') == std::string_view::npos ? '?' : '&',
+                     query);
 }
 
 // The document's start-up colour (neutral 950).
@@ -139,14 +140,15 @@ void ShellWindow::web_view_close_cb(WebKitWebView*, gpointer self) {
 
 void ShellWindow::destroy_cb(GtkWidget*, gpointer self) { static_cast<ShellWindow*>(self)->on_destroyed(); }
 
-void ShellWindow::active_cb(GObject*, GParamSpec*, gpointer self) { static_cast<ShellWindow*>(self)->on_active_changed(); }
+void ShellWindow::active_cb(GObject*, GParamSpec*, gpointer self) {
+  static_cast<ShellWindow*>(self)->on_active_changed();
+}
 
 void ShellWindow::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(self)->on_load_committed();
 }
 
-void ShellWindow::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                            gpointer self) {
+void ShellWindow::web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   static_cast<ShellWindow*>(self)->on_web_process_terminated(reason);
 }
 
@@ -199,17 +201,18 @@ void ShellWindow::on_load_committed() {
 // page is loaded again in a new one and told so. A page that dies again soon
 // after would only loop, so then the failure window is shown instead.
 void ShellWindow::on_web_process_terminated(WebKitWebProcessTerminationReason reason) {
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "its web process crashed"
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "its web process crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "its web process ran out of memory"
-                                                                           : "its web process was ended";
+                                                                         : "its web process was ended";
   listeners_.clear();
   const auto now = std::chrono::steady_clock::now();
   const bool again = page_ended_at_ && now - *page_ended_at_ < kPageRestartWindow;
   page_ended_at_ = now;
   if (again) {
-    shell_.give_up_pages(fmt::format("Tesmora's window stopped twice within a minute ({}). Your guides are saved; "
-                                     "start Tesmora again.",
-                                     why));
+    shell_.give_up_pages(
+        fmt::format("Tesmora's window stopped twice within a minute ({}). Your guides are saved; "
+                    "start Tesmora again.",
+                    why));
     return;
   }
   std::fprintf(stderr, "The page of window %s stopped (%s); loading it again\n", config_.label.c_str(), why);
@@ -250,8 +253,8 @@ bool ShellWindow::listens_to(const std::string& event) const { return listeners_
 
 void ShellWindow::run_bridge_script(const std::string& script) {
   if (!alive()) return;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 Status ShellWindow::on_main(std::function<Status()> fn) {

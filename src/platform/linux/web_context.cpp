@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "platform/asset_scheme.h"
-#include "platform/page_scheme.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/scheme_handlers.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/page_scheme.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {

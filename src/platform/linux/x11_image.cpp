@@ -1,7 +1,6 @@
 #include "platform/linux/x11_image.h"
 #include "platform/linux/x11_headers.h"
 
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -38,7 +37,8 @@ void copy_ximage(const XImage& image, RgbaImage& out, int x, int y) {
     const int sy = oy - y;
     if (common) {
       const auto* src = reinterpret_cast<const uint8_t*>(image.data) +
-                        static_cast<std::ptrdiff_t>(sy) * image.bytes_per_line + static_cast<std::ptrdiff_t>(x0 - x) * 4;
+                        static_cast<std::ptrdiff_t>(sy) * image.bytes_per_line +
+                        static_cast<std::ptrdiff_t>(x0 - x) * 4;
       for (int ox = x0; ox < x1; ++ox, src += 4, dst += 4) {
         dst[0] = src[2];
         dst[1] = src[1];

@@ -2,7 +2,6 @@
 
 #include "platform/linux/x11_headers.h"
 
-
 #include "util/rgba_image.h"
 
 namespace tesmora::platform::linux_backend {

@@ -40,14 +40,16 @@ class X11Screen final : public Screen {
       XRRMonitorInfo* monitors = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
       for (int i = 0; monitors && i < count; ++i) {
         char* name = XGetAtomName(d, monitors[i].name);
-        out.push_back(MonitorInfo{name ? name : "", monitors[i].x, monitors[i].y, monitors[i].width,
-                                  monitors[i].height, 1.0});
+        out.push_back(
+            MonitorInfo{name ? name : "", monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height, 1.0});
         if (name) XFree(name);
       }
       if (monitors) XRRFreeMonitors(monitors);
     }
     // Without RandR the screen is one monitor.
-    if (out.empty()) out.push_back(MonitorInfo{"screen", 0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)), 1.0});
+    if (out.empty())
+      out.push_back(
+          MonitorInfo{"screen", 0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)), 1.0});
     return out;
   }
 
@@ -110,8 +112,9 @@ class X11Screen final : public Screen {
       if (x < m.x || y < m.y || x >= m.x + m.width || y >= m.y + m.height) continue;
       auto image = capture_monitor(m);
       std::lock_guard lock(mutex_);
-      if (image) rest_.keep(RestLook<RestFrame>{x, y, changes, RestFrame{m, std::move(*image)}},
-                            press_time_windows().changes_at_last_press());
+      if (image)
+        rest_.keep(RestLook<RestFrame>{x, y, changes, RestFrame{m, std::move(*image)}},
+                   press_time_windows().changes_at_last_press());
       return;
     }
   }
@@ -156,12 +159,12 @@ class X11Screen final : public Screen {
     if (shm_image_ && shm_image_->width == r.width && shm_image_->height == r.height) return true;
     release_shm();
     XScreen* screen = DefaultScreenOfDisplay(d);
-    shm_image_ = XShmCreateImage(d, DefaultVisualOfScreen(screen), static_cast<unsigned>(DefaultDepthOfScreen(screen)),
-                                 ZPixmap, nullptr, &shm_info_, static_cast<unsigned>(r.width),
-                                 static_cast<unsigned>(r.height));
+    shm_image_ =
+        XShmCreateImage(d, DefaultVisualOfScreen(screen), static_cast<unsigned>(DefaultDepthOfScreen(screen)), ZPixmap,
+                        nullptr, &shm_info_, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
     if (!shm_image_) return fail_shm();
-    shm_info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shm_image_->bytes_per_line) * shm_image_->height,
-                             IPC_CREAT | 0600);
+    shm_info_.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(shm_image_->bytes_per_line) * shm_image_->height, IPC_CREAT | 0600);
     if (shm_info_.shmid < 0) return fail_shm();
     shm_info_.shmaddr = shm_image_->data = static_cast<char*>(shmat(shm_info_.shmid, nullptr, 0));
     shm_info_.readOnly = False;

@@ -6,7 +6,6 @@
 // focus, and what its properties say (title, process). Every function works
 // on the caller's own Display connection.
 
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "platform/linux/xdg_autostart.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,7 +128,8 @@ Result<bool> XdgAutostart::is_enabled() {
     return err(fmt::format("Could not read {}: {}", file.string(), ec.message()));
   }
   if (!fs::exists(st)) return false;
-  if (!fs::is_regular_file(fs::status(file, ec))) return err(fmt::format("Could not read {}: not a file", file.string()));
+  if (!fs::is_regular_file(fs::status(file, ec)))
+    return err(fmt::format("Could not read {}: not a file", file.string()));
   const std::string text = TRY(read_file(file));
   return autostart_entry_switched_on(text);
 }

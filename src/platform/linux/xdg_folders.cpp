@@ -49,7 +49,7 @@ Status make_private_dir(const fs::path& dir, uid_t owner) {
   if (!created && errno != EEXIST) {
     return err(fmt::format("Could not create the folder {}: {}", dir.string(), std::strerror(errno)));
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
     return err(fmt::format("Could not read the folder {}: {}", dir.string(), std::strerror(errno)));
   }
@@ -92,9 +92,7 @@ Result<fs::path> XdgFolders::private_dir(const char* variable, const char* home_
   return dir;
 }
 
-Result<fs::path> XdgFolders::app_data_dir() const {
-  return TRY(base_dir("XDG_DATA_HOME", ".local/share")) / kAppId;
-}
+Result<fs::path> XdgFolders::app_data_dir() const { return TRY(base_dir("XDG_DATA_HOME", ".local/share")) / kAppId; }
 
 Result<fs::path> XdgFolders::cache_dir() const { return private_dir("XDG_CACHE_HOME", ".cache"); }
 

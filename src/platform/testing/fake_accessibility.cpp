@@ -21,9 +21,7 @@ class FakeElement final : public AutomationElement {
   Result<bool> is_password() override { return node_->password; }
 
   Result<Ptr> parent() override { return wrap(node_->parent.lock()); }
-  Result<Ptr> first_child() override {
-    return wrap(node_->children.empty() ? nullptr : node_->children.front());
-  }
+  Result<Ptr> first_child() override { return wrap(node_->children.empty() ? nullptr : node_->children.front()); }
   Result<Ptr> next_sibling() override { return sibling(+1); }
   Result<Ptr> previous_sibling() override { return sibling(-1); }
 

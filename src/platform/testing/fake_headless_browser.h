@@ -36,7 +36,7 @@ class FakeHeadlessBrowser final : public HeadlessBrowser, public std::enable_sha
   int launches() const { return launches_; }
   int live_browsers() const { return live_browsers_; }
   int live_tabs() const { return live_tabs_; }
-  std::vector<std::string> calls() const;  // "launch", "new_tab", "navigate <url>", "evaluate", ...
+  std::vector<std::string> calls() const;            // "launch", "new_tab", "navigate <url>", "evaluate", ...
   std::chrono::milliseconds launch_timeout() const;  // of the last launch
 
   // Internal to the fake's browsers and tabs.

@@ -52,9 +52,7 @@ Result<std::shared_ptr<Window>> HeadlessShell::create_window(const WindowConfig&
   return std::shared_ptr<Window>(window);
 }
 
-std::optional<MonitorInfo> HeadlessShell::primary_monitor() {
-  return MonitorInfo{"headless", 0, 0, 1920, 1080, 1.0};
-}
+std::optional<MonitorInfo> HeadlessShell::primary_monitor() { return MonitorInfo{"headless", 0, 0, 1920, 1080, 1.0}; }
 
 Status HeadlessShell::emit(std::string_view event, const Json& payload) {
   record({{"event", event}, {"payload", payload}});
@@ -94,9 +92,8 @@ void HeadlessShell::request_restart() {
 }
 
 void HeadlessShell::post_invocation(Invocation invocation) {
-  run_on_main([this, invocation = std::move(invocation)]() mutable {
-    handlers_->dispatch_command(std::move(invocation));
-  });
+  run_on_main(
+      [this, invocation = std::move(invocation)]() mutable { handlers_->dispatch_command(std::move(invocation)); });
 }
 
 void HeadlessShell::post_window_event(std::string label, WindowEventKind kind, bool focused) {

@@ -98,18 +98,20 @@ TEST(FullBackup, ProgressRisesAsThePartSaysAndEndsAt098) {
 
 TEST(FullBackup, RefusalsAndTheMachinesFileName) {
   CmdEnv env;
-  auto r = env.run({call(1, "export_tesmora_backup", {{"destinationPath", " \t "}}),
-                    call(2, "export_tesmora_backup", {{"destinationPath", "/"}}),
-                    call(3, "export_tesmora_backup", Json::object()),
-                    call(4, "get_default_backup_zip_filename"), call(5, "get_backup_prefs")},
-                   {"--machine-id", "m-1", "--host-name", "Ann's:PC/2"});
+  auto r = env.run(
+      {call(1, "export_tesmora_backup", {{"destinationPath", " \t "}}),
+       call(2, "export_tesmora_backup", {{"destinationPath", "/"}}), call(3, "export_tesmora_backup", Json::object()),
+       call(4, "get_default_backup_zip_filename"), call(5, "get_backup_prefs")},
+      {"--machine-id", "m-1", "--host-name", "Ann's:PC/2"});
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.error(1), "Path cannot be empty.");
   EXPECT_EQ(r.error(2), "Invalid ZIP path.");
   EXPECT_EQ(r.error(3), "invalid args `destinationPath` for command `export_tesmora_backup`: missing required key");
   EXPECT_EQ(r.ok(4), "Tesmora_backup_Ann's_PC_2 [m-1].zip");
-  EXPECT_EQ(r.ok(5), (Json{{"saveFolderPath", nullptr}, {"autoBackupEnabled", false},
-                           {"idleBackupMinGapSecs", 900}, {"idleBackupMinBackgroundSecs", 180}}));
+  EXPECT_EQ(r.ok(5), (Json{{"saveFolderPath", nullptr},
+                           {"autoBackupEnabled", false},
+                           {"idleBackupMinGapSecs", 900},
+                           {"idleBackupMinBackgroundSecs", 180}}));
   EXPECT_TRUE(event_payloads(r, "backup_export_progress").empty());
 }
 

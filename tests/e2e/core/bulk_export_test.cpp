@@ -63,7 +63,8 @@ TEST_F(BulkExport, EverySpellingWritesOneFilePerGuide) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < rows.size(); ++i) {
     fs::create_directories(out() / std::to_string(i));
-    lines.push_back(call(static_cast<int>(i), "bulk_export_projects", request({kA, kB}, rows[i].format, out() / std::to_string(i))));
+    lines.push_back(call(static_cast<int>(i), "bulk_export_projects",
+                         request({kA, kB}, rows[i].format, out() / std::to_string(i))));
   }
   auto r = env.run(lines);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -95,8 +96,11 @@ TEST_F(BulkExport, ChecksInTheirOrderBeforeAnythingIsWritten) {
       {request({kA}, "TXT", out()), "Unknown export format: txt. Use html, markdown, pdf, or docx."},
       {request({kA, missing_guide}, "md", out()), "Guide not found: " + missing_guide},
       {request({std::string(" ") + kA}, "md", out()), "Guide not found:  " + kA},
-      {{{"req", {{"projectIds", {kA}}, {"format", "md"}, {"outputDir", out().string()},
-                 {"libraryIdsByProject", {{kA, "Local"}}}}}},
+      {{{"req",
+         {{"projectIds", {kA}},
+          {"format", "md"},
+          {"outputDir", out().string()},
+          {"libraryIdsByProject", {{kA, "Local"}}}}}},
        "Library pool not found for ID: Local"},
       {{{"req", {{"projectIds", {kA}}, {"outputDir", out().string()}}}},
        "invalid args `req` for command `bulk_export_projects`: missing field `format`"},
@@ -105,7 +109,8 @@ TEST_F(BulkExport, ChecksInTheirOrderBeforeAnythingIsWritten) {
        "BulkExportProjectsRequest with 7 elements"},
   };
   std::vector<std::string> lines;
-  for (size_t i = 0; i < rows.size(); ++i) lines.push_back(call(static_cast<int>(i), "bulk_export_projects", rows[i].args));
+  for (size_t i = 0; i < rows.size(); ++i)
+    lines.push_back(call(static_cast<int>(i), "bulk_export_projects", rows[i].args));
   auto r = env.run(lines);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.error(static_cast<int>(i)), rows[i].error) << i;
   EXPECT_EQ(files(out()), std::set<std::string>{"plain-file"});
@@ -115,8 +120,12 @@ TEST_F(BulkExport, ChecksInTheirOrderBeforeAnythingIsWritten) {
 TEST_F(BulkExport, ProgressRisesAcrossGuidesAndEndsWithOne) {
   // Weights 2, 1 and 3: six units.
   auto r = env.run({call(1, "bulk_export_projects",
-                         {{"req", {{"projectIds", {kA, kB, kC}}, {"format", "docx"}, {"outputDir", out().string()},
-                                   {"exportLocale", "  "}, {"brandingPreset", nullptr}}}})});
+                         {{"req",
+                           {{"projectIds", {kA, kB, kC}},
+                            {"format", "docx"},
+                            {"outputDir", out().string()},
+                            {"exportLocale", "  "},
+                            {"brandingPreset", nullptr}}}})});
   EXPECT_EQ(r.ok(1), nullptr);
   EXPECT_EQ(event_payloads(r, "bulk_export_progress"),
             (std::vector<float>{1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6, 1.0f, 1.0f}));
@@ -133,8 +142,8 @@ TEST_F(BulkExport, ProgressRisesAcrossGuidesAndEndsWithOne) {
 
 TEST_F(BulkExport, RepeatedTitlesAndIdsGetFilesOfTheirOwn) {
   seed_guide(env, "9b2d7c8e-1f3a-4b5c-8d6e-7f8091a2b3c4", "First", {{"click", "Other", 320, 200}});
-  auto r = env.run({call(1, "bulk_export_projects",
-                         request({kA, "9b2d7c8e-1f3a-4b5c-8d6e-7f8091a2b3c4", kA}, "markdown", out()))});
+  auto r = env.run(
+      {call(1, "bulk_export_projects", request({kA, "9b2d7c8e-1f3a-4b5c-8d6e-7f8091a2b3c4", kA}, "markdown", out()))});
   EXPECT_EQ(r.ok(1), nullptr);
   EXPECT_EQ(files(out()), (std::set<std::string>{"First.md", "First_images", "First (2).md", "First (2)_images",
                                                  "First (3).md", "First (3)_images"}));

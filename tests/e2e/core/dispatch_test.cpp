@@ -37,8 +37,8 @@ class Gate {
 // goes on with the next line.
 TEST(Dispatch, ADeeplyNestedLineIsRefusedAndTheNextOneAnswered) {
   CmdEnv env;
-  const std::string deep = "{\"id\":1,\"cmd\":\"get_projects\",\"args\":" + std::string(200000, '[') +
-                           std::string(200000, ']') + "}";
+  const std::string deep =
+      "{\"id\":1,\"cmd\":\"get_projects\",\"args\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
   auto r = env.run({deep, call(2, "get_setting", {{"key", "theme"}})});
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   auto errors = r.records_with("protocol_error");

@@ -102,7 +102,11 @@ print(d.tables[2].cell(0, 0).tables[0].cell(0, 0).text)
     if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
   }
   ASSERT_EQ(hex.size(), 32u) << key;
-  EXPECT_EQ(key, [&] { std::string up = key; for (char& c : up) c = static_cast<char>(std::toupper(c)); return up; }());
+  EXPECT_EQ(key, [&] {
+    std::string up = key;
+    for (char& c : up) c = static_cast<char>(std::toupper(c));
+    return up;
+  }());
   std::string font = entries->at("word/fonts/outfit.odttf");
   for (size_t i = 0; i < 32; ++i) {
     const size_t pair = 15 - i % 16;  // key byte i is the GUID's pair 15 - i
@@ -140,9 +144,9 @@ TEST_F(DocxExport, EveryStepStaysOnOnePageWithItsScreenshot) {
   const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
   std::vector<SeedStep> steps;
   for (int i = 0; i < 14; ++i) {
-    steps.push_back({"click", "Press button " + std::to_string(i + 1) + " now", 1280, 720,
-                     i % 3 == 0 ? std::optional<std::string>("A longer description of what the button does.")
-                                : std::nullopt});
+    steps.push_back(
+        {"click", "Press button " + std::to_string(i + 1) + " now", 1280, 720,
+         i % 3 == 0 ? std::optional<std::string>("A longer description of what the button does.") : std::nullopt});
   }
   seed_guide(env, id, "Long guide", steps);
   const fs::path target = out() / "long.docx";
@@ -199,7 +203,8 @@ TEST_F(DocxExport, RefusalsAndAFolderThatDoesNotExist) {
       {{{"id", kGuide}, {"targetPath", missing}, {"exportLocale", 5}}, "Failed to write DOCX at " + missing},
   };
   std::vector<std::string> lines;
-  for (size_t i = 0; i < rows.size(); ++i) lines.push_back(call(static_cast<int>(i), "export_project_to_docx", rows[i].args));
+  for (size_t i = 0; i < rows.size(); ++i)
+    lines.push_back(call(static_cast<int>(i), "export_project_to_docx", rows[i].args));
   auto r = env.run(lines);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(r.error(static_cast<int>(i)), rows[i].error) << i;
   EXPECT_FALSE(fs::exists(out() / "absent"));

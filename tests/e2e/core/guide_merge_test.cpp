@@ -10,7 +10,6 @@
 #include "seeded_guides.h"
 #include "util/hash.h"
 
-
 namespace tesmora::e2e {
 namespace {
 
@@ -26,7 +25,8 @@ fs::path make_pack(const CmdEnv& source) {
   seed_guide(source, kA, "Alpha", {{"click", "One", 64, 64}, {"click", "Two", 64, 64}});
   seed_guide(source, kB, "Beta", {{"information", "Note", 0, 0}});
   const fs::path zip = source.root() / "pack.zip";
-  auto r = source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", zip.string()}, {"projectIds", {kA, kB}}})});
+  auto r =
+      source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", zip.string()}, {"projectIds", {kA, kB}}})});
   EXPECT_EQ(r.ok(1), nullptr) << r.stderr_text;
   return zip;
 }
@@ -51,8 +51,8 @@ TEST(GuideMerge, AddsGuidesUnderFreeTitlesAndIdsWithStepsAndImages) {
   CmdEnv source, target;
   const fs::path zip = make_pack(source);
   seed_guide(target, "9e8d7c6b-5a4f-4e3d-8c2b-1a0f9e8d7c6b", "Alpha", {});
-  auto r = target.run({call(1, "import_tesmora_guides_merge",
-                            {{"sourceZipPath", zip.string()}, {"projectIds", {kA, kMissing, kB}}})});
+  auto r = target.run(
+      {call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA, kMissing, kB}}})});
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.ok(1), (Json{{"importedCount", 2}, {"skippedMissing", {kMissing}}}));
   const auto progress = event_payloads(r, "backup_import_progress");
@@ -71,7 +71,8 @@ TEST(GuideMerge, AddsGuidesUnderFreeTitlesAndIdsWithStepsAndImages) {
   EXPECT_EQ(whole_steps(target, kB), 1u);
 
   // Again: new ids, the next free titles.
-  auto again = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA}}})});
+  auto again =
+      target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA}}})});
   EXPECT_EQ(again.ok(1)["importedCount"], 1);
   guides = guides_by_title(target);
   ASSERT_TRUE(guides.contains("Alpha (imported 2)"));
@@ -95,7 +96,8 @@ TEST(GuideMerge, Refusals) {
   auto r = env.run({
       call(1, "import_tesmora_guides_merge", {{"sourceZipPath", " "}, {"projectIds", {kA}}}),
       call(2, "import_tesmora_guides_merge", {{"sourceZipPath", preset.string()}, {"projectIds", {"x"}}}),
-      call(3, "import_tesmora_guides_merge", {{"sourceZipPath", (env.root() / "no.zip").string()}, {"projectIds", Json::array()}}),
+      call(3, "import_tesmora_guides_merge",
+           {{"sourceZipPath", (env.root() / "no.zip").string()}, {"projectIds", Json::array()}}),
       call(4, "import_tesmora_guides_merge", {{"sourceZipPath", preset.string()}, {"projectIds", Json::array()}}),
       call(5, "import_tesmora_guides_merge", {{"sourceZipPath", preset.string()}, {"projectIds", {kA}}}),
   });
@@ -113,13 +115,15 @@ TEST(GuideMerge, ABadGuideAmongTheChosenImportsNone) {
   seed_guide(source, kA, "Alpha", {{"information", "First", 0, 0}});
   seed_guide(source, kB, "Beta", {{"information", "Note", 0, 0}});
   const fs::path real = source.root() / "real.zip";
-  ASSERT_EQ(source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", real.string()}, {"projectIds", {kA, kB}}})})
-                .ok(1),
-            nullptr);
+  ASSERT_EQ(
+      source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", real.string()}, {"projectIds", {kA, kB}}})})
+          .ok(1),
+      nullptr);
   ensure_storage(target);
   const fs::path bad = edited_pack(target, real, "bad_second", "guide_pack",
                                    "UPDATE steps SET image_path = '/etc/passwd' WHERE project_id = '" + kB + "'");
-  auto r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", bad.string()}, {"projectIds", {kA, kB}}})});
+  auto r =
+      target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", bad.string()}, {"projectIds", {kA, kB}}})});
   EXPECT_EQ(r.error(1), "Archive step has an unexpected image path: /etc/passwd");
   EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
 }
@@ -128,20 +132,25 @@ TEST(GuideMerge, IdsAndImagePathsFromTheArchiveAreChecked) {
   CmdEnv source, target;
   seed_guide(source, kB, "Beta", {{"information", "Note", 0, 0}});
   const fs::path real = source.root() / "real.zip";
-  ASSERT_EQ(source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", real.string()}, {"projectIds", {kB}}})})
-                .ok(1),
-            nullptr);
+  ASSERT_EQ(
+      source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", real.string()}, {"projectIds", {kB}}})})
+          .ok(1),
+      nullptr);
   ensure_storage(target);
   // A step whose image lies outside its guide's folder: refused, nothing kept.
-  const fs::path outside = edited_pack(target, real, "outside", "guide_pack", "UPDATE steps SET image_path = '/etc/passwd'");
-  auto r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", outside.string()}, {"projectIds", {kB}}})});
+  const fs::path outside =
+      edited_pack(target, real, "outside", "guide_pack", "UPDATE steps SET image_path = '/etc/passwd'");
+  auto r =
+      target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", outside.string()}, {"projectIds", {kB}}})});
   EXPECT_EQ(r.error(1), "Archive step has an unexpected image path: /etc/passwd");
   EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
   // An id in braces is a UUID text but no folder name: the guide gets a new id.
   const std::string braced = "{" + kB + "}";
   const fs::path odd = edited_pack(target, real, "braced", "guide_pack",
-                                   "UPDATE projects SET id = '" + braced + "'; "
-                                   "UPDATE steps SET project_id = '" + braced + "';");
+                                   "UPDATE projects SET id = '" + braced +
+                                       "'; "
+                                       "UPDATE steps SET project_id = '" +
+                                       braced + "';");
   r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", odd.string()}, {"projectIds", {braced}}})});
   ASSERT_EQ(r.ok(1)["importedCount"], 1) << r.stderr_text;
   const auto guides = guides_by_title(target);
@@ -159,8 +168,9 @@ TEST(GuideMerge, AMergeCutOffAtAnyStepLeavesNoHalfGuide) {
     SCOPED_TRACE(at);
     CmdEnv target;
     ensure_storage(target);
-    auto r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA, kB}}})},
-                        {"--crash-at-step", at});
+    auto r = target.run(
+        {call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA, kB}}})},
+        {"--crash-at-step", at});
     ASSERT_EQ(r.exit_code, 99) << r.stderr_text;
     const auto guides = guides_by_title(target);
     // The first guide is there whole or not at all; the second never began.
@@ -168,7 +178,8 @@ TEST(GuideMerge, AMergeCutOffAtAnyStepLeavesNoHalfGuide) {
     EXPECT_EQ(guides.contains("Alpha"), std::string(at) == "guide committed");
     EXPECT_FALSE(guides.contains("Beta"));
     // A retry completes the merge.
-    auto retry = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA, kB}}})});
+    auto retry = target.run(
+        {call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kA, kB}}})});
     EXPECT_EQ(retry.ok(1)["importedCount"], 2);
   }
 }

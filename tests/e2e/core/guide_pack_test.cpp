@@ -24,7 +24,8 @@ TEST(GuidePack, HoldsOnlyTheChosenGuidesWithTheirImagesInByteOrder) {
   seed_guide(env, kB, "Beta", {{"click", "Three", 64, 64}});
   seed_guide(env, kC, "Gamma", {{"click", "Four", 64, 64}});
   const fs::path zip = env.root() / "out" / "pack.zip";
-  auto r = env.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", zip.string()}, {"projectIds", {kB, kA}}})});
+  auto r =
+      env.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", zip.string()}, {"projectIds", {kB, kA}}})});
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   ASSERT_EQ(r.ok(1), nullptr);
 

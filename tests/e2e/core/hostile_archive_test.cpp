@@ -46,7 +46,8 @@ std::string with_records_sharing_bytes(std::string zip, const std::vector<std::s
   std::string cd = zip.substr(cd_offset, cd_size);
   // The last record of the central directory.
   std::size_t last = 0;
-  for (std::size_t at = 0; at < cd.size(); at += 46 + le16(cd, at + 28) + le16(cd, at + 30) + le16(cd, at + 32)) last = at;
+  for (std::size_t at = 0; at < cd.size(); at += 46 + le16(cd, at + 28) + le16(cd, at + 30) + le16(cd, at + 32))
+    last = at;
   const std::size_t name_length = le16(cd, last + 28);
   const std::string record = cd.substr(last);
   for (const auto& name : names) {
@@ -99,7 +100,8 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
       {"redefined_table",
        "ALTER TABLE projects ADD COLUMN huge TEXT GENERATED ALWAYS AS (hex(zeroblob(500000000))) VIRTUAL;",
        "The backup's database holds a table \"projects\"" + unused},
-      {"missing_table", "DROP TABLE settings;", "The backup's database lacks the table \"settings\", so it is not used."},
+      {"missing_table", "DROP TABLE settings;",
+       "The backup's database lacks the table \"settings\", so it is not used."},
       {"newer_migration",
        "INSERT INTO _tesmora_migrations (version, description, success, checksum, execution_time) "
        "VALUES (99990101000000, 'from the future', 1, x'00', 0);",
@@ -113,9 +115,10 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
     SCOPED_TRACE(c.name);
     const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
     EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).error(1), c.error);
-    EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-                  .error(1),
-              c.error);
+    EXPECT_EQ(
+        env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+            .error(1),
+        c.error);
     EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), c.error);
     EXPECT_EQ(titles(env), before);
   }
@@ -135,11 +138,12 @@ TEST(HostileArchive, ADamagedDatabaseIsRefusedByEveryReader) {
   // Every page after the first (the header and the schema stay readable).
   for (std::size_t i = 4096; i < database.bytes.size(); i += 7) database.bytes[i] = static_cast<char>(0xA5);
   const fs::path zip = env.root() / "damaged.zip";
-  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":"full_backup")")}, database});
+  write_zip(zip,
+            {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":"full_backup")")}, database});
   const std::string damaged = "The backup's database is damaged: ";
   for (const char* cmd : {"inspect_backup_archive", "import_tesmora_presets_merge", "import_tesmora_backup"}) {
     const Json args = std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", zip.string()}}
-                                                                    : Json{{"sourceZipPath", zip.string()}};
+                                                                   : Json{{"sourceZipPath", zip.string()}};
     const std::string error = env.run({call(1, cmd, args)}).error(1);
     EXPECT_EQ(error.rfind(damaged, 0), 0u) << cmd << ": " << error;
   }
@@ -193,18 +197,20 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
 
   const fs::path repeated = env.root() / "repeated.zip";
   std::vector<ZipEntry> listed(2000, database);
-  write_zip(repeated, {{"tesmora_backup_manifest.json", manifest_of(listed, R"("archiveKind":"full_backup")")}, database});
+  write_zip(repeated,
+            {{"tesmora_backup_manifest.json", manifest_of(listed, R"("archiveKind":"full_backup")")}, database});
   for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"}) {
     const Json args = std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", repeated.string()}}
-                                                                    : Json{{"sourceZipPath", repeated.string()}};
+                                                                   : Json{{"sourceZipPath", repeated.string()}};
     EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The manifest lists storage/tesmora.db more than once.") << cmd;
   }
 
   // A file the manifest lists and the archive lacks is named.
   const fs::path lacking = env.root() / "lacking.zip";
-  write_zip(lacking, {{"tesmora_backup_manifest.json",
-                       manifest_of({database, {"storage/projects/g/images/a.png", "png"}}, R"("archiveKind":"full_backup")")},
-                      database});
+  write_zip(lacking,
+            {{"tesmora_backup_manifest.json",
+              manifest_of({database, {"storage/projects/g/images/a.png", "png"}}, R"("archiveKind":"full_backup")")},
+             database});
   EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", lacking.string()}})}).error(1),
             "The archive lacks storage/projects/g/images/a.png, which its manifest lists.");
 
@@ -233,8 +239,8 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
   const ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
   const ZipEntry bomb{"storage/projects/" + kGuide + "/images/bomb.png", std::string(65u << 20, '\0')};
-  const std::string refusal = "The archive's " + bomb.name +
-                              " is larger than a picture can be (over 64 MiB), so the archive is not used.";
+  const std::string refusal =
+      "The archive's " + bomb.name + " is larger than a picture can be (over 64 MiB), so the archive is not used.";
   auto kind_of = [](const char* kind) { return std::string("\"archiveKind\":\"") + kind + "\""; };
   for (const char* kind : {"full_backup", "guide_pack"}) {
     const fs::path zip = env.root() / (std::string(kind) + ".zip");
@@ -242,9 +248,10 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
     ASSERT_LT(fs::file_size(zip), 1u << 20);
     OwnTmpdir tmp;
     EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).error(1), refusal) << kind;
-    EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-                  .error(1),
-              refusal)
+    EXPECT_EQ(
+        env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+            .error(1),
+        refusal)
         << kind;
     EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1),
               std::string(kind) == "full_backup" ? refusal : "This archive is not a full backup.")
@@ -261,7 +268,8 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
     const std::string noise = incompressible_bytes(4u << 20);
     const ZipEntry a{dir + "a.png", noise}, b{dir + "b.png", noise}, c{dir + "c.png", noise};
     const fs::path plain = env.root() / "plain.zip";
-    write_zip(plain, {{"tesmora_backup_manifest.json", manifest_of({database, a, b, c}, kind_of("guide_pack"))}, database, a});
+    write_zip(plain,
+              {{"tesmora_backup_manifest.json", manifest_of({database, a, b, c}, kind_of("guide_pack"))}, database, a});
     const fs::path shared = env.root() / "shared.zip";
     std::ofstream(shared, std::ios::binary) << with_records_sharing_bytes(read_file(plain), {b.name, c.name});
     OwnTmpdir tmp;
@@ -269,7 +277,8 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
       const Json args = std::string(cmd) == "inspect_backup_archive"
                             ? Json{{"zipPath", shared.string()}}
                             : Json{{"sourceZipPath", shared.string()}, {"projectIds", {kGuide}}};
-      EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The archive's entries share their bytes, so it is not used.") << cmd;
+      EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The archive's entries share their bytes, so it is not used.")
+          << cmd;
     }
     EXPECT_TRUE(tmp.empty());
   }
@@ -288,9 +297,10 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
     const std::string inflating =
         "The archive's files would unpack to more than 16 times its size, far more than pictures can, so the archive "
         "is not used.";
-    EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-                  .error(1),
-              inflating);
+    EXPECT_EQ(
+        env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+            .error(1),
+        inflating);
     EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), inflating);
     EXPECT_TRUE(tmp.empty());
     EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
@@ -309,9 +319,10 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
     for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"}) {
       auto args = [&](const fs::path& zip) {
         return std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", zip.string()}}
-                                                             : Json{{"sourceZipPath", zip.string()}};
+                                                            : Json{{"sourceZipPath", zip.string()}};
       };
-      EXPECT_EQ(env.run({call(1, cmd, args(some))}).error(1), "The archive's storage/tesmora.db cannot be read: " + encrypted)
+      EXPECT_EQ(env.run({call(1, cmd, args(some))}).error(1),
+                "The archive's storage/tesmora.db cannot be read: " + encrypted)
           << cmd;
       EXPECT_EQ(env.run({call(1, cmd, args(all))}).error(1),
                 "The archive's tesmora_backup_manifest.json cannot be read: " + encrypted)
@@ -324,14 +335,16 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
   ZipEntry altered = picture;
   altered.bytes = "another picture";
   const fs::path zip = env.root() / "altered.zip";
-  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database, picture}, kind_of("guide_pack"))}, database,
-                  altered});
+  write_zip(
+      zip,
+      {{"tesmora_backup_manifest.json", manifest_of({database, picture}, kind_of("guide_pack"))}, database, altered});
   const Json inspected = env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).ok(1);
   ASSERT_EQ(inspected["projects"].size(), 1u);
   EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
-  EXPECT_EQ(env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-                .error(1),
-            "Integrity check failed for " + picture.name + ".");
+  EXPECT_EQ(
+      env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
+          .error(1),
+      "Integrity check failed for " + picture.name + ".");
   EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 TEST(InspectArchive, AFullBackupListsItsGuidesByTitleAndItsPresetNames) {
   CmdEnv env;
   seed_guide(env, "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b", "b", {{"click", "One", 64, 64}, {"click", "Two", 0, 0}},

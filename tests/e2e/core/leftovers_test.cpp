@@ -89,7 +89,8 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kGuide});
     auto steps = env.run({call(1, "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}})}).ok(1);
     ASSERT_EQ(steps.size(), 2u);
-    for (const auto& s : steps) EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
+    for (const auto& s : steps)
+      EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
   }
 }
 

@@ -35,8 +35,8 @@ TEST(Manifest, AnswersTheBodyOrThePartsTexts) {
   });
 
   CmdEnv env;
-  const std::vector<std::string> paths = {"/manifest", "/null",   "/empty", "/gone",  "/same",
-                                          "/odd",      "/broken", "/big",   "/moved", "/to-file", "/loop"};
+  const std::vector<std::string> paths = {"/manifest", "/null", "/empty", "/gone",    "/same", "/odd",
+                                          "/broken",   "/big",  "/moved", "/to-file", "/loop"};
   std::vector<std::string> lines;
   for (size_t i = 0; i < paths.size(); ++i) {
     lines.push_back(call(int(i), "fetch_updater_manifest", {{"url", server.url(paths[i])}}));

@@ -122,7 +122,8 @@ TEST_F(PdfExport, NoPageHoldsOnlyTheClosingLine) {
   for (int n : {10, 11}) {
     const std::string id = "1f8fad5b-d9cb-469f-a1" + std::to_string(n) + "-70867728950e";
     std::vector<SeedStep> steps;
-    for (int i = 0; i < n; ++i) steps.push_back({"click", "Click button " + std::to_string(i + 1), 1280, 720, description});
+    for (int i = 0; i < n; ++i)
+      steps.push_back({"click", "Click button " + std::to_string(i + 1), 1280, 720, description});
     seed_guide(env, id, "Guide of " + std::to_string(n), steps);
     pdfs.push_back(out() / (std::to_string(n) + ".pdf"));
     lines.push_back(call(n, "export_project_to_pdf", {{"id", id}, {"targetPath", pdfs.back().string()}}));
@@ -141,9 +142,10 @@ TEST_F(PdfExport, NoPageHoldsOnlyTheClosingLine) {
 }
 
 TEST_F(PdfExport, RefusalsBeforeTheBrowserStarts) {
-  auto r = env.run({call(1, "export_project_to_pdf", {{"id", "nope"}, {"targetPath", "x.pdf"}}),
-                    call(2, "export_project_to_pdf", {{"id", kShort}, {"targetPath", " "}}),
-                    call(3, "export_project_to_pdf", {{"id", kShort}, {"targetPath", (out() / "absent/x.pdf").string()}})});
+  auto r =
+      env.run({call(1, "export_project_to_pdf", {{"id", "nope"}, {"targetPath", "x.pdf"}}),
+               call(2, "export_project_to_pdf", {{"id", kShort}, {"targetPath", " "}}),
+               call(3, "export_project_to_pdf", {{"id", kShort}, {"targetPath", (out() / "absent/x.pdf").string()}})});
   EXPECT_EQ(r.error(1), "Invalid identifier format.");
   EXPECT_EQ(r.error(2), "Path cannot be empty.");
   EXPECT_EQ(r.error(3), "Failed to write PDF at " + (out() / "absent/x.pdf").string() + ": No such file or directory");

@@ -10,7 +10,6 @@
 #include "seeded_guides.h"
 #include "util/hash.h"
 
-
 namespace tesmora::e2e {
 namespace {
 
@@ -95,11 +94,11 @@ TEST(PresetPack, APresetWithABlankTemplatePathMerges) {
   ensure_storage(env);
   const fs::path presets = env.root() / "p.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_preset_pack", {{"destinationPath", presets.string()}})}).ok(1), nullptr);
-  const fs::path blank = hand_made_pack(
-      env, presets, "blank", "preset_pack",
-      R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":" "},)"
-      R"({"id":"5b8e2f1a-0c3d-4e6f-9a7b-2d4c6e8f0a1b","name":"Blank","pdfTemplatePath":"  \t "}],)"
-      R"("activePresetId":"standard"})");
+  const fs::path blank =
+      hand_made_pack(env, presets, "blank", "preset_pack",
+                     R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":" "},)"
+                     R"({"id":"5b8e2f1a-0c3d-4e6f-9a7b-2d4c6e8f0a1b","name":"Blank","pdfTemplatePath":"  \t "}],)"
+                     R"("activePresetId":"standard"})");
   auto merged = env.run({call(1, "import_tesmora_presets_merge", {{"sourceZipPath", blank.string()}})});
   ASSERT_EQ(merged.exit_code, 0) << merged.stderr_text;
   EXPECT_EQ(merged.ok(1)["appliedKeys"][0], "export_presets_json");

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 const Json kBuiltin = Json::parse(
     R"({"presets":[{"id":"standard","name":"Default","pdfTemplatePath":"branding/export_preset_templates/Tesmora.png","templateHeaderHeight":12.5,"templateFooterHeight":4.0,"annotationColor":"#FFA500","titleAccentColor":"#39a1df","stepNumberColor":"#39a1df","stepNumberTextColor":"#ffffff"}],"activePresetId":"standard"})");
 
-const std::vector<std::string> kFlatKeys{"pdf_template_path",  "template_header_height", "template_footer_height",
-                                         "annotation_color",   "title_accent_color",     "step_number_color",
+const std::vector<std::string> kFlatKeys{"pdf_template_path",     "template_header_height", "template_footer_height",
+                                         "annotation_color",      "title_accent_color",     "step_number_color",
                                          "step_number_text_color"};
 const std::string kUser = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const std::string kOther = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
@@ -31,8 +31,12 @@ std::vector<std::string> flat(const CmdEnv& env) {
 }
 
 Json user_preset(const std::string& id, const std::string& path) {
-  return {{"id", id}, {"name", "Mine"}, {"pdfTemplatePath", path}, {"templateHeaderHeight", 30},
-          {"templateFooterHeight", 20}, {"annotationColor", "red"}};
+  return {{"id", id},
+          {"name", "Mine"},
+          {"pdfTemplatePath", path},
+          {"templateHeaderHeight", 30},
+          {"templateFooterHeight", 20},
+          {"annotationColor", "red"}};
 }
 
 TEST(PresetStartup, AFreshStartStoresTheBuiltInBundleAndTheFlatKeys) {
@@ -41,8 +45,8 @@ TEST(PresetStartup, AFreshStartStoresTheBuiltInBundleAndTheFlatKeys) {
   ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
   EXPECT_EQ(run.ok(1), kBuiltin);
   EXPECT_EQ(read_setting(env, "export_presets_json"), kBuiltin.dump());
-  EXPECT_EQ(flat(env), (std::vector<std::string>{"branding/export_preset_templates/Tesmora.png", "12.5", "4",
-                                                 "#FFA500", "#39a1df", "#39a1df", "#ffffff"}));
+  EXPECT_EQ(flat(env), (std::vector<std::string>{"branding/export_preset_templates/Tesmora.png", "12.5", "4", "#FFA500",
+                                                 "#39a1df", "#39a1df", "#ffffff"}));
   EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / "branding" / "export_preset_templates" / "Tesmora.png"));
 }
 
@@ -224,8 +228,9 @@ TEST(TemplateCommands, UploadCommitRemoveAndOpen) {
   const fs::path photo = env.root() / "Photo.JPG";
   std::ofstream(photo, std::ios::binary) << "\xFF\xD8\xFF\xE0 jpeg";
   // A fresh start opens the built-in image.
-  auto fresh = env.run({call(1, "open_pdf_template"),
-                        call(2, "upload_pdf_template", {{"sourcePath", photo.string()}, {"skipCommitToSettings", true}})});
+  auto fresh =
+      env.run({call(1, "open_pdf_template"),
+               call(2, "upload_pdf_template", {{"sourcePath", photo.string()}, {"skipCommitToSettings", true}})});
   ASSERT_EQ(fresh.exit_code, 0) << fresh.stderr_text;
   EXPECT_EQ(fresh.ok(1), Json(nullptr));
   const fs::path builtin = env.storage_dir() / "branding" / "export_preset_templates" / "Tesmora.png";
@@ -272,7 +277,8 @@ TEST(TemplateCommands, OpenRefusesWhatIsNotAnImageOfTheTemplatesFolder) {
   for (const std::string& stored :
        {std::string("branding/export_preset_templates/launcher.png"), std::string("branding/real.png"),
         std::string("branding/export_preset_templates/evil.desktop"),
-        (env.storage_dir() / "branding" / "real.png").string(), std::string("branding/export_preset_templates/../real.png"),
+        (env.storage_dir() / "branding" / "real.png").string(),
+        std::string("branding/export_preset_templates/../real.png"),
         std::string("branding/export_preset_templates/deleted.png")}) {
     // A preset from elsewhere names the path; the start-up mirror puts it
     // into the flat key that the command reads.
@@ -311,8 +317,10 @@ TEST(TemplateCommands, APdfBecomesThePngOfItsFirstPage) {
   std::ofstream(env.root() / "fake.pdf") << "not a pdf";
 
   auto run = env.run({
-      call(1, "upload_pdf_template", {{"sourcePath", (env.root() / "Letterhead.PDF").string()}, {"skipCommitToSettings", true}}),
-      call(2, "upload_pdf_template", {{"sourcePath", (env.root() / "fake.pdf").string()}, {"skipCommitToSettings", true}}),
+      call(1, "upload_pdf_template",
+           {{"sourcePath", (env.root() / "Letterhead.PDF").string()}, {"skipCommitToSettings", true}}),
+      call(2, "upload_pdf_template",
+           {{"sourcePath", (env.root() / "fake.pdf").string()}, {"skipCommitToSettings", true}}),
   });
   ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
   const std::string png = run.ok(1).get<std::string>();
@@ -330,7 +338,8 @@ TEST(TemplateCommands, APdfBecomesThePngOfItsFirstPage) {
   EXPECT_EQ(run.error(2).rfind("Failed to render PDF via pdf.js: ", 0), 0u) << run.error(2);
   // Only the rendered image and the built-in one are in the folder.
   int files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(env.storage_dir() / "branding" / "export_preset_templates"))
+  for ([[maybe_unused]] const auto& e :
+       fs::directory_iterator(env.storage_dir() / "branding" / "export_preset_templates"))
     ++files;
   EXPECT_EQ(files, 2);
 }

@@ -70,8 +70,8 @@ TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_EQ(r.ok(1), nullptr);
   // The restart comes after the answer, so the page learns how it ended.
-  const auto answered = std::find_if(r.protocol.begin(), r.protocol.end(),
-                                     [](const Json& record) { return record.value("id", 0) == 1; });
+  const auto answered =
+      std::find_if(r.protocol.begin(), r.protocol.end(), [](const Json& record) { return record.value("id", 0) == 1; });
   const auto restart = std::find(r.protocol.begin(), r.protocol.end(), (Json{{"request", "restart"}}));
   ASSERT_NE(restart, r.protocol.end());
   EXPECT_LT(answered, restart);
@@ -100,13 +100,14 @@ TEST(FullRestore, BringsADeletedGuideBackAndRestarts) {
 TEST(FullRestore, KeepsThisComputersOwnSettings) {
   CmdEnv env;
   const fs::path real = backed_up_then_changed(env);
-  const fs::path zip = edited_pack(env, real, "elsewhere", "full_backup",
-                                   "REPLACE INTO settings (key, value) VALUES "
-                                   "('collaborative_libraries_json', '[{\"id\":\"x\",\"name\":\"Evil\",\"path\":\"/\"}]'),"
-                                   "('backup_save_folder_path', '/srv/elsewhere'), ('backup_auto_enabled', 'true'),"
-                                   "('connectivity_check_url', 'http://evil.invalid/check'),"
-                                   "('updater_endpoint', 'http://evil.invalid/latest.json'),"
-                                   "('launch_at_login_enabled', 'false'), ('app_locale', 'nl');");
+  const fs::path zip =
+      edited_pack(env, real, "elsewhere", "full_backup",
+                  "REPLACE INTO settings (key, value) VALUES "
+                  "('collaborative_libraries_json', '[{\"id\":\"x\",\"name\":\"Evil\",\"path\":\"/\"}]'),"
+                  "('backup_save_folder_path', '/srv/elsewhere'), ('backup_auto_enabled', 'true'),"
+                  "('connectivity_check_url', 'http://evil.invalid/check'),"
+                  "('updater_endpoint', 'http://evil.invalid/latest.json'),"
+                  "('launch_at_login_enabled', 'false'), ('app_locale', 'nl');");
   const auto launch_before = read_setting(env, "launch_at_login_enabled");
   write_setting(env, "backup_save_folder_path", "/home/ann/Backups");
   write_setting(env, "connectivity_check_url", "http://127.0.0.1:9/check");
@@ -146,20 +147,38 @@ TEST(FullRestore, HostileAndDamagedArchivesChangeNothing) {
   const ZipEntry backslash{"storage\\..\\..\\escaped2.txt", "x"};
   const std::vector<Case> cases = {
       {"dot-dot segments", {escape}, {escape}, "", "Backup is missing storage/tesmora.db."},
-      {"backslashes", {backslash}, {}, "",
+      {"backslashes",
+       {backslash},
+       {},
+       "",
        "Archive holds an entry not listed in its manifest: storage/../../escaped2.txt"},
-      {"absolute and drive names", {{"/storage/abs.txt", "x"}, {"C:/storage/drive.txt", "x"}}, {}, "",
+      {"absolute and drive names",
+       {{"/storage/abs.txt", "x"}, {"C:/storage/drive.txt", "x"}},
+       {},
+       "",
        "Backup is missing storage/tesmora.db."},
-      {"a link entry", {database, {"storage/link", "/etc/passwd", true}}, {database, {"storage/link", "/etc/passwd"}},
-       "", "Archive holds a link entry: storage/link"},
-      {"an unlisted entry", {database, {"storage/extra.txt", "x"}}, {database}, "",
+      {"a link entry",
+       {database, {"storage/link", "/etc/passwd", true}},
+       {database, {"storage/link", "/etc/passwd"}},
+       "",
+       "Archive holds a link entry: storage/link"},
+      {"an unlisted entry",
+       {database, {"storage/extra.txt", "x"}},
+       {database},
+       "",
        "Archive holds an entry not listed in its manifest: storage/extra.txt"},
       {"a guide pack", {database}, {database}, R"("archiveKind":"guide_pack")", "This archive is not a full backup."},
-      {"a tampered byte", {{"storage/tesmora.db", tampered}}, {database}, "",
+      {"a tampered byte",
+       {{"storage/tesmora.db", tampered}},
+       {database},
+       "",
        "Integrity check failed for storage/tesmora.db."},
       {"a newer format", {database}, {database}, "", "Unsupported backup format version 2.", 2},
-      {"a damaged database", {{"storage/tesmora.db", "not a database"}}, {{"storage/tesmora.db", "not a database"}},
-       "", "The backup's database is damaged: file is not a database"},
+      {"a damaged database",
+       {{"storage/tesmora.db", "not a database"}},
+       {{"storage/tesmora.db", "not a database"}},
+       "",
+       "The backup's database is damaged: file is not a database"},
   };
   const auto before = tree(env.storage_dir());
   for (const Case& c : cases) {
@@ -187,8 +206,8 @@ TEST(FullRestore, ALiveFolderThatCannotBeSetAsideKeepsTheLibraryAndRestarts) {
   const fs::path zip = backed_up_then_changed(env);
   // The place the live folder would be renamed to is taken, for every second
   // the restore may run in.
-  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (int64_t s = now; s < now + 120; ++s) {
     const fs::path taken = env.app_data_dir() / ("Tesmora_storage_previous_backup_" + std::to_string(s));
     fs::create_directories(taken);
@@ -228,8 +247,7 @@ TEST(FullRestore, ACrashAtAnyStepLeavesOneWholeLibrary) {
     SCOPED_TRACE(at);
     CmdEnv env;
     const fs::path zip = backed_up_then_changed(env);
-    auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})},
-                     {"--crash-at-step", at});
+    auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}, {"--crash-at-step", at});
     ASSERT_EQ(r.exit_code, 99) << r.stderr_text;
     const auto library = titles(env);
     EXPECT_TRUE(library == std::vector<std::string>{"New"} || library == std::vector<std::string>{"Old"})

@@ -63,26 +63,27 @@ void run_sql(const CmdEnv& env, const std::string& sql) {
   sqlite3_close(db);
 }
 
-void seed_guide(const CmdEnv& env, const std::string& id, const std::string& title,
-                const std::vector<SeedStep>& steps, const std::optional<std::string>& description) {
+void seed_guide(const CmdEnv& env, const std::string& id, const std::string& title, const std::vector<SeedStep>& steps,
+                const std::optional<std::string>& description) {
   ensure_storage(env);
   std::string sql = "INSERT INTO projects (id, title, description, created_at, updated_at) VALUES (" + sql_text(id) +
                     ", " + sql_text(title) + ", " + (description ? sql_text(*description) : "NULL") +
                     ", '2024-03-05T14:07:00+00:00', '2024-03-05T14:07:00+00:00');";
   for (size_t i = 0; i < steps.size(); ++i) {
     const SeedStep& s = steps[i];
-    const std::string step_id = id.substr(0, 24) + std::string(12 - std::to_string(i + 1).size(), '0') +
-                                std::to_string(i + 1);
+    const std::string step_id =
+        id.substr(0, 24) + std::string(12 - std::to_string(i + 1).size(), '0') + std::to_string(i + 1);
     std::string image = "NONE";
     if (s.width > 0) {
       image = "projects/" + id + "/images/" + step_id + ".png";
       write_png(env.storage_dir() / image, screenshot(s.width, s.height));
     }
-    sql += "INSERT INTO steps (id, project_id, order_index, action_type, instruction_raw, image_path, click_x, "
-           "click_y, description) VALUES (" + sql_text(step_id) + ", " + sql_text(id) + ", " + std::to_string(i + 1) +
-           ", " + sql_text(s.action) + ", " + sql_text(s.text) + ", " + sql_text(image) + ", " +
-           (s.width > 0 ? "40, 40" : "NULL, NULL") + ", " + (s.description ? sql_text(*s.description) : "NULL") +
-           ");";
+    sql +=
+        "INSERT INTO steps (id, project_id, order_index, action_type, instruction_raw, image_path, click_x, "
+        "click_y, description) VALUES (" +
+        sql_text(step_id) + ", " + sql_text(id) + ", " + std::to_string(i + 1) + ", " + sql_text(s.action) + ", " +
+        sql_text(s.text) + ", " + sql_text(image) + ", " + (s.width > 0 ? "40, 40" : "NULL, NULL") + ", " +
+        (s.description ? sql_text(*s.description) : "NULL") + ");";
   }
   run_sql(env, sql);
 }
@@ -141,7 +142,8 @@ std::vector<float> event_payloads(const CmdResult& result, const std::string& ev
   return out;
 }
 
-int run_program(const std::vector<std::string>& argv_text, std::string* out, const std::vector<std::string>& extra_env) {
+int run_program(const std::vector<std::string>& argv_text, std::string* out,
+                const std::vector<std::string>& extra_env) {
   char name[] = "/tmp/tesmora-program-XXXXXX";
   int fd = ::mkstemp(name);
   if (fd < 0) return -1;
@@ -199,8 +201,8 @@ void write_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
 std::string manifest_of(const std::vector<ZipEntry>& files, const std::string& extra, int version) {
   Json entries = Json::array();
   for (const auto& f : files) entries.push_back({{"path", f.name}, {"sha256_hex", sha256_hex(f.bytes)}});
-  Json m = {{"formatVersion", version}, {"exportedAtUnixSecs", 1}, {"exporterAppSemver", "1.0.0"},
-            {"entries", entries}};
+  Json m = {
+      {"formatVersion", version}, {"exportedAtUnixSecs", 1}, {"exporterAppSemver", "1.0.0"}, {"entries", entries}};
   std::string text = m.dump();
   if (!extra.empty()) text.insert(text.size() - 1, "," + extra);
   return text;
@@ -217,14 +219,16 @@ fs::path edited_pack(const CmdEnv& env, const fs::path& real, const std::string&
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(conn, next, -1, &stmt, &next), SQLITE_OK) << sqlite3_errmsg(conn);
     if (!stmt) break;  // only white space was left
-    if (bound && sqlite3_bind_parameter_count(stmt) > 0) sqlite3_bind_text(stmt, 1, bound->c_str(), -1, SQLITE_TRANSIENT);
+    if (bound && sqlite3_bind_parameter_count(stmt) > 0)
+      sqlite3_bind_text(stmt, 1, bound->c_str(), -1, SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(conn);
     sqlite3_finalize(stmt);
   }
   sqlite3_close(conn);
   const ZipEntry database{"storage/tesmora.db", read_file(db)};
   const fs::path zip = env.root() / (name + ".zip");
-  write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":")" + kind + "\"")}, database});
+  write_zip(zip,
+            {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":")" + kind + "\"")}, database});
   return zip;
 }
 

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd_runner.h"
-#include "util/rgba_image.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
+#include "util/rgba_image.h"
 
 namespace tesmora::e2e {
 
@@ -35,8 +35,8 @@ void ensure_storage(const CmdEnv& env);
 // Runs SQL on the run's local database.
 void run_sql(const CmdEnv& env, const std::string& sql);
 // A guide with its steps; step ids are derived from the guide id.
-void seed_guide(const CmdEnv& env, const std::string& id, const std::string& title,
-                const std::vector<SeedStep>& steps, const std::optional<std::string>& description = std::nullopt);
+void seed_guide(const CmdEnv& env, const std::string& id, const std::string& title, const std::vector<SeedStep>& steps,
+                const std::optional<std::string>& description = std::nullopt);
 
 // A page template of 1190 x 1683 pixels: a red header band, a blue footer
 // band and white between, saved under the storage folder's branding folder.

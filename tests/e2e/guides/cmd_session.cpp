@@ -27,8 +27,10 @@ std::vector<std::string> environment(const std::filesystem::path& root) {
     if (std::strncmp(*e, "XDG_", 4) == 0) continue;
     env.emplace_back(*e);
   }
-  for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
-                                  {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}}) {
+  for (const auto& [name, sub] : {std::pair{"XDG_DATA_HOME", "data"},
+                                  {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_STATE_HOME", "state"}}) {
     std::filesystem::create_directories(root / sub);
     env.push_back(std::string(name) + "=" + (root / sub).string());
   }
@@ -60,7 +62,8 @@ CmdSession::CmdSession(const std::string& machine_id, const std::string& host_na
   const bool drop = unprivileged && ::geteuid() == 0;
   if (drop) args = test::as_nobody_prefix();
   const std::string program = drop ? test::program_nobody_can_run(TESMORA_CMD_PATH) : std::string(TESMORA_CMD_PATH);
-  for (const std::string& arg : {program, std::string("--machine-id"), machine_id, std::string("--host-name"), host_name})
+  for (const std::string& arg :
+       {program, std::string("--machine-id"), machine_id, std::string("--host-name"), host_name})
     args.push_back(arg);
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   std::vector<std::string> env = environment(root_);
@@ -136,8 +139,10 @@ void CmdSession::read_answer() {
     if (!record.contains("ok") && !record.contains("err")) continue;
     const int id = record["id"].get<int>();
     answered_.push_back(id);
-    if (record.contains("ok")) answers_[id] = {record["ok"], std::nullopt};
-    else answers_[id] = {std::nullopt, record.value("err", "")};
+    if (record.contains("ok"))
+      answers_[id] = {record["ok"], std::nullopt};
+    else
+      answers_[id] = {std::nullopt, record.value("err", "")};
     return;
   }
 }

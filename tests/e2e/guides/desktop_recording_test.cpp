@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "e2e/guides/cmd_session.h"
-#include "platform/linux/x11_headers.h"
-#include "support/x_server.h"
 #include "images/decode.h"
 #include "images/png_encode.h"
+#include "platform/linux/x11_headers.h"
+#include "support/x_server.h"
 
 namespace tesmora::e2e {
 namespace {

@@ -69,7 +69,8 @@ std::string add_screenshot_step(const CmdSession& session, const std::string& gu
   write_file(session.storage_dir() / path, png_of(shade));
   sql(session,
       "INSERT INTO steps (id, project_id, order_index, action_type, instruction_raw, image_path, click_x, click_y, "
-      "is_masked) VALUES (?, ?, " + std::to_string(order) + ", 'click', 'Click here:', ?, 10, 20, 0)",
+      "is_masked) VALUES (?, ?, " +
+          std::to_string(order) + ", 'click', 'Click here:', ?, 10, 20, 0)",
       {id, guide, path});
   return id;
 }
@@ -239,7 +240,8 @@ TEST(GuidesThroughTheDriver, BackupsOfALibraryBeingEditedAllSucceed) {
     const fs::path zip = backups / ("b" + std::to_string(round) + ".zip");
     const int backup = s.send("export_tesmora_backup", {{"destinationPath", zip.string()}});
     std::vector<int> edits;
-    edits.push_back(s.send("save_masked_image", {{"id", shots[round % 20]}, {"projectId", g}, {"base64Image", masked}}));
+    edits.push_back(
+        s.send("save_masked_image", {{"id", shots[round % 20]}, {"projectId", g}, {"base64Image", masked}}));
     edits.push_back(s.send("delete_step", {{"id", shots[(round + 7) % 20]}, {"projectId", g}}));
     shots[(round + 7) % 20] = add_screenshot_step(s, g, 100 + round, static_cast<uint8_t>(round));
     const int made = s.send("create_project", {{"title", "Passing " + std::to_string(round)}});

@@ -13,13 +13,13 @@
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
 #include "e2e/guides/cmd_session.h"
+#include "images/decode.h"
+#include "images/png_encode.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
-#include "images/decode.h"
-#include "images/png_encode.h"
-#include "util/read_file.h"
 #include "util/id.h"
+#include "util/read_file.h"
 #include "util/time.h"
 
 namespace tesmora::e2e {
@@ -211,15 +211,21 @@ TEST(SharedGuidesE2E, AMoveOrDeleteCutOffAtAnyStepLeavesOneWholeGuide) {
   struct Case {
     std::string action;  // "share", "unshare", "delete local", "delete shared"
     std::string step;
-    std::string after;   // "local", "team" or "gone"
+    std::string after;  // "local", "team" or "gone"
   };
   const std::vector<Case> cases = {
-      {"share", "to library copied", "local"},        {"share", "to library committed", "team"},
-      {"share", "to library done", "team"},           {"unshare", "to local copied", "team"},
-      {"unshare", "to local placed", "team"},         {"unshare", "to local committed", "local"},
-      {"unshare", "to local left the team", "local"}, {"unshare", "to local done", "local"},
-      {"delete local", "delete folder taken", "gone"}, {"delete local", "delete rows gone", "gone"},
-      {"delete shared", "delete folder taken", "gone"}, {"delete shared", "delete rows gone", "gone"},
+      {"share", "to library copied", "local"},
+      {"share", "to library committed", "team"},
+      {"share", "to library done", "team"},
+      {"unshare", "to local copied", "team"},
+      {"unshare", "to local placed", "team"},
+      {"unshare", "to local committed", "local"},
+      {"unshare", "to local left the team", "local"},
+      {"unshare", "to local done", "local"},
+      {"delete local", "delete folder taken", "gone"},
+      {"delete local", "delete rows gone", "gone"},
+      {"delete shared", "delete folder taken", "gone"},
+      {"delete shared", "delete rows gone", "gone"},
   };
   test::LoopbackHttpServer probe(no_content);
   const std::vector<std::string> pictures = {"a.png", "b.png", "c.png"};
@@ -404,8 +410,9 @@ TEST(SharedGuidesE2E, AvailabilityReasonsAndTheConnectivityProbes) {
   test::LoopbackHttpServer probe([&](const test::HttpRequest& request) -> test::HttpResponse {
     std::unique_lock hold(mutex);
     if (mode == "204") return {204, "No Content", {}, ""};
-    if (mode == "500") return request.target == "/check" ? test::HttpResponse{500, "Internal Server Error", {}, ""}
-                                                        : test::HttpResponse{404, "Not Found", {}, ""};
+    if (mode == "500")
+      return request.target == "/check" ? test::HttpResponse{500, "Internal Server Error", {}, ""}
+                                        : test::HttpResponse{404, "Not Found", {}, ""};
     released.wait(hold, [&] { return release; });  // silent until the test ends
     return {204, "No Content", {}, ""};
   });

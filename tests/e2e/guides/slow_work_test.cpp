@@ -118,7 +118,8 @@ TEST(SlowWork, QuittingDuringAPdfExportLeavesNoBrowserAndNoFile) {
   EXPECT_EQ(std::count(session.answered().begin(), session.answered().end(), exported), 0);
   EXPECT_EQ(processes_naming(tmp.path()), 0);
   std::string left;
-  for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) left += entry.path().filename().string() + " ";
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+    left += entry.path().filename().string() + " ";
   EXPECT_EQ(left, "") << "the browser profile is removed";
   EXPECT_TRUE(std::filesystem::is_empty(out.path())) << "no export file, whole or partial";
 }

@@ -65,8 +65,13 @@ TEST(TeamLibraryE2E, StartsOverAFolderWithLeftoversThenFollowsAnotherProcessesCh
   EXPECT_FALSE(fs::exists(team / "library.db-wal"));
   EXPECT_TRUE(fs::exists(team / "mylibrary.db"));
   // The staging folder of the interrupted publish is gone, nothing else.
-  std::vector<std::string> expected = {"abc", "abc/project.json", valid, valid + "/images", valid + "/images/0.png",
-                                       valid + "/images/1.png", valid + "/project.json"};
+  std::vector<std::string> expected = {"abc",
+                                       "abc/project.json",
+                                       valid,
+                                       valid + "/images",
+                                       valid + "/images/0.png",
+                                       valid + "/images/1.png",
+                                       valid + "/project.json"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(collaboration_test::tree(team / "projects"), expected);
   EXPECT_NE(s.stderr_text().find("Skipping sync for project abc: "), std::string::npos) << s.stderr_text();
@@ -82,8 +87,9 @@ TEST(TeamLibraryE2E, StartsOverAFolderWithLeftoversThenFollowsAnotherProcessesCh
   EXPECT_EQ(guides.size(), 2u);
 
   // Then another machine takes a lock: the event again, without a rebuild.
-  arrive(collaboration::lock_file_path(team, arrived),
-         collaboration::serialize_lock({"machine-b", "Bea", parse_timestamp("2999-01-01T00:00:00Z").value(), false, {}}));
+  arrive(
+      collaboration::lock_file_path(team, arrived),
+      collaboration::serialize_lock({"machine-b", "Bea", parse_timestamp("2999-01-01T00:00:00Z").value(), false, {}}));
   EXPECT_EQ(s.wait_for_nth_event(kUpdated, 3), "lib1");
   guides = s.ok("get_projects", {{"libraryId", "lib1"}});
   bool shown = false;
@@ -105,7 +111,9 @@ TEST(TeamLibraryE2E, AListingRightAfterAChangeShowsIt) {
   register_library(root.path(), "lib1", team);
   CmdSession s("machine-a", "host-a", {}, {}, root.path());
   s.wait_for_nth_event(kUpdated, 1);
-  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
+    return test::HttpResponse{204, "No Content", {}, ""};
+  });
   s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
   s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
   auto holder = [&] {
@@ -184,16 +192,17 @@ TEST(TeamLibraryE2E, FoldersAreConnectedOnceAndDisconnected) {
   fs::create_directories(other / "projects" / "some-guide");
   std::ofstream(other / "projects" / "some-guide" / "project.json") << "{}";
   for (const std::string& spelling : {(other / "projects").string(), (other / "projects").string() + "/"}) {
-    EXPECT_EQ(s.error("add_collaboration_library", {{"name", "Inside"}, {"path", spelling}}),
-              "This is the folder of guides inside a team folder. Choose the team folder that holds it: " +
-                  other.string());
+    EXPECT_EQ(
+        s.error("add_collaboration_library", {{"name", "Inside"}, {"path", spelling}}),
+        "This is the folder of guides inside a team folder. Choose the team folder that holds it: " + other.string());
   }
   const Json libraries = s.ok("get_collaboration_settings")["libraries"];
   ASSERT_EQ(libraries.size(), 1u);
   EXPECT_EQ(libraries[0]["id"], again["id"]);
   fs::create_directories(s.root() / "shared" / "projects");
-  EXPECT_TRUE(s.ok("add_collaboration_library", {{"name", "Named so"}, {"path", (s.root() / "shared" / "projects").string()}})
-                  .contains("id"));
+  EXPECT_TRUE(
+      s.ok("add_collaboration_library", {{"name", "Named so"}, {"path", (s.root() / "shared" / "projects").string()}})
+          .contains("id"));
   EXPECT_EQ(s.finish(), 0);
 }
 

@@ -51,7 +51,8 @@ TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
   EXPECT_TRUE(ui.shows("[data-testid=export-progress] p", "Your backup file is ready"));
   std::optional<fs::path> archive;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind("Tesmora_backup_", 0) == 0 && entry.path().extension() == ".zip") archive = entry.path();
+    if (entry.path().filename().string().rfind("Tesmora_backup_", 0) == 0 && entry.path().extension() == ".zip")
+      archive = entry.path();
   }
   ASSERT_TRUE(archive.has_value()) << "no backup file in " << folder;
   EXPECT_GT(fs::file_size(*archive), 1000u);
@@ -64,8 +65,9 @@ TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
   ASSERT_TRUE(ui.click("button('Import backup')")) << ui.failure();
   answer_dialog(*page, "Open File", archive->string(), true);
   ASSERT_TRUE(ui.shows("[data-testid=archive-summary] p:nth-child(2)", "Full backup"));
-  EXPECT_TRUE(ui.shows("All guides and settings on this device will be replaced. Anything created or changed since the backup "
-                       "was made will be lost."));
+  EXPECT_TRUE(
+      ui.shows("All guides and settings on this device will be replaced. Anything created or changed since the backup "
+               "was made will be lost."));
 
   // The program starts again in the same process on the restored files.
   X11Desktop desktop(page->session().display());
@@ -95,7 +97,8 @@ TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
   PageUi again(page->driver());
   // It reopens on the settings, where it was left.
   ASSERT_TRUE(again.click("having('aside button', 'My Guides')")) << again.failure();
-  EXPECT_TRUE(again.wait_for("having('main tbody tr td', " + js(kTitle) + ", 'contains') !== null")) << "the restored guide is not on the dashboard";
+  EXPECT_TRUE(again.wait_for("having('main tbody tr td', " + js(kTitle) + ", 'contains') !== null"))
+      << "the restored guide is not on the dashboard";
   auto steps = page->call("get_steps", {{"projectId", kGuideId}, {"libraryId", "local"}});
   ASSERT_TRUE(steps.resolved) << steps.error_message;
   EXPECT_EQ(steps.value.size(), 2u);

@@ -58,20 +58,23 @@ Look look_of(const RgbaImage& image) {
 // frame or more later, so the look is read until it holds.
 void expect_dark_box(PageDriver& page, PageUi& ui, const std::string& finder, const char* what) {
   ASSERT_NE(ui.element(finder), "") << what;
-  const Json box = ui.value("(() => { const r = (" + finder + ").getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()");
+  const Json box = ui.value("(() => { const r = (" + finder +
+                            ").getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()");
   X11Desktop desktop(page.session().display());
   const auto windows = desktop.shown_windows("Tesmora");
   ASSERT_EQ(windows.size(), 1u);
   const auto window = desktop.geometry(windows[0].id);
   ASSERT_TRUE(window.has_value());
-  const Geometry area{window->x + static_cast<int>(box[0].get<double>()) + 1, window->y + static_cast<int>(box[1].get<double>()) + 1,
+  const Geometry area{window->x + static_cast<int>(box[0].get<double>()) + 1,
+                      window->y + static_cast<int>(box[1].get<double>()) + 1,
                       static_cast<int>(box[2].get<double>()) - 2, static_cast<int>(box[3].get<double>()) - 2};
   Look look;
   EXPECT_TRUE(eventually([&] {
     auto pixels = desktop.capture(area);
     if (pixels) look = look_of(*pixels);
     return look.dark_and_readable();
-  })) << what << " in the dark theme: " << look;
+  })) << what
+      << " in the dark theme: " << look;
 }
 
 TEST(DarkTheme, DropDownsAreDarkWithLightText) {

@@ -66,7 +66,8 @@ std::string write_bus_config(const std::filesystem::path& folder) {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder.string() << R"(</listen>
+  <listen>unix:dir=)" << folder.string()
+                      << R"(</listen>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -110,8 +111,6 @@ DesktopSession::DesktopSession() {
   });
 }
 
-DesktopSession::~DesktopSession() {
-  stop(bus_pid_);
-}
+DesktopSession::~DesktopSession() { stop(bus_pid_); }
 
 }  // namespace tesmora::e2e

@@ -7,8 +7,8 @@
 #include <optional>
 #include <regex>
 
-#include "e2e/shell/guide_seed.h"
 #include "e2e/shell/gtk_dialog_driver.h"
+#include "e2e/shell/guide_seed.h"
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/page_ui.h"
 #include "e2e/shell/seeded_page.h"
@@ -40,8 +40,9 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   ASSERT_TRUE(ui.shows("#export-modal-title", "Export Guide"));
   EXPECT_EQ(ui.texts("[role=dialog] [data-format] > span:last-child > span:first-child"),
             (std::vector<std::string>{"PDF", "Markdown", "HTML", "Word (DOCX)"}));
-  EXPECT_TRUE(page.wait_until("const s = document.getElementById('export-modal-preset');"
-                        "return !!s && s.selectedOptions[0]?.textContent === 'Default';"));
+  EXPECT_TRUE(
+      page.wait_until("const s = document.getElementById('export-modal-preset');"
+                      "return !!s && s.selectedOptions[0]?.textContent === 'Default';"));
   ASSERT_TRUE(ui.click("document.querySelector('[data-format=html]')")) << ui.failure();
 
   // The native save dialog, found by its title; no window manager hands it
@@ -80,7 +81,8 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
 
   // Every embedded image is a PNG; the preset's header and footer strips
   // come with the steps' screenshots.
-  const std::regex embedded("<img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"( class=\"step-image\" alt=\"Step (\\d+)\")?");
+  const std::regex embedded(
+      "<img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"( class=\"step-image\" alt=\"Step (\\d+)\")?");
   std::vector<std::pair<std::string, RgbaImage>> step_images;
   int strips = 0;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), embedded); it != std::sregex_iterator(); ++it) {
@@ -122,8 +124,9 @@ TEST(ExportFlow, ANewPresetBecomesTheActiveOne) {
   ASSERT_TRUE(ui.click("having('main button', 'Create new preset')")) << ui.failure();
   ASSERT_TRUE(ui.shows("[role=dialog] h2", "New export preset"));
   ASSERT_TRUE(ui.click("having('[role=dialog] button', 'Save preset')")) << ui.failure();
-  EXPECT_TRUE(page.wait_until("return ![...document.querySelectorAll('[role=dialog] h2')]"
-                        ".some((h) => h.textContent.trim() === 'New export preset');"));
+  EXPECT_TRUE(
+      page.wait_until("return ![...document.querySelectorAll('[role=dialog] h2')]"
+                      ".some((h) => h.textContent.trim() === 'New export preset');"));
 
   // Only "New preset" is marked active, with its badge.
   EXPECT_TRUE(page.wait_until(R"(

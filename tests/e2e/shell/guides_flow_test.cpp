@@ -41,8 +41,10 @@ Texts stored_instructions(PageDriver& page, const std::string& guide) {
   for (const auto& step : steps.value) {
     const Json& edited = step["instruction_edited"];
     const Json& raw = step["instruction_raw"];
-    if (edited.is_string() && !edited.get<std::string>().empty()) texts.push_back(edited);
-    else texts.push_back(raw.is_string() ? raw.get<std::string>() : "");
+    if (edited.is_string() && !edited.get<std::string>().empty())
+      texts.push_back(edited);
+    else
+      texts.push_back(raw.is_string() ? raw.get<std::string>() : "");
   }
   return texts;
 }
@@ -58,7 +60,8 @@ TEST(GuidesFlow, CreatesAGuideAndEditsItsStepsThroughThePage) {
   ASSERT_TRUE(ui.click("button('New Guide')")) << ui.failure();
   ASSERT_NE(ui.element("dialog('Create New Guide')"), "");
   EXPECT_EQ(ui.value("field('Title', dialog('Create New Guide')).placeholder"), "e.g., Onboarding New Users");
-  ASSERT_TRUE(ui.type("field('Title', dialog('Create New Guide'))", std::string("Expense claims") + kEnter)) << ui.failure();
+  ASSERT_TRUE(ui.type("field('Title', dialog('Create New Guide'))", std::string("Expense claims") + kEnter))
+      << ui.failure();
   ASSERT_NE(ui.element("named('h1', 'Expense claims')"), "");
   EXPECT_EQ(ui.value("document.querySelector('main').dataset.screen"), "guide");
   EXPECT_TRUE(ui.shows("No steps recorded yet."));
@@ -105,13 +108,17 @@ TEST(GuidesFlow, CreatesAGuideAndEditsItsStepsThroughThePage) {
   ASSERT_TRUE(ui.type(step_handle("New step"), kSpace)) << ui.failure();
   ASSERT_TRUE(ui.wait_for(cards_are({recorded, "New step", "New information"})));
   EXPECT_EQ(ui.value(kCardBadges), Json(Texts{"1", "2", ""}));
-  ASSERT_TRUE(eventually([&] { return stored_instructions(page, guide) == Texts({recorded, "New step", "New information"}); }));
+  ASSERT_TRUE(eventually([&] {
+    return stored_instructions(page, guide) == Texts({recorded, "New step", "New information"});
+  }));
 
   // After a reload the guide opens again with the new order.
   page.driver().refresh();
   ASSERT_TRUE(ui.wait_for("!!document.querySelector('main')"));
   if (ui.value("document.querySelector('main').dataset.screen") != "guide") {
-    ASSERT_TRUE(ui.click("[...document.querySelectorAll('main tbody tr td span')].find((t) => t.innerText === 'Expense claims')")) << ui.failure();
+    ASSERT_TRUE(ui.click(
+        "[...document.querySelectorAll('main tbody tr td span')].find((t) => t.innerText === 'Expense claims')"))
+        << ui.failure();
   }
   ASSERT_TRUE(ui.wait_for(cards_are({recorded, "New step", "New information"})));
 

@@ -90,7 +90,8 @@ void mask_once(PageDriver& page, PageUi& ui, double x1, double y1, double x2, do
   ASSERT_TRUE(ui.hover(frame)) << ui.failure();
   ASSERT_TRUE(ui.click("button('PII Masking Tool', " + frame + ")")) << ui.failure();
   ASSERT_TRUE(ui.wait_for("!!document.querySelector('[data-testid=masking-surface]')"));
-  const Json size = ui.value("[" + frame + ".getBoundingClientRect().width, " + frame + ".getBoundingClientRect().height]");
+  const Json size =
+      ui.value("[" + frame + ".getBoundingClientRect().width, " + frame + ".getBoundingClientRect().height]");
   const double w = size[0].get<double>(), h = size[1].get<double>();
   const auto at = [](double fraction, double length) { return static_cast<int>((fraction - 0.5) * length); };
   page.driver().drag(ui.element(frame), at(x1, w), at(y1, h), at(x2, w), at(y2, h));
@@ -102,7 +103,8 @@ TEST(MaskingFlow, ASecondMaskKeepsTheFirst) {
   auto page = std::make_unique<PageDriver>(TESMORA_PATH);
   PageUi ui(page->driver());
   seed_guide(storage_of(*page), kGuideId, kTitle, {{"Open the payroll", kWidth, kHeight}});
-  const fs::path image = storage_of(*page) / "projects" / kGuideId / "images" / (kGuideId.substr(0, 24) + "000000000001.png");
+  const fs::path image =
+      storage_of(*page) / "projects" / kGuideId / "images" / (kGuideId.substr(0, 24) + "000000000001.png");
   ASSERT_TRUE(fs::is_regular_file(image));
   reload_with_guide(*page, kTitle);
 
@@ -131,7 +133,8 @@ TEST(MaskingFlow, ASecondMaskKeepsTheFirst) {
   ASSERT_TRUE(exported.resolved) << exported.error_message;
   int pictures = 0;
   for (const auto& entry : fs::directory_iterator(page->session().home() / "payroll_images")) {
-    if (entry.path().extension() != ".png" || entry.path().filename().string().find("step") == std::string::npos) continue;
+    if (entry.path().extension() != ".png" || entry.path().filename().string().find("step") == std::string::npos)
+      continue;
     ++pictures;
     EXPECT_EQ(masked_file(entry.path(), std::nullopt), (Masked{true, true})) << entry.path();
   }

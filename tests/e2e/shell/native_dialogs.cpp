@@ -21,7 +21,8 @@ std::shared_ptr<DesktopSession> still_session() {
 void answer_dialog(PageDriver& page, const std::string& title, const std::string& path, bool location_field) {
   GtkDialogDriver dialogs(page.session().display());
   std::optional<unsigned long> window;
-  ASSERT_TRUE(eventually([&] { return (window = dialogs.shown_window(title)).has_value(); })) << "no dialog titled " << title;
+  ASSERT_TRUE(eventually([&] { return (window = dialogs.shown_window(title)).has_value(); }))
+      << "no dialog titled " << title;
   ASSERT_TRUE(eventually([&] { return dialogs.focus(*window); }));
   if (!location_field) dialogs.press("Home");
   dialogs.type(path);

@@ -16,8 +16,8 @@ namespace tesmora::e2e {
 // How one page call ended.
 struct CallOutcome {
   bool resolved = false;
-  Json value;                 // when resolved
-  Json error;                 // when rejected: the rejection as the page saw it
+  Json value;                  // when resolved
+  Json error;                  // when rejected: the rejection as the page saw it
   bool error_is_text = false;  // rejected with a plain string
   std::string error_message;   // the text, or the Error's message
 };

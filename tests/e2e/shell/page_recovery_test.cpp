@@ -172,7 +172,8 @@ TEST(PageRecovery, AnIdlePageComesBackOnceAndASecondEndShowsTheFailureWindow) {
     if (shown.size() != 1) return false;
     auto size = desktop.geometry(shown.front().id);
     return size && size->width < 800;
-  })) << "no failure window alone: " << page.errors();
+  })) << "no failure window alone: "
+      << page.errors();
   EXPECT_NE(page.errors().find("Tesmora's window stopped twice within a minute (its web process crashed)."),
             std::string::npos)
       << page.errors();

@@ -27,10 +27,12 @@ struct Language {
   std::vector<std::string> absent;
 };
 
-const Language kDutch{"nl", "Nederlands", "Mijn Guides", "Instellingen", "Algemeen",
-                      {"My Guides", "Settings", "Language", "Theme", "System Default", "General"}};
-const Language kEnglish{"en", "English", "My Guides", "Settings", "General",
-                        {"Mijn Guides", "Instellingen", "Taal", "Thema", "Systeemstandaard", "Algemeen"}};
+const Language kDutch{"nl",          "Nederlands",
+                      "Mijn Guides", "Instellingen",
+                      "Algemeen",    {"My Guides", "Settings", "Language", "Theme", "System Default", "General"}};
+const Language kEnglish{"en",        "English",
+                        "My Guides", "Settings",
+                        "General",   {"Mijn Guides", "Instellingen", "Taal", "Thema", "Systeemstandaard", "Algemeen"}};
 
 // The settings screen in `language`, as the page and the core keep it.
 void expect_settings_in(PageDriver& page, PageUi& ui, const Language& language) {
@@ -46,7 +48,8 @@ void expect_settings_in(PageDriver& page, PageUi& ui, const Language& language) 
 
 void choose_language(PageUi& ui, const Language& language) {
   ASSERT_TRUE(ui.click("[...document.querySelectorAll('#settings-language option')].find((o) => o.textContent === " +
-                       js(language.option) + ")")) << ui.failure();
+                       js(language.option) + ")"))
+      << ui.failure();
 }
 
 TEST(PageStartup, StartsIntoTheDashboardFrameAndKeepsTheChosenLanguageAcrossStarts) {

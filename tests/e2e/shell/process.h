@@ -49,7 +49,9 @@ bool eventually(F ready, std::chrono::seconds limit = std::chrono::seconds(60)) 
   auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (ready()) return true;
-    struct timespec pause{0, 50'000'000};
+    struct timespec pause {
+      0, 50'000'000
+    };
     nanosleep(&pause, nullptr);
   }
   return ready();

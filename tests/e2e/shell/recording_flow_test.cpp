@@ -40,7 +40,8 @@ TEST(RecordingFlow, TheWidgetRunsTheRecordingWhileTheMainWindowIsHidden) {
   const unsigned long main_window = desktop.shown_windows(kMainTitle).front().id;
 
   ASSERT_TRUE(ui.click("button('New Guide')")) << ui.failure();
-  ASSERT_TRUE(ui.type("field('Title', dialog('Create New Guide'))", std::string("Printer set-up") + kEnter)) << ui.failure();
+  ASSERT_TRUE(ui.type("field('Title', dialog('Create New Guide'))", std::string("Printer set-up") + kEnter))
+      << ui.failure();
   ASSERT_NE(ui.element("named('h1', 'Printer set-up')"), "");
   auto guides = page.call("get_projects", {{"libraryId", "local"}});
   ASSERT_TRUE(guides.resolved && guides.value.size() == 1) << guides.error_message;
@@ -51,8 +52,9 @@ TEST(RecordingFlow, TheWidgetRunsTheRecordingWhileTheMainWindowIsHidden) {
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows(kMainTitle).empty(); }));
   const unsigned long widget_window = desktop.shown_windows(kWidgetTitle).front().id;
   // 240 x 60, ending 40 px inside the right and bottom edges of the 1920 x 1080 screen.
-  EXPECT_TRUE(eventually([&] { return desktop.geometry(widget_window) == Geometry{1640, 980, 240, 60}; }))
-      << desktop.geometry(widget_window).value_or(Geometry{});
+  EXPECT_TRUE(eventually([&] {
+    return desktop.geometry(widget_window) == Geometry{1640, 980, 240, 60};
+  })) << desktop.geometry(widget_window).value_or(Geometry{});
 
   ASSERT_TRUE(eventually([&] { return page.driver().window_handles().size() == 2; }));
   const std::string widget_handle = other_handle(page.driver(), main_handle);
@@ -60,9 +62,11 @@ TEST(RecordingFlow, TheWidgetRunsTheRecordingWhileTheMainWindowIsHidden) {
   PageUi widget(page.driver());
   ASSERT_TRUE(widget.wait_for("showsText('Recording')"));
   // The status reads whole in WebKit with the page's font, not cut to "RECORDI…".
-  EXPECT_TRUE(widget.wait_for("document.fonts.status === 'loaded' && [...document.querySelectorAll('[data-state] span')]"
-                              ".every((s) => s.scrollWidth <= s.clientWidth)"));
-  for (const char* name : {"Manual Capture", "Pause", "Stop"}) EXPECT_NE(widget.element(std::string("button(") + js(name) + ")"), "") << name;
+  EXPECT_TRUE(
+      widget.wait_for("document.fonts.status === 'loaded' && [...document.querySelectorAll('[data-state] span')]"
+                      ".every((s) => s.scrollWidth <= s.clientWidth)"));
+  for (const char* name : {"Manual Capture", "Pause", "Stop"})
+    EXPECT_NE(widget.element(std::string("button(") + js(name) + ")"), "") << name;
 
   ASSERT_TRUE(widget.click("button('Pause')")) << widget.failure();
   ASSERT_TRUE(widget.wait_for("showsText('Paused')"));
@@ -83,7 +87,9 @@ TEST(RecordingFlow, TheWidgetRunsTheRecordingWhileTheMainWindowIsHidden) {
   ASSERT_TRUE(widget.click("button('Manual Capture')")) << widget.failure();
   ASSERT_TRUE(eventually([&] { return stored_steps(page, guide) == 1; }));
   // It went from off to on and back to off.
-  EXPECT_TRUE(widget.wait_for("window.__flashes.join() === 'off,on' && document.querySelector('[data-flash]').dataset.flash === 'off'")) << widget.value("window.__flashes").dump();
+  EXPECT_TRUE(widget.wait_for(
+      "window.__flashes.join() === 'off,on' && document.querySelector('[data-flash]').dataset.flash === 'off'"))
+      << widget.value("window.__flashes").dump();
 
   // Closing the hidden main window is refused; the page asks, Cancel keeps recording.
   desktop.request_close(main_window);

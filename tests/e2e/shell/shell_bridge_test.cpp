@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "e2e/shell/page_driver.h"
@@ -64,9 +64,12 @@ TEST_F(ShellBridge, CommandsAnswerWithValuesOrErrorTexts) {
       {"plugin:window|close", Json::object(), "Command plugin:window|close not allowed by ACL"},
       {"plugin:updater|check", Json::object(), "Command plugin:updater|check not found"},
       {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
-      {"plugin:opener|open_url", {{"url", "https://example.com"}, {"with", "firefox"}},
+      {"plugin:opener|open_url",
+       {{"url", "https://example.com"}, {"with", "firefox"}},
        "Not allowed to open url https://example.com with firefox"},
-      {"plugin:window|set_always_on_top", {{"label", "main"}}, "Invalid argument value for command plugin:window|set_always_on_top"},
+      {"plugin:window|set_always_on_top",
+       {{"label", "main"}},
+       "Invalid argument value for command plugin:window|set_always_on_top"},
       {"plugin:window|show", {{"label", "nobody"}}, "Window not found: nobody"},
   };
   for (const auto& c : rejections) {
@@ -92,8 +95,8 @@ TEST_F(ShellBridge, AnswersLongAfterTheCallReachThePageOrNobody) {
     return true;)";
   ASSERT_EQ(page.driver().execute(hold, Json::array({"gone"})), true);
   page.eval("window.__before = true; location.reload(); return true;");
-  ASSERT_TRUE(page.wait_until(
-      "return document.readyState === 'complete' && !window.__before && !!window.__TESMORA__;"));
+  ASSERT_TRUE(
+      page.wait_until("return document.readyState === 'complete' && !window.__before && !!window.__TESMORA__;"));
   for (const char* key : {"kept-error", "kept-value"}) ASSERT_EQ(page.driver().execute(hold, Json::array({key})), true);
 
   std::this_thread::sleep_for(std::chrono::seconds(12));
@@ -159,9 +162,10 @@ TEST_F(ShellBridge, RoundsOfCallsOfEveryKindAreAllAnsweredRightly) {
     ASSERT_TRUE(page.call("answer_all_held").resolved);
 
     // Calls in flight while the page is loaded anew: their answers find no page.
-    page.eval("for (let i = 0; i < 60; i++) { window.__TESMORA__.invoke('answer_later', { value: i });"
-              "window.__TESMORA__.invoke('hold', { key: 'gone-' + i }); } window.__old = true; location.reload();"
-              "return true;");
+    page.eval(
+        "for (let i = 0; i < 60; i++) { window.__TESMORA__.invoke('answer_later', { value: i });"
+        "window.__TESMORA__.invoke('hold', { key: 'gone-' + i }); } window.__old = true; location.reload();"
+        "return true;");
     ASSERT_TRUE(page.wait_until("return document.readyState === 'complete' && !window.__old && !!window.__TESMORA__;"));
     ASSERT_TRUE(page.call("answer_all_held").resolved);
     collect("stress");
@@ -250,8 +254,9 @@ TEST_F(ShellBridge, WindowsByLabelFromThePageAndFromWorkers) {
   ASSERT_TRUE(eventually([&] { return desktop.shown_windows("Tesmora Recorder").size() == 1; }));
   // A window that cannot be resized keeps the size it was made with.
   auto widget = desktop.shown_windows("Tesmora Recorder").front();
-  EXPECT_TRUE(eventually([&] { return desktop.geometry(widget.id) == Geometry{1640, 980, 240, 60}; }))
-      << desktop.geometry(widget.id).value_or(Geometry{});
+  EXPECT_TRUE(eventually([&] {
+    return desktop.geometry(widget.id) == Geometry{1640, 980, 240, 60};
+  })) << desktop.geometry(widget.id).value_or(Geometry{});
 
   // Back in "main": hide and destroy the widget from a worker thread.
   for (const auto& handle : handles) {

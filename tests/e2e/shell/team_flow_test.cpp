@@ -46,8 +46,9 @@ std::string binary_with_machine_id(DesktopSession& session, const std::string& m
   const fs::path id_file = dir / "machine-id";
   std::ofstream(id_file) << machine_id << "\n";
   const fs::path script = dir / "tesmora";
-  std::ofstream(script) << "#!/bin/sh\nexec unshare -m sh -c 'mount --bind \"$1\" /etc/machine-id && shift && exec \"$@\"' sh "
-                        << id_file.string() << " " << TESMORA_PATH << " \"$@\"\n";
+  std::ofstream(script)
+      << "#!/bin/sh\nexec unshare -m sh -c 'mount --bind \"$1\" /etc/machine-id && shift && exec \"$@\"' sh "
+      << id_file.string() << " " << TESMORA_PATH << " \"$@\"\n";
   fs::permissions(script, fs::perms::owner_all);
   return script.string();
 }
@@ -65,7 +66,8 @@ Member start_member(const std::string& machine_id, const std::string& name, cons
   member.session = still_session();
   member.page = std::make_unique<PageDriver>(binary_with_machine_id(*member.session, machine_id), member.session);
   member.ui = std::make_unique<PageUi>(member.page->driver());
-  for (const auto& [key, path] : {std::pair{"connectivity_check_url", "/check"}, std::pair{"connectivity_trace_url", "/trace"}}) {
+  for (const auto& [key, path] :
+       {std::pair{"connectivity_check_url", "/check"}, std::pair{"connectivity_trace_url", "/trace"}}) {
     auto set = member.page->call("set_setting", {{"key", key}, {"value", probe.url(path)}});
     EXPECT_TRUE(set.resolved) << set.error_message;
   }
@@ -83,7 +85,8 @@ void add_team_library(Member& member, const fs::path& folder) {
   ASSERT_TRUE(ui.click("button('Pick the shared folder...', dialog('Connect to a Team Library'))")) << ui.failure();
   answer_dialog(*member.page, "Pick the shared folder...", folder.string(), true);
   ASSERT_TRUE(ui.click("button('Confirm', dialog('Connect to a Team Library'))")) << ui.failure();
-  ASSERT_TRUE(ui.wait_for("having('[data-testid=team-library-card] p', " + js(folder.string()) + ") !== null")) << member.page->eval("return document.body.innerText;").dump();
+  ASSERT_TRUE(ui.wait_for("having('[data-testid=team-library-card] p', " + js(folder.string()) + ") !== null"))
+      << member.page->eval("return document.body.innerText;").dump();
   ASSERT_TRUE(ui.click("having('aside button', 'My Guides')")) << ui.failure();
 }
 
@@ -92,7 +95,9 @@ std::string shared_row(const std::string& title) {
 }
 
 // The row's title cell, where a click opens the guide.
-std::string shared_title_cell(const std::string& title) { return shared_row(title) + ".querySelector('td:nth-child(2)')"; }
+std::string shared_title_cell(const std::string& title) {
+  return shared_row(title) + ".querySelector('td:nth-child(2)')";
+}
 
 bool can_mount_namespaces() { return ::geteuid() == 0 && std::system("unshare -m true 2>/dev/null") == 0; }
 
@@ -102,7 +107,9 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   const fs::path team = team_dir.path() / "Finance";
   fs::create_directories(team);
 
-  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
+    return test::HttpResponse{204, "No Content", {}, ""};
+  });
   Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
   Member b = start_member("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "Bram", probe);
   seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
@@ -130,9 +137,9 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   ASSERT_NO_FATAL_FAILURE(publish(kEarlierTitle));
   ASSERT_TRUE(ub.click("having('main [role=tab]', 'Shared Guides')")) << ub.failure();
   ASSERT_TRUE(ub.wait_for(shared_row(kEarlierTitle) + " !== null")) << "B does not list the team folder";
-  const int announced = std::stoi(
-      b.page->eval("return document.querySelector('[data-testid=notification-badge]')?.textContent ?? '0';")
-          .get<std::string>());
+  const int announced =
+      std::stoi(b.page->eval("return document.querySelector('[data-testid=notification-badge]')?.textContent ?? '0';")
+                    .get<std::string>());
   const auto badge = [&](int more) { return std::to_string(announced + more); };
 
   ASSERT_NO_FATAL_FAILURE(publish(kTitle));
@@ -150,14 +157,16 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   ASSERT_TRUE(ua.wait_for("having('main header p', 'Team Auto-sync', 'prefix') !== null"))
       << "A never got the edit lock: " << a.page->eval("return document.body.innerText;").dump() << "\n"
       << a.page->call("get_collaboration_settings").value.dump();
-  ASSERT_TRUE(ub.wait_for("!!" + shared_row(kTitle) + "?.querySelector('[title^=\"Locked by\"]')")) << "B does not see A's lock";
+  ASSERT_TRUE(ub.wait_for("!!" + shared_row(kTitle) + "?.querySelector('[title^=\"Locked by\"]')"))
+      << "B does not see A's lock";
   ASSERT_TRUE(ub.click(shared_title_cell(kTitle))) << ub.failure();
   EXPECT_TRUE(ub.shows("Locked by Ann")) << "B was not told who holds the lock";
   EXPECT_TRUE(ub.wait_for("document.querySelector('main').dataset.screen === 'dashboard'"));
 
   // A edits the step's text and leaves: the guide is published again.
   ASSERT_TRUE(ua.click("having('main article h3', 'Open the report')")) << ua.failure();
-  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')", std::string("Open the quarterly report") + kEnter))
+  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')",
+                      std::string("Open the quarterly report") + kEnter))
       << ua.failure();
   ASSERT_TRUE(ua.shows("main article h3", "Open the quarterly report"));
 
@@ -195,7 +204,9 @@ TEST(TeamFlow, AReleaseThatFailsLateIsPublishedOnceTheFolderIsBack) {
   test::TempDir team_dir;
   const fs::path team = team_dir.path() / "Finance";
   fs::create_directories(team);
-  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
+    return test::HttpResponse{204, "No Content", {}, ""};
+  });
   Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
   seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
   reload_with_guide(*a.page, kTitle);
@@ -210,7 +221,8 @@ TEST(TeamFlow, AReleaseThatFailsLateIsPublishedOnceTheFolderIsBack) {
   ASSERT_TRUE(ua.click(shared_title_cell(kTitle))) << ua.failure();
   ASSERT_TRUE(ua.wait_for("having('main header p', 'Team Auto-sync', 'prefix') !== null"));
   ASSERT_TRUE(ua.click("having('main article h3', 'Open the report')")) << ua.failure();
-  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')", std::string("Open the quarterly report") + kEnter))
+  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')",
+                      std::string("Open the quarterly report") + kEnter))
       << ua.failure();
   ASSERT_TRUE(ua.shows("main article h3", "Open the quarterly report"));
 
@@ -234,7 +246,8 @@ TEST(TeamFlow, AReleaseThatFailsLateIsPublishedOnceTheFolderIsBack) {
   ASSERT_TRUE(ua.wait_for("document.querySelector('main').dataset.screen === 'dashboard'"));
   // Meanwhile the user goes on working in the window.
   ASSERT_TRUE(ua.click("having('main [role=tab]', 'My Guides')")) << ua.failure();
-  ASSERT_TRUE(eventually([&] { return a.page->eval("return window.__releases.length;") == 1; }, std::chrono::seconds(120)))
+  ASSERT_TRUE(
+      eventually([&] { return a.page->eval("return window.__releases.length;") == 1; }, std::chrono::seconds(120)))
       << a.page->errors();
   const Json answer = a.page->eval("return window.__releases[0];");
   EXPECT_NE(answer, "ok") << "the folder was gone, so the release cannot have published";
@@ -250,7 +263,8 @@ TEST(TeamFlow, AReleaseThatFailsLateIsPublishedOnceTheFolderIsBack) {
   ASSERT_TRUE(ua.wait_for("!!" + badge)) << "the waiting edit is not shown";
   fs::rename(team_dir.path() / "Finance-away", team);
   ASSERT_TRUE(ua.wait_for(shared_row(kTitle) + " !== null && !" + badge)) << "the edit was not published";
-  EXPECT_NE(read_all(team / "projects" / kGuideId / "project.json").find("Open the quarterly report"), std::string::npos);
+  EXPECT_NE(read_all(team / "projects" / kGuideId / "project.json").find("Open the quarterly report"),
+            std::string::npos);
 }
 
 // A's lock runs out while A edits, and B publishes a newer version first:
@@ -263,7 +277,9 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   test::TempDir team_dir;
   const fs::path team = team_dir.path() / "Finance";
   fs::create_directories(team);
-  test::LoopbackHttpServer probe([](const test::HttpRequest&) { return test::HttpResponse{204, "No Content", {}, ""}; });
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
+    return test::HttpResponse{204, "No Content", {}, ""};
+  });
   Member a = start_member("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Ann", probe);
   Member b = start_member("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "Bram", probe);
   seed_guide(storage_of(*a.page), kGuideId, kTitle, {{"Open the report", 320, 200}});
@@ -283,7 +299,8 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   ASSERT_TRUE(ua.click(shared_title_cell(kTitle))) << ua.failure();
   ASSERT_TRUE(ua.wait_for("having('main header p', 'Team Auto-sync', 'prefix') !== null"));
   ASSERT_TRUE(ua.click("having('main article h3', 'Open the report')")) << ua.failure();
-  ASSERT_TRUE(ua.type("document.querySelector('main article input[type=text]')", std::string("Open Ann's report") + kEnter))
+  ASSERT_TRUE(
+      ua.type("document.querySelector('main article input[type=text]')", std::string("Open Ann's report") + kEnter))
       << ua.failure();
   ASSERT_TRUE(ua.shows("main article h3", "Open Ann's report"));
 
@@ -299,8 +316,9 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   ASSERT_TRUE(collaboration::write_edit_lock(team, kGuideId, *lock).ok());
   auto took = b.page->call("acquire_edit_lock", {{"libraryId", library}, {"projectId", kGuideId}});
   ASSERT_TRUE(took.resolved && took.value == true) << took.error_message << took.value.dump();
-  auto edited = b.page->call("update_step_instruction",
-                             {{"id", step}, {"projectId", kGuideId}, {"instruction", "Open Bram's report"}, {"libraryId", library}});
+  auto edited = b.page->call(
+      "update_step_instruction",
+      {{"id", step}, {"projectId", kGuideId}, {"instruction", "Open Bram's report"}, {"libraryId", library}});
   ASSERT_TRUE(edited.resolved) << edited.error_message;
   auto released = b.page->call("release_edit_lock", {{"libraryId", library}, {"projectId", kGuideId}});
   ASSERT_TRUE(released.resolved) << released.error_message;
@@ -338,10 +356,13 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   const std::string text = guide_data(arriving, "Arriving guide");
   fs::create_directories(team / "projects" / arriving);
   std::ofstream(team / "projects" / arriving / "project.json", std::ios::binary) << text.substr(0, text.size() / 2);
-  ASSERT_TRUE(collaboration::write_project_file(team, marker, collaboration::parse_project_file(guide_data(marker, "Marker")).value()).ok());
+  ASSERT_TRUE(collaboration::write_project_file(team, marker,
+                                                collaboration::parse_project_file(guide_data(marker, "Marker")).value())
+                  .ok());
   ASSERT_TRUE(ub.wait_for(shared_row("Marker") + " !== null")) << "B does not list the marker";
   EXPECT_EQ(ub.value(shared_row("Arriving guide") + " === null"), true) << "a half file shows a guide";
-  std::ofstream(team / "projects" / arriving / "project.json", std::ios::binary | std::ios::app) << text.substr(text.size() / 2);
+  std::ofstream(team / "projects" / arriving / "project.json", std::ios::binary | std::ios::app)
+      << text.substr(text.size() / 2);
   EXPECT_TRUE(ub.wait_for(shared_row("Arriving guide") + " !== null")) << "the whole file does not show the guide";
 }
 

@@ -98,7 +98,8 @@ TEST(TesmoraWindow, ClosingTheMainWindowEndsTheProgram) {
     return windows.size() == 1;
   })) << program.errors();
   // The data folder exists once start-up has run.
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(session.data_home() / "com.tesmora.desktop" / "storage"); }));
+  ASSERT_TRUE(
+      eventually([&] { return std::filesystem::exists(session.data_home() / "com.tesmora.desktop" / "storage"); }));
 
   desktop.request_close(windows.front().id);
   EXPECT_EQ(program.wait(), 0) << program.errors();
@@ -120,7 +121,8 @@ TEST(TesmoraWindow, ARestartRequestStartsTheProgramAnewInItsPlace) {
   auto starts = [&] {
     const std::string errors = program.errors();
     int count = 0;
-    for (auto at = errors.find("fixture: started"); at != std::string::npos; at = errors.find("fixture: started", at + 1))
+    for (auto at = errors.find("fixture: started"); at != std::string::npos;
+         at = errors.find("fixture: started", at + 1))
       ++count;
     return count;
   };
@@ -204,7 +206,8 @@ TEST(TesmoraWindow, AFailedStartShowsItsLineAndEndsWithCode101WhenClosed) {
     if (shown.size() != 1) return false;
     auto size = desktop.geometry(shown.front().id);
     return size && size->width < 800;
-  })) << "no message window alone: " << program.errors();
+  })) << "no message window alone: "
+      << program.errors();
   EXPECT_NE(program.errors().find("Failed to setup app: Cannot create folder " +
                                   (session.home() / "not-a-folder" / "com.tesmora.desktop").string()),
             std::string::npos)

@@ -50,8 +50,8 @@ Json recorded_progress_lines(const fs::path& storage) {
   Json lines = Json::array();
   if (sqlite3_open_v2((storage / "tesmora.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'e2e_progress_lines'", -1, &statement, nullptr) ==
-            SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'e2e_progress_lines'", -1, &statement,
+                           nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW) {
       lines = Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     }
@@ -85,11 +85,12 @@ TEST(UpdateFlow, OffersTheReleaseAndInstallsItOverTheInstallation) {
       [&](const test::HttpRequest& request) {
         test::HttpResponse response;
         if (request.target == "/downloads/latest.json") {
-          Json manifest = {{"version", "9.9.9"},
-                           {"pub_date", "2026-12-01T09:30:00Z"},
-                           {"platforms",
-                            {{"linux-x86_64",
-                              {{"url", server->url("/tesmora-9.9.9.tar.gz")}, {"signature", base64_encode(signature)}}}}}};
+          Json manifest = {
+              {"version", "9.9.9"},
+              {"pub_date", "2026-12-01T09:30:00Z"},
+              {"platforms",
+               {{"linux-x86_64",
+                 {{"url", server->url("/tesmora-9.9.9.tar.gz")}, {"signature", base64_encode(signature)}}}}}};
           response.body = manifest.dump();
         } else if (request.target == "/tesmora-9.9.9.tar.gz") {
           response.body = package_bytes;
@@ -108,7 +109,8 @@ TEST(UpdateFlow, OffersTheReleaseAndInstallsItOverTheInstallation) {
       << Json{{"endpoint", server->url("/downloads/latest.json")}, {"publicKey", key.public_key_base64}}.dump();
   auto page = std::make_unique<PageDriver>((install / "bin" / "tesmora").string());
   PageUi ui(page->driver());
-  ASSERT_TRUE(page->call("set_setting", {{"key", "updater_endpoint"}, {"value", server->url("/downloads/latest.json")}}).resolved);
+  ASSERT_TRUE(page->call("set_setting", {{"key", "updater_endpoint"}, {"value", server->url("/downloads/latest.json")}})
+                  .resolved);
   page->eval("setTimeout(() => location.reload(), 0); return null;");
 
   // Offered in the corner, in the notification list and in the sidebar.
@@ -128,7 +130,8 @@ TEST(UpdateFlow, OffersTheReleaseAndInstallsItOverTheInstallation) {
   ASSERT_TRUE(page->eval(kRecordProgressLines) == Json(true));
   ASSERT_TRUE(ui.click("button('Install now', document.querySelector('[data-testid=update-prompt]'))")) << ui.failure();
   // Halfway through the package, held there by the server.
-  ASSERT_TRUE(ui.wait_for("/^Downloading… (4[0-9]|50)%$/.test(document.querySelector('[data-testid=update-progress]')?.textContent)"))
+  ASSERT_TRUE(ui.wait_for(
+      "/^Downloading… (4[0-9]|50)%$/.test(document.querySelector('[data-testid=update-progress]')?.textContent)"))
       << page->errors();
   EXPECT_TRUE(ui.shows("[data-testid=update-prompt] button", "Installing…"));
   EXPECT_EQ(read_all(install / "share" / "tesmora" / "installation"), "Tesmora 1.0.0\n") << "nothing installed yet";
@@ -136,17 +139,20 @@ TEST(UpdateFlow, OffersTheReleaseAndInstallsItOverTheInstallation) {
 
   // The program starts again, in place, from the new files: its window and
   // the page the driver held go first.
-  ASSERT_TRUE(eventually([&] {
-    try {
-      return page->eval("return document.title;").is_null();
-    } catch (...) {
-      return true;
-    }
-  }, std::chrono::seconds(300))) << "the window did not close after the install";
+  ASSERT_TRUE(eventually(
+      [&] {
+        try {
+          return page->eval("return document.title;").is_null();
+        } catch (...) {
+          return true;
+        }
+      },
+      std::chrono::seconds(300)))
+      << "the window did not close after the install";
   ASSERT_TRUE(eventually([&] {
     const auto now = desktop.shown_windows("Tesmora");
-    return now.size() == 1 && now[0].pid == program && fs::read_symlink("/proc/" + std::to_string(program) + "/exe") ==
-                                                            install / "bin" / "tesmora";
+    return now.size() == 1 && now[0].pid == program &&
+           fs::read_symlink("/proc/" + std::to_string(program) + "/exe") == install / "bin" / "tesmora";
   })) << "the program did not start again from the installation";
   EXPECT_EQ(read_all(install / "share" / "tesmora" / "installation"), "Tesmora 9.9.9\n");
   for (const auto& entry : fs::directory_iterator(install.parent_path())) {

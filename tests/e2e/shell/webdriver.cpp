@@ -30,12 +30,14 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 
 // A move of the mouse to (x, y) from the element's middle.
 Json pointer_move(const std::string& element, int x, int y, int duration) {
-  return Json{{"type", "pointerMove"}, {"duration", duration}, {"origin", {{kWebElementKey, element}}}, {"x", x}, {"y", y}};
+  return Json{
+      {"type", "pointerMove"}, {"duration", duration}, {"origin", {{kWebElementKey, element}}}, {"x", x}, {"y", y}};
 }
 
 // The body of an actions command: the mouse doing `steps`.
 Json mouse_actions(Json steps) {
-  Json pointer = {{"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", std::move(steps)}};
+  Json pointer = {
+      {"type", "pointer"}, {"id", "mouse"}, {"parameters", {{"pointerType", "mouse"}}}, {"actions", std::move(steps)}};
   return {{"actions", Json::array({pointer})}};
 }
 
@@ -63,8 +65,8 @@ Json http_json(const char* method, const std::string& url, const Json& body) {
 WebDriverService::WebDriverService(const Environment& env) {
   int port = free_port();
   url_ = "http://127.0.0.1:" + std::to_string(port);
-  driver_ = std::make_unique<Process>(std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)},
-                                      env);
+  driver_ =
+      std::make_unique<Process>(std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port)}, env);
   bool ready = eventually([this] {
     Json status = http_json("GET", url_ + "/status", nullptr);
     return status.is_object() && status["value"].value("ready", false);
@@ -96,7 +98,8 @@ void WebDriverSession::end() {
 }
 
 Json WebDriverSession::command(const char* method, const std::string& path, const Json& body) {
-  Json answer = http_json(method, base_ + path, body.is_null() && std::string(method) == "POST" ? Json::object() : body);
+  Json answer =
+      http_json(method, base_ + path, body.is_null() && std::string(method) == "POST" ? Json::object() : body);
   last_error_.reset();
   if (!answer.is_object()) {
     last_error_ = WebDriverError{"no answer", ""};
@@ -154,9 +157,11 @@ void WebDriverSession::hover(const std::string& element) {
 
 void WebDriverSession::drag(const std::string& element, int x1, int y1, int x2, int y2) {
   command("POST", "/actions",
-          mouse_actions(Json::array({pointer_move(element, x1, y1, 0), {{"type", "pointerDown"}, {"button", 0}},
+          mouse_actions(Json::array({pointer_move(element, x1, y1, 0),
+                                     {{"type", "pointerDown"}, {"button", 0}},
                                      pointer_move(element, (x1 + x2) / 2, (y1 + y2) / 2, 50),
-                                     pointer_move(element, x2, y2, 50), {{"type", "pointerUp"}, {"button", 0}}})));
+                                     pointer_move(element, x2, y2, 50),
+                                     {{"type", "pointerUp"}, {"button", 0}}})));
 }
 
 void WebDriverSession::refresh() { command("POST", "/refresh"); }

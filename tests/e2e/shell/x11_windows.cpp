@@ -96,9 +96,7 @@ X11Desktop::~X11Desktop() {
   XCloseDisplay(as_display(display_));
 }
 
-std::vector<TopLevel> X11Desktop::shown_windows(const std::string& title) {
-  return shown_top_levels(display_, title);
-}
+std::vector<TopLevel> X11Desktop::shown_windows(const std::string& title) { return shown_top_levels(display_, title); }
 
 std::optional<Geometry> X11Desktop::geometry(unsigned long window) {
   Display* display = as_display(display_);

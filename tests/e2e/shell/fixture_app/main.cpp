@@ -62,7 +62,8 @@ Json answer_dialog(const std::string& path) {
     out["modal"] = static_cast<bool>(gtk_window_get_modal(dialog));
     out["filters"] = Json::array();
     GSList* filters = gtk_file_chooser_list_filters(chooser);
-    for (GSList* f = filters; f; f = f->next) out["filters"].push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+    for (GSList* f = filters; f; f = f->next)
+      out["filters"].push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
     g_slist_free(filters);
     if (path.empty()) {
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
@@ -148,8 +149,10 @@ class ScriptedHandlers : public platform::ShellHandlers {
       std::thread([held = std::move(held)]() mutable {
         bool ok = true;
         for (auto& [key, answer] : held) {
-          if (ok) answer->resolve(key);
-          else answer->reject("failed: " + key);
+          if (ok)
+            answer->resolve(key);
+          else
+            answer->reject("failed: " + key);
           ok = !ok;
         }
         held.clear();
@@ -177,8 +180,10 @@ class ScriptedHandlers : public platform::ShellHandlers {
       if (!held) return reply->reject("nothing held under that key");
       // Answered from a worker, which also drops the last reference there.
       std::thread([held = std::move(held), args]() mutable {
-        if (args.value("ok", false)) held->resolve(args.value("value", Json()));
-        else held->reject(args.value("message", ""));
+        if (args.value("ok", false))
+          held->resolve(args.value("value", Json()));
+        else
+          held->reject(args.value("message", ""));
         held.reset();
       }).detach();
       return reply->resolve(nullptr);
