@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git ca-certificates
+  # the C++ style check (.clang-format)
+  clang-format
   # core libraries
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
   libsodium-dev libtbb-dev libzip-dev libspng-dev libturbojpeg0-dev
