@@ -24,8 +24,8 @@ function Guide() {
   const [steps, setSteps] = useState<ViewerStep[]>([]);
   useEffect(() => {
     void (async () => {
-      setRoot(await invoke<string>("get_storage_path_for_id", { libraryId: "local" }));
-      setSteps(await invoke<ViewerStep[]>("get_steps", { projectId: guide, libraryId: "local" }));
+      setRoot(await invoke("get_storage_path_for_id", { libraryId: "local" }));
+      setSteps(await invoke("get_steps", { projectId: guide, libraryId: "local" }));
     })();
   }, []);
   if (root === null) return null;

@@ -6,6 +6,7 @@ import { CoreError } from "./testing/simulatedCore";
 describe("invoke", () => {
   it("sends the name and arguments and resolves with the answer", async () => {
     const core = startSimulatedCore().on("get_storage_path", () => "/data/storage");
+    // @ts-expect-error the bridge hands on whatever it is given; the command map guards the callers
     await expect(invoke("get_storage_path", { libraryId: "local" })).resolves.toBe("/data/storage");
     expect(core.calls).toEqual([{ cmd: "get_storage_path", args: { libraryId: "local" } }]);
   });
@@ -24,6 +25,7 @@ describe("invoke", () => {
   it("turns a bridge that throws into a rejection", async () => {
     const broken = { invoke: () => { throw new Error("bridge broke"); } } as unknown as TesmoraBridge;
     setBridgeForTests(broken);
+    // @ts-expect-error the bridge hands on whatever it is given; the command map guards the callers
     await expect(invoke("get_setting")).rejects.toThrow("bridge broke");
   });
 });

@@ -2,6 +2,8 @@
 // window.__TESMORA__ into every page of its own scheme; tests put a simulated
 // core in its place through setBridgeForTests().
 
+import type { ArgsParameter, CommandName, CommandResult } from "./commands";
+
 export type EventHandler = (payload: unknown) => void;
 
 export interface TesmoraBridge {
@@ -35,11 +37,11 @@ function currentBridge(): TesmoraBridge | undefined {
 
 // Resolves with the command's JSON value; rejects with the core's error text
 // (a string) or, when the shell is not there at all, with the marker.
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<C extends CommandName>(cmd: C, ...[args]: ArgsParameter<C>): Promise<CommandResult<C>> {
   const bridge = currentBridge();
   if (!bridge) return Promise.reject(new Error(CONNECTION_LOST));
   try {
-    return bridge.invoke(cmd, args) as Promise<T>;
+    return bridge.invoke(cmd, (args ?? {}) as Record<string, unknown>) as Promise<CommandResult<C>>;
   } catch (error) {
     return Promise.reject(error);
   }

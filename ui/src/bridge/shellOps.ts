@@ -3,12 +3,12 @@
 import { invoke } from "./bridge";
 
 export function appVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version");
+  return invoke("plugin:app|version");
 }
 
 // Opens a web address in the system's default browser.
 export function openUrl(url: string): Promise<void> {
-  return invoke<void>("plugin:opener|open_url", { url });
+  return invoke("plugin:opener|open_url", { url }).then(() => undefined);
 }
 
 export interface DialogFilter {
@@ -18,17 +18,17 @@ export interface DialogFilter {
 
 // The native save dialog; resolves with the chosen path or null.
 export function saveFileDialog(options: { title: string; defaultPath: string; filters: DialogFilter[] }): Promise<string | null> {
-  return invoke<string | null>("plugin:dialog|save", { options });
+  return invoke("plugin:dialog|save", { options });
 }
 
 // The native open dialog for one file; resolves with its path or null.
 export async function openFileDialog(options: { filters: DialogFilter[] }): Promise<string | null> {
-  const chosen = await invoke<string | string[] | null>("plugin:dialog|open", { options: { ...options, multiple: false, directory: false } });
+  const chosen = await invoke("plugin:dialog|open", { options: { ...options, multiple: false, directory: false } });
   return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
 }
 
 // The native folder picker; resolves with the chosen folder or null.
 export async function pickFolderDialog(options: { title?: string } = {}): Promise<string | null> {
-  const chosen = await invoke<string | string[] | null>("plugin:dialog|open", { options: { ...options, multiple: false, directory: true } });
+  const chosen = await invoke("plugin:dialog|open", { options: { ...options, multiple: false, directory: true } });
   return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
 }

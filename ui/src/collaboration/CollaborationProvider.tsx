@@ -149,7 +149,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
 
   const loadAvailability = useCallback(async (libraryId: string) => {
     try {
-      const answer = await invoke<unknown>("get_shared_guide_availability", { libraryId });
+      const answer = await invoke("get_shared_guide_availability", { libraryId });
       if (!Array.isArray(answer) || !mounted.current) return;
       const text = JSON.stringify(answer);
       if (shownAvailability.current.get(libraryId) === text) return;
@@ -165,7 +165,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
   const refresh = useCallback(async () => {
     let settings: CollaborationSettings;
     try {
-      settings = await invoke<CollaborationSettings>("get_collaboration_settings");
+      settings = await invoke("get_collaboration_settings");
     } catch (error) {
       console.error("Failed to load collaboration settings:", error);
       return;
@@ -189,7 +189,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
     const lists = new Map<string, Project[]>();
     for (const library of registered) {
       try {
-        const list = await invoke<Project[]>("get_projects", { libraryId: library.id });
+        const list = await invoke("get_projects", { libraryId: library.id });
         await loadAvailability(library.id);
         lists.set(library.id, Array.isArray(list) ? list : []);
       } catch (error) {
@@ -227,7 +227,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
     (libraryId: string, notify = true) =>
       queued(refreshQueues.current, libraryId, async () => {
         try {
-          const list = await invoke<Project[]>("get_projects", { libraryId });
+          const list = await invoke("get_projects", { libraryId });
           await loadAvailability(libraryId);
           if (!mounted.current) return;
           const next = Array.isArray(list) ? list : [];
@@ -318,7 +318,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
 
   const setDisplayName = async (name: string) => {
     try {
-      const stored = await invoke<string>("set_collaboration_display_name", { name });
+      const stored = await invoke("set_collaboration_display_name", { name });
       if (mounted.current && typeof stored === "string") setDisplayNameState(stored);
     } catch (error) {
       console.error("Failed to update display name:", error);
@@ -329,7 +329,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
   const requestLock = (libraryId: string, guideId: string) =>
     queued<LockAnswer>(acquireQueues.current, `${libraryId}:${guideId}`, async () => {
       try {
-        const granted = await invoke<boolean>("acquire_edit_lock", { libraryId, projectId: guideId });
+        const granted = await invoke("acquire_edit_lock", { libraryId, projectId: guideId });
         return granted === true ? { status: "granted" } : { status: "refused" };
       } catch (error) {
         console.error("Failed to acquire lock:", error);
@@ -351,7 +351,7 @@ export function CollaborationProvider({ children }: { children: ReactNode }) {
     refresh,
     isSharedGuideCloudReady: (libraryId, guideId) => availability[libraryId]?.[guideId]?.available === true,
     getSharedGuideAvailability: (libraryId, guideId) => availability[libraryId]?.[guideId],
-    checkTeamLibraryFolder: (libraryId) => invoke<TeamFolderStatus>("check_team_library_folder", { libraryId }),
+    checkTeamLibraryFolder: (libraryId) => invoke("check_team_library_folder", { libraryId }),
     noteOwnChange,
     moveToLibrary: async (libraryId, guideId, options = {}) => {
       noteOwnChange(libraryId, guideId);

@@ -3,6 +3,7 @@
 // its progress in the overlay.
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
+import type { CommandArgs } from "../bridge/commands";
 import { pickFolderDialog } from "../bridge/shellOps";
 import type { ExportFormat } from "../export/exportFormats";
 import { heldBelowOne } from "../export/overlayState";
@@ -12,7 +13,6 @@ import { buildInstructionOverrides } from "../instructions/buildInstructionOverr
 import type { Translate } from "../instructions/localizeInstruction";
 import { describeError, errorText } from "../ipc/errorText";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
-import type { Step } from "../records/step";
 import { useToast } from "../toasts/ToastProvider";
 import { bulkExportBatches, type BulkBatch } from "./bulkExportBatches";
 import type { ForeignLockOf } from "./foreignLock";
@@ -35,9 +35,9 @@ export function useBulkExport({ tab, selectedKeys, lockOf }: BulkExportInput): B
 
   // One request of the export; its progress fills its share of the overlay.
   const exportBatch = async (batch: BulkBatch, format: ExportFormat, outputDir: string, brandingPreset: unknown) => {
-    const stepsArgs: Record<string, unknown> = { projectIds: batch.projectIds };
+    const stepsArgs: CommandArgs<"get_steps_for_project_ids"> = { projectIds: batch.projectIds };
     if (batch.libraryIdsByProject) stepsArgs.libraryIdsByProject = batch.libraryIdsByProject;
-    const stepsById = await invokeWithRetry(() => invoke<Record<string, Step[]>>("get_steps_for_project_ids", stepsArgs));
+    const stepsById = await invokeWithRetry(() => invoke("get_steps_for_project_ids", stepsArgs));
     const instructionOverridesByProject: Record<string, Record<string, string>> = {};
     for (const id of batch.projectIds) {
       const steps = stepsById?.[id];

@@ -60,7 +60,7 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
     }
     createPending.current = true;
     try {
-      const guide = await invokeWithRetry(() => invoke<Project>("create_project", { ...storedDetails(newDetails), libraryId: "local" }));
+      const guide = await invokeWithRetry(() => invoke("create_project", { ...storedDetails(newDetails), libraryId: "local" }));
       local.setGuides((guides) => [guide, ...guides]);
       setCreating(false);
       setNewDetails(NO_DETAILS);
@@ -184,7 +184,7 @@ export function useGuideActions({ tab, local, lockOf, selection, setSelection, r
 // After a failed bulk delete: one more listing, whose own failure keeps the list.
 async function reloadOnce(local: LocalGuides): Promise<void> {
   try {
-    const list = await invokeWithRetry(() => invoke<Project[]>("get_projects", { libraryId: "local" }));
+    const list = await invokeWithRetry(() => invoke("get_projects", { libraryId: "local" }));
     if (Array.isArray(list)) local.setGuides(() => list);
   } catch {
     // The list on screen stays as it was.

@@ -35,7 +35,7 @@ export function useLocalGuides(): LocalGuides {
     setFetchFailed(false);
     for (let attempt = 1; alive.current; attempt++) {
       try {
-        const list = await invokeWithRetry(() => invoke<Project[]>("get_projects", { libraryId: "local" }));
+        const list = await invokeWithRetry(() => invoke("get_projects", { libraryId: "local" }));
         setGuideList(Array.isArray(list) ? list : []);
         setFetchFailed(false);
         break;

@@ -52,9 +52,9 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
     // A reload of a guide with steps keeps the editor on screen.
     if (shown.current.length === 0) setLoading(true);
     try {
-      const root = await invokeWithRetry(() => invoke<string>("get_storage_path_for_id", { libraryId }));
+      const root = await invokeWithRetry(() => invoke("get_storage_path_for_id", { libraryId }));
       setStorageRoot(typeof root === "string" ? root : "");
-      const list = await invokeWithRetry(() => invoke<Step[]>("get_steps", { projectId: guideId, libraryId }));
+      const list = await invokeWithRetry(() => invoke("get_steps", { projectId: guideId, libraryId }));
       showAndSave(Array.isArray(list) ? list : []);
     } catch (error) {
       console.error("Failed to fetch timeline data:", error);
@@ -97,7 +97,7 @@ export function useGuideSteps(guideId: string, libraryId: string): GuideSteps {
       const actionType = kind === "Information" ? "information" : "step";
       try {
         const step = await invokeWithRetry(() =>
-          invoke<Step>("insert_empty_step", { projectId: guideId, orderIndex, actionType, libraryId }),
+          invoke("insert_empty_step", { projectId: guideId, orderIndex, actionType, libraryId }),
         );
         // Shown at once where the core put it; the reload that follows only
         // confirms the list, so nothing moves when it ends.

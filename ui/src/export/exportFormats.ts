@@ -1,4 +1,6 @@
 // The four output formats of an export, in the order the dialog lists them.
+import type { CommandName } from "../bridge/commands";
+
 export type ExportFormat = "pdf" | "markdown" | "html" | "docx";
 
 export interface ExportFormatInfo {
@@ -18,12 +20,12 @@ export const exportFormats: readonly ExportFormatInfo[] = [
   { format: "docx", nameKey: "exportModal.wordName", descriptionKey: "exportModal.wordDesc", extension: "docx", filterKey: "timeline.wordFilter", sendsLocale: false },
 ];
 
-export const exportCommandByFormat: Record<ExportFormat, string> = {
+export const exportCommandByFormat = {
   pdf: "export_project_to_pdf",
   markdown: "export_project_to_markdown",
   html: "export_project_to_html",
   docx: "export_project_to_docx",
-};
+} as const satisfies Record<ExportFormat, CommandName>;
 
 export function formatInfo(format: ExportFormat): ExportFormatInfo {
   return exportFormats.find((info) => info.format === format)!;

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
-import type { ExportPreset, ExportPresetsBundle } from "../records/exportPreset";
+import type { ExportPreset } from "../records/exportPreset";
 
 export interface DialogPresets {
   // The properties of ExportModal's preset choice, or none while there is nothing to choose.
@@ -26,7 +26,7 @@ export function useDialogPresets(open: boolean): DialogPresets {
     let current = true;
     setPresets([]);
     setChosenId("");
-    invokeWithRetry(() => invoke<ExportPresetsBundle>("get_export_presets_bundle")).then(
+    invokeWithRetry(() => invoke("get_export_presets_bundle")).then(
       (bundle) => {
         if (!current) return;
         const list = Array.isArray(bundle?.presets) ? bundle.presets : [];

@@ -4,7 +4,7 @@ import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "./invokeWithRetry";
 
 export function readSetting(key: string): Promise<string | null> {
-  return invokeWithRetry(() => invoke<string | null>("get_setting", { key }));
+  return invokeWithRetry(() => invoke("get_setting", { key }));
 }
 
 export function writeSetting(key: string, value: string): Promise<unknown> {

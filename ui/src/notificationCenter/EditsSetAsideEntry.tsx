@@ -24,7 +24,7 @@ export function EditsSetAsideEntry({
     onRead();
     setBusy(true);
     try {
-      const guide = await invoke<{ title?: unknown }>("restore_set_aside_edits", {
+      const guide = await invoke("restore_set_aside_edits", {
         libraryId: entry.libraryId,
         projectId: entry.projectId,
       });

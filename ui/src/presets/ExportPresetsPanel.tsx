@@ -58,7 +58,7 @@ export function ExportPresetsPanel({ storagePath, bundle, setBundle }: ExportPre
   const selectPreset = async (id: string) => {
     if (!bundle || id === bundle.activePresetId) return;
     try {
-      setBundle(await invoke<ExportPresetsBundle>("select_export_preset", { presetId: id }));
+      setBundle(await invoke("select_export_preset", { presetId: id }));
     } catch (error) {
       console.error("Failed to switch export preset:", error);
     }

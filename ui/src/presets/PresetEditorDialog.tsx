@@ -79,7 +79,7 @@ export function PresetEditorDialog({ open, mode, storagePath, initialPreset, onC
     try {
       const source = await openFileDialog({ filters: [{ name: t("settings.export.templateFilesFilter"), extensions: TEMPLATE_EXTENSIONS }] });
       if (source === null || source === undefined) return;
-      const stored = await invoke<string>("upload_pdf_template", { sourcePath: source, skipCommitToSettings: true });
+      const stored = await invoke("upload_pdf_template", { sourcePath: source, skipCommitToSettings: true });
       change({ pdfTemplatePath: stored });
       setStamp(Date.now());
     } catch (error) {

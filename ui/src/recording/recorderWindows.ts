@@ -5,7 +5,7 @@ import { invoke } from "../bridge/bridge";
 export const WIDGET_LABEL = "widget";
 
 export async function raiseRecorderWindow(): Promise<void> {
-  const labels = await invoke<unknown>("plugin:window|get_all_windows");
+  const labels = await invoke("plugin:window|get_all_windows");
   if (!Array.isArray(labels) || !labels.includes(WIDGET_LABEL)) {
     console.error("MainEditor: Widget window not found after start_recording!");
     return;

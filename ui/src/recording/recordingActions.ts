@@ -5,6 +5,7 @@
 // flight (a double click on start, stop during a start) is dropped, so the
 // core never gets two start_recording calls for one intent.
 import { invoke } from "../bridge/bridge";
+import type { ArgsParameter, CommandName } from "../bridge/commands";
 import { i18n } from "../i18n/i18n";
 import { describeError, errorText } from "../ipc/errorText";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
@@ -29,8 +30,8 @@ export function reportRecordingFailure(prefix: string, error: unknown): void {
   recordingStore.getState().setRecorderActionError(describeError(errorText(error), (key) => i18n.t(key)));
 }
 
-function call(cmd: string, args?: Record<string, unknown>): Promise<unknown> {
-  return invokeWithRetry(() => invoke(cmd, args));
+function call<C extends CommandName>(cmd: C, ...args: ArgsParameter<C>): Promise<unknown> {
+  return invokeWithRetry(() => invoke(cmd, ...args));
 }
 
 // Lets whatever holds the focus let go of it first, so that no key typed

@@ -50,7 +50,7 @@ export async function runGuideStaleCheck(options: GuideStaleCheckOptions): Promi
   if (!options.bypassCooldown && !cooldownOver(now())) return { status: "skipped_cooldown" };
   scanning = true;
   try {
-    const list = await invokeWithRetry(() => invoke<unknown>("get_projects", { libraryId: "local" }));
+    const list = await invokeWithRetry(() => invoke("get_projects", { libraryId: "local" }));
     if (!Array.isArray(list) || list.length === 0) return { status: "no_guides" };
     const limit = options.thresholdDays * DAY_MS;
     const at = now();

@@ -21,7 +21,7 @@ export function useExportSettings(): ExportSettingsData {
 
 async function loadBundle(): Promise<ExportPresetsBundle | null> {
   try {
-    return await invoke<ExportPresetsBundle>("get_export_presets_bundle");
+    return await invoke("get_export_presets_bundle");
   } catch {
     return null;
   }
@@ -39,7 +39,7 @@ export function useExportSettingsData(then?: (current: () => boolean) => Promise
     let current = true;
     (async () => {
       try {
-        const root = await invoke<string>("get_storage_path");
+        const root = await invoke("get_storage_path");
         if (!current) return;
         setStoragePath(typeof root === "string" ? root : "");
         const loaded = await loadBundle();

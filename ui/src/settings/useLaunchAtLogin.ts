@@ -14,10 +14,10 @@ export interface LaunchAtLogin {
 }
 
 async function loadState(): Promise<{ supported: boolean; enabled: boolean }> {
-  const supported = (await invoke<boolean>("is_launch_at_login_supported")) === true;
+  const supported = (await invoke("is_launch_at_login_supported")) === true;
   if (!supported) return { supported, enabled: true };
   try {
-    const value = await invoke<string | null>("get_setting", { key: LAUNCH_AT_LOGIN_SETTING });
+    const value = await invoke("get_setting", { key: LAUNCH_AT_LOGIN_SETTING });
     return { supported, enabled: value !== "false" };
   } catch (error) {
     console.error("Failed to load launch-at-login setting:", error);

@@ -12,7 +12,7 @@ const MachineIdContext = createContext<MachineIdState | null>(null);
 export function MachineIdProvider({ children }: { children: ReactNode }) {
   const [machineId, setMachineId] = useState<string | null>(null);
   useEffect(() => {
-    invoke<string>("get_machine_id_cmd").then(
+    invoke("get_machine_id_cmd").then(
       (id) => setMachineId(typeof id === "string" ? id : null),
       (error: unknown) => console.error("Failed to fetch machine id:", error),
     );

@@ -23,12 +23,12 @@ export async function manifestUrl(): Promise<string> {
 }
 
 export function fetchUpdaterManifest(url: string): Promise<unknown> {
-  return invoke<unknown>("fetch_updater_manifest", { url });
+  return invoke("fetch_updater_manifest", { url });
 }
 
 // The service's check, accepting a version lower than the running one.
 export async function checkWithService(): Promise<ServiceUpdate | null> {
-  const found = await invoke<{ version?: unknown; date?: unknown } | null>("plugin:updater|check", { allowDowngrades: true });
+  const found = await invoke("plugin:updater|check", { allowDowngrades: true });
   if (!found || typeof found.version !== "string") return null;
   return { version: found.version, date: typeof found.date === "string" ? found.date : null };
 }

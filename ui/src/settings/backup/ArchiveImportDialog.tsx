@@ -9,23 +9,10 @@ import { DialogCloseButton } from "../../modal/DialogCloseButton";
 import { ModalLayer } from "../../modal/ModalLayer";
 import { plainText } from "../../links/plainText";
 import { toggleInOrder } from "./orderedSelection";
+import type { ArchiveGuideSummary, ArchiveInspection } from "../../records/archive";
 import type { ImportKind } from "./useBackupTab";
 
-export interface ArchiveGuideSummary {
-  id: string;
-  title: string;
-  description?: string | null;
-  stepCount: number;
-}
-
-export interface ArchiveInspection {
-  archiveKind: string;
-  formatVersion: number;
-  exportedAtUnixSecs: number;
-  exporterAppSemver: string;
-  projects: ArchiveGuideSummary[];
-  presetNames: string[];
-}
+export type { ArchiveGuideSummary, ArchiveInspection } from "../../records/archive";
 
 // The mode an archive opens in, and the guides ticked at first.
 export function initialMode(inspection: ArchiveInspection): { mode: ImportKind; selected: string[] } {
@@ -76,7 +63,7 @@ export function ArchiveImportDialog({ path, onClose, onRestore, onAddGuides, onA
     }
     let current = true;
     setInspecting(true);
-    invokeWithRetry(() => invoke<ArchiveInspection>("inspect_backup_archive", { zipPath: path })).then(
+    invokeWithRetry(() => invoke("inspect_backup_archive", { zipPath: path })).then(
       (result) => {
         if (!current) return;
         const start = initialMode(result);

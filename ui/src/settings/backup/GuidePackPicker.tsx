@@ -32,7 +32,7 @@ export function GuidePackPicker({ open, onClose, onConfirm }: { open: boolean; o
     setError(null);
     setGuides([]);
     setSelected([]);
-    invokeWithRetry(() => invoke<Project[]>("get_projects", { libraryId: "local" })).then(
+    invokeWithRetry(() => invoke("get_projects", { libraryId: "local" })).then(
       (list) => {
         if (!current) return;
         setGuides(Array.isArray(list) ? list : []);

@@ -95,7 +95,7 @@ export function useBackupTab(activeTab: string): BackupTab {
     if (!polling) return;
     const timer = setInterval(() => {
       setTick((n) => n + 1);
-      invoke<unknown>("get_main_window_unfocused_since_unix").then(
+      invoke("get_main_window_unfocused_since_unix").then(
         (since) => {
           if (!mounted.current) return;
           setPrefs((old) => ({ ...old, mainUnfocusedSinceUnix: typeof since === "number" && Number.isFinite(since) ? since : null }));
@@ -158,7 +158,7 @@ export function useBackupTab(activeTab: string): BackupTab {
     setBackupError(null);
     let path: string | null;
     try {
-      const suggested = await invokeWithRetry(() => invoke<string>("get_default_backup_zip_filename"));
+      const suggested = await invokeWithRetry(() => invoke("get_default_backup_zip_filename"));
       // In the chosen backup folder, where the automatic backups go too.
       const defaultPath = hasFolder(prefs) ? pathIn(prefs.saveFolderPath, suggested) : suggested;
       path = await saveFileDialog({ title: t("settings.backup.exportDialogTitle"), defaultPath, filters: zipFilter(t) });
