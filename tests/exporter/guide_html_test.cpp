@@ -34,6 +34,11 @@ std::string render(const ExportSource& source, bool print = false, bool tbg = fa
   return render_guide_html(in);
 }
 
+// The footer's time of export, as "DATE".
+std::string without_export_date(const std::string& page) {
+  return std::regex_replace(page, std::regex(R"(on \d{4}-\d{2}-\d{2} \d{2}:\d{2}<)"), "on DATE<");
+}
+
 // The standalone page of a guide with two steps and nothing else, line by line.
 TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
   GuideFixture g;
@@ -41,7 +46,7 @@ TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
   g.add_step("click", "Click Save");
   g.add_step("type", "Type www.example.com");
   std::string page = render(g.source);
-  page = std::regex_replace(page, std::regex(R"(on \d{4}-\d{2}-\d{2} \d{2}:\d{2}<)"), "on DATE<");
+  page = without_export_date(page);
 
   const std::string expected = R"(<!DOCTYPE html>
 <html lang="en">
@@ -121,7 +126,8 @@ TEST(GuideHtml, WrittenInPiecesAsItIsMade) {
                 ++pieces;
                 return Status{};
               }).ok());
-  EXPECT_EQ(joined, render_guide_html(in));
+  // Made a moment apart: the footer's minute may differ.
+  EXPECT_EQ(without_export_date(joined), without_export_date(render_guide_html(in)));
   EXPECT_GT(pieces, 1);
   int calls = 0;
   auto failed = write_guide_html(in, [&](std::string_view) {
