@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <thread>
 
 #include "util/posix_io.h"
@@ -14,22 +13,6 @@ namespace tesmora::collaboration {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::mutex sleeper_mutex;
-std::function<void(std::chrono::milliseconds)> sleeper;
-
-void retry_sleep(std::chrono::milliseconds ms) {
-  std::function<void(std::chrono::milliseconds)> custom;
-  {
-    std::lock_guard lock(sleeper_mutex);
-    custom = sleeper;
-  }
-  if (custom) {
-    custom(ms);
-  } else {
-    std::this_thread::sleep_for(ms);
-  }
-}
 
 Status status_of(const std::error_code& ec) {
   if (ec) return err(ec.message());
@@ -87,19 +70,16 @@ bool is_busy_error(const std::error_code& ec) {
   return ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy;
 }
 
-std::error_code with_folder_retry(const std::function<std::error_code()>& op) {
+void sleep_between_attempts(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+
+std::error_code with_folder_retry(const std::function<std::error_code()>& op, const RetrySleep& sleep) {
   std::error_code ec;
   for (int attempt = 1; attempt <= kFolderRetryAttempts; ++attempt) {
     ec = op();
     if (!ec || !is_busy_error(ec) || attempt == kFolderRetryAttempts) return ec;
-    retry_sleep(std::chrono::milliseconds(100 * attempt));
+    sleep(std::chrono::milliseconds(100 * attempt));
   }
   return ec;
-}
-
-void set_retry_sleeper(std::function<void(std::chrono::milliseconds)> s) {
-  std::lock_guard lock(sleeper_mutex);
-  sleeper = std::move(s);
 }
 
 bool metadata_readable(const fs::path& path) {

@@ -26,11 +26,14 @@ inline constexpr int kFolderRetryAttempts = 8;
 // point, a file being executed).
 bool is_busy_error(const std::error_code& ec);
 
-// Runs `op` under the retry rule; the error of the last attempt, if any.
-std::error_code with_folder_retry(const std::function<std::error_code()>& op);
+using RetrySleep = std::function<void(std::chrono::milliseconds)>;
+// The real pause between attempts.
+void sleep_between_attempts(std::chrono::milliseconds pause);
 
-// The sleep between attempts; tests replace it to count the sleeps.
-void set_retry_sleeper(std::function<void(std::chrono::milliseconds)> sleeper);
+// Runs `op` under the retry rule; the error of the last attempt, if any.
+// `sleep` waits between attempts (a test passes one that counts).
+std::error_code with_folder_retry(const std::function<std::error_code()>& op,
+                                  const RetrySleep& sleep = sleep_between_attempts);
 
 // Deletes the folder and everything in it; a link is deleted, not followed.
 // A missing folder is no error.

@@ -281,7 +281,7 @@ TEST(TeamFolder, ReadyAndEnsured) {
 
 TEST(FolderRetry, BusyEntriesAreRetriedWithGrowingSleepsOtherErrorsEndAtOnce) {
   std::vector<int> sleeps;
-  set_retry_sleeper([&](std::chrono::milliseconds ms) { sleeps.push_back(static_cast<int>(ms.count())); });
+  const RetrySleep count_sleeps = [&](std::chrono::milliseconds ms) { sleeps.push_back(static_cast<int>(ms.count())); };
   struct Case {
     std::string name;
     int busy_failures;
@@ -300,16 +300,17 @@ TEST(FolderRetry, BusyEntriesAreRetriedWithGrowingSleepsOtherErrorsEndAtOnce) {
   for (const Case& c : cases) {
     sleeps.clear();
     int attempts = 0;
-    auto ec = with_folder_retry([&]() -> std::error_code {
-      ++attempts;
-      if (attempts <= c.busy_failures) return busy;
-      return c.final_error;
-    });
+    auto ec = with_folder_retry(
+        [&]() -> std::error_code {
+          ++attempts;
+          if (attempts <= c.busy_failures) return busy;
+          return c.final_error;
+        },
+        count_sleeps);
     EXPECT_EQ(!ec, c.ok) << c.name;
     EXPECT_EQ(attempts, c.attempts) << c.name;
     EXPECT_EQ(sleeps, c.sleeps) << c.name;
   }
-  set_retry_sleeper({});
 }
 
 TEST(CopyDirRecursive, CopiesFoldersAndRegularFilesOnly) {

@@ -6,7 +6,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useMachineId } from "../shared/MachineIdProvider";
-import { useCollaboration } from "../collaboration/CollaborationProvider";
+import { useShallow } from "zustand/react/shallow";
+import { useCollaborationSelect } from "../collaboration/CollaborationProvider";
 import { describeError } from "../ipc/errorText";
 import { libraryIdOf, type Project } from "../records/project";
 import { useToast } from "../toasts/ToastProvider";
@@ -45,8 +46,9 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
   const { t } = useTranslation();
   const { showToast } = useToast();
   const { machineId } = useMachineId();
-  const team = useCollaboration();
   const libraryId = libraryIdOf(project);
+  const sharedList = useCollaborationSelect((s) => s.remoteGuides[libraryId]);
+  const team = useCollaborationSelect(useShallow((s) => ({ requestLock: s.requestLock, releaseLock: s.releaseLock, abandonLock: s.abandonLock })));
   const shared = libraryId !== "local";
   const [canEdit, setCanEdit] = useState(!shared);
   const [waiting, setWaiting] = useState(shared);
@@ -64,10 +66,10 @@ export function useSharedGuideLock(project: OpenRecord, onBack: () => void): Sha
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // The acquisition loop's next turn, for a re-take that failed.
   const scheduleTurn = useRef<((ms: number) => void) | null>(null);
-  const latest = useRef({ team, machineId, onBack, project, t, showToast });
-  latest.current = { team, machineId, onBack, project, t, showToast };
+  const latest = useRef({ team, sharedList, machineId, onBack, project, t, showToast });
+  latest.current = { team, sharedList, machineId, onBack, project, t, showToast };
 
-  const record = (): OpenRecord => latest.current.team.remoteGuides[libraryId]?.find((g) => g.id === project.id) ?? latest.current.project;
+  const record = (): OpenRecord => latest.current.sharedList?.find((g) => g.id === project.id) ?? latest.current.project;
   const holderNow = () => teammateLockHolder(record(), latest.current.machineId) ?? teammateLockHolder(latest.current.project, latest.current.machineId);
 
   const stopTimer = () => {

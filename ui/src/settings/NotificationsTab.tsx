@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { useCollaboration } from "../collaboration/CollaborationProvider";
+import { useShallow } from "zustand/react/shallow";
+import { useCollaborationSelect } from "../collaboration/CollaborationProvider";
 import { RefreshIcon } from "../icons/icons";
 import { describeError, errorText } from "../ipc/errorText";
 import { useAppNotifications } from "../notifications/AppNotificationsProvider";
@@ -37,7 +38,16 @@ export function NotificationsTab() {
   const { t } = useTranslation();
   const reminder = useGuideStaleReminder();
   const backupNotices = useBackupCompletionNotifications();
-  const collaboration = useCollaboration();
+  const collaboration = useCollaborationSelect(
+    useShallow((s) => ({
+      notifyShared: s.notifyShared,
+      notifyUpdated: s.notifyUpdated,
+      notifyDeleted: s.notifyDeleted,
+      setNotifyShared: s.setNotifyShared,
+      setNotifyUpdated: s.setNotifyUpdated,
+      setNotifyDeleted: s.setNotifyDeleted,
+    })),
+  );
   const { appendGuideStaleReview } = useAppNotifications();
   const [error, setError] = useState<string | null>(null);
   const [scanResult, setScanResult] = useState<string | null>(null);

@@ -2,7 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
 import { pickFolderDialog } from "../bridge/shellOps";
-import { useCollaboration, type TeamLibrary } from "../collaboration/CollaborationProvider";
+import { useShallow } from "zustand/react/shallow";
+import { useCollaborationSelect, type TeamLibrary } from "../collaboration/CollaborationProvider";
 import { FolderIcon, GuidesIcon, InfoIcon, TrashIcon } from "../icons/icons";
 import { ConfirmModal } from "../modal/ConfirmModal";
 import { DialogCloseButton } from "../modal/DialogCloseButton";
@@ -19,7 +20,7 @@ function AddLibraryDialog({ onClose, name, setName, path, setPath }: {
   setPath: (path: string) => void;
 }) {
   const { t } = useTranslation();
-  const { refresh } = useCollaboration();
+  const refresh = useCollaborationSelect((s) => s.refresh);
   const nameField = useRef<HTMLInputElement>(null);
   const pickFolder = async () => {
     try {
@@ -95,7 +96,9 @@ function AddLibraryDialog({ onClose, name, setName, path, setPath }: {
 // is connected to, and the name teammates see.
 export function TeamLibrarySettings() {
   const { t } = useTranslation();
-  const { libraries, displayName, initialDisplayName, setDisplayName, refresh } = useCollaboration();
+  const { libraries, displayName, initialDisplayName, setDisplayName, refresh } = useCollaborationSelect(
+    useShallow((s) => ({ libraries: s.libraries, displayName: s.displayName, initialDisplayName: s.initialDisplayName, setDisplayName: s.setDisplayName, refresh: s.refresh })),
+  );
   const [nameCopy, setNameCopy] = useState(displayName);
   const [adding, setAdding] = useState(false);
   const [newName, setNewName] = useState("");
