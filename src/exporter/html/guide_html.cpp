@@ -89,6 +89,23 @@ class Page {
   Status status_;
 };
 
+// A card's soft shadow, as the page shows it.
+constexpr std::string_view kCardShadow = "0 4px 6px -1px rgba(0, 0, 0, 0.1), 0 2px 4px -1px rgba(0, 0, 0, 0.06)";
+// The same shadow for print. The browser turns every blurred shadow of a
+// printed page into a picture of its own (most of a PDF's printing time);
+// unblurred shadows it draws as shapes. Each blurred shadow here is six sharp
+// ones, each reaching out to where the blur falls to (k + 0.5) / 6 of its
+// peak (k = 0..5; a Gaussian of half the blur radius), with an alpha that
+// gives the original's peak where all six lie over each other. The printed
+// pages stay within a few levels of grey of the blurred ones.
+constexpr std::string_view kPrintedCardShadow =
+    "0 4px 0 3.15px rgba(0, 0, 0, 0.0174), 0 4px 0 1.02px rgba(0, 0, 0, 0.0174), "
+    "0 4px 0 -0.37px rgba(0, 0, 0, 0.0174), 0 4px 0 -1.63px rgba(0, 0, 0, 0.0174), "
+    "0 4px 0 -3.02px rgba(0, 0, 0, 0.0174), 0 4px 0 -5.15px rgba(0, 0, 0, 0.0174), "
+    "0 2px 0 1.77px rgba(0, 0, 0, 0.0103), 0 2px 0 0.35px rgba(0, 0, 0, 0.0103), "
+    "0 2px 0 -0.58px rgba(0, 0, 0, 0.0103), 0 2px 0 -1.42px rgba(0, 0, 0, 0.0103), "
+    "0 2px 0 -2.35px rgba(0, 0, 0, 0.0103), 0 2px 0 -3.77px rgba(0, 0, 0, 0.0103)";
+
 struct Colors {
   std::string title_accent, step_number, step_number_text;
 };
@@ -160,8 +177,8 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
          "-0.025em; }");
   p.line(8, ".project-description { color: #4b5563; font-size: 0.95rem; white-space: pre-wrap; line-height: 1.6; }");
   p.line(8, ".step { background: " + panel +
-                "; border-radius: 12px; box-shadow: 0 4px 6px -1px rgba(0, 0, 0, 0.1), "
-                "0 2px 4px -1px rgba(0, 0, 0, 0.06); margin: 0 auto 25px auto; overflow: hidden; border: 1px solid "
+                "; border-radius: 12px; box-shadow: " + std::string(print ? kPrintedCardShadow : kCardShadow) +
+                "; margin: 0 auto 25px auto; overflow: hidden; border: 1px solid "
                 "#e5e7eb; page-break-inside: avoid; break-inside: avoid; width: 100%; max-width: 509px; }");
   p.line(8,
          ".step-header { padding: 14px 18px; border-bottom: 1px solid #e5e7eb; display: flex; align-items: "

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -165,6 +166,56 @@ TEST_F(PdfExport, TheDocumentTitleIsTheGuidesPlainTitle) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(info, m, std::regex("Title:\\s+(.*)"))) << info;
   EXPECT_EQ(m[1].str(), "Q3/Q4 report - Tesmora");
+}
+
+// The printed cards' soft shadows are drawn as sharp layers rather than as
+// the browser's blurred pictures. The pages must look as the blurred ones
+// do, with the default look and under custom CSS; custom CSS that sets a
+// shadow of its own keeps it (here: the blurred one back). A page without
+// the shadows is told apart, so the comparison sees a lost shadow.
+TEST_F(PdfExport, PrintedShadowsLookLikeTheBlurredOnes) {
+  const std::string blurred =
+      ".step { box-shadow: 0 4px 6px -1px rgba(0, 0, 0, 0.1), 0 2px 4px -1px rgba(0, 0, 0, 0.06); }";
+  const std::string custom = ".step { border-radius: 0; background: #fff7ed; border-color: #fdba74; }";
+  int next_id = 1;
+  // The pages of the long guide printed under `css`, each decoded.
+  auto pages_under = [&](const std::string& css, const std::string& name) {
+    const fs::path pdf = out() / (name + ".pdf");
+    const int set = next_id++, exported = next_id++;
+    auto r = env.run({call(set, "set_setting", {{"key", "custom_css"}, {"value", css}}),
+                      call(exported, "export_project_to_pdf", {{"id", kLong}, {"targetPath", pdf.string()}})});
+    EXPECT_EQ(r.ok(exported), nullptr) << r.stderr_text;
+    const fs::path folder = env.root() / ("pages-" + name);
+    fs::create_directories(folder);
+    EXPECT_EQ(run_program({"pdftoppm", "-r", "100", "-png", pdf.string(), (folder / "page").string()}), 0);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<RgbaImage> pages;
+    for (const auto& file : files) pages.push_back(images::decode_image_file(file).value());
+    return pages;
+  };
+  // The largest difference of a colour channel over all pages.
+  auto largest_difference = [](const std::vector<RgbaImage>& a, const std::vector<RgbaImage>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    int largest = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+      EXPECT_EQ(a[i].width, b[i].width);
+      EXPECT_EQ(a[i].height, b[i].height);
+      for (uint32_t y = 0; y < std::min(a[i].height, b[i].height); ++y)
+        for (uint32_t x = 0; x < std::min(a[i].width, b[i].width); ++x) {
+          const Rgba p = a[i].at(x, y), q = b[i].at(x, y);
+          largest = std::max({largest, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        }
+    }
+    return largest;
+  };
+  constexpr int kTolerance = 12;  // of 255; the layers differ by 5 to 9, the corners most
+  const auto printed = pages_under("", "printed");
+  EXPECT_LE(largest_difference(printed, pages_under(blurred, "blurred")), kTolerance);
+  EXPECT_GT(largest_difference(printed, pages_under(".step { box-shadow: none; }", "none")), 20);
+  EXPECT_LE(largest_difference(pages_under(custom, "custom"), pages_under(custom + blurred, "custom-blurred")),
+            kTolerance);
 }
 
 }  // namespace
