@@ -57,7 +57,10 @@ struct Guide {
   TempFolder dir = new_folder();
   ExportSource source;
   fs::path print_page;  // the PDF writer's page, for the chromium reference
-  fs::path markdown;    // the Markdown export with its images, for pandoc
+  // The same page with the cards' shadows blurred as on screen (as the
+  // writer printed them before they were drawn as sharp layers).
+  fs::path print_page_blurred;
+  fs::path markdown;  // the Markdown export with its images, for pandoc
 
   Guide() {
     source.project.id = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
@@ -94,6 +97,9 @@ struct Guide {
     fs::create_directories(print_page.parent_path());
     const std::string page = render_guide_html(html);
     std::ofstream(print_page, std::ios::binary) << page;
+    html.custom_css = ".step { box-shadow: 0 4px 6px -1px rgba(0, 0, 0, 0.1), 0 2px 4px -1px rgba(0, 0, 0, 0.06); }";
+    print_page_blurred = print_page.parent_path() / "export-blurred.html";
+    std::ofstream(print_page_blurred, std::ios::binary) << render_guide_html(html);
 
     markdown = dir.path() / "md" / "guide.md";
     fs::create_directories(markdown.parent_path());
@@ -224,6 +230,9 @@ void BM_PdfExport1000Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The reference: Chromium alone printing the writer's page; with
+// blurred_shadows:1, the page with the screen's shadows that the writer
+// printed before (and a user printing the HTML export prints).
 void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
   Guide& g = guide();
   const fs::path out = g.dir.path() / "chromium.pdf";
@@ -241,12 +250,18 @@ void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
                                      "--user-data-dir=" + profile->path().string(),
                                      "--no-pdf-header-footer",
                                      "--print-to-pdf=" + out.string(),
-                                     file_url(g.print_page)};
+                                     file_url(state.range(0) ? g.print_page_blurred : g.print_page)};
     if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     must(run(args, g.dir.path()) == 0, "chromium --print-to-pdf");
   }
   state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
-BENCHMARK(BM_ChromiumPrintToPdfOfThePage100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ChromiumPrintToPdfOfThePage100Steps)
+    ->ArgName("blurred_shadows")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
