@@ -232,7 +232,7 @@ BENCHMARK(BM_PdfExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->
 
 // The reference: Chromium alone printing the writer's page; with
 // blurred_shadows:1, the page with the screen's shadows that the writer
-// printed before (and a user printing the HTML export prints).
+// printed before.
 void BM_ChromiumPrintToPdfOfThePage100Steps(benchmark::State& state) {
   Guide& g = guide();
   const fs::path out = g.dir.path() / "chromium.pdf";
