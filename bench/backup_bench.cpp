@@ -93,8 +93,11 @@ struct Library {
     must(pool.ok(), "database");
     {
       auto lease = pool->acquire();
-      must(lease.ok() && (*lease)->exec("CREATE TABLE filler (b BLOB)").ok(), "filler table");
-      auto stmt = (*lease)->prepare("INSERT INTO filler VALUES (randomblob(1048576))");
+      // 50 MB of incompressible rows in a table of the program's own (a
+      // backup holds only the tables it makes).
+      must(lease.ok(), "database");
+      auto stmt = (*lease)->prepare(
+          "INSERT INTO settings (key, value) VALUES ('bench_filler_' || hex(randomblob(8)), randomblob(1048576))");
       for (int i = 0; i < 50; ++i) {
         stmt->reset();
         must(stmt->step().ok(), "filler row");
