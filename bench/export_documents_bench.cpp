@@ -23,6 +23,7 @@
 #include "exporter/docx/guide_docx.h"
 #include "exporter/docx/package.h"
 #include "exporter/docx_outfit_embed.h"
+#include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
 #include "exporter/pdf/guide_pdf.h"
@@ -206,20 +207,51 @@ void BM_PdfExport100Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfExport100Steps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// A guide ten times as long (the same screenshots over again): what a long
-// guide takes, within the browser's limit that grows with the steps.
-void BM_PdfExport1000Steps(benchmark::State& state) {
-  Guide& g = guide();
-  ExportSource source = g.source;
+// A guide ten times as long (the same screenshots over again).
+ExportSource thousand_steps(const ExportSource& hundred) {
+  ExportSource source = hundred;
   source.steps.clear();
   for (int round = 0; round < 10; ++round) {
-    for (const Step& s : g.source.steps) {
+    for (const Step& s : hundred.steps) {
       Step copy = s;
       copy.id = s.id.substr(0, 24) + std::to_string(100000000000 + round * 1000 + copy.order_index);
       copy.order_index = static_cast<int32_t>(source.steps.size()) + 1;
       source.steps.push_back(std::move(copy));
     }
   }
+  return source;
+}
+
+// The long guide's exports into files, each best run alone under
+// `/usr/bin/time -f %M` for the memory it takes at peak.
+void BM_HtmlExport1000Steps(benchmark::State& state) {
+  const ExportSource source = thousand_steps(guide().source);
+  const fs::path out = guide().dir.path() / "bench-1000.html";
+  for (auto _ : state) {
+    auto status = write_file_in_pieces(
+        out, [&](const PieceWriter& write) { return write_guide_html(HtmlExportInput{.source = source}, write); });
+    must(status.ok(), "html export: " + (status.ok() ? std::string() : status.error()));
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_HtmlExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_DocxExport1000Steps(benchmark::State& state) {
+  const ExportSource source = thousand_steps(guide().source);
+  const fs::path out = guide().dir.path() / "bench-1000.docx";
+  for (auto _ : state) {
+    auto status = write_guide_docx(DocxExportInput{.source = source, .output_path = out});
+    must(status.ok(), "docx export: " + (status.ok() ? std::string() : status.error()));
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_DocxExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What a long guide takes, within the browser's limit that grows with the
+// steps.
+void BM_PdfExport1000Steps(benchmark::State& state) {
+  Guide& g = guide();
+  const ExportSource source = thousand_steps(g.source);
   auto browsers = platform::linux_backend::make_chromium_devtools();
   const fs::path out = g.dir.path() / "bench-1000.pdf";
   for (auto _ : state) {

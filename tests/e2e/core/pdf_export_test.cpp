@@ -177,14 +177,15 @@ TEST_F(PdfExport, PrintedShadowsLookLikeTheBlurredOnes) {
   const std::string blurred =
       ".step { box-shadow: 0 4px 6px -1px rgba(0, 0, 0, 0.1), 0 2px 4px -1px rgba(0, 0, 0, 0.06); }";
   const std::string custom = ".step { border-radius: 0; background: #fff7ed; border-color: #fdba74; }";
-  int next_id = 1;
   // The pages of the long guide printed under `css`, each decoded.
   auto pages_under = [&](const std::string& css, const std::string& name) {
     const fs::path pdf = out() / (name + ".pdf");
-    const int set = next_id++, exported = next_id++;
-    auto r = env.run({call(set, "set_setting", {{"key", "custom_css"}, {"value", css}}),
-                      call(exported, "export_project_to_pdf", {{"id", kLong}, {"targetPath", pdf.string()}})});
-    EXPECT_EQ(r.ok(exported), nullptr) << r.stderr_text;
+    // The footer names the minute of the export, which two exports may not share.
+    const std::string css_of_the_case = "footer { visibility: hidden; }\n" + css;
+    // Two runs: the calls of one run may be answered in any order.
+    EXPECT_EQ(env.run({call(1, "set_setting", {{"key", "custom_css"}, {"value", css_of_the_case}})}).ok(1), nullptr);
+    auto r = env.run({call(1, "export_project_to_pdf", {{"id", kLong}, {"targetPath", pdf.string()}})});
+    EXPECT_EQ(r.ok(1), nullptr) << r.stderr_text;
     const fs::path folder = env.root() / ("pages-" + name);
     fs::create_directories(folder);
     EXPECT_EQ(run_program({"pdftoppm", "-r", "100", "-png", pdf.string(), (folder / "page").string()}), 0);
