@@ -104,35 +104,38 @@ std::string obfuscate_font(std::string_view font, const std::array<uint8_t, 16>&
   return out;
 }
 
-Result<std::string> embed_outfit_font(std::string package) {
+void embed_outfit_font_parts(ZipEntries& parts) {
   const std::string font_key = new_font_key();
-  std::string font = obfuscate_font(outfit_regular_ttf(), font_key_bytes(font_key));
-
-  ZipEntries entries = TRY(read_memory_zip(package));
-  std::string().swap(package);
-
-  rewrite_part(entries, "[Content_Types].xml", [](const std::string& text) {
+  rewrite_part(parts, "[Content_Types].xml", [](const std::string& text) {
     if (text.find("outfit.odttf") != std::string::npos) return text;
     return replace_all(text, "</Types>", "  " + std::string(kOverride) + "\n</Types>");
   });
-  rewrite_part(entries, "word/fontTable.xml", [&](const std::string& text) {
+  rewrite_part(parts, "word/fontTable.xml", [&](const std::string& text) {
     if (text.find(kFontMarker) != std::string::npos) return text;
     const std::string entry = std::string(kFontEntryHead) + font_key + std::string(kFontEntryTail);
     return replace_all(text, "</w:fonts>", entry + "</w:fonts>");
   });
-  rewrite_part(entries, "word/settings.xml", [](const std::string& text) {
+  rewrite_part(parts, "word/settings.xml", [](const std::string& text) {
     if (text.find("embedTrueTypeFonts") != std::string::npos) return text;
     return replace_all(text, kZoom, kZoomWithEmbedding);
   });
-  entries.insert_or_assign(std::string(kFontRelsPart), std::string(kFontRels));
-  entries.insert_or_assign(std::string(kFontPart), std::move(font));
+  parts.insert_or_assign(std::string(kFontRelsPart), std::string(kFontRels));
+  parts.insert_or_assign(std::string(kFontPart), obfuscate_font(outfit_regular_ttf(), font_key_bytes(font_key)));
+}
 
+bool is_stored_picture(std::string_view part_name) {
+  // Deflate gains nothing on PNG and JPEG files and costs most of the time.
+  return part_name.starts_with("word/media/") && (part_name.ends_with(".png") || part_name.ends_with(".jpeg"));
+}
+
+Result<std::string> embed_outfit_font(std::string package) {
+  ZipEntries entries = TRY(read_memory_zip(package));
+  std::string().swap(package);
+  embed_outfit_font_parts(entries);
   MemoryZipWriter writer;
   for (auto& [name, bytes] : entries) {
-    // Deflate gains nothing on PNG and JPEG files and costs most of the time.
-    const bool picture = name.starts_with("word/media/") && (name.ends_with(".png") || name.ends_with(".jpeg"));
     TRY(writer.add_taking(name, std::move(bytes),
-                          picture ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
+                          is_stored_picture(name) ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt));
   }
   return writer.finish();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "exporter/memory_zip.h"
 #include "util/result.h"
 
 namespace tesmora::exporter {
@@ -20,6 +21,11 @@ std::string_view outfit_regular_ttf();
 // font-table entry and the embedTrueTypeFonts setting. A new random font key
 // for every call. Errors are short context texts ("read docx zip", ...).
 Result<std::string> embed_outfit_font(std::string package);
+// The same on the parts of a package by name (the XML parts as text): the
+// three parts rewritten, the font part and its relationships added.
+void embed_outfit_font_parts(ZipEntries& parts);
+// Pictures go into a package stored, every other part deflated.
+bool is_stored_picture(std::string_view part_name);
 
 // The ASCII hex digits of `text`, in order.
 std::string keep_hex_digits(std::string_view text);

@@ -55,7 +55,12 @@ Status MemoryZipWriter::add(std::string_view name, std::string_view bytes, std::
 Status MemoryZipWriter::add_taking(std::string_view name, std::string&& bytes, std::optional<Compression> method) {
   if (!impl_->archive || impl_->failed) return err("zip start_file");
   auto& held = impl_->held.emplace_back(std::make_unique<std::string>(std::move(bytes)));
-  zip_source_t* source = zip_source_buffer(impl_->archive, held->data(), held->size(), 0);
+  return add_borrowed(name, *held, method);
+}
+
+Status MemoryZipWriter::add_borrowed(std::string_view name, std::string_view bytes, std::optional<Compression> method) {
+  if (!impl_->archive || impl_->failed) return err("zip start_file");
+  zip_source_t* source = zip_source_buffer(impl_->archive, bytes.data(), bytes.size(), 0);
   if (!source) return err("zip write");
   zip_int64_t index =
       zip_file_add(impl_->archive, std::string(name).c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -70,6 +75,15 @@ Status MemoryZipWriter::add_taking(std::string_view name, std::string&& bytes, s
 }
 
 Result<std::string> MemoryZipWriter::finish() {
+  std::string out;
+  TRY(finish_into([&out](std::string_view piece) -> Status {
+    out.append(piece);
+    return {};
+  }));
+  return out;
+}
+
+Status MemoryZipWriter::finish_into(const std::function<Status(std::string_view)>& write) {
   if (!impl_->archive) return err("zip finish");
   // Closing writes everything into the kept buffer source.
   if (zip_close(impl_->archive) != 0) return err("zip finish");
@@ -77,21 +91,19 @@ Result<std::string> MemoryZipWriter::finish() {
   impl_->held.clear();
   zip_source_t* src = impl_->buffer;
   if (zip_source_open(src) != 0) return err("zip finish");
-  std::string out;
-  if (zip_source_seek(src, 0, SEEK_END) == 0) {
-    zip_int64_t size = zip_source_tell(src);
-    if (size >= 0 && zip_source_seek(src, 0, SEEK_SET) == 0) {
-      out.resize(static_cast<std::size_t>(size));
-      zip_int64_t got = zip_source_read(src, out.data(), out.size());
-      if (got != size) size = -1;
+  Status status;
+  std::string piece(std::size_t{4} << 20, '\0');
+  for (;;) {
+    const zip_int64_t got = zip_source_read(src, piece.data(), piece.size());
+    if (got < 0) {
+      status = err("zip finish");
+      break;
     }
-    if (size < 0) out.clear();
-    zip_source_close(src);
-    if (size < 0) return err("zip finish");
-    return out;
+    if (got == 0) break;
+    if (status = write(std::string_view(piece.data(), static_cast<std::size_t>(got))); !status) break;
   }
   zip_source_close(src);
-  return err("zip finish");
+  return status;
 }
 
 Result<ZipEntries> read_memory_zip(std::string_view bytes) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Zip archives built and read in memory (libzip over a growable buffer), for
-// packages that reach the disk in one write.
+// packages that reach the disk whole or not at all.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,8 +34,14 @@ class MemoryZipWriter {
   Status add(std::string_view name, std::string_view bytes, std::optional<Compression> method = std::nullopt);
   // The same, the bytes taken over instead of copied.
   Status add_taking(std::string_view name, std::string&& bytes, std::optional<Compression> method = std::nullopt);
+  // The same, the bytes neither copied nor taken: they must stay as they are
+  // until the archive is finished.
+  Status add_borrowed(std::string_view name, std::string_view bytes, std::optional<Compression> method = std::nullopt);
   // Writes the central directory and hands back the archive ("zip finish").
   Result<std::string> finish();
+  // The same, the archive handed to `write` a piece at a time instead of
+  // as one string; the writer's failure is answered as it is.
+  Status finish_into(const std::function<Status(std::string_view)>& write);
 
  private:
   struct Impl;

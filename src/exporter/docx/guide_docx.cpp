@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "db/export_preset_types.h"
 #include "exporter/docx/package.h"
@@ -252,16 +253,28 @@ Document build_guide_document(const DocxExportInput& in, const std::string& expo
 }
 
 Status write_guide_docx(const DocxExportInput& in) {
-  // The document goes once packed: its pictures are in the package.
-  auto package = [&] {
-    const Document doc = build_guide_document(in, export_date_now());
-    return pack_docx(doc);
-  }();
-  if (!package) return err("Failed to write DOCX zip: " + package.error());
-  auto embedded = embed_outfit_font(std::move(*package));
-  if (!embedded) return err("Failed to embed Outfit font: " + embedded.error());
-  if (!write_file_atomically(in.output_path, *embedded))
-    return err("Failed to write DOCX at " + in.output_path.string());
+  // The package is made once, with the font, from the document's parts; the
+  // pictures stay the document's own until the archive is in its file.
+  const Document doc = build_guide_document(in, export_date_now());
+  PackageParts parts = package_parts(doc);
+  embed_outfit_font_parts(parts.xml);
+  std::map<std::string_view, std::string_view> by_name;
+  for (const auto& [name, bytes] : parts.xml) by_name.emplace(name, bytes);
+  for (const auto& [name, bytes] : parts.media) by_name.emplace(name, bytes);
+  MemoryZipWriter zip;
+  for (const auto& [name, bytes] : by_name) {
+    auto added = zip.add_borrowed(
+        name, bytes, is_stored_picture(name) ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt);
+    if (!added) return err("Failed to write DOCX zip: " + added.error());
+  }
+  bool zip_failed = false;
+  auto written = write_file_atomically_in_pieces(in.output_path, [&](const PieceWriter& write) -> Status {
+    auto finished = zip.finish_into(write);
+    if (!finished && finished.error() == "zip finish") zip_failed = true;
+    return finished;
+  });
+  if (zip_failed) return err("Failed to write DOCX zip: zip finish");
+  if (!written) return err("Failed to write DOCX at " + in.output_path.string());
   return {};
 }
 

@@ -133,7 +133,7 @@ void section_properties(pugi::xml_node body, const PageSetup& page, const std::s
 
 }  // namespace
 
-Result<std::string> pack_docx(const Document& document) {
+PackageParts package_parts(const Document& document) {
   PackageContext package;
   // rId1..rId3 are the styles, settings and font table.
   PartWriter main(package, 4);
@@ -162,24 +162,33 @@ Result<std::string> pack_docx(const Document& document) {
   };
   rels.insert(rels.end(), main.relationships().begin(), main.relationships().end());
 
-  // Stored: the font embedding reads the package back and compresses it.
-  MemoryZipWriter zip(MemoryZipWriter::Compression::Store);
-  TRY(zip.add("[Content_Types].xml", content_types(header.has_value(), footer.has_value())));
-  TRY(zip.add("_rels/.rels", package_rels()));
-  TRY(zip.add("word/document.xml", xml_text(doc)));
-  TRY(zip.add("word/_rels/document.xml.rels", relationships_xml(rels)));
-  TRY(zip.add("word/styles.xml", styles()));
-  TRY(zip.add("word/settings.xml", settings()));
-  TRY(zip.add("word/fontTable.xml", font_table()));
+  PackageParts parts;
+  auto add = [&](const std::string& name, std::string bytes) { parts.xml.insert_or_assign(name, std::move(bytes)); };
+  add("[Content_Types].xml", content_types(header.has_value(), footer.has_value()));
+  add("_rels/.rels", package_rels());
+  add("word/document.xml", xml_text(doc));
+  add("word/_rels/document.xml.rels", relationships_xml(rels));
+  add("word/styles.xml", styles());
+  add("word/settings.xml", settings());
+  add("word/fontTable.xml", font_table());
   if (header) {
-    TRY(zip.add("word/header1.xml", header->xml));
-    TRY(zip.add("word/_rels/header1.xml.rels", header->rels));
+    add("word/header1.xml", std::move(header->xml));
+    add("word/_rels/header1.xml.rels", std::move(header->rels));
   }
   if (footer) {
-    TRY(zip.add("word/footer1.xml", footer->xml));
-    TRY(zip.add("word/_rels/footer1.xml.rels", footer->rels));
+    add("word/footer1.xml", std::move(footer->xml));
+    add("word/_rels/footer1.xml.rels", std::move(footer->rels));
   }
-  for (MediaFile& m : package.media()) TRY(zip.add_taking(m.part_name, std::move(m.bytes)));
+  for (const MediaFile& m : package.media()) parts.media.emplace_back(m.part_name, m.bytes);
+  return parts;
+}
+
+Result<std::string> pack_docx(const Document& document) {
+  PackageParts parts = package_parts(document);
+  // Stored: the font embedding reads the package back and compresses it.
+  MemoryZipWriter zip(MemoryZipWriter::Compression::Store);
+  for (auto& [name, bytes] : parts.xml) TRY(zip.add_taking(name, std::move(bytes)));
+  for (const auto& [name, bytes] : parts.media) TRY(zip.add_borrowed(name, bytes));
   return zip.finish();
 }
 

@@ -1,11 +1,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "exporter/docx/document.h"
+#include "exporter/memory_zip.h"
 #include "util/result.h"
 
 namespace tesmora::exporter::docx {
+
+// The parts of the document's package: the XML parts by name, and the media
+// parts as views of the document's pictures (valid while the document is).
+struct PackageParts {
+  ZipEntries xml;
+  std::vector<std::pair<std::string, std::string_view>> media;
+};
+PackageParts package_parts(const Document& document);
 
 // The document as a DOCX package (a zip) in memory: the document, header
 // and footer parts with their relationships and media, and the styles,

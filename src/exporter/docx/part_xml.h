@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -23,7 +24,8 @@ struct Relationship {
 
 struct MediaFile {
   std::string part_name;  // "word/media/image1.png"
-  std::string bytes;
+  // The picture's own bytes, valid while the document is.
+  std::string_view bytes;
 };
 
 // What writing the parts collects across the package: the media files and
