@@ -25,7 +25,9 @@ bool has_prefix(std::string_view bytes, std::string_view sig) { return bytes.sub
 }  // namespace
 
 std::optional<RgbaImage> decode_png(std::string_view bytes) {
-  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(0));
+  // Each chunk's CRC still guards the data; the zlib stream's own Adler-32
+  // over every decoded byte would check it a second time.
+  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return std::nullopt;
   // Text and other ancillary chunks are not needed; cap what they may cost.
   spng_set_chunk_limits(ctx.get(), 1u << 24, 1u << 24);
@@ -52,7 +54,7 @@ std::optional<RgbaImage> decode_jpeg(std::string_view bytes) {
   int w = 0, h = 0, subsamp = 0, colorspace = 0;
   if (tjDecompressHeader3(tj.get(), data, bytes.size(), &w, &h, &subsamp, &colorspace) != 0) return std::nullopt;
   if (w <= 0 || h <= 0 || !within_pixel_cap(static_cast<uint64_t>(w), static_cast<uint64_t>(h))) return std::nullopt;
-  RgbaImage img(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  RgbaImage img = RgbaImage::unset(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   if (tjDecompress2(tj.get(), data, bytes.size(), img.pixels.data(), w, 0, h, TJPF_RGBA, 0) != 0) {
     return std::nullopt;
   }

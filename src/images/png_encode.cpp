@@ -18,14 +18,14 @@ struct SpngDeleter {
 
 // True when every pixel's alpha is 255.
 bool opaque(const RgbaImage& image) {
-  const std::vector<uint8_t>& px = image.pixels;
+  const PixelBytes& px = image.pixels;
   uint8_t all = 255;
   for (size_t i = 3; i < px.size(); i += 4) all &= px[i];
   return all == 255;
 }
 
-std::vector<uint8_t> rgb_of(const RgbaImage& image) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+PixelBytes rgb_of(const RgbaImage& image) {
+  PixelBytes rgb(static_cast<size_t>(image.width) * image.height * 3);
   const uint8_t* in = image.pixels.data();
   for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
     rgb[o] = in[i];
@@ -70,8 +70,8 @@ std::optional<std::string> encode_png(const RgbaImage& image) {
   spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
   // An opaque image decodes to the same pixels without its alpha channel.
   const bool rgb = opaque(image);
-  const std::vector<uint8_t> rgb_pixels = rgb ? rgb_of(image) : std::vector<uint8_t>{};
-  const std::vector<uint8_t>& pixels = rgb ? rgb_pixels : image.pixels;
+  const PixelBytes rgb_pixels = rgb ? rgb_of(image) : PixelBytes{};
+  const PixelBytes& pixels = rgb ? rgb_pixels : image.pixels;
   spng_ihdr ihdr{};
   ihdr.width = image.width;
   ihdr.height = image.height;

@@ -18,7 +18,7 @@ namespace tesmora::images {
 
 RgbaImage resize_crop_catmull_rom(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t out_w,
                                   uint32_t out_h) {
-  RgbaImage out(out_w, out_h);
+  RgbaImage out = RgbaImage::unset(out_w, out_h);
   const unsigned char* first = src.pixels.data() + src.offset(x, y);
   stbir_resize_uint8_generic(first, static_cast<int>(w), static_cast<int>(h), static_cast<int>(src.width * 4),
                              out.pixels.data(), static_cast<int>(out_w), static_cast<int>(out_h),

@@ -5,9 +5,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace tesmora {
+
+// An allocator whose new elements are left as they are unless a value is
+// given: pixel buffers are written whole right after they are made, and
+// zero-filling megabytes first is time spent for nothing.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Bytes of pixels; resize() leaves the new bytes unset.
+using PixelBytes = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -17,12 +43,20 @@ struct Rgba {
 struct RgbaImage {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> pixels;  // width * height * 4 bytes
+  PixelBytes pixels;  // width * height * 4 bytes
 
   RgbaImage() = default;
   // A new image with every byte set to `fill`.
   RgbaImage(uint32_t w, uint32_t h, uint8_t fill = 0)
       : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4, fill) {}
+  // A new image whose bytes are not set: for a writer that sets every one.
+  static RgbaImage unset(uint32_t w, uint32_t h) {
+    RgbaImage image;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    return image;
+  }
 
   std::size_t offset(uint32_t x, uint32_t y) const { return (static_cast<std::size_t>(y) * width + x) * 4; }
   // The four bytes of the pixel at (x, y).
