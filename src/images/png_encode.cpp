@@ -16,14 +16,6 @@ struct SpngDeleter {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-// True when every pixel's alpha is 255.
-bool opaque(const RgbaImage& image) {
-  const PixelBytes& px = image.pixels;
-  uint8_t all = 255;
-  for (size_t i = 3; i < px.size(); i += 4) all &= px[i];
-  return all == 255;
-}
-
 PixelBytes rgb_of(const RgbaImage& image) {
   PixelBytes rgb(static_cast<size_t>(image.width) * image.height * 3);
   const uint8_t* in = image.pixels.data();
@@ -69,7 +61,7 @@ std::optional<std::string> encode_png(const RgbaImage& image) {
   // saves about 1 % on screenshots.
   spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
   // An opaque image decodes to the same pixels without its alpha channel.
-  const bool rgb = opaque(image);
+  const bool rgb = image.opaque();
   const PixelBytes rgb_pixels = rgb ? rgb_of(image) : PixelBytes{};
   const PixelBytes& pixels = rgb ? rgb_pixels : image.pixels;
   spng_ihdr ihdr{};

@@ -15,18 +15,6 @@
 #pragma GCC diagnostic pop
 
 namespace tesmora::images {
-namespace {
-
-bool opaque_region(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  for (uint32_t row = y; row < y + h; ++row) {
-    const uint8_t* p = src.pixel(x, row);
-    for (uint32_t i = 0; i < w; ++i)
-      if (p[i * 4 + 3] != 255) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 RgbaImage resize_crop_catmull_rom(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t out_w,
                                   uint32_t out_h) {
@@ -35,7 +23,7 @@ RgbaImage resize_crop_catmull_rom(const RgbaImage& src, uint32_t x, uint32_t y, 
   // Weighing colours by their alpha (and dividing it out again) changes
   // nothing where every pixel is opaque, as screenshots are, and is most of
   // the resizer's per-pixel work: the alpha channel then counts as a colour.
-  const int alpha_channel = opaque_region(src, x, y, w, h) ? STBIR_ALPHA_CHANNEL_NONE : 3;
+  const int alpha_channel = src.opaque(x, y, w, h) ? STBIR_ALPHA_CHANNEL_NONE : 3;
   stbir_resize_uint8_generic(first, static_cast<int>(w), static_cast<int>(h), static_cast<int>(src.width * 4),
                              out.pixels.data(), static_cast<int>(out_w), static_cast<int>(out_h),
                              static_cast<int>(out_w * 4), 4, alpha_channel, 0, STBIR_EDGE_CLAMP,

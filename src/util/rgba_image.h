@@ -66,6 +66,16 @@ struct RgbaImage {
     const uint8_t* p = pixel(x, y);
     return {p[0], p[1], p[2], p[3]};
   }
+  // Is every pixel of the rectangle (x, y, w, h), inside the image, of alpha 255?
+  bool opaque(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const {
+    uint8_t all = 255;
+    for (uint32_t row = y; row < y + h; ++row) {
+      const uint8_t* p = pixel(x, row);
+      for (uint32_t i = 0; i < w; ++i) all &= p[i * 4 + 3];
+    }
+    return all == 255;
+  }
+  bool opaque() const { return opaque(0, 0, width, height); }
   void set(uint32_t x, uint32_t y, Rgba c) {
     uint8_t* p = pixel(x, y);
     p[0] = c.r;
