@@ -21,8 +21,6 @@
 #include <vector>
 
 #include "exporter/docx/guide_docx.h"
-#include "exporter/docx/package.h"
-#include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
 #include "exporter/markdown/guide_markdown.h"
@@ -162,8 +160,8 @@ void BM_DocxExport100StepsAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_DocxExport100StepsAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The three stages of the DOCX export: the document with its rendered
-// pictures, the package, the font embedding.
+// The two stages of the DOCX export: the document with its rendered
+// pictures, and its package (the font embedded) written to the file.
 void BM_DocxStages100Steps(benchmark::State& state) {
   Guide& g = guide();
   const DocxExportInput in{.source = g.source, .output_path = g.dir.path() / "stages.docx"};
@@ -171,16 +169,11 @@ void BM_DocxStages100Steps(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     const docx::Document doc = build_guide_document(in, "2024-03-05 14:07");
     const auto t1 = std::chrono::steady_clock::now();
-    auto package = docx::pack_docx(doc);
-    must(package.ok(), "pack");
+    must(write_docx_package(doc, in.output_path).ok(), "package");
     const auto t2 = std::chrono::steady_clock::now();
-    auto embedded = embed_outfit_font(std::move(*package));
-    must(embedded.ok(), "embed");
-    const auto t3 = std::chrono::steady_clock::now();
     auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     state.counters["build_ms"] = ms(t0, t1);
-    state.counters["pack_ms"] = ms(t1, t2);
-    state.counters["embed_ms"] = ms(t2, t3);
+    state.counters["package_ms"] = ms(t1, t2);
   }
 }
 BENCHMARK(BM_DocxStages100Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -252,10 +252,9 @@ Document build_guide_document(const DocxExportInput& in, const std::string& expo
   return doc;
 }
 
-Status write_guide_docx(const DocxExportInput& in) {
+Status write_docx_package(const Document& doc, const std::filesystem::path& output_path) {
   // The package is made once, with the font, from the document's parts; the
   // pictures stay the document's own until the archive is in its file.
-  const Document doc = build_guide_document(in, export_date_now());
   PackageParts parts = package_parts(doc);
   embed_outfit_font_parts(parts.xml);
   std::map<std::string_view, std::string_view> by_name;
@@ -267,15 +266,26 @@ Status write_guide_docx(const DocxExportInput& in) {
         name, bytes, is_stored_picture(name) ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt);
     if (!added) return err("Failed to write DOCX zip: " + added.error());
   }
-  bool zip_failed = false;
-  auto written = write_file_atomically_in_pieces(in.output_path, [&](const PieceWriter& write) -> Status {
-    auto finished = zip.finish_into(write);
-    if (!finished && finished.error() == "zip finish") zip_failed = true;
+  // A failure is the zip's unless the file refused a piece (or was never
+  // opened, in which case no piece was asked for).
+  std::optional<std::string> zip_error;
+  auto written = write_file_atomically_in_pieces(output_path, [&](const PieceWriter& write) -> Status {
+    bool file_failed = false;
+    auto finished = zip.finish_into([&](std::string_view piece) {
+      auto taken = write(piece);
+      file_failed = !taken;
+      return taken;
+    });
+    if (!finished && !file_failed) zip_error = finished.error();
     return finished;
   });
-  if (zip_failed) return err("Failed to write DOCX zip: zip finish");
-  if (!written) return err("Failed to write DOCX at " + in.output_path.string());
+  if (zip_error) return err("Failed to write DOCX zip: " + *zip_error);
+  if (!written) return err("Failed to write DOCX at " + output_path.string());
   return {};
+}
+
+Status write_guide_docx(const DocxExportInput& in) {
+  return write_docx_package(build_guide_document(in, export_date_now()), in.output_path);
 }
 
 }  // namespace tesmora::exporter

@@ -35,6 +35,9 @@ Status write_guide_docx(const DocxExportInput& input);
 
 // The document before packing (the export date is part of the footer).
 docx::Document build_guide_document(const DocxExportInput& input, const std::string& export_date);
+// The document as a DOCX package, the Outfit font embedded, at the output
+// path; write_guide_docx is the two steps.
+Status write_docx_package(const docx::Document& document, const std::filesystem::path& output_path);
 
 // A colour of the branding as the document writes it: upper case, without
 // its '#'; a text that is not six hex digits gives the slot's default, so

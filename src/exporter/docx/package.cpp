@@ -183,13 +183,4 @@ PackageParts package_parts(const Document& document) {
   return parts;
 }
 
-Result<std::string> pack_docx(const Document& document) {
-  PackageParts parts = package_parts(document);
-  // Stored: the font embedding reads the package back and compresses it.
-  MemoryZipWriter zip(MemoryZipWriter::Compression::Store);
-  for (auto& [name, bytes] : parts.xml) TRY(zip.add_taking(name, std::move(bytes)));
-  for (const auto& [name, bytes] : parts.media) TRY(zip.add_borrowed(name, bytes));
-  return zip.finish();
-}
-
 }  // namespace tesmora::exporter::docx

@@ -17,11 +17,8 @@ struct PackageParts {
   ZipEntries xml;
   std::vector<std::pair<std::string, std::string_view>> media;
 };
+// The document, header and footer parts with their relationships and
+// media, and the styles, settings and font table parts.
 PackageParts package_parts(const Document& document);
-
-// The document as a DOCX package (a zip) in memory: the document, header
-// and footer parts with their relationships and media, and the styles,
-// settings and font table parts. The error is the zip layer's text.
-Result<std::string> pack_docx(const Document& document);
 
 }  // namespace tesmora::exporter::docx
