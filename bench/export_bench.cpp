@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "images/decode.h"
 #include "images/png_encode.h"
 #include "recorded_png.h"
+#include "util/read_file.h"
 
 namespace {
 
@@ -176,5 +178,33 @@ void BM_StepImage_ImageMagickBatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK(BM_StepImage_ImageMagickBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The three stages of one step's picture, each on its own (counters in ms).
+void BM_StepImageStages(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string png = *tesmora::read_file_bytes(f.shot_1280);
+  double decode_ms = 0, render_ms = 0, encode_ms = 0;
+  auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto shot = images::decode_png(png);
+    const auto t1 = std::chrono::steady_clock::now();
+    auto frame = render_step_image(*shot, StepView{}, kStepFrameWidth, kStepFrameHeight, std::nullopt);
+    const auto t2 = std::chrono::steady_clock::now();
+    auto out = images::encode_png(frame);
+    const auto t3 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(out);
+    decode_ms += ms(t0, t1), render_ms += ms(t1, t2), encode_ms += ms(t2, t3);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["decode_ms"] = decode_ms / n;
+  state.counters["render_ms"] = render_ms / n;
+  state.counters["encode_ms"] = encode_ms / n;
+}
+BENCHMARK(BM_StepImageStages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -240,6 +240,22 @@ void BM_DocxExport1000Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_DocxExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The reference for the long DOCX: pandoc from the long guide's Markdown
+// export (made once, not timed).
+void BM_PandocDocxOfTheMarkdown1000Steps(benchmark::State& state) {
+  const ExportSource source = thousand_steps(guide().source);
+  const fs::path markdown = guide().dir.path() / "md-1000" / "guide.md";
+  fs::create_directories(markdown.parent_path());
+  auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = markdown});
+  must(doc.ok(), "markdown export");
+  std::ofstream(markdown, std::ios::binary) << *doc;
+  for (auto _ : state) {
+    must(run({"pandoc", "guide.md", "-o", "pandoc.docx", "--resource-path=."}, markdown.parent_path()) == 0, "pandoc");
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(markdown.parent_path() / "pandoc.docx"));
+}
+BENCHMARK(BM_PandocDocxOfTheMarkdown1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // What a long guide takes, within the browser's limit that grows with the
 // steps.
 void BM_PdfExport1000Steps(benchmark::State& state) {

@@ -6,7 +6,7 @@ find_package(fmt REQUIRED)
 find_package(TBB REQUIRED)
 
 pkg_check_modules(TESMORA_PC REQUIRED IMPORTED_TARGET
-  sqlite3 libzip openssl libcurl libsodium spng libturbojpeg pugixml libbrotlienc libbrotlidec libarchive)
+  sqlite3 libzip openssl libcurl libsodium spng libdeflate libturbojpeg pugixml libbrotlienc libbrotlidec libarchive)
 
 add_library(tesmora_deps INTERFACE)
 target_link_libraries(tesmora_deps INTERFACE

@@ -10,7 +10,7 @@ packages=(
   clang-format
   # core libraries
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libssl-dev libcurl4-openssl-dev
-  libsodium-dev libtbb-dev libzip-dev libspng-dev libturbojpeg0-dev
+  libsodium-dev libtbb-dev libzip-dev libspng-dev libdeflate-dev libturbojpeg0-dev
   libstb-dev libpugixml-dev libbrotli-dev zlib1g-dev libarchive-dev
   # desktop shell and X11 backends
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "images/png_deflate.h"
 #include "util/read_file.h"
 #include "util/text.h"
 
@@ -25,6 +26,10 @@ bool has_prefix(std::string_view bytes, std::string_view sig) { return bytes.sub
 }  // namespace
 
 std::optional<RgbaImage> decode_png(std::string_view bytes) {
+  // The PNGs this program writes itself (8-bit truecolour) inflate faster
+  // through libdeflate; libspng reads every other kind, and decides on any
+  // file the fast reader has doubts about.
+  if (auto image = decode_png_deflate(bytes, kMaxImagePixels)) return image;
   // Each chunk's CRC still guards the data; the zlib stream's own Adler-32
   // over every decoded byte would check it a second time.
   std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "images/png_deflate.h"
+
 namespace tesmora::images {
 namespace {
 
@@ -16,82 +18,44 @@ struct SpngDeleter {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-PixelBytes rgb_of(const RgbaImage& image) {
-  PixelBytes rgb(static_cast<size_t>(image.width) * image.height * 3);
-  const uint8_t* in = image.pixels.data();
-  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
-    rgb[o] = in[i];
-    rgb[o + 1] = in[i + 1];
-    rgb[o + 2] = in[i + 2];
-  }
-  return rgb;
-}
+// libdeflate's fastest level packs screenshots tighter than zlib's level 1.
+constexpr int kFastLevel = 1;
 
 Error spng_error(const char* what, int code) { return err(fmt::format("{}: {}", what, spng_strerror(code))); }
 
-Status configure_encoder(spng_ctx* ctx, const RgbaImage& image, PngSpeed speed) {
+Status configure_encoder(spng_ctx* ctx, const RgbaImage& image) {
   spng_ihdr ihdr{};
   ihdr.width = image.width;
   ihdr.height = image.height;
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int rc = spng_set_ihdr(ctx, &ihdr)) return spng_error("PNG header", rc);
-  if (speed == PngSpeed::Fast) {
-    // zlib level 1 with the Sub filter alone: desktop screenshots are flat
-    // areas and text in rows, where Sub packs about as well as trying every
-    // filter per row, at a fifth of the default encoder's time (bench/).
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
-    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
-  }
   return {};
 }
 
 }  // namespace
 
 std::optional<std::string> encode_png(const RgbaImage& image) {
-  if (image.width == 0 || image.height == 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
-    return std::nullopt;
-  }
-  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return std::nullopt;
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
   // One filter for every row: trying all five per row triples the time and
-  // saves about 1 % on screenshots.
-  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
-  // An opaque image decodes to the same pixels without its alpha channel.
-  const bool rgb = image.opaque();
-  const PixelBytes rgb_pixels = rgb ? rgb_of(image) : PixelBytes{};
-  const PixelBytes& pixels = rgb ? rgb_pixels : image.pixels;
-  spng_ihdr ihdr{};
-  ihdr.width = image.width;
-  ihdr.height = image.height;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = rgb ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
-  if (spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
-    return std::nullopt;
-  }
-  size_t len = 0;
-  int error = 0;
-  void* buf = spng_get_png_buffer(ctx.get(), &len, &error);
-  if (!buf || error != 0) {
-    std::free(buf);
-    return std::nullopt;
-  }
-  std::string out(static_cast<const char*>(buf), len);
-  std::free(buf);
-  return out;
+  // saves about 1 % on screenshots. An opaque image decodes to the same
+  // pixels without its alpha channel.
+  return encode_png_deflate(image, image.opaque(), PngRowFilter::Paeth, kFastLevel);
 }
 
 Result<std::vector<uint8_t>> encode_capture_png(const RgbaImage& image, PngSpeed speed) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
     return err("PNG encode: image size does not match its pixels");
+  if (speed == PngSpeed::Fast) {
+    // The Sub filter alone: desktop screenshots are flat areas and text in
+    // rows, where Sub packs about as well as trying every filter per row.
+    auto png = encode_png_deflate(image, false, PngRowFilter::Sub, kFastLevel);
+    if (!png) return err("PNG encode: out of memory");
+    return std::vector<uint8_t>(png->begin(), png->end());
+  }
   std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return err("PNG encode: out of memory");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  TRY(configure_encoder(ctx.get(), image, speed));
+  TRY(configure_encoder(ctx.get(), image));
   if (int rc =
           spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
     return spng_error("PNG encode", rc);

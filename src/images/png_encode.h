@@ -12,14 +12,14 @@
 namespace tesmora::images {
 
 // An 8-bit PNG, RGB when every pixel is opaque and RGBA otherwise, with fast
-// deflate and the Paeth filter; none when the encoder fails. The bytes are
+// deflate (libdeflate) and the Paeth filter; none when the encoder fails. The bytes are
 // held in a std::string so they go straight into Base64 or a file.
 std::optional<std::string> encode_png(const RgbaImage& image);
 
 enum class PngSpeed {
-  // Screenshots on the capture path: a low zlib level and a single filter,
-  // several times faster than the defaults and still a valid PNG of the same
-  // pixels.
+  // Screenshots on the capture path: libdeflate's fastest level and the Sub
+  // filter, several times faster than the defaults and still a valid PNG of
+  // the same pixels.
   Fast,
   // The encoder's defaults, for files where size matters more than time.
   Default,

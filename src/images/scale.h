@@ -12,4 +12,10 @@ namespace tesmora::images {
 RgbaImage resize_crop_catmull_rom(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t out_w,
                                   uint32_t out_h);
 
+// The same for a rectangle whose pixels are all opaque, written straight
+// into `dst` with its top-left corner at (left, top), clipped at the edges of
+// `dst`. Every channel is filtered alike, in fixed point.
+void resize_opaque_crop_into(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t out_w,
+                             uint32_t out_h, RgbaImage& dst, uint32_t left, uint32_t top);
+
 }  // namespace tesmora::images

@@ -54,6 +54,21 @@ void composite_over(RgbaImage& canvas, const RgbaImage& src, uint32_t sx, uint32
   }
 }
 
+// Sets every pixel outside the rectangle (left, top, w, h) to opaque white;
+// an empty rectangle whitens the whole canvas.
+void fill_white_around(RgbaImage& canvas, uint32_t left, uint32_t top, uint32_t w, uint32_t h) {
+  const uint32_t right = std::min(canvas.width, left + w), bottom = std::min(canvas.height, top + h);
+  for (uint32_t y = 0; y < canvas.height; ++y) {
+    uint8_t* row = canvas.pixel(0, y);
+    if (y < top || y >= bottom || left >= right) {
+      std::fill(row, row + static_cast<size_t>(canvas.width) * 4, uint8_t{255});
+      continue;
+    }
+    std::fill(row, row + static_cast<size_t>(left) * 4, uint8_t{255});
+    std::fill(row + static_cast<size_t>(right) * 4, row + static_cast<size_t>(canvas.width) * 4, uint8_t{255});
+  }
+}
+
 bool is_click_action(std::optional<std::string_view> action) {
   return action && (*action == "click" || *action == "right_click" || *action == "double_click");
 }
@@ -77,11 +92,12 @@ StepFraming frame_step(uint32_t width, uint32_t height, const StepView& view, ui
 
 RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
                             std::optional<Rgba> ring_color) {
-  RgbaImage canvas(frame_w, frame_h, 255);
-  if (shot.width == 0 || shot.height == 0 || frame_w == 0 || frame_h == 0) return canvas;
+  if (shot.width == 0 || shot.height == 0 || frame_w == 0 || frame_h == 0) return RgbaImage(frame_w, frame_h, 255);
   const StepFraming f = frame_step(shot.width, shot.height, view, frame_w, frame_h);
   const double z = f.zoom;
 
+  RgbaImage canvas = RgbaImage::unset(frame_w, frame_h);
+  bool painted = false;
   const Span xs = visible_span(f.offset_x, z, frame_w, shot.width);
   const Span ys = visible_span(f.offset_y, z, frame_h, shot.height);
   const uint32_t dw = sat_u32(xs.length * z), dh = sat_u32(ys.length * z);
@@ -91,14 +107,27 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
     const double r = std::min(static_cast<double>(dw) / xs.length, static_cast<double>(dh) / ys.length);
     const uint32_t out_w = std::max<uint32_t>(sat_u32(std::round(xs.length * r)), 1);
     const uint32_t out_h = std::max<uint32_t>(sat_u32(std::round(ys.length * r)), 1);
-    if (out_w == xs.length && out_h == ys.length) {
-      // Same size: composite straight from the screenshot, no resampling.
-      composite_over(canvas, shot, xs.start, ys.start, xs.length, ys.length, left, top);
+    const bool same_size = out_w == xs.length && out_h == ys.length;
+    if (!same_size && shot.opaque(xs.start, ys.start, xs.length, ys.length)) {
+      // Opaque pixels cover what they are scaled onto: only the margins
+      // around them need the white.
+      fill_white_around(canvas, left, top, out_w, out_h);
+      images::resize_opaque_crop_into(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h, canvas, left, top);
+      painted = true;
     } else {
-      RgbaImage scaled = images::resize_crop_catmull_rom(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h);
-      composite_over(canvas, scaled, 0, 0, out_w, out_h, left, top);
+      fill_white_around(canvas, 0, 0, 0, 0);
+      if (same_size) {
+        // Same size: composite straight from the screenshot, no resampling.
+        composite_over(canvas, shot, xs.start, ys.start, xs.length, ys.length, left, top);
+      } else {
+        RgbaImage scaled =
+            images::resize_crop_catmull_rom(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h);
+        composite_over(canvas, scaled, 0, 0, out_w, out_h, left, top);
+      }
+      painted = true;
     }
   }
+  if (!painted) fill_white_around(canvas, 0, 0, 0, 0);
 
   if (is_click_action(view.action_type) && view.click_x && view.click_y) {
     const int32_t rx = sat_i32(f.offset_x + *view.click_x * z);

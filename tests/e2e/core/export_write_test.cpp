@@ -8,7 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
+#include "images/png_encode.h"
 #include "seeded_guides.h"
 
 namespace tesmora::e2e {
@@ -44,6 +46,15 @@ TEST(ExportWrite, AnExportCutOffMidWriteLeavesThePreviousFileWhole) {
   std::vector<SeedStep> steps;
   for (int i = 0; i < 4; ++i) steps.push_back({"click", "Click " + std::to_string(i + 1), 1280, 720, std::nullopt});
   seed_guide(env, id, "Guide", steps);
+  // Screenshots of noise, so the page is megabytes whatever the PNG coder packs.
+  std::mt19937 random(1);
+  for (const auto& entry : fs::recursive_directory_iterator(env.storage_dir())) {
+    if (entry.path().extension() != ".png") continue;
+    RgbaImage noise(1280, 720, 255);
+    for (size_t i = 0; i < noise.pixels.size(); ++i)
+      if (i % 4 != 3) noise.pixels[i] = static_cast<uint8_t>(random());
+    ASSERT_TRUE(images::write_png_file(entry.path(), noise).ok());
+  }
   fs::create_directories(env.root() / "out");
   const fs::path target = env.root() / "out" / "guide.html";
   std::ofstream(target, std::ios::binary) << "the previous export";
