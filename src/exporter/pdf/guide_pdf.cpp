@@ -35,11 +35,13 @@ std::string font_face_css() {
          std::string(kFontUrl) + ") format('truetype'); }\n";
 }
 
-// Resolves once the web font has loaded (or failed) and every picture is
-// decoded, so nothing is printed before it can be drawn.
+// Resolves once the web font and every picture have loaded (or failed), so
+// nothing is printed before it can be drawn. The pictures are not decoded
+// ahead: the printer embeds the JPEG files as they are, and decoding a long
+// guide's pictures all at once took a fifth of the browser's memory at peak.
 constexpr std::string_view kSettled =
-    "Promise.all([document.fonts.ready, ...Array.from(document.images, (i) => i.decode().catch(() => null))])"
-    ".then(() => true)";
+    "Promise.all([document.fonts.ready, ...Array.from(document.images, (i) => i.complete ? null : new Promise((r) => "
+    "{ i.addEventListener('load', r); i.addEventListener('error', r); }))]).then(() => true)";
 
 // The picture file a request asks for: a name of the writer's step pictures
 // ("step-<n>.jpg") in the page's own folder, nothing else.
