@@ -11,6 +11,8 @@
 
 #include <tbb/parallel_for.h>
 
+#include "util/memory_reuse.h"
+
 namespace tesmora::exporter {
 
 template <typename Item, typename Fn>
@@ -18,6 +20,7 @@ auto render_in_parallel(const std::vector<Item>& items, Fn&& fn) {
   using R = std::invoke_result_t<Fn&, const Item&>;
   // Slots, because results need not be default-constructible (Result<T>).
   std::vector<std::optional<R>> slots(items.size());
+  const KeepFreedMemory reuse;
   tbb::parallel_for(
       std::size_t{0}, items.size(), [&](std::size_t i) { slots[i].emplace(fn(items[i])); }, tbb::simple_partitioner{});
   std::vector<R> out;
