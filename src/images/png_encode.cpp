@@ -23,13 +23,23 @@ constexpr int kFastLevel = 1;
 
 Error spng_error(const char* what, int code) { return err(fmt::format("{}: {}", what, spng_strerror(code))); }
 
-Status configure_encoder(spng_ctx* ctx, const RgbaImage& image) {
+Status configure_encoder(spng_ctx* ctx, const RgbaImage& image, PngSpeed speed) {
   spng_ihdr ihdr{};
   ihdr.width = image.width;
   ihdr.height = image.height;
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int rc = spng_set_ihdr(ctx, &ihdr)) return spng_error("PNG header", rc);
+  if (speed == PngSpeed::Fast) {
+    // zlib level 1 with the Sub filter alone: desktop screenshots are flat
+    // areas and text in rows, where Sub packs about as well as trying every
+    // filter per row, at a fifth of the default encoder's time (bench/).
+    // zlib streams the rows; libdeflate would want the whole filtered image
+    // and its output in buffers of their own, whose first touches cost more
+    // than it saves on a full screen.
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  }
   return {};
 }
 
@@ -45,17 +55,10 @@ std::optional<std::string> encode_png(const RgbaImage& image) {
 Result<std::vector<uint8_t>> encode_capture_png(const RgbaImage& image, PngSpeed speed) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
     return err("PNG encode: image size does not match its pixels");
-  if (speed == PngSpeed::Fast) {
-    // The Sub filter alone: desktop screenshots are flat areas and text in
-    // rows, where Sub packs about as well as trying every filter per row.
-    auto png = encode_png_deflate(image, false, PngRowFilter::Sub, kFastLevel);
-    if (!png) return err("PNG encode: out of memory");
-    return std::vector<uint8_t>(png->begin(), png->end());
-  }
   std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return err("PNG encode: out of memory");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  TRY(configure_encoder(ctx.get(), image));
+  TRY(configure_encoder(ctx.get(), image, speed));
   if (int rc =
           spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
     return spng_error("PNG encode", rc);

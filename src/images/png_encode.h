@@ -17,9 +17,9 @@ namespace tesmora::images {
 std::optional<std::string> encode_png(const RgbaImage& image);
 
 enum class PngSpeed {
-  // Screenshots on the capture path: libdeflate's fastest level and the Sub
-  // filter, several times faster than the defaults and still a valid PNG of
-  // the same pixels.
+  // Screenshots on the capture path: a low zlib level and a single filter,
+  // several times faster than the defaults and still a valid PNG of the same
+  // pixels.
   Fast,
   // The encoder's defaults, for files where size matters more than time.
   Default,
