@@ -18,8 +18,10 @@ struct SpngDeleter {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-// libdeflate's fastest level packs screenshots tighter than zlib's level 1.
-constexpr int kFastLevel = 1;
+// libdeflate's second level: on step frames (text and flat areas, often
+// scaled up) about 45 % faster than its first, whose fastest match finder
+// labours over such long repeats, and a few per cent smaller (bench/).
+constexpr int kFastLevel = 2;
 
 Error spng_error(const char* what, int code) { return err(fmt::format("{}: {}", what, spng_strerror(code))); }
 
