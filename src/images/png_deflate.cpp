@@ -100,11 +100,14 @@ void filter_row(const uint8_t* cur, const uint8_t* prev, uint8_t* out, size_t n,
   }
 }
 
-// Undoes one row's filter in place; `prev` is the row above, already undone
-// (zeros above the first row).
-bool unfilter_row(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, unsigned bpp) {
+// Undoes one row's filter: `in` filtered, `out` (which may be `in`) the
+// row's bytes; `prev` is the row above, already undone (zeros above the
+// first row).
+bool unfilter_row(uint8_t type, const uint8_t* in, uint8_t* out, const uint8_t* prev, size_t n, unsigned bpp) {
   switch (type) {
-    case 0: return true;
+    case 0:
+      if (in != out) std::memcpy(out, in, n);
+      return true;
     case 1: {
 #if defined(__SSE2__)
       if (bpp == 4) {
@@ -112,31 +115,45 @@ bool unfilter_row(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, uns
         __m128i left = _mm_setzero_si128();
         for (size_t i = 0; i + 4 <= n; i += 4) {
           int32_t v;
-          std::memcpy(&v, row + i, 4);
+          std::memcpy(&v, in + i, 4);
           left = _mm_add_epi8(_mm_cvtsi32_si128(v), left);
           v = _mm_cvtsi128_si32(left);
-          std::memcpy(row + i, &v, 4);
+          std::memcpy(out + i, &v, 4);
         }
         return true;
       }
 #endif
-      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      for (size_t i = 0; i < bpp && i < n; ++i) out[i] = in[i];
+      for (size_t i = bpp; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
       return true;
     }
     case 2:
-      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
       return true;
     case 3:
-      for (size_t i = 0; i < bpp && i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
-      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+      for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + (prev[i] >> 1));
+      for (size_t i = bpp; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + ((out[i - bpp] + prev[i]) >> 1));
       return true;
     case 4:
-      for (size_t i = 0; i < bpp && i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
       for (size_t i = bpp; i < n; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+        out[i] = static_cast<uint8_t>(in[i] + paeth(out[i - bpp], prev[i], prev[i - bpp]));
       return true;
     default: return false;
   }
+}
+
+// The colour bytes of `w` RGBA pixels; `out` has room for 2 bytes more,
+// which it may overwrite. Two pixels at a time.
+void drop_alpha_row(const uint8_t* in, uint8_t* out, size_t w) {
+  size_t x = 0;
+  for (; x + 2 <= w; x += 2) {
+    uint64_t v;
+    std::memcpy(&v, in + x * 4, 8);
+    v = (v & 0xffffffull) | ((v >> 8) & 0xffffff000000ull);
+    std::memcpy(out + x * 3, &v, 8);
+  }
+  for (; x < w; ++x) std::memcpy(out + x * 3, in + x * 4, 3);
 }
 
 }  // namespace
@@ -150,14 +167,16 @@ std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_
   const size_t filtered_size = h * (row_bytes + 1);
   uint8_t* filtered = filtered_scratch.get(filtered_size);
   // Rows without alpha are made one at a time; the one above is kept.
-  PixelBytes rgb(drop_alpha ? 2 * row_bytes : 0);
+  // Each with room for drop_alpha_row's 2 bytes more.
+  const size_t slot = row_bytes + 8;
+  PixelBytes rgb(drop_alpha ? 2 * slot : 0);
   const std::vector<uint8_t> zeros(row_bytes, 0);
   const uint8_t* prev = zeros.data();
   for (size_t y = 0; y < h; ++y) {
     const uint8_t* cur = image.pixels.data() + y * w * 4;
     if (drop_alpha) {
-      uint8_t* row = rgb.data() + (y % 2) * row_bytes;
-      for (size_t x = 0; x < w; ++x) std::memcpy(row + x * 3, cur + x * 4, 3);
+      uint8_t* row = rgb.data() + (y % 2) * slot;
+      drop_alpha_row(cur, row, w);
       cur = row;
     }
     uint8_t* out = filtered + y * (row_bytes + 1);
@@ -254,13 +273,9 @@ std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max
   const uint8_t* prev = zeros.data();
   for (size_t y = 0; y < h; ++y) {
     uint8_t* line = raw.data() + y * (row_bytes + 1);
-    uint8_t* row = line + 1;
-    if (bpp == 4) {
-      uint8_t* out = image.pixels.data() + y * row_bytes;
-      std::memcpy(out, row, row_bytes);
-      row = out;
-    }
-    if (!unfilter_row(line[0], row, prev, row_bytes, bpp)) return std::nullopt;
+    // RGBA rows are undone straight into the image.
+    uint8_t* row = bpp == 4 ? image.pixels.data() + y * row_bytes : line + 1;
+    if (!unfilter_row(line[0], line + 1, row, prev, row_bytes, bpp)) return std::nullopt;
     prev = row;
     if (bpp == 3) {
       uint8_t* out = image.pixels.data() + y * w * 4;
