@@ -198,13 +198,14 @@ std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_
   uint8_t* packed = packed_scratch.get(bound);
   const size_t n = libdeflate_zlib_compress(c, filtered, filtered_size, packed, bound);
   filtered_scratch.release();
-  if (n > 0 && n <= 0x7fffffff) {
+  const bool packed_whole = n > 0 && n <= 0x7fffffff;
+  if (packed_whole) {
     png.reserve(png.size() + n + 24);
     append_chunk(png, "IDAT", {reinterpret_cast<const char*>(packed), n});
     append_chunk(png, "IEND", {});
   }
   packed_scratch.release();
-  if (n == 0 || n > 0x7fffffff) return std::nullopt;
+  if (!packed_whole) return std::nullopt;
   return png;
 }
 
@@ -261,8 +262,6 @@ std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max
   if (stage == kBeforeData) return std::nullopt;
 
   const size_t w = width, h = height, row_bytes = w * bpp;
-  // RGBA rows are undone where they end up; RGB ones in the inflated buffer,
-  // then spread out.
   PixelBytes raw(h * (row_bytes + 1));
   libdeflate_decompressor* d = decompressor();
   if (!d || libdeflate_zlib_decompress(d, stream.data(), stream.size(), raw.data(), raw.size(), nullptr) !=
@@ -273,7 +272,8 @@ std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max
   const uint8_t* prev = zeros.data();
   for (size_t y = 0; y < h; ++y) {
     uint8_t* line = raw.data() + y * (row_bytes + 1);
-    // RGBA rows are undone straight into the image.
+    // RGBA rows are undone straight into the image; RGB ones in the inflated
+    // buffer, then spread out.
     uint8_t* row = bpp == 4 ? image.pixels.data() + y * row_bytes : line + 1;
     if (!unfilter_row(line[0], line + 1, row, prev, row_bytes, bpp)) return std::nullopt;
     prev = row;

@@ -29,12 +29,13 @@ namespace tesmora::images {
 namespace {
 
 // The general resizer (stb's, in floating point): it weighs colours by their
-// alpha where pixels are not all opaque, and takes crops of any size.
+// alpha unless the caller knows every pixel is opaque, and takes crops of any
+// size.
 RgbaImage resize_crop_catmull_rom_general(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
-                                          uint32_t out_w, uint32_t out_h) {
+                                          uint32_t out_w, uint32_t out_h, bool opaque) {
   RgbaImage out = RgbaImage::unset(out_w, out_h);
   const unsigned char* first = src.pixels.data() + src.offset(x, y);
-  const int alpha_channel = src.opaque(x, y, w, h) ? STBIR_ALPHA_CHANNEL_NONE : 3;
+  const int alpha_channel = opaque ? STBIR_ALPHA_CHANNEL_NONE : 3;
   stbir_resize_uint8_generic(first, static_cast<int>(w), static_cast<int>(h), static_cast<int>(src.width * 4),
                              out.pixels.data(), static_cast<int>(out_w), static_cast<int>(out_h),
                              static_cast<int>(out_w * 4), 4, alpha_channel, 0, STBIR_EDGE_CLAMP,
@@ -203,7 +204,7 @@ void resize_opaque_crop_into(const RgbaImage& src, uint32_t x, uint32_t y, uint3
   const Axis down = axis_weights(h, out_h);
   if (across.taps > w || down.taps > h) {
     // A crop narrower than the filter's window: the general resizer.
-    RgbaImage scaled = resize_crop_catmull_rom_general(src, x, y, w, h, out_w, out_h);
+    RgbaImage scaled = resize_crop_catmull_rom_general(src, x, y, w, h, out_w, out_h, true);
     copy_into(scaled, dst, left, top);
     return;
   }
@@ -227,7 +228,7 @@ RgbaImage resize_crop_catmull_rom(const RgbaImage& src, uint32_t x, uint32_t y, 
     resize_opaque_crop_into(src, x, y, w, h, out_w, out_h, out, 0, 0);
     return out;
   }
-  return resize_crop_catmull_rom_general(src, x, y, w, h, out_w, out_h);
+  return resize_crop_catmull_rom_general(src, x, y, w, h, out_w, out_h, false);
 }
 
 }  // namespace tesmora::images

@@ -54,8 +54,9 @@ void composite_over(RgbaImage& canvas, const RgbaImage& src, uint32_t sx, uint32
   }
 }
 
-// Sets every pixel outside the rectangle (left, top, w, h) to opaque white;
-// an empty rectangle whitens the whole canvas.
+void fill_white(RgbaImage& canvas) { std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{255}); }
+
+// Sets every pixel outside the rectangle (left, top, w, h) to opaque white.
 void fill_white_around(RgbaImage& canvas, uint32_t left, uint32_t top, uint32_t w, uint32_t h) {
   const uint32_t right = std::min(canvas.width, left + w), bottom = std::min(canvas.height, top + h);
   for (uint32_t y = 0; y < canvas.height; ++y) {
@@ -97,7 +98,6 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
   const double z = f.zoom;
 
   RgbaImage canvas = RgbaImage::unset(frame_w, frame_h);
-  bool painted = false;
   const Span xs = visible_span(f.offset_x, z, frame_w, shot.width);
   const Span ys = visible_span(f.offset_y, z, frame_h, shot.height);
   const uint32_t dw = sat_u32(xs.length * z), dh = sat_u32(ys.length * z);
@@ -113,21 +113,18 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
       // around them need the white.
       fill_white_around(canvas, left, top, out_w, out_h);
       images::resize_opaque_crop_into(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h, canvas, left, top);
-      painted = true;
+    } else if (same_size) {
+      // Same size: composite straight from the screenshot, no resampling.
+      fill_white(canvas);
+      composite_over(canvas, shot, xs.start, ys.start, xs.length, ys.length, left, top);
     } else {
-      fill_white_around(canvas, 0, 0, 0, 0);
-      if (same_size) {
-        // Same size: composite straight from the screenshot, no resampling.
-        composite_over(canvas, shot, xs.start, ys.start, xs.length, ys.length, left, top);
-      } else {
-        RgbaImage scaled =
-            images::resize_crop_catmull_rom(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h);
-        composite_over(canvas, scaled, 0, 0, out_w, out_h, left, top);
-      }
-      painted = true;
+      fill_white(canvas);
+      RgbaImage scaled = images::resize_crop_catmull_rom(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h);
+      composite_over(canvas, scaled, 0, 0, out_w, out_h, left, top);
     }
+  } else {
+    fill_white(canvas);
   }
-  if (!painted) fill_white_around(canvas, 0, 0, 0, 0);
 
   if (is_click_action(view.action_type) && view.click_x && view.click_y) {
     const int32_t rx = sat_i32(f.offset_x + *view.click_x * z);
