@@ -179,10 +179,6 @@ void BM_StepImage_ImageMagickBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_StepImage_ImageMagickBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-namespace {
-
 // The three stages of one step's picture, each on its own (counters in ms).
 void BM_StepImageStages(benchmark::State& state) {
   Fixture& f = fixture();

@@ -51,6 +51,14 @@ TempFolder new_folder() {
   return std::move(*folder);
 }
 
+// The Markdown export of `source` with its pictures, pandoc's input.
+void write_markdown_export(const ExportSource& source, const fs::path& markdown) {
+  fs::create_directories(markdown.parent_path());
+  auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = markdown});
+  must(doc.ok(), "markdown export");
+  std::ofstream(markdown, std::ios::binary) << *doc;
+}
+
 // The guide, its screenshots and the reference inputs, made once.
 struct Guide {
   TempFolder dir = new_folder();
@@ -101,10 +109,7 @@ struct Guide {
     std::ofstream(print_page_blurred, std::ios::binary) << render_guide_html(html);
 
     markdown = dir.path() / "md" / "guide.md";
-    fs::create_directories(markdown.parent_path());
-    auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = markdown});
-    must(doc.ok(), "markdown export");
-    std::ofstream(markdown, std::ios::binary) << *doc;
+    write_markdown_export(source, markdown);
   }
 };
 
@@ -245,10 +250,7 @@ BENCHMARK(BM_DocxExport1000Steps)->Unit(benchmark::kMillisecond)->Iterations(1)-
 void BM_PandocDocxOfTheMarkdown1000Steps(benchmark::State& state) {
   const ExportSource source = thousand_steps(guide().source);
   const fs::path markdown = guide().dir.path() / "md-1000" / "guide.md";
-  fs::create_directories(markdown.parent_path());
-  auto doc = write_guide_markdown(MarkdownExportInput{.source = source, .output_path = markdown});
-  must(doc.ok(), "markdown export");
-  std::ofstream(markdown, std::ios::binary) << *doc;
+  write_markdown_export(source, markdown);
   for (auto _ : state) {
     must(run({"pandoc", "guide.md", "-o", "pandoc.docx", "--resource-path=."}, markdown.parent_path()) == 0, "pandoc");
   }
