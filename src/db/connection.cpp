@@ -49,19 +49,29 @@ int spend_steps(void* left) {
   return 0;
 }
 
+// The same, called a hundred times as often, while the schema is read.
+int spend_steps_of_schema(void* left) {
+  auto& steps = *static_cast<uint64_t*>(left);
+  if (steps < kStepsPerCall / 100) return 1;
+  steps -= kStepsPerCall / 100;
+  return 0;
+}
+
 }  // namespace
 
 Status Connection::configure(const ConnectionOptions& options) {
   sqlite3_extended_result_codes(db_, 1);
   int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   if (rc != SQLITE_OK) return database_error(db_, rc);
+  int expr_depth = 0;
   if (options.from_elsewhere) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kForeignValueBytes);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kForeignSchemaValueBytes);
+    expr_depth = sqlite3_limit(db_, SQLITE_LIMIT_EXPR_DEPTH, kForeignSchemaExprDepth);
     bounded_ = true;
-    steps_left_ = kForeignQuerySteps;
-    sqlite3_progress_handler(db_, kStepsPerCall, &spend_steps, &steps_left_);
+    steps_left_ = kForeignSchemaSteps;
+    sqlite3_progress_handler(db_, kStepsPerCall / 100, &spend_steps_of_schema, &steps_left_);
   }
   rc = sqlite3_busy_timeout(db_, static_cast<int>(options.busy_timeout.count()));
   if (rc != SQLITE_OK) return database_error(db_, rc);
@@ -74,6 +84,15 @@ Status Connection::configure(const ConnectionOptions& options) {
                                                           : "PRAGMA journal_mode = DELETE;"));
   }
   if (options.synchronous) TRY(exec("PRAGMA synchronous = NORMAL;"));
+  if (options.from_elsewhere) {
+    // The schema (and with it any statistics) read now, under the tight
+    // bounds; a statistics table that exceeds them is left unread.
+    TRY(exec("SELECT 1 FROM sqlite_master LIMIT 0;"));
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kForeignValueBytes);
+    sqlite3_limit(db_, SQLITE_LIMIT_EXPR_DEPTH, expr_depth);
+    steps_left_ = kForeignQuerySteps;
+    sqlite3_progress_handler(db_, kStepsPerCall, &spend_steps, &steps_left_);
+  }
   return {};
 }
 
@@ -96,9 +115,8 @@ Status Connection::exec(std::string_view sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
   if (rc == SQLITE_OK) return {};
-  std::string msg = message ? message : sqlite3_errstr(rc);
   sqlite3_free(message);
-  return err(database_error_text(sqlite3_extended_errcode(db_), msg));
+  return database_error(db_, sqlite3_extended_errcode(db_));
 }
 
 int64_t Connection::changes() const { return sqlite3_changes64(db_); }

@@ -45,6 +45,15 @@ struct ConnectionOptions {
 // SQLite answers SQLITE_TOOBIG or SQLITE_INTERRUPT.
 inline constexpr int kForeignValueBytes = 16 * 1024 * 1024;
 inline constexpr uint64_t kForeignQuerySteps = 500'000'000;
+// While a database from elsewhere is opened, SQLite reads its schema and the
+// statistics of sqlite_stat1, whose columns that file may compute as it likes,
+// one costly value after another beyond the reach of a step count. The first
+// read is made under far tighter bounds (our schema's longest statement is a
+// few hundred bytes, its expressions shallow), so that such a table costs
+// next to nothing; the readers then drop it from their copy.
+inline constexpr int kForeignSchemaValueBytes = 8 * 1024;
+inline constexpr int kForeignSchemaExprDepth = 20;
+inline constexpr uint64_t kForeignSchemaSteps = 100'000;
 
 class Connection {
  public:

@@ -11,6 +11,13 @@ std::string database_error_text(int code, std::string_view message) {
   return fmt::format("error returned from database: (code: {}) {}", code, message);
 }
 
+std::string_view sqlite_message_of(std::string_view text) {
+  constexpr std::string_view kPrefix = "error returned from database: (code: ";
+  if (!text.starts_with(kPrefix)) return text;
+  const std::size_t end = text.find(") ", kPrefix.size());
+  return end == std::string_view::npos ? text : text.substr(end + 2);
+}
+
 namespace {
 
 // Only the bounds of a database from elsewhere end a query so (nothing
