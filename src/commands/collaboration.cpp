@@ -7,6 +7,8 @@
 #include "core/library_registry.h"
 #include "core/library_roots.h"
 #include "core/state.h"
+#include "db/models/text_check.h"
+#include "db/models/text_limits.h"
 #include "db/settings.h"
 #include "util/text.h"
 
@@ -75,6 +77,7 @@ Result<core::Json> set_collaboration_display_name(core::Call& call) {
   const auto& identity = *call.app().services().identity;
   const std::string_view trimmed = trim_unicode_whitespace(sent);
   const std::string name = trimmed.empty() ? core::get_host_name(identity) : std::string(trimmed);
+  TRY(db::models::check_text_limit(name, db::models::kMaxPersonNameChars, "The display name"));
 
   TRY(db::write_setting(state->pools.local_pool(), core::kDisplayNameKey, name));
   if (auto current = lock_state(state->current_display_name); current.ok()) **current = name;

@@ -1,6 +1,8 @@
 #include "commands/settings.h"
 
 #include "core/state.h"
+#include "db/models/text_check.h"
+#include "db/models/text_limits.h"
 #include "db/settings.h"
 #include "util/text.h"
 
@@ -33,6 +35,8 @@ Result<core::Json> set_setting(core::Call& call) {
   auto value = TRY(call.string("value"));
   auto state = TRY(call.state());
   TRY(check_key(key));
+  TRY(db::models::check_text_limit(key, db::models::kMaxSettingKeyChars, "The setting's name"));
+  TRY(db::models::check_text_limit(value, db::models::kMaxSettingValueChars, "The setting's value"));
   TRY(db::write_setting(state->pools.local_pool(), key, value));
   return core::Json(nullptr);
 }

@@ -8,6 +8,8 @@
 #include "commands/step_image_file.h"
 #include "core/library_roots.h"
 #include "core/state.h"
+#include "db/models/text_check.h"
+#include "db/models/text_limits.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/queries/step_edits.h"
@@ -103,7 +105,10 @@ Result<core::Json> update_step_order(core::Call& call) {
   if (steps.empty()) return nullptr;
   const std::string& first_guide = steps.front().project_id;
   TRY(state->pools.resolve_guide_pool(library_id, first_guide));
-  for (const Step& step : steps) TRY(check_identifiers({step.id, step.project_id}));
+  for (const Step& step : steps) {
+    TRY(check_identifiers({step.id, step.project_id}));
+    TRY(db::models::check_step_texts(step));
+  }
   auto edit = TRY(begin_guide_edit(call, *state, library_id, first_guide));
   TRY(edit.check_lock(first_guide));
   TRY(db::update_step_rows(edit.pool, steps, edit.editor));
@@ -144,6 +149,7 @@ Result<core::Json> update_step_instruction(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   TRY(check_identifiers({id, project_id}));
+  TRY(db::models::check_text_limit(instruction, db::models::kMaxInstructionChars, "The instruction"));
   auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, project_id));
   TRY(db::set_step_instruction(edit.pool, id, instruction, edit.editor));
   return nullptr;
@@ -156,6 +162,7 @@ Result<core::Json> update_step_description(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   TRY(check_identifiers({id, project_id}));
+  TRY(db::models::check_optional_text_limit(description, db::models::kMaxStepDescriptionChars, "The description"));
   auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, project_id));
   TRY(db::set_step_description(edit.pool, id, description, edit.editor));
   return nullptr;
@@ -168,6 +175,7 @@ Result<core::Json> insert_empty_step(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   TRY(check_identifiers({project_id}));
+  TRY(db::models::check_text_limit(action_type, db::models::kMaxActionTypeChars, "The step's kind"));
   auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, project_id));
 
   Step step;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "util/text.h"
@@ -73,6 +74,14 @@ Result<std::optional<int32_t>> RowReader::optional_int32(std::string_view name) 
   int column = TRY(index(name));
   if (row_.is_null(column)) return std::optional<int32_t>();
   return std::optional<int32_t>(TRY(checked_int32(name, column)));
+}
+
+Result<int32_t> RowReader::clamped_int32(std::string_view name) {
+  int column = TRY(index(name));
+  if (row_.is_null(column)) return 0;
+  if (row_.column_type(column) != SQLITE_INTEGER) return mismatch(name, column, "INTEGER");
+  return static_cast<int32_t>(std::clamp<int64_t>(row_.column_int64(column), std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 Result<bool> RowReader::boolean(std::string_view name) {

@@ -27,6 +27,8 @@ class RowReader {
   // NULL reads as 0.
   Result<int32_t> int32(std::string_view name);
   Result<std::optional<int32_t>> optional_int32(std::string_view name);
+  // NULL reads as 0; an integer beyond 32 bits is held at the range's end.
+  Result<int32_t> clamped_int32(std::string_view name);
   // Any non-zero integer is true; 0 and NULL are false.
   Result<bool> boolean(std::string_view name);
   Result<std::optional<double>> optional_real(std::string_view name);

@@ -14,6 +14,8 @@
 #include "core/library_roots.h"
 #include "core/state.h"
 #include "db/models/step.h"
+#include "db/models/text_check.h"
+#include "db/models/text_limits.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/step_queries.h"
 #include "db/settings.h"
@@ -41,7 +43,8 @@ db::Step base_row(const CapturedAction& action) {
   step.project_id = action.target.project_id;
   step.order_index = action.order;
   step.action_type = action.kind;
-  step.instruction_raw = action.instruction;
+  // A run of typing can be longer than a step keeps: cut, never refused.
+  step.instruction_raw = db::models::cut_to_limit(action.instruction, db::models::kMaxInstructionChars);
   step.window_title = "System";
   step.process_name = "System";
   step.image_path = std::string(db::models::kNoImage);
@@ -66,8 +69,8 @@ Result<fs::path> write_screenshot(core::App& app, core::AppState& state, const R
   }
   shared.tuning.lines.out(fmt::format("Successfully saved image to {}", file.string()));
   step.image_path = relative;
-  step.window_title = capture.window_title;
-  step.process_name = capture.process_name;
+  step.window_title = db::models::cut_to_limit(capture.window_title, db::models::kMaxWindowTitleChars);
+  step.process_name = db::models::cut_to_limit(capture.process_name, db::models::kMaxProcessNameChars);
   return file;
 }
 

@@ -163,4 +163,14 @@ std::string to_lower_ascii(std::string_view s) {
   return out;
 }
 
+std::string with_thousands_separators(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace tesmora

@@ -3,6 +3,7 @@
 // UTF-8 helpers shared by every subsystem.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,8 @@ std::string_view trim_unicode_whitespace(std::string_view s);
 std::vector<std::string> split_unicode_whitespace(std::string_view s);
 
 std::string to_lower_ascii(std::string_view s);
+
+// 12345 as "12,345", as the program's texts write counts.
+std::string with_thousands_separators(uint64_t n);
 
 }  // namespace tesmora

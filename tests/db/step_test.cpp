@@ -264,9 +264,12 @@ TEST_F(StepRowTest, StoredValuesThatDoNotFit) {
          EXPECT_EQ(s.viewport_zoom, 2.0);  // REAL affinity
        }},
       {"any non-zero flag", "'a', 1, 'NONE', NULL, 7, NULL", "", [](const Step& s) { EXPECT_TRUE(s.is_masked); }},
-      {"order beyond 32 bits", "'a', 2147483648, 'NONE', NULL, 0, NULL",
-       "error occurred while decoding column \"order_index\": integer 2147483648 is out of range for a 32-bit integer",
-       nullptr},
+      // A position beyond 32 bits cannot make its guide unreadable: held at
+      // the range's end, where its order puts it anyway.
+      {"order beyond 32 bits", "'a', 9223372036854775807, 'NONE', NULL, 0, NULL", "",
+       [](const Step& s) { EXPECT_EQ(s.order_index, 2147483647); }},
+      {"order below 32 bits", "'a', -2147483649, 'NONE', NULL, 0, NULL", "",
+       [](const Step& s) { EXPECT_EQ(s.order_index, -2147483648); }},
       {"order stored as real", "'a', 1.5, 'NONE', NULL, 0, NULL",
        "error occurred while decoding column \"order_index\": mismatched types; expected INTEGER, found REAL", nullptr},
       {"click stored as text", "'a', 1, 'NONE', 'left', 0, NULL",

@@ -99,7 +99,10 @@ Result<Step> step_from_row(Statement& row) {
   Step s;
   s.id = TRY(r.text("id"));
   s.project_id = TRY(r.text("project_id"));
-  s.order_index = TRY(r.int32("order_index"));
+  // A position beyond 32 bits (which no writer of the program stores) must
+  // not make the whole guide unreadable: the steps come sorted by the stored
+  // value, so they keep their order, and the next reorder writes 1 to n.
+  s.order_index = TRY(r.clamped_int32("order_index"));
   s.action_type = TRY(r.optional_text("action_type"));
   s.instruction_raw = TRY(r.optional_text("instruction_raw"));
   s.instruction_edited = TRY(r.optional_text("instruction_edited"));

@@ -20,4 +20,15 @@ inline constexpr std::size_t kMaxPersonNameChars = 200;
 inline constexpr std::size_t kMaxThemeIdChars = 64;
 inline constexpr std::size_t kMaxStepsPerGuide = 10'000;
 
+// Texts the program makes itself, bounded for rows read from others: a step's
+// kind ("click", "information"), a computer's id, a library's id, a
+// screenshot's path in its library, and a setting's name and value (the
+// presets bundle and the custom style sheet are the longest values).
+inline constexpr std::size_t kMaxActionTypeChars = 64;
+inline constexpr std::size_t kMaxMachineIdChars = 200;
+inline constexpr std::size_t kMaxLibraryIdChars = 200;
+inline constexpr std::size_t kMaxImagePathChars = 1'000;
+inline constexpr std::size_t kMaxSettingKeyChars = 200;
+inline constexpr std::size_t kMaxSettingValueChars = 1'000'000;
+
 }  // namespace tesmora::db::models

@@ -59,6 +59,7 @@ Result<Step> insert_step_at(const Pool& pool, const Step& step, const Editor& ed
     TRY(check_project_lock(conn, editor.team_folder, editor.team_check, step.project_id, *editor.machine_id,
                            *editor.clock));
   }
+  TRY(check_room_for_step(conn, step.project_id));
   TRY(shift_positions(conn, step.project_id, step.order_index, 1));
   TRY(insert_step_row(conn, step));
   TRY(touch_project(conn, step.project_id, editor.author, editor.machine_id, editor.clock->now()));

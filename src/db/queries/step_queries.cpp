@@ -1,8 +1,12 @@
 #include "db/queries/step_queries.h"
 
+#include <fmt/format.h>
+
+#include "db/models/text_limits.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
 #include "db/transaction.h"
+#include "util/text.h"
 
 namespace tesmora::db {
 
@@ -27,6 +31,15 @@ Result<std::optional<Step>> load_step(const Pool& pool, std::string_view step_id
   return std::optional<Step>(TRY(models::step_from_row(stmt)));
 }
 
+Status check_room_for_step(Connection& conn, std::string_view project_id) {
+  auto stmt = TRY(conn.prepare("SELECT COUNT(*) FROM steps WHERE project_id = ?"));
+  TRY(stmt.bind(1, project_id));
+  if (TRY(stmt.step()) && stmt.column_int64(0) >= static_cast<int64_t>(models::kMaxStepsPerGuide)) {
+    return err(fmt::format("A guide holds at most {} steps.", with_thousands_separators(models::kMaxStepsPerGuide)));
+  }
+  return {};
+}
+
 Status insert_step_row(Connection& conn, const Step& s) {
   auto stmt = TRY(
       conn.prepare("INSERT INTO steps (id, project_id, order_index, action_type, instruction_raw, instruction_edited, "
@@ -48,6 +61,7 @@ Result<Step> insert_step(const Pool& pool, const Step& step, const std::optional
   // so no other writer can slip in between the check and the insert.
   auto tx = TRY(Transaction::begin(conn, TransactionKind::Immediate));
   if (machine_id) TRY(check_project_lock(conn, team_folder, team_check, step.project_id, *machine_id, clock));
+  TRY(check_room_for_step(conn, step.project_id));
   TRY(insert_step_row(conn, step));
   TRY(touch_project(conn, step.project_id, author, machine_id, clock.now()));
   TRY(tx.commit());

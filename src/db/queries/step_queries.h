@@ -35,5 +35,8 @@ Result<Step> insert_step(const Pool& pool, const Step& step, const std::optional
 // The INSERT of all 16 columns alone, for writers that run their own
 // transaction.
 Status insert_step_row(Connection& conn, const Step& step);
+// Refuses a step more for a guide that holds the most a guide may
+// (text_limits.h): "A guide holds at most 10,000 steps."
+Status check_room_for_step(Connection& conn, std::string_view project_id);
 
 }  // namespace tesmora::db
