@@ -66,6 +66,7 @@ constexpr std::array kCommands = {
     CommandEntry{"get_steps_for_project_ids", T, &commands::get_steps_for_project_ids},
     CommandEntry{"get_storage_path", M, &commands::get_storage_path},
     CommandEntry{"get_storage_path_for_id", T, &commands::get_storage_path_for_id},
+    CommandEntry{"get_unreadable_projects", T, &commands::get_unreadable_projects},
     CommandEntry{"import_tesmora_backup", T, &commands::import_tesmora_backup},
     CommandEntry{"import_tesmora_guides_merge", T, &commands::import_tesmora_guides_merge},
     CommandEntry{"import_tesmora_presets_merge", T, &commands::import_tesmora_presets_merge},
@@ -101,7 +102,7 @@ constexpr std::array kCommands = {
     CommandEntry{"upload_pdf_template", T, &commands::upload_pdf_template},
 };
 
-static_assert(kCommands.size() == 66);
+static_assert(kCommands.size() == 67);
 static_assert(std::ranges::adjacent_find(kCommands, [](const CommandEntry& a,
                                                        const CommandEntry& b) { return a.name >= b.name; }) ==
                   kCommands.end(),

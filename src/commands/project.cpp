@@ -8,6 +8,8 @@
 #include "core/state.h"
 #include "core/team_folder_services.h"
 #include "db/guide_removal.h"
+#include "db/models/text_check.h"
+#include "db/models/text_limits.h"
 #include "db/queries/project_edits.h"
 #include "db/queries/project_lock.h"
 #include "db/queries/project_queries.h"
@@ -91,13 +93,21 @@ Status leave_team_library(core::App& app, core::AppState& state, const std::stri
   return {};
 }
 
+Status check_guide_texts(std::string_view title, const std::optional<std::string>& description) {
+  TRY(db::models::check_text_limit(title, db::models::kMaxGuideTitleChars, "The title"));
+  return db::models::check_optional_text_limit(description, db::models::kMaxGuideDescriptionChars, "The description");
+}
+
 }  // namespace
 
 Result<core::Json> get_projects(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
-  auto projects = TRY(db::list_projects(pool));
+  // A row that cannot be read is left out (get_unreadable_projects names
+  // it), so that one bad row never hides every guide.
+  std::vector<db::UnreadableGuide> left_out;
+  auto projects = TRY(db::list_projects(pool, &left_out));
   if (auto folder = core::team_folder_of(*state, library_id)) {
     show_team_locks(call.app(), *state, *folder, pool, projects);
   }
@@ -109,12 +119,24 @@ Result<core::Json> get_projects(core::Call& call) {
   return nullptr;
 }
 
+Result<core::Json> get_unreadable_projects(core::Call& call) {
+  auto library_id = TRY(call.optional_string("libraryId"));
+  auto state = TRY(call.state());
+  auto pool = TRY(state->pools.resolve_library_pool(library_id));
+  std::vector<db::UnreadableGuide> left_out;
+  TRY(db::list_projects(pool, &left_out));
+  core::Json out = core::Json::array();
+  for (const auto& guide : left_out) out.push_back({{"id", guide.id}, {"reason", guide.reason}});
+  return out;
+}
+
 Result<core::Json> create_project(core::Call& call) {
   auto title = TRY(call.string("title"));
   auto description = TRY(call.optional_string("description"));
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   if (trim_unicode_whitespace(title).empty()) return err(std::string(kTitleEmpty));
+  TRY(check_guide_texts(title, description));
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
   const std::string author = TRY(core::editing_author(call.app(), *state));
   const std::string machine_id = core::editing_machine_id(call.app());
@@ -138,6 +160,7 @@ Result<core::Json> update_project(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
   auto state = TRY(call.state());
   TRY(check_identifiers({id}));
+  TRY(check_guide_texts(title, description));
   auto edit = TRY(begin_checked_guide_edit(call, *state, library_id, id));
   TRY(db::update_project_row(edit.pool, id, title, description, edit.editor));
   return nullptr;

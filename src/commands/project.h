@@ -11,6 +11,9 @@ inline constexpr std::string_view kTitleEmpty = "Title cannot be empty.";
 // libraryId?: the library's guides, newest first; a team library's list
 // shows the edit locks of other machines from its lock files.
 Result<core::Json> get_projects(core::Call& call);
+// The guide rows get_projects leaves out because they cannot be read:
+// [{"id": ..., "reason": ...}].
+Result<core::Json> get_unreadable_projects(core::Call& call);
 // title, description?, libraryId?: the new guide.
 Result<core::Json> create_project(core::Call& call);
 // id, title, description?, libraryId?: null.

@@ -15,8 +15,12 @@ namespace tesmora::recorder {
 namespace {
 
 Result<bool> guide_exists(const db::Pool& pool, const std::string& project_id) {
-  auto projects = TRY(db::list_projects(pool));
-  return std::any_of(projects.begin(), projects.end(), [&](const db::Project& p) { return p.id == project_id; });
+  // A row the list cannot read still holds its id.
+  std::vector<db::UnreadableGuide> unreadable;
+  auto projects = TRY(db::list_projects(pool, &unreadable));
+  return std::any_of(projects.begin(), projects.end(), [&](const db::Project& p) { return p.id == project_id; }) ||
+         std::any_of(unreadable.begin(), unreadable.end(),
+                     [&](const db::UnreadableGuide& g) { return g.id == project_id; });
 }
 
 Status create_dev_project(const db::Pool& pool, const std::string& project_id, Timestamp now) {

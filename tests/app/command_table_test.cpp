@@ -7,7 +7,7 @@
 namespace tesmora::app {
 namespace {
 
-TEST(CommandTable, HoldsTheSixtySixCommandsWithNineOnTheMainThread) {
+TEST(CommandTable, HoldsTheSixtySevenCommandsWithNineOnTheMainThread) {
   const std::set<std::string_view> main_thread = {
       "exit_application",
       "get_default_backup_zip_filename",
@@ -19,7 +19,7 @@ TEST(CommandTable, HoldsTheSixtySixCommandsWithNineOnTheMainThread) {
       "set_pause_status",
       "stop_recording",
   };
-  EXPECT_EQ(command_table().size(), 66u);
+  EXPECT_EQ(command_table().size(), 67u);
   std::set<std::string_view> found_main;
   for (const auto& entry : command_table()) {
     if (entry.runs == Runs::MainThread) found_main.insert(entry.name);

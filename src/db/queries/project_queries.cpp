@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "db/change_watch.h"
+#include "util/text.h"
 
 namespace tesmora::db {
 namespace {
@@ -43,11 +44,13 @@ class ListingMemo : public ChangeWatch {
   using ChangeWatch::ChangeWatch;
   std::optional<int64_t> read_at;
   std::vector<Project> projects;
+  std::vector<UnreadableGuide> left_out;
 
  protected:
   void forget() override {
     read_at.reset();
     projects.clear();
+    left_out.clear();
   }
 };
 
@@ -70,11 +73,23 @@ Result<std::optional<Project>> load_project(const Pool& pool, std::string_view p
   return load_project(*lease, project_id);
 }
 
-Result<std::vector<Project>> list_projects(Connection& conn) {
+Result<std::vector<Project>> list_projects(Connection& conn, std::vector<UnreadableGuide>* left_out) {
   std::vector<Project> projects;
+  if (left_out) left_out->clear();
   {
     auto stmt = TRY(conn.prepare(kSelectAll));
-    while (TRY(stmt.step())) projects.push_back(TRY(models::project_from_row(stmt)));
+    while (TRY(stmt.step())) {
+      auto project = models::project_from_row(stmt);
+      if (project) {
+        projects.push_back(std::move(project).value());
+      } else if (!left_out) {
+        return project.release_error();
+      } else {
+        auto id = stmt.column_index("id");
+        const std::string_view raw = id && stmt.column_type(*id) == SQLITE_TEXT ? stmt.column_text(*id) : "";
+        left_out->push_back({to_utf8(to_u32(raw)), std::move(project).error()});
+      }
+    }
   }
   auto ids = TRY(all_library_ids(conn));
   for (Project& project : projects) {
@@ -84,21 +99,27 @@ Result<std::vector<Project>> list_projects(Connection& conn) {
   return projects;
 }
 
-Result<std::vector<Project>> list_projects(const Pool& pool) {
+Result<std::vector<Project>> list_projects(const Pool& pool, std::vector<UnreadableGuide>* left_out) {
   if (auto memo = change_watch_of<ListingMemo>(pool)) {
     std::lock_guard hold(memo->mutex);
     if (!memo->closed) {
       // The version is read before the rows: a commit in between shows as a
       // change next time.
       const int64_t version = TRY(memo->version());
-      if (memo->read_at == version) return memo->projects;
-      memo->projects = TRY(list_projects(*TRY(memo->connection())));
-      memo->read_at = version;
+      if (memo->read_at != version) {
+        memo->projects = TRY(list_projects(*TRY(memo->connection()), &memo->left_out));
+        memo->read_at = version;
+      }
+      if (left_out) {
+        *left_out = memo->left_out;
+      } else if (!memo->left_out.empty()) {
+        return err(memo->left_out.front().reason);
+      }
       return memo->projects;
     }
   }
   auto lease = TRY(pool.acquire());
-  return list_projects(*lease);
+  return list_projects(*lease, left_out);
 }
 
 Status delete_project_row(const Pool& pool, std::string_view project_id) {

@@ -22,10 +22,20 @@ inline constexpr std::string_view kProjectNotFound = "Project not found";
 Result<std::optional<Project>> load_project(const Pool& pool, std::string_view project_id);
 Result<std::optional<Project>> load_project(Connection& conn, std::string_view project_id);
 
+// A guide row that cannot be read as a guide (a text that is not UTF-8, a
+// date that is no date): its id (as far as it is text) and why.
+struct UnreadableGuide {
+  std::string id;
+  std::string reason;
+  bool operator==(const UnreadableGuide&) const = default;
+};
+
 // Every guide, most recently updated first, each with its step count and
-// library ids. Any failure fails the whole list.
-Result<std::vector<Project>> list_projects(const Pool& pool);
-Result<std::vector<Project>> list_projects(Connection& conn);
+// library ids. With `left_out`, a row that cannot be read is left out of
+// the list and named there, so one bad row never hides the others; without
+// it, such a row fails the list, as does any other failure.
+Result<std::vector<Project>> list_projects(const Pool& pool, std::vector<UnreadableGuide>* left_out = nullptr);
+Result<std::vector<Project>> list_projects(Connection& conn, std::vector<UnreadableGuide>* left_out = nullptr);
 
 // Deletes the row; its steps and library rows go with it (cascade). Images
 // are not touched. A missing row is no failure.
