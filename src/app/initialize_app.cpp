@@ -11,6 +11,7 @@
 #include "core/editing_identity.h"
 #include "core/launch_at_login.h"
 #include "core/state.h"
+#include "db/foreign_database.h"
 #include "db/guide_removal.h"
 #include "db/pool_open.h"
 #include "db/queries/project_queries.h"
@@ -40,14 +41,31 @@ Result<fs::path> prepare_storage_dir(const fs::path& data_dir) {
   return storage;
 }
 
-// The local library, opened and migrated. A library a restore just put in
-// place that cannot be opened gives way to the one from before the restore.
-Result<db::Pool> open_local_library(const fs::path& data_dir) {
+// The library opened and migrated and its export presets prepared: what of
+// the start the library itself decides.
+Result<db::Pool> open_prepared_library(core::App& app, const fs::path& data_dir) {
   const fs::path storage = TRY(prepare_storage_dir(data_dir));
-  auto pool = db::open_local_pool(storage / "tesmora.db");
+  const fs::path database = storage / "tesmora.db";
+  // SQLite's statistics, which only another's file brings (a restore by an
+  // earlier version kept them), cost every connection their reading.
+  std::error_code ec;
+  if (fs::exists(database, ec)) (void)db::drop_statistics(database);
+  db::Pool pool = TRY(db::open_local_pool(database));
+  if (auto prepared = prepare_export_presets(app, pool, storage); !prepared) {
+    pool.close();
+    return prepared.release_error();
+  }
+  return pool;
+}
+
+// The local library. A library a restore just put in place that does not
+// start gives way to the one from before the restore, which is kept until
+// the restored one has started the whole way.
+Result<db::Pool> open_local_library(core::App& app, const fs::path& data_dir) {
+  auto pool = open_prepared_library(app, data_dir);
   if (!pool && backup::put_back_library_before_restore(data_dir, pool.error()))
-    pool = db::open_local_pool(storage / "tesmora.db");
-  if (pool) backup::forget_libraries_before_restore(data_dir);
+    pool = open_prepared_library(app, data_dir);
+  const fs::path storage = data_dir / "storage";
   // A delete cut off after its folder was taken away: its rows go now. A
   // merge cut off before its screenshots were in place: they go in or away.
   if (pool) {
@@ -77,12 +95,11 @@ bool main_window_focused(core::App& app) {
 
 Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> recorder) {
   const fs::path data_dir = TRY(app_data_dir(app));
-  db::Pool local_pool = TRY(open_local_library(data_dir));
+  db::Pool local_pool = TRY(open_local_library(app, data_dir));
   const fs::path storage = data_dir / "storage";
   // The page may load local files only from the storage folder (screenshots,
   // branding); team-library folders join when their libraries open.
   app.shell().set_asset_roots({storage});
-  TRY(prepare_export_presets(app, local_pool, storage));
   auto display_name = read_display_name(local_pool);
   OpenedTeamLibraries libraries = open_team_libraries(app, local_pool);
   auto monitors = list_monitors(app);
@@ -98,6 +115,9 @@ Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> 
   auto state = std::make_shared<core::AppState>(std::move(init));
   app.manage(state);
 
+  // Nothing after the library's own start can fail the start: the library
+  // from before a restore is no longer needed.
+  backup::forget_libraries_before_restore(data_dir);
   start_team_libraries(app, libraries.due);
   core::record_main_window_focus(*state, *app.services().clock, main_window_focused(app));
   spawn_idle_backup_loop(app);
@@ -105,7 +125,10 @@ Status initialize_app(core::App& app, std::shared_ptr<recorder::RecorderShared> 
   // snapshots, browser profiles, downloads) goes; what running ones use stays.
   app.runtime().spawn("remove_abandoned_temporary_folders", [&app, local_pool] {
     (void)TempFolder::remove_abandoned();
-    // The work folder of a backup that a killed run was writing.
+    // The work folder of a backup or pack that a killed run was writing:
+    // wherever it was made, and in the automatic backups' folder.
+    if (auto record = backup::archive_work_record(*app.services().folders))
+      (void)backup::remove_abandoned_archive_work(*record);
     if (auto prefs = backup::load_backup_prefs(local_pool); prefs.ok() && prefs.value().save_folder_path) {
       (void)remove_abandoned_folders(*prefs.value().save_folder_path, backup::is_archive_work_folder_name);
     }

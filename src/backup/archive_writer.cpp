@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -293,6 +295,74 @@ bool room_for_open_files(std::size_t count) {
 
 bool is_archive_work_folder_name(std::string_view name) { return is_mkdtemp_name(name, kArchiveWorkPrefix); }
 
+namespace {
+
+// One writer of the record at a time in this process (a backup and the
+// sweep of a start may meet).
+std::mutex& record_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The noted folders, oldest first: absolute paths, one a line.
+std::vector<fs::path> read_record(const fs::path& record) {
+  std::vector<fs::path> out;
+  std::ifstream in(record);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.front() == '/') out.emplace_back(line);
+  return out;
+}
+
+void write_record(const fs::path& record, const std::vector<fs::path>& folders) {
+  std::string text;
+  for (const auto& folder : folders) text += folder.string() + "\n";
+  std::error_code ec;
+  fs::create_directories(record.parent_path(), ec);
+  (void)write_file_atomically(record, text);
+}
+
+// The most folders the record keeps: the oldest go first.
+constexpr std::size_t kMaxRecordedFolders = 64;
+
+}  // namespace
+
+std::optional<fs::path> archive_work_record(const platform::Folders& folders) {
+  auto state = folders.state_dir();
+  if (!state) return std::nullopt;
+  return *state / "archive-work-folders";
+}
+
+void note_archive_work_parent(const fs::path& record, const fs::path& parent) {
+  std::error_code ec;
+  const fs::path folder = fs::absolute(parent, ec).lexically_normal();
+  // A name that cannot stand on a line of its own is not noted.
+  if (ec || folder.string().find('\n') != std::string::npos) return;
+  std::lock_guard hold(record_mutex());
+  std::vector<fs::path> folders = read_record(record);
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  folders.push_back(folder);
+  if (folders.size() > kMaxRecordedFolders)
+    folders.erase(folders.begin(), folders.end() - static_cast<std::ptrdiff_t>(kMaxRecordedFolders));
+  write_record(record, folders);
+}
+
+std::size_t remove_abandoned_archive_work(const fs::path& record) {
+  std::lock_guard hold(record_mutex());
+  std::size_t removed = 0;
+  std::vector<fs::path> kept;
+  for (const fs::path& folder : read_record(record)) {
+    removed += remove_abandoned_folders(folder, is_archive_work_folder_name);
+    // A folder still holding a work folder (a backup running now) stays noted.
+    bool holds = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !holds; it.increment(ec))
+      holds = is_archive_work_folder_name(it->path().filename().string());
+    if (holds) kept.push_back(folder);
+  }
+  write_record(record, kept);
+  return removed;
+}
+
 struct ArchiveWriter::Impl {
   fs::path destination;
   // The archive is written in a folder of its own beside the destination,
@@ -315,12 +385,14 @@ ArchiveWriter::~ArchiveWriter() {
   remove_temporaries(impl_->temp);
 }
 
-Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& destination) {
+Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& destination,
+                                                             const std::optional<fs::path>& work_record) {
   auto impl = std::make_unique<Impl>();
   impl->destination = destination;
   // A folder there could never be replaced by the archive.
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(destination, ec))) return err(errno_text(EISDIR));
+  if (work_record) note_archive_work_parent(*work_record, destination.parent_path());
   auto work = make_claimed_folder(destination.parent_path(), kArchiveWorkPrefix);
   if (!work) return work.release_error();
   impl->work.emplace(std::move(work).value());
@@ -349,9 +421,10 @@ Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create(const fs::path& des
   return std::unique_ptr<ArchiveWriter>(new ArchiveWriter(std::move(impl)));
 }
 
-Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create_retrying(const fs::path& destination) {
+Result<std::unique_ptr<ArchiveWriter>> ArchiveWriter::create_retrying(const fs::path& destination,
+                                                                      const std::optional<fs::path>& work_record) {
   for (int attempt = 1;; ++attempt) {
-    auto created = create(destination);
+    auto created = create(destination, work_record);
     if (created) return created;
     if (attempt == 5) {
       return err("Failed to create ZIP file at " + destination.string() +
@@ -472,7 +545,7 @@ Status write_archive_zip(const ArchiveRequest& request, const platform::Clock& c
   const fs::path parent = request.destination.parent_path();
   if (parent.empty() || !request.destination.has_filename()) return err("Invalid ZIP path.");
   TRY(create_folders(parent));
-  std::unique_ptr<ArchiveWriter> writer = TRY(ArchiveWriter::create_retrying(request.destination));
+  std::unique_ptr<ArchiveWriter> writer = TRY(ArchiveWriter::create_retrying(request.destination, request.work_record));
   TRY(writer->add_bytes(kManifestName, text));
   for (std::size_t i = 0; i < work.size(); ++i) {
     TRY(writer->add_file(manifest.entries[i].path, work[i].path, manifest.entries[i].sha256_hex));

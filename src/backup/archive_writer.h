@@ -18,6 +18,7 @@
 
 #include "backup/manifest.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "util/result.h"
 
 namespace tesmora::backup {
@@ -26,6 +27,16 @@ namespace tesmora::backup {
 // renamed into place: ".tesmora-archive-" and six characters of mkdtemp's.
 inline constexpr std::string_view kArchiveWorkPrefix = ".tesmora-archive-";
 bool is_archive_work_folder_name(std::string_view name);
+
+// The record of the folders archives were written in ("archive-work-folders"
+// in the state folder): a writer notes its folder there before it makes its
+// work folder, and a start removes the work folders that killed runs left,
+// wherever they were made (a manual backup's destination is any folder).
+std::optional<std::filesystem::path> archive_work_record(const platform::Folders& folders);
+void note_archive_work_parent(const std::filesystem::path& record, const std::filesystem::path& parent);
+// Removes what killed runs left in every noted folder, and forgets the
+// folders that hold no work folder any more: how many it removed.
+std::size_t remove_abandoned_archive_work(const std::filesystem::path& record);
 
 // A file held open from its hashing to its writing: removed, or replaced
 // through a rename, meanwhile (a step deleted, a screenshot masked), the
@@ -87,11 +98,14 @@ class ArchiveWriter {
 
   // A new archive for `destination`, whose parent folder must exist; it is
   // written in a claimed work folder beside it (kArchiveWorkPrefix).
-  static Result<std::unique_ptr<ArchiveWriter>> create(const std::filesystem::path& destination);
+  // With `work_record`, the folder is noted there first.
+  static Result<std::unique_ptr<ArchiveWriter>> create(
+      const std::filesystem::path& destination, const std::optional<std::filesystem::path>& work_record = std::nullopt);
   // create, tried five times with 100, 200, 300 and 400 ms between; then
   // "Failed to create ZIP file at <destination> after multiple attempts:
   // <the last error>".
-  static Result<std::unique_ptr<ArchiveWriter>> create_retrying(const std::filesystem::path& destination);
+  static Result<std::unique_ptr<ArchiveWriter>> create_retrying(
+      const std::filesystem::path& destination, const std::optional<std::filesystem::path>& work_record = std::nullopt);
   ~ArchiveWriter();  // discards an archive that was not committed
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -125,6 +139,7 @@ struct ArchiveRequest {
   ArchiveKind kind = ArchiveKind::GuidePack;
   std::optional<uint32_t> collaboration_version;
   std::optional<uint32_t> collaboration_step_count;
+  std::optional<std::filesystem::path> work_record;  // archive_work_record
 };
 Status write_archive_zip(const ArchiveRequest& request, const platform::Clock& clock);
 

@@ -128,7 +128,7 @@ Status run_full_backup(core::App& app, core::AppState& state, const FullBackupRe
   manifest.exporter_app_semver = request.version;
   manifest.archive_kind = ArchiveKind::FullBackup;
 
-  auto writer = TRY(ArchiveWriter::create_retrying(request.destination));
+  auto writer = TRY(ArchiveWriter::create_retrying(request.destination, archive_work_record(*app.services().folders)));
   send_progress(request.progress, 0.56f);
   TRY(writer->add_bytes(kManifestName, backup_manifest_to_pretty_json(manifest)));
   const float total = static_cast<float>(n + 1);

@@ -95,8 +95,9 @@ Status write_guide_pack(core::App& app, core::AppState& state, std::string_view 
   }
   std::stable_sort(files.begin(), files.end(),
                    [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
-  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::GuidePack},
-                           *app.services().clock);
+  ArchiveRequest request{snapshot, files, destination, TESMORA_VERSION, ArchiveKind::GuidePack};
+  request.work_record = archive_work_record(*app.services().folders);
+  return write_archive_zip(request, *app.services().clock);
 }
 
 Status write_preset_pack(core::App& app, core::AppState& state, std::string_view destination_text) {
@@ -118,8 +119,9 @@ Status write_preset_pack(core::App& app, core::AppState& state, std::string_view
   TRY(list_folder_files(files, storage, db::preset_templates_dir(storage)));
   std::stable_sort(files.begin(), files.end(),
                    [](const StorageFile& a, const StorageFile& b) { return a.relative < b.relative; });
-  return write_archive_zip({snapshot, files, destination, TESMORA_VERSION, ArchiveKind::PresetPack},
-                           *app.services().clock);
+  ArchiveRequest request{snapshot, files, destination, TESMORA_VERSION, ArchiveKind::PresetPack};
+  request.work_record = archive_work_record(*app.services().folders);
+  return write_archive_zip(request, *app.services().clock);
 }
 
 }  // namespace tesmora::backup

@@ -1,8 +1,9 @@
 // A run ended as a crash ends it, midway through a backup, a pack, a look
 // inside an archive, a merge or a restore: the next start removes what that
-// run left of ours (temporary folders, the archive's work folder in the
-// backup folder, the library a restore set aside once the restored one
-// opened), and the library is whole.
+// run left of ours (temporary folders, the archive's work folder beside the
+// archive, in the backup folder or anywhere else the user chose, the library
+// a restore set aside once the restored one opened), and the library is
+// whole.
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,14 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
   struct Case {
     const char* name;
     const char* cmd;
-    const char* step;  // where the run ends
+    const char* step;        // where the run ends
+    bool elsewhere = false;  // an archive written outside the backup folder
   };
   const std::vector<Case> cases = {
       {"backup", "export_tesmora_backup", "archive written"},
       {"guide pack", "export_tesmora_guide_pack", "archive written"},
+      {"backup elsewhere", "export_tesmora_backup", "archive written", true},
+      {"guide pack elsewhere", "export_tesmora_guide_pack", "archive written", true},
       {"merge", "import_tesmora_guides_merge", "images copied"},
       {"restore unpacked", "import_tesmora_backup", "closed"},
       {"restore copied", "import_tesmora_backup", "copied"},
@@ -59,13 +63,16 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     const fs::path archive = backups / "earlier.zip";
     ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", archive.string()}})}).ok(1), nullptr);
     const auto library = names_in(env.app_data_dir());
+    const fs::path elsewhere = env.root() / "chosen folder";
+    fs::create_directories(elsewhere);
+    const fs::path destination = c.elsewhere ? elsewhere : backups;
 
     const std::string cmd = c.cmd;
     Json args;
     if (cmd == "export_tesmora_backup") {
-      args = {{"destinationPath", (backups / "new.zip").string()}};
+      args = {{"destinationPath", (destination / "new.zip").string()}};
     } else if (cmd == "export_tesmora_guide_pack") {
-      args = {{"destinationPath", (backups / "pack.zip").string()}, {"projectIds", {kGuide}}};
+      args = {{"destinationPath", (destination / "pack.zip").string()}, {"projectIds", {kGuide}}};
     } else if (cmd == "import_tesmora_guides_merge") {
       args = {{"sourceZipPath", archive.string()}, {"projectIds", {kGuide}}};
     } else {
@@ -74,6 +81,9 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     auto cut = env.run({call(1, cmd, args)}, {"--crash-at-step", c.step});
     ASSERT_EQ(cut.exit_code, 99) << cut.stderr_text;
     ASSERT_FALSE(tmp.empty()) << "the run was to be cut off while it had work in the temporary folder";
+    if (c.elsewhere) {
+      ASSERT_EQ(names_in(elsewhere).size(), 1u) << "the work folder was to be left beside the archive";
+    }
 
     // The next start, and the one after it (a restore's set-aside library
     // goes once a start has opened the restored one).
@@ -83,6 +93,7 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     }
     EXPECT_TRUE(tmp.empty()) << testing::PrintToString(names_in(tmp.path()));
     EXPECT_EQ(names_in(backups), std::vector<std::string>{"earlier.zip"});
+    EXPECT_EQ(names_in(elsewhere), std::vector<std::string>{});
     EXPECT_EQ(names_in(env.app_data_dir()), library);
     // The guide whole, and no pictures of a guide that never came in.
     EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
