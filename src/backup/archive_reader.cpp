@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,10 +15,14 @@
 #include <system_error>
 #include <vector>
 
+#include "backup/archive_rows.h"
 #include "backup/archive_schema.h"
+#include "db/database_error.h"
+#include "db/foreign_database.h"
 #include "util/create_folders.h"
 #include "util/f32_text.h"
 #include "util/posix_io.h"
+#include "util/text.h"
 
 namespace tesmora::backup {
 namespace fs = std::filesystem;
@@ -66,7 +69,14 @@ Result<Zip> open_zip(const fs::path& archive) {
     zip_error_fini(&error);
     return err(text);
   }
-  return Zip(z);
+  Zip zip(z);
+  if (zip_get_num_entries(z, 0) > static_cast<zip_int64_t>(kMaxArchiveEntries + 1)) {
+    return err(
+        fmt::format("The archive holds more than {} files, more than a library of Tesmora's does, so it is "
+                    "not used.",
+                    with_thousands_separators(kMaxArchiveEntries)));
+  }
+  return zip;
 }
 
 std::string normalised(std::string_view name) {
@@ -167,27 +177,37 @@ std::set<std::string> listed_names(const BackupManifest& manifest) {
   return out;
 }
 
+// Each file listed once, and no more files than an archive may hold: a
+// path listed over and over would be unpacked and hashed over and over.
+Status check_manifest_entries(const BackupManifest& manifest) {
+  if (manifest.entries.size() > kMaxArchiveEntries) {
+    return err(
+        fmt::format("The archive's manifest lists more than {} files, more than a library of Tesmora's does, "
+                    "so it is not used.",
+                    with_thousands_separators(kMaxArchiveEntries)));
+  }
+  std::set<std::string> listed;
+  for (const auto& e : manifest.entries) {
+    if (e.path == kManifestName) continue;
+    if (!listed.insert(normalised(e.path)).second) return err("The manifest lists " + e.path + " more than once.");
+  }
+  return {};
+}
+
 }  // namespace
 
 Status check_archive_database(const fs::path& db_file) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  std::string result;
-  if (rc == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      result = text ? reinterpret_cast<const char*>(text) : "";
-    } else {
-      result = sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(stmt);
-  } else {
-    result = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  }
-  sqlite3_close_v2(db);
-  if (result != "ok") return err("The backup's database is damaged: " + result);
+  auto damaged = [](std::string_view what) {
+    return err("The backup's database is damaged: " + std::string(db::sqlite_message_of(what)));
+  };
+  auto conn = db::open_foreign_database(db_file, false);
+  if (!conn) return damaged(conn.error());
+  auto stmt = (*conn)->prepare("PRAGMA quick_check");
+  if (!stmt) return damaged(stmt.error());
+  auto row = stmt->step();
+  if (!row) return damaged(row.error());
+  const std::string result = *row ? std::string(stmt->column_text(0)) : std::string();
+  if (result != "ok") return damaged(result);
   return {};
 }
 
@@ -215,15 +235,20 @@ Result<BackupManifest> read_archive_manifest(const fs::path& archive) {
     return err(std::string("The archive's ") + std::string(kManifestName) +
                " cannot be read: " + zip_error_text(zip_get_error(z.get())) + ".");
   }
-  // A manifest is a few kilobytes per thousand files; a larger one is not read.
-  constexpr zip_uint64_t kMaxManifestBytes = 256u * 1024 * 1024;
-  if (st.size > kMaxManifestBytes) return err("Invalid manifest: the manifest is too large");
+  // A manifest is about 200 bytes per file, whose digest and name deflate
+  // little: one larger than the most files allow, or that deflates far
+  // better than digests do (the same lines over and over), is not read.
+  const bool compressed_known = (st.valid & ZIP_STAT_COMP_SIZE) != 0;
+  if (st.size > kMaxManifestBytes ||
+      (compressed_known && st.size > kMaxManifestInflation * st.comp_size + kManifestInflationAllowance))
+    return err("Invalid manifest: the manifest is too large");
   std::string text(st.size, '\0');
   zip_int64_t n = zip_fread(file.get(), text.data(), text.size());
   if (n < 0) return err(zip_error_text(zip_file_get_error(file.get())));
   text.resize(static_cast<std::size_t>(n));
   auto manifest = parse_backup_manifest(text);
   if (!manifest) return err("Invalid manifest: " + manifest.error());
+  TRY(check_manifest_entries(*manifest));
   return manifest;
 }
 
@@ -294,6 +319,13 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, cor
     }
     if (listed && !names.contains(name)) return err("Archive holds an entry not listed in its manifest: " + name);
     TRY(check_entry_size(name, st.size));
+    if (name == database && (st.valid & ZIP_STAT_COMP_SIZE) &&
+        st.size > kMaxDatabaseInflation * st.comp_size + kDatabaseInflationAllowance) {
+      return err(
+          fmt::format("The archive's {} would unpack to more than {} times its packed size, far more than a "
+                      "library's database does, so the archive is not used.",
+                      name, kMaxDatabaseInflation));
+    }
     if (only && name != *only) continue;
     selected.push_back({index, name, st.size});
     declared += st.size;
@@ -324,12 +356,11 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, cor
 Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, core::App* target, float from,
                                 float to, const std::string* only) {
   std::vector<const ManifestEntry*> entries;
-  // Each file once: a path listed over and over would be hashed over and
-  // over (terabytes for one large entry listed a hundred thousand times).
-  std::set<std::string> listed;
+  // Each file once (read_archive_manifest refuses a manifest that lists one
+  // twice; checked again for a manifest from elsewhere).
+  TRY(check_manifest_entries(manifest));
   for (const auto& e : manifest.entries) {
     if (e.path == kManifestName) continue;
-    if (!listed.insert(normalised(e.path)).second) return err("The manifest lists " + e.path + " more than once.");
     if (only && normalised(e.path) != *only) continue;
     entries.push_back(&e);
   }
@@ -351,6 +382,15 @@ Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& 
   return {};
 }
 
+Status check_archive_contents(const fs::path& db_file) {
+  TRY(check_archive_schema(db_file));
+  TRY(check_archive_database(db_file));
+  // SQLite would plan every query of the copy by statistics from elsewhere.
+  if (auto dropped = db::drop_statistics(db_file); !dropped)
+    return err("The backup's database is damaged: " + dropped.error());
+  return check_archive_rows(db_file);
+}
+
 Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path& staging, core::App* target) {
   emit_backup_import_progress(target, 0.03f);
   const BackupManifest manifest = TRY(read_archive_manifest(archive));
@@ -370,9 +410,7 @@ Result<fs::path> prepare_restore_staging(const fs::path& archive, const fs::path
   // What a restore puts in place must be data the program made: no view or
   // trigger of the archive's acts afterwards, and the program can open it.
   // Checked first, since SQLite's own check computes what the schema says.
-  TRY(check_archive_schema(staged / "tesmora.db"));
-  TRY(check_archive_database(staged / "tesmora.db"));
-  TRY(check_restored_rows(staged / "tesmora.db"));
+  TRY(check_archive_contents(staged / "tesmora.db"));
   emit_backup_import_progress(target, 0.64f);
   fs::path canonical = fs::canonical(staged, ec);
   return ec ? staged : canonical;

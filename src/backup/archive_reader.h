@@ -61,8 +61,23 @@ inline constexpr uint64_t kMaxPictureEntryBytes = 64ull << 20;
 inline constexpr uint64_t kMaxDatabaseEntryBytes = 1ull << 30;
 inline constexpr uint64_t kMaxInflation = 16;
 
-// Manifest, version, kind, unpacking, verification and the database's own
-// check, into `staging`: the staged storage folder.
+// What an archive may be, whatever it holds: its files as counted in its
+// central directory, its manifest's size (in all and against its packed
+// size), and its database's size against its packed size.
+inline constexpr uint64_t kMaxArchiveEntries = 100'000;
+inline constexpr uint64_t kMaxManifestBytes = 32ull << 20;
+inline constexpr uint64_t kMaxManifestInflation = 20;
+inline constexpr uint64_t kManifestInflationAllowance = 1ull << 20;
+inline constexpr uint64_t kMaxDatabaseInflation = 64;
+inline constexpr uint64_t kDatabaseInflationAllowance = 32ull << 20;
+
+// An unpacked archive's database before any reader uses it: the schema
+// (check_archive_schema), SQLite's own check, the statistics dropped from
+// the copy, and the rows (check_archive_rows). The copy must be the caller's.
+Status check_archive_contents(const std::filesystem::path& db_file);
+
+// Manifest, version, kind, unpacking, verification and the database's
+// checks (check_archive_contents), into `staging`: the staged storage folder.
 Result<std::filesystem::path> prepare_restore_staging(const std::filesystem::path& archive,
                                                       const std::filesystem::path& staging, core::App* target);
 

@@ -18,15 +18,4 @@ namespace tesmora::backup {
 // (migration <n> differs).", or SQLite's own text for a file it cannot read.
 Status check_archive_schema(const std::filesystem::path& db_file);
 
-// The rows a restore would put in place: every guide id can be a folder
-// name, every screenshot path stays inside the library (relative, no ".."),
-// and no guide's title or description, nor any text of a step, is larger
-// than 1 MB. Errors: "The backup holds a guide whose id cannot be a folder
-// name (<id>), so it is not restored.", "The backup holds a step whose
-// screenshot path leads outside the library (<path>), so it is not
-// restored.", "The backup holds a guide whose title or description is
-// larger than 1 MB, so it is not restored.", "The backup holds a step whose
-// text is larger than 1 MB, so it is not restored."
-Status check_restored_rows(const std::filesystem::path& db_file);
-
 }  // namespace tesmora::backup

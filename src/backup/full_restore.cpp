@@ -1,7 +1,6 @@
 #include "backup/full_restore.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +15,12 @@
 #include "backup/archive_writer.h"
 #include "backup/copy_tree.h"
 #include "backup/full_backup.h"
+#include "db/export_presets.h"
+#include "db/foreign_database.h"
+#include "db/pool_open.h"
+#include "db/queries/project_queries.h"
 #include "db/settings.h"
+#include "db/transaction.h"
 #include "util/atomic_file.h"
 #include "util/create_folders.h"
 #include "util/read_file.h"
@@ -38,34 +42,37 @@ constexpr std::array<std::string_view, 8> kMachineSettings = {
 Status keep_machine_settings(const db::Pool& live, const fs::path& staged_db) {
   std::vector<std::pair<std::string_view, std::optional<std::string>>> values;
   for (std::string_view key : kMachineSettings) values.emplace_back(key, TRY(db::read_setting(live, key)));
-  sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(staged_db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
-  if (opened != SQLITE_OK) return err(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
-  auto run = [&](const char* sql, std::string_view key, const std::optional<std::string>& value) -> Status {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (value) sqlite3_bind_text(stmt, 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return err(sqlite3_errmsg(db.get()));
-    return {};
-  };
-  if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return err(sqlite3_errmsg(db.get()));
+  auto conn = TRY(db::open_foreign_database(staged_db, true));
+  auto tx = TRY(db::Transaction::begin(*conn, db::TransactionKind::Immediate));
   for (const auto& [key, value] : values) {
-    Status kept = value ? run("REPLACE INTO settings (key, value) VALUES (?, ?)", key, value)
-                        : run("DELETE FROM settings WHERE key = ?", key, std::nullopt);
-    if (!kept) {
-      sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-      return kept;
-    }
+    auto stmt = TRY(conn->prepare(value ? "REPLACE INTO settings (key, value) VALUES (?, ?)"
+                                        : "DELETE FROM settings WHERE key = ?"));
+    TRY(stmt.bind(1, key));
+    if (value) TRY(stmt.bind(2, *value));
+    TRY(stmt.run());
   }
-  if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db.get()));
+  TRY(tx.commit());
   std::fprintf(stderr,
                "Restore: this computer's own settings were kept over the backup's (team folders, backup "
                "folder and schedule, start at sign-in, network checks, release address).\n");
+  return {};
+}
+
+// The staged library started as the next start will start it: opened and
+// migrated, its export presets prepared, its guides listed. What would stop
+// that start stops the restore instead, before anything live is touched.
+Status check_library_starts(const fs::path& staged) {
+  auto fail = [](const std::string& why) {
+    return err("The backup's library would not start (" + why + "), so it is not restored.");
+  };
+  auto pool = db::open_local_pool(staged / "tesmora.db");
+  if (!pool) return fail(pool.error());
+  Status started = db::initialize_export_presets(*pool, staged);
+  if (started) {
+    if (auto listed = db::list_projects(*pool); !listed) started = listed.release_error();
+  }
+  pool->close();
+  if (!started) return fail(started.error());
   return {};
 }
 
@@ -129,6 +136,7 @@ Status run_full_restore(core::App& app, core::AppState& state, const fs::path& s
   TempFolder staging = TRY(TempFolder::create("tesmora-restore-"));
   const fs::path staged = TRY(prepare_restore_staging(source, staging.path(), &app));
   TRY(keep_machine_settings(state.pools.local_pool(), staged / "tesmora.db"));
+  TRY(check_library_starts(staged));
   emit_backup_import_progress(&app, 0.66f);
   const fs::path app_data = TRY(app.services().folders->app_data_dir());
   const fs::path storage = app_data / "storage";

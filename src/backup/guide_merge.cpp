@@ -52,10 +52,12 @@ Result<std::string> import_title(const db::Pool& pool, const std::set<std::strin
   return base + " (imported)";
 }
 
+// Ids are compared in one case: a guide whose id differs from one of the
+// library's only in case would share its folder where names ignore case.
 Result<bool> id_in_use(const db::Pool& pool, const std::string& id) {
   auto lease = TRY(pool.acquire());
-  auto stmt = TRY(lease->prepare("SELECT COUNT(*) FROM projects WHERE id = ?"));
-  TRY(stmt.bind(1, id));
+  auto stmt = TRY(lease->prepare("SELECT COUNT(*) FROM projects WHERE lower(id) = ?"));
+  TRY(stmt.bind(1, to_lower_ascii(id)));
   return TRY(stmt.step()) && stmt.column_int64(0) > 0;
 }
 

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "backup/archive_reader.h"
-#include "backup/archive_schema.h"
 #include "db/pool_settings.h"
 
 namespace tesmora::backup {
@@ -42,8 +41,7 @@ Result<OpenedArchive> open_archive(const fs::path& archive, const ArchiveReading
   const fs::path db_file = folder.path() / "storage" / "tesmora.db";
   std::error_code ec;
   if (!fs::is_regular_file(db_file, ec)) return err("Archive is missing storage/tesmora.db.");
-  TRY(check_archive_schema(db_file));
-  TRY(check_archive_database(db_file));
+  TRY(check_archive_contents(db_file));
   db::Pool pool = TRY(open_archive_db(db_file));
   return OpenedArchive(std::move(folder), std::move(manifest), std::move(pool));
 }

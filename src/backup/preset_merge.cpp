@@ -7,49 +7,14 @@
 #include "backup/full_backup.h"
 #include "backup/guide_pack.h"
 #include "backup/pack_archive.h"
-#include "db/export_preset_types.h"
-#include "db/preset_rules.h"
 #include "db/settings.h"
 #include "db/storage_layout.h"
 #include "db/transaction.h"
 #include "util/create_folders.h"
-#include "util/id.h"
 
 namespace tesmora::backup {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr std::string_view kTemplatesPrefix = "branding/export_preset_templates/";
-
-// A template path from another machine must stay in the templates folder.
-Status check_template_path(std::string_view path) {
-  // Blanks only is no template, as the preset rules read it.
-  if (db::is_blank(path)) return {};
-  bool inside = path.starts_with(kTemplatesPrefix) && path.size() > kTemplatesPrefix.size();
-  for (std::size_t start = kTemplatesPrefix.size(); inside && start < path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    inside = is_safe_path_component(path.substr(start, end - start));
-    start = end + 1;
-  }
-  if (!inside) return err("The archive's presets name a template outside the templates folder: " + std::string(path));
-  return {};
-}
-
-// Before anything local changes: the bundle must read as one, and no
-// template path may lead out of the templates folder.
-Status check_preset_values(const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [key, value] : values) {
-    if (key == "export_presets_json") {
-      auto bundle = db::presets_bundle_from_text(value);
-      if (!bundle) return err("The archive's export presets cannot be read: " + bundle.error());
-      for (const auto& preset : bundle->presets) TRY(check_template_path(preset.pdf_template_path));
-    } else if (key == "pdf_template_path") {
-      TRY(check_template_path(value));
-    }
-  }
-  return {};
-}
 
 // Only files make folders here: an empty folder of the archive adds nothing.
 Result<uint64_t> copy_templates(const fs::path& source, const fs::path& target) {
@@ -100,7 +65,6 @@ Result<PresetsMergeResult> merge_presets_from_archive(core::App& app, core::AppS
     auto value = TRY(db::read_setting(archive->pool(), key));
     if (value) values.emplace_back(std::string(key), *value);
   }
-  TRY(check_preset_values(values));
   archive->close_pool();
   emit_backup_import_progress(&app, 0.65f);
   PresetsMergeResult result;

@@ -124,7 +124,9 @@ TEST(GuideMerge, ABadGuideAmongTheChosenImportsNone) {
                                    "UPDATE steps SET image_path = '/etc/passwd' WHERE project_id = '" + kB + "'");
   auto r =
       target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", bad.string()}, {"projectIds", {kA, kB}}})});
-  EXPECT_EQ(r.error(1), "Archive step has an unexpected image path: /etc/passwd");
+  EXPECT_EQ(r.error(1),
+            "The archive's guide \"Beta\" has, in its step 1, a screenshot path that leads outside the library "
+            "(/etc/passwd), so the archive is not used.");
   EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
 }
 
@@ -142,9 +144,12 @@ TEST(GuideMerge, IdsAndImagePathsFromTheArchiveAreChecked) {
       edited_pack(target, real, "outside", "guide_pack", "UPDATE steps SET image_path = '/etc/passwd'");
   auto r =
       target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", outside.string()}, {"projectIds", {kB}}})});
-  EXPECT_EQ(r.error(1), "Archive step has an unexpected image path: /etc/passwd");
+  EXPECT_EQ(r.error(1),
+            "The archive's guide \"Beta\" has, in its step 1, a screenshot path that leads outside the library "
+            "(/etc/passwd), so the archive is not used.");
   EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
-  // An id in braces is a UUID text but no folder name: the guide gets a new id.
+  // An id in braces is a UUID text, but not one the program writes: refused,
+  // nothing kept.
   const std::string braced = "{" + kB + "}";
   const fs::path odd = edited_pack(target, real, "braced", "guide_pack",
                                    "UPDATE projects SET id = '" + braced +
@@ -152,13 +157,9 @@ TEST(GuideMerge, IdsAndImagePathsFromTheArchiveAreChecked) {
                                        "UPDATE steps SET project_id = '" +
                                        braced + "';");
   r = target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", odd.string()}, {"projectIds", {braced}}})});
-  ASSERT_EQ(r.ok(1)["importedCount"], 1) << r.stderr_text;
-  const auto guides = guides_by_title(target);
-  ASSERT_TRUE(guides.contains("Beta"));
-  const std::string id = guides.at("Beta")["id"];
-  EXPECT_NE(id, braced);
-  EXPECT_EQ(id.size(), 36u);
-  EXPECT_EQ(whole_steps(target, id), 1u);
+  EXPECT_EQ(r.error(1), "The archive's guide \"Beta\" has an id that is not a lowercase UUID as Tesmora makes them (" +
+                            braced + "), so the archive is not used.");
+  EXPECT_EQ(target.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1), Json::array());
 }
 
 TEST(GuideMerge, AMergeCutOffAtAnyStepLeavesNoHalfGuide) {
