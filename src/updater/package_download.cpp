@@ -57,6 +57,7 @@ struct Transfer {
   CURL* handle = nullptr;
   std::uint64_t max_bytes = 0;
   long total_ms = 0;       // 0: no limit but the low speed one
+  bool package = false;    // the package (not the manifest)
   RateFloor floor{0, {}};  // none unless given
   bool too_slow = false;
   std::uint64_t received = 0;
@@ -175,6 +176,12 @@ Status perform(std::string_view url, Transfer& transfer) {
     return err(fmt::format("The download of the update ended early: {} of {} bytes", transfer.received,
                            length >= 0 ? std::to_string(length) : std::string("?")));
   }
+  if (rc == CURLE_OPERATION_TIMEDOUT && transfer.total_ms > 0 && transfer.package) {
+    const long secs = transfer.total_ms / 1000;
+    const std::string took = secs % 60 == 0 ? fmt::format("{} minutes", secs / 60) : fmt::format("{} s", secs);
+    return err(
+        fmt::format("The download of the update took longer than {}, so it was given up; try again later.", took));
+  }
   if (rc == CURLE_OPERATION_TIMEDOUT && transfer.total_ms > 0) {
     return err(fmt::format("The update manifest did not arrive within {} s.", transfer.total_ms / 1000));
   }
@@ -213,6 +220,8 @@ Status fetch_to_file(std::string_view url, const std::filesystem::path& file, st
   transfer.file = out.get();
   transfer.on_event = &on_event;
   transfer.floor = floor;
+  transfer.total_ms = static_cast<long>(floor.total.count());
+  transfer.package = true;
   TRY(perform(url, transfer));
   if (std::fflush(out.get()) != 0) return err("The update package could not be written to the temporary folder");
   transfer.emit({DownloadEvent::Kind::Finished});

@@ -35,18 +35,23 @@ struct DownloadEvent {
 // <got> of <total> bytes".
 Result<std::string> fetch_text(std::string_view url, std::uint64_t max_bytes);
 
-// The least average speed of a package's download once its grace has
-// passed: 8 KiB/s (64 kbit/s) passes any link a person downloads programs
-// over, and keeps a dribbling server from holding an update for days.
+// The limits of a package's download: the least average speed once its
+// grace has passed, 8 KiB/s (64 kbit/s), which passes any link a person
+// downloads programs over, and the longest it may take in all, 30 minutes,
+// in which a package of the cap (1 GiB) comes at 600 KiB/s and one of a
+// hundred megabytes at 60 KiB/s: a server that keeps just above the floor
+// cannot hold an update for a day.
 struct RateFloor {
   std::uint64_t bytes_per_second = 8 * 1024;
   std::chrono::milliseconds grace{60'000};
+  std::chrono::milliseconds total{30 * 60'000};
 };
 
 // The body of a GET written into `file` (created, or truncated), reporting
 // Started, then Progress for every piece written, then Finished. Besides
 // fetch_text's errors: "The download of the update was slower than <n>
-// KiB/s, so it was given up; try again later."
+// KiB/s, so it was given up; try again later." and "The download of the
+// update took longer than <n> minutes, so it was given up; try again later."
 Status fetch_to_file(std::string_view url, const std::filesystem::path& file, std::uint64_t max_bytes,
                      const std::function<void(const DownloadEvent&)>& on_event, RateFloor floor = {});
 

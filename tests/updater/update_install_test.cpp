@@ -8,6 +8,8 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/command_table.h"
 #include "support/core_harness.h"
@@ -186,28 +188,41 @@ TEST_F(Updater, AManifestThatStopsComingIsGivenUpWithinItsTime) {
   EXPECT_EQ(found.error(), "The update manifest did not arrive within 20 s.");
 }
 
-// A package that comes slower than the floor, once its grace has passed,
-// is given up rather than held for as long as its cap would take.
-TEST_F(Updater, APackageThatComesSlowerThanItsFloorIsGivenUp) {
-  std::promise<void> release_server;
-  std::shared_future<void> released = release_server.get_future().share();
-  LoopbackHttpServer dribbling([released](const HttpRequest&) {
-    HttpResponse response{200, "OK", {}, std::string(256 * 1024, 'p')};
-    response.midway = [released] { released.wait(); };
-    return response;
-  });
-  std::vector<updater::DownloadEvent::Kind> events;
-  const auto fetched = updater::fetch_to_file(
-      dribbling.url("/tesmora.tar.gz"), core.dir.path() / "package.tar.gz", updater::kPackageMaxBytes,
-      [&](const updater::DownloadEvent& e) { events.push_back(e.kind); },
-      updater::RateFloor{64 * 1024, std::chrono::seconds(1)});
-  release_server.set_value();
-  ASSERT_FALSE(fetched.ok());
-  EXPECT_EQ(fetched.error(),
-            "The download of the update was slower than 64 KiB/s, so it was given up; try again later.");
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front(), updater::DownloadEvent::Kind::Started);
-  EXPECT_NE(events.back(), updater::DownloadEvent::Kind::Finished);
+// A package that comes slower than the floor once its grace has passed, or
+// that keeps above the floor but takes longer than a whole download may, is
+// given up rather than held for as long as its cap would take.
+TEST_F(Updater, APackageThatComesTooSlowlyOrForTooLongIsGivenUp) {
+  struct Row {
+    const char* name;
+    updater::RateFloor floor;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"under the floor", updater::RateFloor{64 * 1024, std::chrono::seconds(1)},
+       "The download of the update was slower than 64 KiB/s, so it was given up; try again later."},
+      {"longer than the whole limit", updater::RateFloor{0, std::chrono::seconds(1), std::chrono::seconds(1)},
+       "The download of the update took longer than 1 s, so it was given up; try again later."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::promise<void> release_server;
+    std::shared_future<void> released = release_server.get_future().share();
+    LoopbackHttpServer dribbling([released](const HttpRequest&) {
+      HttpResponse response{200, "OK", {}, std::string(256 * 1024, 'p')};
+      response.midway = [released] { released.wait(); };
+      return response;
+    });
+    std::vector<updater::DownloadEvent::Kind> events;
+    const auto fetched = updater::fetch_to_file(
+        dribbling.url("/tesmora.tar.gz"), core.dir.path() / "package.tar.gz", updater::kPackageMaxBytes,
+        [&](const updater::DownloadEvent& e) { events.push_back(e.kind); }, row.floor);
+    release_server.set_value();
+    ASSERT_FALSE(fetched.ok());
+    EXPECT_EQ(fetched.error(), row.error);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), updater::DownloadEvent::Kind::Started);
+    EXPECT_NE(events.back(), updater::DownloadEvent::Kind::Finished);
+  }
 }
 
 // Where updates come from and whose key they need is the installation's
