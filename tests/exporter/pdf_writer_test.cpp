@@ -101,6 +101,54 @@ TEST_F(PdfWriter, ALongerGuideGivesTheBrowserMoreTime) {
   EXPECT_EQ(browser->launch_timeout(), base + 10 * kBrowserTimePerStep);
 }
 
+// A guide beyond the steps or the text a PDF is printed for is refused
+// before the browser starts; one at the bounds is printed.
+TEST_F(PdfWriter, AGuideLargerThanAPdfIsMadeForIsRefusedBeforeTheBrowserStarts) {
+  browser->on_print = [](const platform::Json&) -> Result<std::string> { return std::string("%PDF"); };
+  const std::string others = " Export it as Word, HTML or Markdown, or split it into shorter guides.";
+  struct Row {
+    std::string name;
+    std::size_t steps;
+    std::size_t chars_per_step;  // of instruction and of description each
+    std::string error;           // empty: printed
+  };
+  const std::vector<Row> rows = {
+      {"most steps", kMaxPdfSteps, 0, ""},
+      {"a step more", kMaxPdfSteps + 1, 0,
+       "This guide has 1,001 steps, more than the 1,000 a PDF is made for." + others},
+      {"most text", 100, (kMaxPdfTextChars - 200) / 200, ""},
+      {"more text", 100, kMaxPdfTextChars / 200 + 1,
+       "This guide holds more than 1,000,000 characters of text, more than a PDF is made for." + others},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    browser = std::make_shared<FakeHeadlessBrowser>();
+    browser->on_print = [](const platform::Json&) -> Result<std::string> { return std::string("%PDF"); };
+    g.source.steps.clear();
+    for (std::size_t i = 0; i < row.steps; ++i) {
+      Step s;
+      s.id = "00000000-0000-4000-8000-" + std::to_string(100000000000 + i);
+      s.project_id = g.source.project.id;
+      s.order_index = static_cast<int32_t>(i) + 1;
+      s.action_type = "information";
+      s.instruction_raw = std::string(row.chars_per_step, 'x');
+      s.description = std::string(row.chars_per_step, 'y');
+      s.image_path = "NONE";
+      g.source.steps.push_back(std::move(s));
+    }
+    const fs::path output = g.dir / (row.name + ".pdf");
+    const auto status = write(output);
+    if (row.error.empty()) {
+      EXPECT_TRUE(status) << status.error();
+    } else {
+      ASSERT_FALSE(status);
+      EXPECT_EQ(status.error(), row.error);
+      EXPECT_TRUE(browser->calls().empty());
+      EXPECT_FALSE(fs::exists(output));
+    }
+  }
+}
+
 TEST_F(PdfWriter, EveryFailureHasItsTextAndLeavesNothingBehind) {
   struct Row {
     std::function<void(FakeHeadlessBrowser&)> arrange;

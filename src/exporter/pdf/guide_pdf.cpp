@@ -1,5 +1,7 @@
 #include "exporter/pdf/guide_pdf.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 
 #include "exporter/docx_outfit_embed.h"
@@ -8,6 +10,7 @@
 #include "util/atomic_file.h"
 #include "util/percent_encoding.h"
 #include "util/temp_folder.h"
+#include "util/text.h"
 
 namespace tesmora::exporter {
 namespace {
@@ -61,6 +64,17 @@ std::optional<std::string> page_picture(const std::string& page_url, const std::
   return name;
 }
 
+// The guide's printed text: its title and description, and each step's
+// instruction and description.
+std::size_t printed_chars(const ExportSource& source) {
+  auto length = [](const std::optional<std::string>& text) { return text ? utf8_length(*text) : 0; };
+  std::size_t total = utf8_length(source.project.title) + length(source.project.description);
+  for (const auto& step : source.steps)
+    total +=
+        length(step.instruction_edited ? step.instruction_edited : step.instruction_raw) + length(step.description);
+  return total;
+}
+
 }  // namespace
 
 std::chrono::milliseconds pdf_browser_timeout(std::chrono::milliseconds base, size_t steps) {
@@ -98,8 +112,23 @@ std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_
   return std::nullopt;
 }
 
+Status check_pdf_size(const ExportSource& source) {
+  constexpr std::string_view kOthers = " Export it as Word, HTML or Markdown, or split it into shorter guides.";
+  if (source.steps.size() > kMaxPdfSteps) {
+    return err(fmt::format("This guide has {} steps, more than the {} a PDF is made for.{}",
+                           with_thousands_separators(source.steps.size()), with_thousands_separators(kMaxPdfSteps),
+                           kOthers));
+  }
+  if (printed_chars(source) > kMaxPdfTextChars) {
+    return err(fmt::format("This guide holds more than {} characters of text, more than a PDF is made for.{}",
+                           with_thousands_separators(kMaxPdfTextChars), kOthers));
+  }
+  return {};
+}
+
 Status write_guide_pdf(platform::HeadlessBrowser& browsers, HtmlExportInput input,
                        const std::filesystem::path& output_path) {
+  TRY(check_pdf_size(input.source));
   input.print_form = true;
   input.template_background = input.template_path.has_value();
   input.jpeg_step_images = true;

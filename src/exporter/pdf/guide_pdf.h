@@ -12,6 +12,21 @@
 
 namespace tesmora::exporter {
 
+// The largest guide a PDF is printed for. The browser's memory grows with
+// the printed pages far faster than the file does (about 0.66 MB a step with
+// a screenshot against 0.14 MB of file, and some 0.3 GB for every million
+// characters of text): 1,000 steps with screenshots take it to about 1 GB,
+// as much as a million characters of text. A larger guide is refused before
+// the browser starts, naming the other formats.
+inline constexpr std::size_t kMaxPdfSteps = 1'000;
+inline constexpr std::size_t kMaxPdfTextChars = 1'000'000;
+
+// Refuses a guide larger than those bounds: "This guide has <n> steps, more
+// than the 1,000 a PDF is made for. Export it as Word, HTML or Markdown, or
+// split it into shorter guides." or "This guide holds more than 1,000,000
+// characters of text, more than a PDF is made for. ...".
+Status check_pdf_size(const ExportSource& source);
+
 // Prints the guide's page (the print form, over the template when there is
 // one) to a PDF at the output path with a headless browser of its own: A4
 // from the page's own page size, no margins, backgrounds printed. The page
