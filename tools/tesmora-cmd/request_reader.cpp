@@ -79,6 +79,11 @@ void RequestReader::handle_control(const Json& request, int number) {
     } else {
       protocol_error("\"kind\" must be \"focus\" or \"close\"", number);
     }
+  } else if (ctl == "wait") {
+    // The calls before it are answered before a line after it is read, so
+    // that one run can make calls that exclude each other one by one.
+    wait_for_loop();
+    wait_for_answers();
   } else if (ctl == "second_instance") {
     std::vector<std::string> args;
     if (auto a = request.find("args"); a != request.end()) {

@@ -2,7 +2,8 @@
 // its own, or a migration record the program cannot open, and archives that
 // would cost without end: looking inside, merging and restoring each refuse
 // with their text before anything reads the archive's rows, and the library
-// stays as it was. The driver runs as an unprivileged user throughout.
+// stays as it was. The driver runs as an unprivileged user throughout, one
+// run for each table of cases, on one library made once.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_in_order.h"
 #include "seeded_guides.h"
 
 namespace tesmora::e2e {
@@ -63,20 +65,54 @@ std::string with_records_sharing_bytes(std::string zip, const std::vector<std::s
   return zip.substr(0, cd_offset) + cd + tail;
 }
 
-std::vector<std::string> titles(const CmdEnv& env) {
-  std::vector<std::string> out;
-  for (const auto& g : env.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1)) out.push_back(g["title"]);
-  return out;
+const std::vector<std::string> kBefore = {"Month end"};
+
+// A manifest of a full backup listing `file` `times` times over.
+std::string listing_repeated(const ZipEntry& file, int times) {
+  const std::string one = manifest_of({file}, R"("archiveKind":"full_backup")");
+  const std::size_t from = one.find("{\"path\""), to = one.find('}', from) + 1;
+  const std::string entry = one.substr(from, to - from);
+  std::string out = one.substr(0, to);
+  for (int i = 1; i < times; ++i) out += "," + entry;
+  return out + one.substr(to);
 }
 
-TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBeforeAnyRead) {
-  CmdEnv env;
-  env.run_unprivileged();
-  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
-  const fs::path real = env.root() / "real.zip";
-  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
-  const auto before = titles(env);
-  const auto settings_before = read_setting(env, "updater_endpoint");
+Json inspect_args(const fs::path& zip) { return {{"zipPath", zip.string()}}; }
+Json source_args(const fs::path& zip) { return {{"sourceZipPath", zip.string()}}; }
+Json merge_args(const fs::path& zip) { return {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}}; }
+// The arguments of `cmd` for the archive `zip`.
+Json args_of(const std::string& cmd, const fs::path& zip) {
+  if (cmd == "inspect_backup_archive") return inspect_args(zip);
+  if (cmd == "import_tesmora_guides_merge") return merge_args(zip);
+  return source_args(zip);
+}
+
+// One library of one guide, and its real backup, for every case.
+class HostileArchive : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    env_ = new CmdEnv;
+    env_->run_unprivileged();
+    seed_guide(*env_, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
+    real_ = new fs::path(env_->root() / "real.zip");
+    ASSERT_EQ(env_->run({call(1, "export_tesmora_backup", {{"destinationPath", real_->string()}})}).ok(1), nullptr);
+  }
+  static void TearDownTestSuite() {
+    delete real_;
+    delete env_;
+  }
+  static const CmdEnv& env() { return *env_; }
+  static const fs::path& real() { return *real_; }
+
+ private:
+  static CmdEnv* env_;
+  static fs::path* real_;
+};
+CmdEnv* HostileArchive::env_ = nullptr;
+fs::path* HostileArchive::real_ = nullptr;
+
+TEST_F(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBeforeAnyRead) {
+  const auto settings_before = read_setting(env(), "updater_endpoint");
 
   struct Case {
     const char* name;
@@ -111,118 +147,103 @@ TEST(HostileArchive, ViewsTriggersForeignObjectsAndUnknownMigrationsAreRefusedBe
       {"no_migrations", "DROP TABLE _tesmora_migrations;",
        "The backup's database is not one of Tesmora's (it has no migration record)."},
   };
+  CallsInOrder calls;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
-    EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).error(1), c.error);
-    EXPECT_EQ(
-        env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-            .error(1),
-        c.error);
-    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), c.error);
-    EXPECT_EQ(titles(env), before);
+    const fs::path zip = edited_pack(env(), real(), c.name, "full_backup", c.sql);
+    for (const char* cmd : {"inspect_backup_archive", "import_tesmora_guides_merge", "import_tesmora_backup"})
+      calls.expect_error(c.name, cmd, args_of(cmd, zip), c.error);
+    calls.expect_titles(c.name, kBefore);
   }
-  EXPECT_EQ(read_setting(env, "updater_endpoint"), settings_before);
+  calls.run(env());
+  EXPECT_EQ(read_setting(env(), "updater_endpoint"), settings_before);
 }
 
 // A database whose pages are damaged is refused by every reader, with what
 // SQLite found, rather than read as an archive of no guides.
-TEST(HostileArchive, ADamagedDatabaseIsRefusedByEveryReader) {
-  CmdEnv env;
-  env.run_unprivileged();
-  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
-  const fs::path real = env.root() / "real.zip";
-  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
-  ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
+TEST_F(HostileArchive, ADamagedDatabaseIsRefusedByEveryReader) {
+  ZipEntry database{"storage/tesmora.db", zip_entry(real(), "storage/tesmora.db")};
   ASSERT_GT(database.bytes.size(), 8192u);
   // Every page after the first (the header and the schema stay readable).
   for (std::size_t i = 4096; i < database.bytes.size(); i += 7) database.bytes[i] = static_cast<char>(0xA5);
-  const fs::path zip = env.root() / "damaged.zip";
+  const fs::path zip = env().root() / "damaged.zip";
   write_zip(zip,
             {{"tesmora_backup_manifest.json", manifest_of({database}, R"("archiveKind":"full_backup")")}, database});
   const std::string damaged = "The backup's database is damaged: ";
-  for (const char* cmd : {"inspect_backup_archive", "import_tesmora_presets_merge", "import_tesmora_backup"}) {
-    const Json args = std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", zip.string()}}
-                                                                   : Json{{"sourceZipPath", zip.string()}};
-    const std::string error = env.run({call(1, cmd, args)}).error(1);
+  CallsInOrder calls;
+  std::vector<std::pair<const char*, int>> ids;
+  for (const char* cmd : {"inspect_backup_archive", "import_tesmora_presets_merge", "import_tesmora_backup"})
+    ids.emplace_back(cmd, calls.add(cmd, args_of(cmd, zip)));
+  calls.expect_titles("after the readers", kBefore);
+  const CmdResult r = calls.run(env());
+  for (const auto& [cmd, id] : ids) {
+    const std::string error = r.error(id);
     EXPECT_EQ(error.rfind(damaged, 0), 0u) << cmd << ": " << error;
   }
-  EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
 }
 
 // Rows a restore would put in place that no guide of ours can hold: an id
 // that is no folder name, screenshots outside the library, a huge title.
-TEST(HostileArchive, ARestoreRefusesRowsThatLeadOutOfTheLibrary) {
-  CmdEnv env;
-  env.run_unprivileged();
-  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
-  const fs::path real = env.root() / "real.zip";
-  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
+TEST_F(HostileArchive, ARestoreRefusesRowsThatLeadOutOfTheLibrary) {
   struct Case {
     const char* name;
     std::string sql;
     std::string error;
   };
+  const std::string guide = "The archive's guide \"Month end\" has", unused = ", so the archive is not used.";
   const std::vector<Case> cases = {
       {"climbing_id", "UPDATE projects SET id = '../../..'; UPDATE steps SET project_id = '../../..';",
-       "The backup holds a guide whose id cannot be a folder name (../../..), so it is not restored."},
+       guide + " an id that is not a lowercase UUID as Tesmora makes them (../../..)" + unused},
       {"climbing_image", "UPDATE steps SET image_path = 'projects/../../../secret.png';",
-       "The backup holds a step whose screenshot path leads outside the library (projects/../../../secret.png), so it "
-       "is not restored."},
+       guide + ", in its step 1, a screenshot path that leads outside the library (projects/../../../secret.png)" +
+           unused},
       {"absolute_image", "UPDATE steps SET image_path = '/etc/secret.png';",
-       "The backup holds a step whose screenshot path leads outside the library (/etc/secret.png), so it is not "
-       "restored."},
+       guide + ", in its step 1, a screenshot path that leads outside the library (/etc/secret.png)" + unused},
       {"huge_title", "UPDATE projects SET title = hex(zeroblob(600000));",
-       "The backup holds a guide whose title or description is larger than 1 MB, so it is not restored."},
+       "The archive's guide " + kGuide + " has a title longer than 1,000 characters" + unused},
       {"huge_step_text", "UPDATE steps SET instruction_edited = hex(zeroblob(600000));",
-       "The backup holds a step whose text is larger than 1 MB, so it is not restored."},
+       guide + ", in its step 1, an edited instruction longer than 50,000 characters" + unused},
   };
+  CallsInOrder calls;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
-    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), c.error);
-    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+    const fs::path zip = edited_pack(env(), real(), c.name, "full_backup", c.sql);
+    calls.expect_error(c.name, "import_tesmora_backup", source_args(zip), c.error);
+    calls.expect_titles(c.name, kBefore);
   }
+  calls.run(env());
 }
 
 // Manifests that would cost without end: one file listed many times, and a
 // manifest object of a great many keys. Each answers at once.
-TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
-  CmdEnv env;
-  env.run_unprivileged();
-  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
-  const fs::path real = env.root() / "real.zip";
-  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
-  const ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
+TEST_F(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
+  const ZipEntry database{"storage/tesmora.db", zip_entry(real(), "storage/tesmora.db")};
+  CallsInOrder calls;
 
-  const fs::path repeated = env.root() / "repeated.zip";
-  std::vector<ZipEntry> listed(2000, database);
-  write_zip(repeated,
-            {{"tesmora_backup_manifest.json", manifest_of(listed, R"("archiveKind":"full_backup")")}, database});
-  for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"}) {
-    const Json args = std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", repeated.string()}}
-                                                                   : Json{{"sourceZipPath", repeated.string()}};
-    EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The manifest lists storage/tesmora.db more than once.") << cmd;
-  }
+  const fs::path repeated = env().root() / "repeated.zip";
+  write_zip(repeated, {{"tesmora_backup_manifest.json", listing_repeated(database, 2000)}, database});
+  for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"})
+    calls.expect_error("repeated", cmd, args_of(cmd, repeated),
+                       "The manifest lists storage/tesmora.db more than once.");
 
   // A file the manifest lists and the archive lacks is named.
-  const fs::path lacking = env.root() / "lacking.zip";
+  const fs::path lacking = env().root() / "lacking.zip";
   write_zip(lacking,
             {{"tesmora_backup_manifest.json",
               manifest_of({database, {"storage/projects/g/images/a.png", "png"}}, R"("archiveKind":"full_backup")")},
              database});
-  EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", lacking.string()}})}).error(1),
-            "The archive lacks storage/projects/g/images/a.png, which its manifest lists.");
+  calls.expect_error("lacking", "inspect_backup_archive", inspect_args(lacking),
+                     "The archive lacks storage/projects/g/images/a.png, which its manifest lists.");
 
   // A million members of no meaning beside the real ones are read and passed by.
   std::string many = R"("archiveKind":"full_backup")";
   for (int i = 0; i < 1000000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
-  const fs::path wide = env.root() / "wide.zip";
+  const fs::path wide = env().root() / "wide.zip";
   write_zip(wide, {{"tesmora_backup_manifest.json", manifest_of({database}, many)}, database});
-  const Json inspected = env.run({call(1, "inspect_backup_archive", {{"zipPath", wide.string()}})}).ok(1);
-  EXPECT_EQ(inspected["archiveKind"], "full_backup");
-  ASSERT_EQ(inspected["projects"].size(), 1u);
-  EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
+  calls.expect_ok("wide", "inspect_backup_archive", inspect_args(wide), [](const Json& inspected) {
+    EXPECT_EQ(inspected["archiveKind"], "full_backup");
+    ASSERT_EQ(inspected["projects"].size(), 1u);
+    EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
+  });
+  calls.run(env());
 }
 
 // Entries that declare honestly more than they can hold, records that share
@@ -230,34 +251,29 @@ TEST(HostileArchive, ManifestsThatRepeatAFileOrHoldManyKeysAnswerAtOnce) {
 // and entries under a password are refused from the central directory
 // before anything is written, by a look inside as by a merge and a restore.
 // A look inside unpacks and reads the database alone: a damaged picture is
-// found by the merge, which reads it.
-TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALookInsideReadsNoPicture) {
-  CmdEnv env;
-  env.run_unprivileged();
-  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}});
-  const fs::path real = env.root() / "real.zip";
-  ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
-  const ZipEntry database{"storage/tesmora.db", zip_entry(real, "storage/tesmora.db")};
+// found by the merge, which reads it. The drivers' temporary folder is
+// checked empty after each table.
+TEST_F(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALookInsideReadsNoPicture) {
+  const ZipEntry database{"storage/tesmora.db", zip_entry(real(), "storage/tesmora.db")};
   const ZipEntry bomb{"storage/projects/" + kGuide + "/images/bomb.png", std::string(65u << 20, '\0')};
   const std::string refusal =
       "The archive's " + bomb.name + " is larger than a picture can be (over 64 MiB), so the archive is not used.";
   auto kind_of = [](const char* kind) { return std::string("\"archiveKind\":\"") + kind + "\""; };
-  for (const char* kind : {"full_backup", "guide_pack"}) {
-    const fs::path zip = env.root() / (std::string(kind) + ".zip");
-    write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database, bomb}, kind_of(kind))}, database, bomb});
-    ASSERT_LT(fs::file_size(zip), 1u << 20);
+  {
     OwnTmpdir tmp;
-    EXPECT_EQ(env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).error(1), refusal) << kind;
-    EXPECT_EQ(
-        env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-            .error(1),
-        refusal)
-        << kind;
-    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1),
-              std::string(kind) == "full_backup" ? refusal : "This archive is not a full backup.")
-        << kind;
-    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
-    EXPECT_TRUE(tmp.empty()) << kind;
+    CallsInOrder calls;
+    for (const char* kind : {"full_backup", "guide_pack"}) {
+      const fs::path zip = env().root() / (std::string(kind) + ".zip");
+      write_zip(zip, {{"tesmora_backup_manifest.json", manifest_of({database, bomb}, kind_of(kind))}, database, bomb});
+      ASSERT_LT(fs::file_size(zip), 1u << 20);
+      calls.expect_error(kind, "inspect_backup_archive", inspect_args(zip), refusal);
+      calls.expect_error(kind, "import_tesmora_guides_merge", merge_args(zip), refusal);
+      calls.expect_error(kind, "import_tesmora_backup", source_args(zip),
+                         std::string(kind) == "full_backup" ? refusal : "This archive is not a full backup.");
+      calls.expect_titles(kind, kBefore);
+    }
+    calls.run(env());
+    EXPECT_TRUE(tmp.empty());
   }
 
   // Records that point at one picture's bytes: bytes that do not deflate,
@@ -267,66 +283,52 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
     const std::string dir = "storage/projects/" + kGuide + "/images/";
     const std::string noise = incompressible_bytes(4u << 20);
     const ZipEntry a{dir + "a.png", noise}, b{dir + "b.png", noise}, c{dir + "c.png", noise};
-    const fs::path plain = env.root() / "plain.zip";
+    const fs::path plain = env().root() / "plain.zip";
     write_zip(plain,
               {{"tesmora_backup_manifest.json", manifest_of({database, a, b, c}, kind_of("guide_pack"))}, database, a});
-    const fs::path shared = env.root() / "shared.zip";
+    const fs::path shared = env().root() / "shared.zip";
     std::ofstream(shared, std::ios::binary) << with_records_sharing_bytes(read_file(plain), {b.name, c.name});
-    OwnTmpdir tmp;
-    for (const char* cmd : {"inspect_backup_archive", "import_tesmora_guides_merge"}) {
-      const Json args = std::string(cmd) == "inspect_backup_archive"
-                            ? Json{{"zipPath", shared.string()}}
-                            : Json{{"sourceZipPath", shared.string()}, {"projectIds", {kGuide}}};
-      EXPECT_EQ(env.run({call(1, cmd, args)}).error(1), "The archive's entries share their bytes, so it is not used.")
-          << cmd;
-    }
-    EXPECT_TRUE(tmp.empty());
-  }
-
-  // Pictures each within the cap that together unpack to far more than
-  // pictures deflate from.
-  {
+    // Pictures each within the cap that together unpack to far more than
+    // pictures deflate from.
     std::vector<ZipEntry> files{database};
     for (const char* name : {"a.png", "b.png", "c.png"})
       files.push_back({"storage/projects/" + kGuide + "/images/" + name, std::string(40u << 20, '\0')});
     std::vector<ZipEntry> entries{{"tesmora_backup_manifest.json", manifest_of(files, kind_of("full_backup"))}};
     entries.insert(entries.end(), files.begin(), files.end());
-    const fs::path zip = env.root() / "inflating.zip";
-    write_zip(zip, entries);
-    OwnTmpdir tmp;
-    const std::string inflating =
+    const fs::path inflating = env().root() / "inflating.zip";
+    write_zip(inflating, entries);
+    const std::string inflates =
         "The archive's files would unpack to more than 16 times its size, far more than pictures can, so the archive "
         "is not used.";
-    EXPECT_EQ(
-        env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-            .error(1),
-        inflating);
-    EXPECT_EQ(env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}).error(1), inflating);
+
+    OwnTmpdir tmp;
+    CallsInOrder calls;
+    for (const char* cmd : {"inspect_backup_archive", "import_tesmora_guides_merge"})
+      calls.expect_error("shared", cmd, args_of(cmd, shared),
+                         "The archive's entries share their bytes, so it is not used.");
+    for (const char* cmd : {"import_tesmora_guides_merge", "import_tesmora_backup"})
+      calls.expect_error("inflating", cmd, args_of(cmd, inflating), inflates);
+    calls.expect_titles("inflating", kBefore);
+    calls.run(env());
     EXPECT_TRUE(tmp.empty());
-    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
   }
 
+  CallsInOrder calls;
   // Entries under a password, which no archive of ours has.
   {
     const std::string encrypted = "its files are encrypted, which Tesmora's archives never are.";
     ZipEntry locked_db = database;
     locked_db.encrypted = true;
     const std::string manifest = manifest_of({database}, kind_of("full_backup"));
-    const fs::path some = env.root() / "encrypted_db.zip";
+    const fs::path some = env().root() / "encrypted_db.zip";
     write_zip(some, {{"tesmora_backup_manifest.json", manifest}, locked_db});
-    const fs::path all = env.root() / "encrypted_all.zip";
+    const fs::path all = env().root() / "encrypted_all.zip";
     write_zip(all, {{"tesmora_backup_manifest.json", manifest, false, true}, locked_db});
     for (const char* cmd : {"inspect_backup_archive", "import_tesmora_backup"}) {
-      auto args = [&](const fs::path& zip) {
-        return std::string(cmd) == "inspect_backup_archive" ? Json{{"zipPath", zip.string()}}
-                                                            : Json{{"sourceZipPath", zip.string()}};
-      };
-      EXPECT_EQ(env.run({call(1, cmd, args(some))}).error(1),
-                "The archive's storage/tesmora.db cannot be read: " + encrypted)
-          << cmd;
-      EXPECT_EQ(env.run({call(1, cmd, args(all))}).error(1),
-                "The archive's tesmora_backup_manifest.json cannot be read: " + encrypted)
-          << cmd;
+      calls.expect_error("encrypted database", cmd, args_of(cmd, some),
+                         "The archive's storage/tesmora.db cannot be read: " + encrypted);
+      calls.expect_error("encrypted manifest", cmd, args_of(cmd, all),
+                         "The archive's tesmora_backup_manifest.json cannot be read: " + encrypted);
     }
   }
 
@@ -334,18 +336,18 @@ TEST(HostileArchive, BombsSharedBytesAndPasswordsAreRefusedBeforeAnyWriteAndALoo
   const ZipEntry picture{"storage/projects/" + kGuide + "/images/a.png", "the picture"};
   ZipEntry altered = picture;
   altered.bytes = "another picture";
-  const fs::path zip = env.root() / "altered.zip";
+  const fs::path zip = env().root() / "altered.zip";
   write_zip(
       zip,
       {{"tesmora_backup_manifest.json", manifest_of({database, picture}, kind_of("guide_pack"))}, database, altered});
-  const Json inspected = env.run({call(1, "inspect_backup_archive", {{"zipPath", zip.string()}})}).ok(1);
-  ASSERT_EQ(inspected["projects"].size(), 1u);
-  EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
-  EXPECT_EQ(
-      env.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}})})
-          .error(1),
-      "Integrity check failed for " + picture.name + ".");
-  EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+  calls.expect_ok("altered", "inspect_backup_archive", inspect_args(zip), [](const Json& inspected) {
+    ASSERT_EQ(inspected["projects"].size(), 1u);
+    EXPECT_EQ(inspected["projects"][0]["title"], "Month end");
+  });
+  calls.expect_error("altered", "import_tesmora_guides_merge", merge_args(zip),
+                     "Integrity check failed for " + picture.name + ".");
+  calls.expect_titles("altered", kBefore);
+  calls.run(env());
 }
 
 }  // namespace
