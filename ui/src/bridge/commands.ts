@@ -15,6 +15,7 @@ type DialogFilters = { name: string; extensions: string[] }[];
 export interface Commands {
   // guides and steps
   get_projects: { args: Library; result: Project[] };
+  get_unreadable_projects: { args: Library; result: unknown };
   create_project: { args: Library & { title: string; description?: string | null }; result: Project };
   update_project: { args: Library & { id: string; title?: string; description?: string | null }; result: unknown };
   delete_project: { args: Library & { id: string }; result: unknown };

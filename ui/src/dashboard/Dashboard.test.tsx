@@ -64,6 +64,24 @@ describe("Dashboard list", () => {
     expect(rowTitles()).toEqual(["Back again"]);
   });
 
+  it("names a guide whose row cannot be read apart from the list, which still shows, and deletes it", async () => {
+    const core = libraryOf(["Payroll"]);
+    const id = core.guides.addUnreadableGuide('error occurred while decoding column "author_name": invalid UTF-8 text');
+    await showDashboard();
+    expect(rowTitles()).toEqual(["Payroll"]);
+    const notice = screen.getByRole("alert");
+    expect(notice).toHaveTextContent("1 guide could not be read and is left out of the list.");
+    expect(notice).toHaveTextContent(id);
+    expect(notice).toHaveTextContent('error occurred while decoding column "author_name": invalid UTF-8 text');
+    await userEvent.click(screen.getByRole("button", { name: `Delete the unreadable guide ${id}` }));
+    const dialog = screen.getByRole("dialog");
+    expect(dialog).toHaveTextContent(`The guide ${id} and its screenshots will be permanently removed.`);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    await settle();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(rowTitles()).toEqual(["Payroll"]);
+  });
+
   it("lists again when a guide of My Guides was made elsewhere in the page", async () => {
     const core = libraryOf(["Payroll"]);
     await showDashboard();

@@ -12,6 +12,7 @@ import { DashboardBody } from "./DashboardBody";
 import { DashboardHeading } from "./DashboardHeading";
 import { foreignLockOfGuides } from "./foreignLock";
 import { GuideDetailsDialog } from "./GuideDetailsDialog";
+import { LeftOutGuides } from "./LeftOutGuides";
 import { LoadingRows } from "./LoadingRows";
 import { EMPTY_SELECTION, allVisibleSelected, selectRange, toggleAllVisible, toggleKey, type GuideSelection } from "./guideSelection";
 import { selectionKeyOf, type DashboardTab } from "./selectionKeys";
@@ -154,6 +155,7 @@ export function Dashboard({ onSelectProject }: { onSelectProject: (guide: Projec
           {t("settings.collaboration.sharedGuidesPolicyShort")}
         </p>
       )}
+      {tab === "my" && <LeftOutGuides guides={local.leftOut} onDeleted={() => void load(true)} />}
       <DashboardBody
         hasLibraries={team.libraries.length > 0}
         onMoveToLocal={library.moveSelectionToLocal}

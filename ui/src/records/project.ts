@@ -22,6 +22,20 @@ export type Project = {
   libraryName?: string;
 };
 
+// A guide of the library whose row the core could not read: left out of the
+// list, named by its id with the core's reason.
+export type UnreadableGuide = { id: string; reason: string };
+
+// The core's answer checked: each entry with a text id and reason.
+export function unreadableGuidesOf(answer: unknown): UnreadableGuide[] {
+  if (!Array.isArray(answer)) return [];
+  return answer.flatMap((entry) =>
+    entry && typeof entry === "object" && typeof entry.id === "string" && typeof entry.reason === "string"
+      ? [{ id: entry.id, reason: entry.reason }]
+      : [],
+  );
+}
+
 // The library every command of a guide goes to: its team library, or "local".
 export function libraryIdOf(guide: { libraryId?: unknown }): string {
   return typeof guide.libraryId === "string" && guide.libraryId !== "" ? guide.libraryId : "local";

@@ -71,6 +71,8 @@ export class SimulatedGuides {
   // Files by absolute path, as the core writes them under the storage root.
   readonly files = new Map<string, Uint8Array>();
   private projects: Project[] = [];
+  // Guides whose rows the simulated core cannot read: left out of the list.
+  private unreadable: { id: string; reason: string }[] = [];
   private steps: Step[] = [];
   private clock = Date.parse("2025-03-01T09:00:00Z");
   private handlers = new Map<string, Handler>();
@@ -83,6 +85,10 @@ export class SimulatedGuides {
       return this.storageRoot;
     });
     this.register("get_projects", (args) => this.listProjects(args));
+    this.register("get_unreadable_projects", (args) => {
+      checkLocalLibrary(args);
+      return this.unreadable.map((g) => ({ ...g }));
+    });
     this.register("create_project", (args) => this.createProject(args));
     this.register("update_project", (args) => this.updateProject(args));
     this.register("delete_project", (args) => this.deleteProject(args));
@@ -120,6 +126,13 @@ export class SimulatedGuides {
     };
     this.projects.push(guide);
     return { ...guide };
+  }
+
+  // A guide whose row cannot be read, with the core's reason.
+  addUnreadableGuide(reason: string): string {
+    const id = newUuid();
+    this.unreadable.push({ id, reason });
+    return id;
   }
 
   // A step at the end of the guide unless an order_index is given.
@@ -232,6 +245,7 @@ export class SimulatedGuides {
     checkLocalLibrary(args);
     const id = checkId(args.id);
     this.checkNotLocked(id);
+    this.unreadable = this.unreadable.filter((g) => g.id !== id);
     this.projects = this.projects.filter((p) => p.id !== id);
     this.steps = this.steps.filter((s) => s.project_id !== id);
     return null;
