@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -56,10 +58,55 @@ struct EntryCloser {
 };
 using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
+uint64_t little_endian(const unsigned char* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// The number of files the archive's end record declares (its ZIP64 record's
+// when it has one), read before libzip reads every record of the central
+// directory into memory; nullopt when the end is not found as expected (the
+// reading that follows says what is wrong).
+std::optional<uint64_t> declared_entry_count(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 22) return std::nullopt;
+  // The end record (22 bytes) ends the file but for a comment of at most
+  // 65,535 bytes; a ZIP64 locator (20 bytes) comes right before it.
+  const off_t tail = std::min<off_t>(st.st_size, 22 + 65535 + 20);
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(tail));
+  if (::pread(fd, bytes.data(), bytes.size(), st.st_size - tail) != static_cast<ssize_t>(bytes.size()))
+    return std::nullopt;
+  for (std::size_t at = bytes.size() - 22 + 1; at-- > 0;) {
+    if (std::memcmp(&bytes[at], "PK\x05\x06", 4) != 0) continue;
+    const uint64_t count = little_endian(&bytes[at + 10], 2);
+    if (at < 20 || std::memcmp(&bytes[at - 20], "PK\x06\x07", 4) != 0) return count;
+    // The ZIP64 end record, where the locator says it is.
+    const uint64_t record = little_endian(&bytes[at - 20 + 8], 8);
+    unsigned char zip64[40];
+    if (record > static_cast<uint64_t>(st.st_size) - sizeof zip64 ||
+        ::pread(fd, zip64, sizeof zip64, static_cast<off_t>(record)) != static_cast<ssize_t>(sizeof zip64) ||
+        std::memcmp(zip64, "PK\x06\x06", 4) != 0)
+      return std::nullopt;
+    return little_endian(&zip64[32], 8);
+  }
+  return std::nullopt;
+}
+
+Error too_many_files() {
+  return err(
+      fmt::format("The archive holds more than {} files, more than a library of Tesmora's does, so it is not "
+                  "used.",
+                  with_thousands_separators(kMaxArchiveEntries)));
+}
+
 Result<Zip> open_zip(const fs::path& archive) {
   int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return err(errno_text(errno));
+  const auto declared = declared_entry_count(fd);
   ::close(fd);
+  // The manifest beside the files.
+  if (declared && *declared > kMaxArchiveEntries + 1) return too_many_files();
   int code = 0;
   zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &code);
   if (!z) {
@@ -70,12 +117,7 @@ Result<Zip> open_zip(const fs::path& archive) {
     return err(text);
   }
   Zip zip(z);
-  if (zip_get_num_entries(z, 0) > static_cast<zip_int64_t>(kMaxArchiveEntries + 1)) {
-    return err(
-        fmt::format("The archive holds more than {} files, more than a library of Tesmora's does, so it is "
-                    "not used.",
-                    with_thousands_separators(kMaxArchiveEntries)));
-  }
+  if (zip_get_num_entries(z, 0) > static_cast<zip_int64_t>(kMaxArchiveEntries + 1)) return too_many_files();
   return zip;
 }
 
@@ -281,7 +323,7 @@ Status check_entry_size(const std::string& name, uint64_t size) {
 }  // namespace
 
 Status extract_archive(const fs::path& archive, const fs::path& destination, core::App* target, float from, float to,
-                       const BackupManifest* listed, const std::string* only) {
+                       const BackupManifest* listed, const EntryFilter& wanted) {
   TRY(create_folders(destination));
   Zip z = TRY(open_zip(archive));
   const std::set<std::string> names = listed ? listed_names(*listed) : std::set<std::string>{};
@@ -326,7 +368,7 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, cor
                       "library's database does, so the archive is not used.",
                       name, kMaxDatabaseInflation));
     }
-    if (only && name != *only) continue;
+    if (wanted && !wanted(name)) continue;
     selected.push_back({index, name, st.size});
     declared += st.size;
   }
@@ -354,14 +396,14 @@ Status extract_archive(const fs::path& archive, const fs::path& destination, cor
 }
 
 Status verify_archive_integrity(const BackupManifest& manifest, const fs::path& folder, core::App* target, float from,
-                                float to, const std::string* only) {
+                                float to, const EntryFilter& wanted) {
   std::vector<const ManifestEntry*> entries;
   // Each file once (read_archive_manifest refuses a manifest that lists one
   // twice; checked again for a manifest from elsewhere).
   TRY(check_manifest_entries(manifest));
   for (const auto& e : manifest.entries) {
     if (e.path == kManifestName) continue;
-    if (only && normalised(e.path) != *only) continue;
+    if (wanted && !wanted(normalised(e.path))) continue;
     entries.push_back(&e);
   }
   for (std::size_t k = 0; k < entries.size(); ++k) {

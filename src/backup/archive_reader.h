@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,15 @@ Result<BackupManifest> read_archive_manifest(const std::filesystem::path& archiv
 // empty, ".", ".." and drive segments: the result never leaves `base`.
 std::filesystem::path join_archive_path(const std::filesystem::path& base, std::string_view name);
 
+// Which storage entries a reader unpacks and verifies (by their names in
+// the archive); every one when empty.
+using EntryFilter = std::function<bool(std::string_view name)>;
+
 // Unpacks the storage entries into `destination`, reporting from..to. With
 // `listed`, an entry its manifest does not list, or a listed file the
-// archive lacks, refuses the archive. With `only`, just that entry is
-// unpacked (a look inside needs the database alone). Before anything is
+// archive lacks, refuses the archive. With `wanted`, just those entries are
+// unpacked (a look inside needs the database alone, a merge what it takes
+// in), though every entry is checked. Before anything is
 // written, every entry must fit what it can hold: a picture at most
 // kMaxPictureEntryBytes, the database at most kMaxDatabaseEntryBytes, no
 // two entries may share their bytes, and the files beside the database may
@@ -45,15 +51,15 @@ std::filesystem::path join_archive_path(const std::filesystem::path& base, std::
 // deflate).
 Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                        core::App* target, float from, float to, const BackupManifest* listed = nullptr,
-                       const std::string* only = nullptr);
+                       const EntryFilter& wanted = {});
 
 // SQLite's quick check of an archive's database: "The backup's database is
 // damaged: <what SQLite found>".
 Status check_archive_database(const std::filesystem::path& db_file);
 
-// The digests of the unpacked files; with `only`, of that entry alone.
+// The digests of the unpacked files; with `wanted`, of those entries alone.
 Status verify_archive_integrity(const BackupManifest& manifest, const std::filesystem::path& folder, core::App* target,
-                                float from, float to, const std::string* only = nullptr);
+                                float from, float to, const EntryFilter& wanted = {});
 
 // What one entry of an archive may hold: a screenshot of the largest screens
 // is a few megabytes, a library's database holds text.
