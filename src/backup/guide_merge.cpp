@@ -207,6 +207,11 @@ Result<GuidesMergeResult> merge_guides_from_archive(core::App& app, core::AppSta
     emit_backup_import_progress(&app, 0.04f);
     return {};
   };
+  // The chosen guides' folders are all it takes in besides the database
+  // (ids as the archive writes them, in lowercase).
+  reading.only_under.emplace();
+  for (const std::string& id : ids)
+    reading.only_under->push_back(std::string(kStoragePrefix) + "projects/" + to_lower_ascii(id) + "/");
   reading.progress = &app;
   reading.from = 0.04f;
   reading.middle = 0.30f;

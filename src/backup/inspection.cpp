@@ -49,7 +49,7 @@ Result<Json> inspect_archive(const std::filesystem::path& archive) {
   // A look inside reads the manifest and the database only: the pictures
   // are for a merge, which unpacks and checks them.
   ArchiveReading reading;
-  reading.database_only = true;
+  reading.only_under.emplace();
   OpenedArchive opened = TRY(open_archive(archive, reading));
   const BackupManifest& m = opened.manifest();
   Json out = Json::object();

@@ -1,5 +1,6 @@
 #include "backup/pack_archive.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "backup/archive_reader.h"
@@ -34,10 +35,16 @@ Result<OpenedArchive> open_archive(const fs::path& archive, const ArchiveReading
   TempFolder folder = TRY(TempFolder::create("tesmora-archive-"));
   // Archives come from other machines: an entry its manifest does not list
   // is refused like a damaged one.
-  const std::string database = std::string(kStoragePrefix) + "tesmora.db";
-  const std::string* only = reading.database_only ? &database : nullptr;
-  TRY(extract_archive(archive, folder.path(), reading.progress, reading.from, reading.middle, &manifest, only));
-  TRY(verify_archive_integrity(manifest, folder.path(), reading.progress, reading.middle, reading.to, only));
+  EntryFilter wanted;
+  if (reading.only_under) {
+    wanted = [database = std::string(kStoragePrefix) + "tesmora.db",
+              &folders = *reading.only_under](std::string_view name) {
+      return name == database ||
+             std::any_of(folders.begin(), folders.end(), [&](const std::string& f) { return name.starts_with(f); });
+    };
+  }
+  TRY(extract_archive(archive, folder.path(), reading.progress, reading.from, reading.middle, &manifest, wanted));
+  TRY(verify_archive_integrity(manifest, folder.path(), reading.progress, reading.middle, reading.to, wanted));
   const fs::path db_file = folder.path() / "storage" / "tesmora.db";
   std::error_code ec;
   if (!fs::is_regular_file(db_file, ec)) return err("Archive is missing storage/tesmora.db.");

@@ -1,13 +1,15 @@
 #pragma once
 
 // What every reader of an archive (inspection and the merges of guides and
-// presets) does first: the manifest, its version and kind, the whole archive
-// unpacked into a temporary folder of its own and verified, and its
-// database opened. The folder and the pool live as long as the result.
+// presets) does first: the manifest, its version and kind, the archive (or
+// the part of it the reader takes in) unpacked into a temporary folder of its
+// own and verified, and its database opened. The folder and the pool live as long as the result.
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "backup/manifest.h"
 #include "core/app.h"
@@ -43,9 +45,11 @@ class OpenedArchive {
 struct ArchiveReading {
   // The reader's own test of the manifest (its kind); none for inspection.
   std::function<Status(const BackupManifest&)> check;
-  // The database alone is unpacked and verified (a look inside): the
-  // pictures are neither written nor read.
-  bool database_only = false;
+  // When set, the database and the files under these folders of the
+  // archive ("storage/branding/") alone are unpacked and verified: a look
+  // inside takes the database alone, a merge what it takes in; the other
+  // files are neither written nor read.
+  std::optional<std::vector<std::string>> only_under;
   // Unpacking reports from..middle, verifying middle..to.
   core::App* progress = nullptr;
   float from = 0, middle = 0, to = 0;

@@ -53,6 +53,8 @@ Result<PresetsMergeResult> merge_presets_from_archive(core::App& app, core::AppS
     emit_backup_import_progress(&app, 0.05f);
     return {};
   };
+  // The presets' templates are all it takes in besides the database.
+  reading.only_under = std::vector<std::string>{std::string(kStoragePrefix) + "branding/"};
   reading.progress = &app;
   reading.from = 0.05f;
   reading.middle = 0.40f;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "seeded_guides.h"
@@ -110,6 +111,34 @@ TEST(GuideMerge, Refusals) {
 
 // Every chosen guide is checked before any is imported: a bad second guide
 // leaves the first out too, and the merge can be made again once fixed.
+// A merge unpacks the database and the chosen guides' folders of the
+// archive, never the rest: cut off while it copies, the work folder holds
+// no picture of a guide it does not take in.
+TEST(GuideMerge, UnpacksOnlyTheChosenGuidesOfTheArchive) {
+  CmdEnv source, target;
+  seed_guide(source, kA, "Alpha", {{"click", "One", 64, 64}});
+  seed_guide(source, kB, "Beta", {{"click", "Two", 64, 64}});
+  const fs::path zip = source.root() / "pack.zip";
+  ASSERT_EQ(
+      source.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", zip.string()}, {"projectIds", {kA, kB}}})})
+          .ok(1),
+      nullptr);
+  ensure_storage(target);
+  OwnTmpdir tmp;
+  auto cut =
+      target.run({call(1, "import_tesmora_guides_merge", {{"sourceZipPath", zip.string()}, {"projectIds", {kB}}})},
+                 {"--crash-at-step", "images copied"});
+  ASSERT_EQ(cut.exit_code, 99) << cut.stderr_text;
+  std::vector<std::string> unpacked;
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path()))
+    if (e.is_regular_file() && e.path().string().find("/storage/") != std::string::npos)
+      unpacked.push_back(e.path().string().substr(e.path().string().find("/storage/") + 1));
+  std::sort(unpacked.begin(), unpacked.end());
+  ASSERT_EQ(unpacked.size(), 2u) << testing::PrintToString(unpacked);
+  EXPECT_EQ(unpacked[0].rfind("storage/projects/" + kB + "/images/", 0), 0u) << unpacked[0];
+  EXPECT_EQ(unpacked[1], "storage/tesmora.db");
+}
+
 TEST(GuideMerge, ABadGuideAmongTheChosenImportsNone) {
   CmdEnv source, target;
   seed_guide(source, kA, "Alpha", {{"information", "First", 0, 0}});
