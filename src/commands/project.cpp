@@ -36,7 +36,7 @@ std::optional<core::TeamFolderLock> shown_lock(const core::TeamFolderServices& s
   if (view.current) {
     if (auto lock = view.current(guide_id, machine_id, now)) return lock;
   }
-  auto lock = view.own ? view.own(guide_id) : std::nullopt;
+  auto lock = view.own ? view.own(guide_id, now) : std::nullopt;
   if (!lock) return std::nullopt;
   if (lock->releasing) {
     auto latest = services.latest_collaboration_version ? services.latest_collaboration_version(folder, pool, guide_id)
@@ -83,6 +83,7 @@ Status leave_team_library(core::App& app, core::AppState& state, const std::stri
   const bool has_copy = copy.ok() && fs::exists(copy.value(), ec);
   if (has_copy && services.merge_working_db) (void)services.merge_working_db(*app.services().folders, folder, id, pool);
   if (services.release_own_edit_lock) (void)services.release_own_edit_lock(folder, id, machine_id);
+  if (services.forget_own_publish) services.forget_own_publish(*app.services().folders, folder, id);
   // Without the team-library code the copy cannot have been published, so
   // its unpublished edits are kept.
   if (has_copy && services.merge_working_db && fs::exists(copy.value(), ec)) {

@@ -171,6 +171,10 @@ describe("CollaborationProvider", () => {
     expect(hook.result.current.notifications.items).toEqual([
       expect.objectContaining({ kind: "edits_set_aside", libraryId: library.id, projectId: "g-1", projectTitle: "Expenses", message, read: false }),
     ]);
+    // Edits that stay in the team folder: told, with nothing to restore.
+    act(() => core.emit("collaboration_edits_set_aside", { libraryId: library.id, projectId: "g-1", title: "Expenses", message: "Kept as a guide of its own", restorable: false }));
+    await settle();
+    expect(hook.result.current.notifications.items[0]).toEqual(expect.objectContaining({ message: "Kept as a guide of its own", restorable: false }));
   });
 
   it("is not cloud-ready before the availability has arrived", async () => {

@@ -28,6 +28,8 @@ export interface GuideAvailability {
   reason?: string;
   cache_version?: number;
   disk_version?: number;
+  // With content_damaged: the file that does not read, in the team folder.
+  damaged_file?: string;
   // This machine's edits of the guide wait to be published.
   unpublished?: boolean;
 }
@@ -102,7 +104,13 @@ function setAsideNotice(payload: unknown) {
   if (payload === null || typeof payload !== "object") return null;
   const p = payload as Record<string, unknown>;
   const text = (v: unknown) => (typeof v === "string" ? v : "");
-  const notice = { libraryId: text(p.libraryId), projectId: text(p.projectId), projectTitle: text(p.title), message: text(p.message) };
+  const notice = {
+    libraryId: text(p.libraryId),
+    projectId: text(p.projectId),
+    projectTitle: text(p.title),
+    message: text(p.message),
+    ...(p.restorable === false ? { restorable: false as const } : {}),
+  };
   return notice.libraryId && notice.projectId && notice.message ? notice : null;
 }
 

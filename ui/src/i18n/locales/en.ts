@@ -157,6 +157,7 @@ const en = {
       unavailableMissing: "Not on team folder",
       unavailableNotSynced: "Still downloading",
       unavailableOutdated: "Syncing updates",
+      unavailableDamaged: "Damaged",
       unavailableRowTitle: "This shared guide is not ready to edit yet.",
       unavailableOpenBlocked: "This shared guide is not available to edit until the team folder finishes syncing.",
       teams: "Teams",

@@ -158,6 +158,7 @@ const nl: TranslationTable = {
       unavailableMissing: "Niet in teammap",
       unavailableNotSynced: "Nog aan het downloaden",
       unavailableOutdated: "Updates synchroniseren",
+      unavailableDamaged: "Beschadigd",
       unavailableRowTitle: "Deze gedeelde guide is nog niet klaar om te bewerken.",
       unavailableOpenBlocked: "Deze gedeelde guide kan pas worden bewerkt als de teammap klaar is met synchroniseren.",
       teams: "Teams",
