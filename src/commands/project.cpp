@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "commands/answer_versions.h"
 #include "commands/guide_frame.h"
 #include "core/library_roots.h"
 #include "core/state.h"
@@ -96,6 +97,7 @@ Status leave_team_library(core::App& app, core::AppState& state, const std::stri
 
 Result<core::Json> get_projects(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
+  auto since = TRY(call.optional_string("sinceVersion"));
   auto state = TRY(call.state());
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
   auto projects = TRY(db::list_projects(pool));
@@ -103,9 +105,19 @@ Result<core::Json> get_projects(core::Call& call) {
     show_team_locks(call.app(), *state, *folder, pool, projects);
   }
   // Asked every second for each library shown: the text is written
-  // directly instead of through JSON values.
+  // directly instead of through JSON values, and not at all while the
+  // page shows this list already.
   std::string text;
+  if (since) {
+    const std::string version = answer_version("get_projects " + library_id.value_or(""), projects);
+    if (*since == version) {
+      call.answer_text(unchanged_answer_text(version));
+      return nullptr;
+    }
+    text = changed_answer_head(version, "projects");
+  }
   db::models::serialize_projects_compact(projects, text);
+  if (since) text += '}';
   call.answer_text(std::move(text));
   return nullptr;
 }
