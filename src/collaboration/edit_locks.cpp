@@ -194,6 +194,7 @@ Status release_in_library(core::App& app, core::AppState& state, const std::stri
   }
 
   Status outcome;
+  bool kept_aside = false;
   if (!entry_exists(file)) {
     release_own_edit_lock(team_folder, guide_id, machine_id);
   } else {
@@ -208,6 +209,7 @@ Status release_in_library(core::App& app, core::AppState& state, const std::stri
     } else if (is_kept_aside_error(merged.error())) {
       release_own_edit_lock(team_folder, guide_id, machine_id);
       tell_edits_set_aside(app, library_id, guide_id, cache, merged.error());
+      kept_aside = true;
       outcome = merged.release_error();
     } else {
       return err("Failed to merge working db during release_edit_locks after " + std::to_string(kMergeAttempts) +
@@ -215,7 +217,9 @@ Status release_in_library(core::App& app, core::AppState& state, const std::stri
     }
   }
   auto editing = db::open_working_copy_ids(state.pools.working_pools().keys(), library_id);
-  editing.insert(guide_id);
+  // Edits kept aside leave the guide as the team folder has it (another
+  // version, or gone).
+  if (!kept_aside) editing.insert(guide_id);
   if (auto synced = sync_library_and_tell(app, library_id, team_folder, cache, editing); !synced.ok()) {
     std::fprintf(stderr, "Failed to sync other projects after release_edit_locks for %s: %s\n", guide_id.c_str(),
                  synced.error().c_str());

@@ -372,12 +372,16 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache,
 
 Status sync_library_and_tell(core::App& app, const std::string& library_id, const fs::path& team_folder,
                              const db::Pool& cache, const std::set<std::string>& protected_ids) {
-  check_own_publishes(app, library_id, team_folder, cache);
+  const std::vector<std::string> named = check_own_publishes(app, library_id, team_folder, cache);
   std::vector<AdoptedCopy> adopted;
   const std::string machine_id = core::get_machine_id(*app.services().identity);
   Status synced = sync_library_cache(team_folder, cache, protected_ids, machine_id, *app.services().clock, &adopted);
   for (const AdoptedCopy& copy : adopted) {
-    tell_edits_set_aside(app, library_id, copy.id, cache, std::string(kConflictCopyKept) + copy.title, copy.title,
+    // Told once: a copy of this machine's own publish was named already.
+    if (std::find(named.begin(), named.end(), copy.title) != named.end()) continue;
+    auto original = db::load_project(cache, copy.original_id);
+    const std::string title = original.ok() && original.value() ? original.value()->title : copy.title;
+    tell_edits_set_aside(app, library_id, copy.id, cache, std::string(kConflictCopyKept) + copy.title, title,
                          /*restorable=*/false);
   }
   return synced;

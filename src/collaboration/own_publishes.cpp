@@ -159,12 +159,13 @@ void drop_record(const fs::path& file) { (void)db::remove_database_files(file); 
 // The version this machine published is gone from the team folder: kept
 // aside (or found in a conflict copy) and told.
 void keep_and_tell(core::App& app, const std::string& library_id, const fs::path& team_folder, const db::Pool& cache,
-                   const Record& record, bool deleted) {
+                   const Record& record, bool deleted, std::vector<std::string>& named) {
   for (const ConflictCopy& copy : conflict_copies_of(team_folder, record.guide_id)) {
     if (copy.digest != record.digest) continue;
     drop_record(record.file);
     tell_edits_set_aside(app, library_id, record.guide_id, cache, std::string(kKeptAsConflictCopy) + copy.title,
                          record.title, /*restorable=*/false);
+    named.push_back(copy.title);
     return;
   }
   const std::string why = deleted ? "a teammate deleted the guide" : "another version took its place";
@@ -207,12 +208,13 @@ void remember_publish(const fs::path& copy_file, const std::optional<ProjectExpo
   if (!kept) (void)db::remove_database_files(copy_file);
 }
 
-void check_own_publishes(core::App& app, const std::string& library_id, const fs::path& team_folder,
-                         const db::Pool& cache, std::optional<std::string_view> only_guide) {
+std::vector<std::string> check_own_publishes(core::App& app, const std::string& library_id, const fs::path& team_folder,
+                                             const db::Pool& cache, std::optional<std::string_view> only_guide) {
+  std::vector<std::string> named;
   auto dir = db::working_dir(*app.services().folders, team_folder.string());
-  if (!dir.ok() || !is_real_dir(dir.value())) return;
+  if (!dir.ok() || !is_real_dir(dir.value())) return named;
   const auto records = records_in(dir.value());
-  if (records.empty() || !team_folder_ready(team_folder)) return;
+  if (records.empty() || !team_folder_ready(team_folder)) return named;
   const Timestamp now = app.services().clock->now();
   for (const auto& [id, file] : records) {
     if (only_guide && *only_guide != id) continue;
@@ -222,10 +224,15 @@ void check_own_publishes(core::App& app, const std::string& library_id, const fs
       drop_record(file);
       continue;
     }
+    // A working copy that began from this publish holds its edits and
+    // more: its release publishes them or keeps them aside and tells.
+    fs::path working = file;
+    working.replace_extension();
+    if (working_copy_began_from(working) == record->digest) continue;
     const ProjectFileStatus state = project_file_state(team_folder, id, now);
     if (state.state == ProjectFileState::NotSynced) continue;
     if (state.state == ProjectFileState::Missing) {
-      keep_and_tell(app, library_id, team_folder, cache, *record, /*deleted=*/true);
+      keep_and_tell(app, library_id, team_folder, cache, *record, /*deleted=*/true, named);
       continue;
     }
     if (state.state == ProjectFileState::Present) {
@@ -237,8 +244,20 @@ void check_own_publishes(core::App& app, const std::string& library_id, const fs
         continue;
       }
     }
-    keep_and_tell(app, library_id, team_folder, cache, *record, /*deleted=*/false);
+    keep_and_tell(app, library_id, team_folder, cache, *record, /*deleted=*/false, named);
   }
+  return named;
+}
+
+void forget_publish_built_on(const fs::path& copy_file, std::string_view began_from) {
+  const fs::path file = record_path(copy_file);
+  if (!entry_exists(file)) return;
+  std::optional<std::string> digest;
+  if (auto pool = open_record(file); pool.ok()) {
+    if (auto read = db::read_setting(pool.value(), kDigestKey); read.ok()) digest = read.value();
+    pool.value().close();
+  }
+  if (digest == began_from) drop_record(file);
 }
 
 void forget_own_publish(const platform::Folders& folders, const fs::path& team_folder, std::string_view guide_id) {

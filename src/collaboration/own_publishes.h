@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collaboration/project_file.h"
 #include "core/app.h"
@@ -45,9 +46,16 @@ void remember_publish(const std::filesystem::path& copy_file, const std::optiona
 // the team folder. A version built on it ends the record; another version
 // in its place, or the guide gone, keeps the edits aside (or names the
 // conflict copy that a sync client made of them) and tells the user.
-// Nothing while the team folder or the guide's file is not all there.
-void check_own_publishes(core::App& app, const std::string& library_id, const std::filesystem::path& team_folder,
-                         const db::Pool& cache, std::optional<std::string_view> only_guide = std::nullopt);
+// Nothing while the team folder or the guide's file is not all there. The
+// titles of the conflict copies it named (the user is told of each once).
+std::vector<std::string> check_own_publishes(core::App& app, const std::string& library_id,
+                                             const std::filesystem::path& team_folder, const db::Pool& cache,
+                                             std::optional<std::string_view> only_guide = std::nullopt);
+
+// Forgets the record beside the working copy `copy_file` when it is of
+// the bytes `began_from`: the copy began from that publish and holds its
+// edits, and the copy's own outcome (kept aside and told) stands for both.
+void forget_publish_built_on(const std::filesystem::path& copy_file, std::string_view began_from);
 
 // Forgets what this machine published of the guide (it left the library
 // by this machine's own hand).

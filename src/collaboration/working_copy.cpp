@@ -183,6 +183,15 @@ bool working_copy_has_edits(const fs::path& file) {
   return guides.value().front().collaboration_version != *base.value();
 }
 
+std::optional<std::string> working_copy_began_from(const fs::path& file) {
+  if (!entry_exists(file)) return std::nullopt;
+  auto pool = open_existing(file);
+  if (!pool.ok()) return std::nullopt;
+  auto digest = base_digest(pool.value());
+  pool.value().close();
+  return digest.ok() ? digest.value() : std::nullopt;
+}
+
 void settle_working_copy(const fs::path& file) {
   if (auto pool = open_existing(file); pool.ok()) {
     (void)db::list_projects(pool.value());
@@ -291,6 +300,7 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
   const auto now_there = began_from ? team_file_digest(team_folder, guide_id) : std::nullopt;
   if (began_from && state.state == ProjectFileState::Missing && *began_from != kNoTeamFile) {
     const fs::path aside = TRY(set_working_copy_aside(file, "a teammate deleted the guide meanwhile"));
+    forget_publish_built_on(file, *began_from);
     return err(std::string(kDeletedMeanwhile) + aside.string());
   }
   const auto shared = shared_project_version(team_folder, guide_id);
@@ -299,6 +309,7 @@ Result<std::optional<db::Project>> merge_working_db(const platform::Folders& fol
                             : (base.ok() && base.value() && shared && *shared > *base.value());
   if (moved_on) {
     const fs::path aside = TRY(set_working_copy_aside(file, "the team folder holds another version"));
+    if (began_from) forget_publish_built_on(file, *began_from);
     return err(std::string(kEditsKeptAside) + aside.string());
   }
   auto replaced = read_project_file_text(find_project_dir(team_folder, guide_id));

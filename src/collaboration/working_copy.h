@@ -49,6 +49,9 @@ bool working_copy_published(const std::filesystem::path& file, const std::filesy
 // Does the copy hold changes its base version does not have? True when it
 // cannot tell (no base recorded, unreadable).
 bool working_copy_has_edits(const std::filesystem::path& file);
+// The digest of the team file's bytes the copy began from; none when the
+// copy is not there, cannot be read or recorded none.
+std::optional<std::string> working_copy_began_from(const std::filesystem::path& file);
 
 // Rolls back an interrupted transaction of the copy (its hot journal), so
 // the file alone holds the copy.

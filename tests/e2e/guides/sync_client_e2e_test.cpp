@@ -165,24 +165,37 @@ struct Team {
 // edit began from (a teammate's later one, a parallel one of the same
 // number, an older one it restores, or none: a teammate deleted the
 // guide). The release publishes nothing over it, keeps the edits aside and
-// tells the user, who can take them back as a guide of their own.
+// tells the user, who can take them back as a guide of their own. An edit
+// that began from the machine's own earlier publish holds that publish's
+// edits too: the user is told once, of the edit.
 TEST(SyncClientE2E, AnotherVersionInPlaceOfWhatAnEditBeganFromKeepsTheEdits) {
   Team t;
   struct Case {
     const char* name;
     int version_step;
     bool deleted;
+    bool published_before;
   };
   const std::vector<Case> cases{
-      {"a teammate's later version", +1, false},
-      {"a parallel version of the same number", 0, false},
-      {"an older version brought back", -1, false},
-      {"deleted by a teammate", 0, true},
+      {"a teammate's later version", +1, false, false},
+      {"a parallel version of the same number", 0, false, false},
+      {"an older version brought back", -1, false, false},
+      {"deleted by a teammate", 0, true, false},
+      {"a teammate's later version after a publish of this machine", +1, false, true},
+      {"deleted by a teammate after a publish of this machine", 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = t.share(std::string("Guide: ") + c.name);
+    if (c.published_before) {
+      const std::string first = std::string("Ben's first: ") + c.name;
+      ASSERT_TRUE(t.acquire(1, id));
+      t.retitle(1, id, first);
+      ASSERT_TRUE(t.release(1, id).ok.has_value());
+      t.carry(Meeting::Dropbox, [&](int side) { return t.title(side, id) == first; });
+    }
     ASSERT_TRUE(t.acquire(1, id));
+    const std::size_t told = told_of(t.at(1), id).size();
     const std::string edit = std::string("Ben's edit: ") + c.name;
     t.retitle(1, id, edit);
     // Meanwhile a teammate's change reaches Ana's folder; the client brings
@@ -197,18 +210,21 @@ TEST(SyncClientE2E, AnotherVersionInPlaceOfWhatAnEditBeganFromKeepsTheEdits) {
     // machine to have noticed.
     t.copier.sync(Meeting::Dropbox);
 
-    const std::size_t told = told_of(t.at(1), id).size();
     const Answer released = t.release(1, id);
     ASSERT_TRUE(released.err.has_value()) << "the release published over another version";
     EXPECT_NE(released.err->find("were not published"), std::string::npos) << *released.err;
+    // The list shows the guide as the team folder has it.
     if (c.deleted) {
       EXPECT_EQ(released.err->rfind(collaboration::kDeletedMeanwhile, 0), 0u) << *released.err;
       EXPECT_FALSE(fs::exists(t.folder[1] / "projects" / id));
+      EXPECT_FALSE(row_of(t.at(1), t.lib[1], id).has_value());
     } else {
       EXPECT_EQ(team_title(t.folder[1], id), theirs);
+      EXPECT_EQ(t.title(1, id), theirs);
     }
     const auto notices = told_of(t.at(1), id, told);
-    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_EQ(notices.size(), 1u) << Json(notices).dump();
+    EXPECT_TRUE(kept_titles(t.at(1), id, ".published").empty());
     EXPECT_EQ(notices[0]["message"], *released.err);
     EXPECT_EQ(notices[0]["restorable"], true);
     EXPECT_TRUE(contains(kept_titles(t.at(1), id, ".outdated-"), edit));
@@ -625,9 +641,11 @@ TEST(SyncClientE2E, ARandomRunOfASyncClientLosesNoEdit) {
   std::vector<Edit> edits;
   // What happened, told when an edit is not accounted for.
   std::string story;
+  int met = 0;
   auto client_passes = [&] {
     const Meeting meeting = any_meeting();
     const SyncCopier::Pass pass = t.copier.sync(meeting);
+    met += pass.conflicts;
     story += "  client (" + conflict_copy_name("project.json", meeting) + "): " + std::to_string(pass.carried) +
              " carried\n";
     for (const std::string& met : pass.met) story += "    " + met + "\n";
@@ -718,10 +736,13 @@ TEST(SyncClientE2E, ARandomRunOfASyncClientLosesNoEdit) {
     }
   }
   std::printf(
-      "sync client run (seed %u, %d rounds): %zu edits, %d published, %d left in a conflict copy and told, "
-      "%d set aside and told, %d lost, %d not told\n",
-      seed, kRounds, edits.size(), published, in_conflict_copy, set_aside, lost, untold);
-  EXPECT_GE(edits.size(), std::size_t{kRounds});
+      "sync client run (seed %u, %d rounds, %d files met another version): %zu edits, %d published, %d left in a "
+      "conflict copy and told, %d set aside and told, %d lost, %d not told\n",
+      seed, kRounds, met, edits.size(), published, in_conflict_copy, set_aside, lost, untold);
+  // Most rounds see an edit (a machine may sit one out, or find the guide
+  // locked), and the client met two versions more than once.
+  EXPECT_GE(edits.size(), std::size_t{kRounds} / 2);
+  EXPECT_GE(met, 2);
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(untold, 0);
   if (lost || untold) {
