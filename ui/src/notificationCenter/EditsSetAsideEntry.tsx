@@ -42,7 +42,10 @@ export function EditsSetAsideEntry({
   return (
     <>
       <MarkReadSurface onActivate={onRead}>
-        <EntryTitle text={t("notifications.editsSetAsideTitle", { title: entry.projectTitle })} unread={!entry.read} />
+        <EntryTitle
+          text={t(entry.restorable === false ? "notifications.versionsKeptTitle" : "notifications.editsSetAsideTitle", { title: entry.projectTitle })}
+          unread={!entry.read}
+        />
         <p className="break-words text-sm text-neutral-600 dark:text-neutral-300">{entry.message}</p>
       </MarkReadSurface>
       {entry.restorable !== false && (

@@ -204,6 +204,7 @@ describe("NotificationCenter", () => {
     const message = "Two versions of this guide met in the team folder. The other one is kept as a guide of its own: Expenses (Dirk's conflicted copy)";
     renderCenter([entry({ kind: "edits_set_aside", libraryId: "lib-1", projectId: "g-1", projectTitle: "Expenses", message, restorable: false })]);
     fireEvent.click(bell());
+    expect(within(panel()).getByText('Both versions of "Expenses" were kept')).toBeInTheDocument();
     expect(within(panel()).getByText(message)).toBeInTheDocument();
     expect(within(panel()).queryByRole("button", { name: "Restore as a local guide" })).toBeNull();
   });

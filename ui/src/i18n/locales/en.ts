@@ -88,6 +88,7 @@ const en = {
     guideStaleCollapseHint: "Click to collapse",
     guideStaleListAria: "Guides that need a review",
     editsSetAsideTitle: "Edits to \"{{title}}\" were not published",
+    versionsKeptTitle: "Both versions of \"{{title}}\" were kept",
     editsRestore: "Restore as a local guide",
     editsRestored: "Your edits are in My Guides as \"{{title}}\".",
   },

@@ -88,6 +88,7 @@ const nl: TranslationTable = {
     guideStaleCollapseHint: "Klik om in te klappen",
     guideStaleListAria: "Guides die moeten worden nagekeken",
     editsSetAsideTitle: "Wijzigingen in \"{{title}}\" zijn niet gepubliceerd",
+    versionsKeptTitle: "Beide versies van \"{{title}}\" zijn bewaard",
     editsRestore: "Herstellen als lokale guide",
     editsRestored: "Je wijzigingen staan in Mijn guides als \"{{title}}\".",
   },
