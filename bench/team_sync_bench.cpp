@@ -196,7 +196,7 @@ struct PolledTeam {
     const auto view = services.lock_view(team());
     for (const auto& guide : guides) {
       benchmark::DoNotOptimize(view.current(guide.id, "bench", now));
-      benchmark::DoNotOptimize(view.own(guide.id));
+      benchmark::DoNotOptimize(view.own(guide.id, now));
     }
     std::string answer;
     db::models::serialize_projects_compact(guides, answer);
@@ -205,7 +205,7 @@ struct PolledTeam {
   // get_shared_guide_availability, the connectivity checks apart.
   void availability() {
     const auto guides = collaboration::guide_versions(cache).value();
-    const auto states = collaboration::project_file_states(team(), guides);
+    const auto states = collaboration::project_file_states(team(), guides, clock->now());
     int available = 0;
     for (const auto& guide : guides) {
       const auto known = states->find(guide.id);

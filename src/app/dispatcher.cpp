@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "db/database_error.h"
 
 namespace tesmora::app {
 namespace {
@@ -23,7 +24,10 @@ Result<core::Json> run_body(core::Call& call, const CommandEntry& entry) {
 // call with the writer's message instead of reaching the bridge.
 void answer(platform::Reply& reply, Result<core::Json> result) {
   if (!result.ok()) {
-    reply.reject(std::move(result).error());
+    std::string error = std::move(result).error();
+    // A database that stayed busy is told in words, not as SQLite's code.
+    if (db::is_busy_error_text(error)) error = std::string(db::kDatabaseBusyText);
+    reply.reject(std::move(error));
     return;
   }
   std::string text;

@@ -1,5 +1,6 @@
 #include "collaboration/availability.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -33,6 +34,7 @@ std::string_view availability_reason_name(AvailabilityReason reason) {
     case AvailabilityReason::ContentMissing: return "content_missing";
     case AvailabilityReason::ContentNotSynced: return "content_not_synced";
     case AvailabilityReason::ContentOutdated: return "content_outdated";
+    case AvailabilityReason::ContentDamaged: return "content_damaged";
   }
   return "";
 }
@@ -49,8 +51,14 @@ std::string_view availability_reason_message(AvailabilityReason reason) {
       return "This guide has not finished downloading from the cloud. Make files available offline, then try again.";
     case AvailabilityReason::ContentOutdated:
       return "A newer version of this guide is still syncing from the cloud. Wait until sync finishes, then try again.";
+    case AvailabilityReason::ContentDamaged:
+      return "This guide's file in the team folder is damaged and cannot be read.";
   }
   return "";
+}
+
+std::string damaged_file_message(std::string_view file) {
+  return "This guide's file in the team folder is damaged and cannot be read: " + std::string(file);
 }
 
 nlohmann::ordered_json guide_availability_to_json(const GuideAvailability& a) {
@@ -60,12 +68,13 @@ nlohmann::ordered_json guide_availability_to_json(const GuideAvailability& a) {
   if (a.reason) j["reason"] = availability_reason_name(*a.reason);
   if (a.cache_version) j["cache_version"] = *a.cache_version;
   if (a.disk_version) j["disk_version"] = *a.disk_version;
+  if (!a.damaged_file.empty()) j["damaged_file"] = a.damaged_file;
   return j;
 }
 
 GuideAvailability guide_availability_from_state(bool network_offline, bool library_offline, const fs::path& team_folder,
-                                                int32_t cached_version, std::string_view guide_id) {
-  return guide_availability_from_file(network_offline, library_offline, project_file_state(team_folder, guide_id),
+                                                int32_t cached_version, std::string_view guide_id, Timestamp now) {
+  return guide_availability_from_file(network_offline, library_offline, project_file_state(team_folder, guide_id, now),
                                       cached_version, guide_id);
 }
 
@@ -83,6 +92,9 @@ GuideAvailability guide_availability_from_file(bool network_offline, bool librar
     a.reason = AvailabilityReason::ContentMissing;
   } else if (file.state == ProjectFileState::NotSynced) {
     a.reason = AvailabilityReason::ContentNotSynced;
+  } else if (file.state == ProjectFileState::Damaged) {
+    a.reason = AvailabilityReason::ContentDamaged;
+    a.damaged_file = file.file;
   } else {
     a.disk_version = file.version;
     if (cached_version < file.version) {
@@ -126,14 +138,23 @@ bool team_folder_offline(core::App& app, const fs::path& team_folder) {
 }
 
 std::shared_ptr<const ProjectFileStates> project_file_states(const fs::path& team_folder,
-                                                             const std::vector<GuideVersion>& guides) {
-  // Asked of every guide at every poll of the page.
+                                                             const std::vector<GuideVersion>& guides, Timestamp now) {
+  // Asked of every guide at every poll of the page. A file still arriving
+  // is looked at again at the next poll (it turns damaged by time alone).
   static FolderMemo<ProjectFileStates> memo;
-  return memo.get(team_folder, [&] {
+  auto states = memo.get(team_folder, [&] {
     ProjectFileStates out;
-    for (const GuideVersion& guide : guides) out.emplace(guide.id, project_file_state(team_folder, guide.id));
+    for (const GuideVersion& guide : guides) out.emplace(guide.id, project_file_state(team_folder, guide.id, now));
     return out;
   });
+  const bool arriving = std::any_of(states->begin(), states->end(),
+                                    [](const auto& s) { return s.second.state == ProjectFileState::NotSynced; });
+  if (!arriving) return states;
+  auto fresh = std::make_shared<ProjectFileStates>(*states);
+  for (auto& [id, state] : *fresh) {
+    if (state.state == ProjectFileState::NotSynced) state = project_file_state(team_folder, id, now);
+  }
+  return fresh;
 }
 
 Result<std::vector<GuideAvailability>> list_guide_availability(core::App& app, const db::Pool& local_pool,
@@ -141,12 +162,14 @@ Result<std::vector<GuideAvailability>> list_guide_availability(core::App& app, c
   const bool online = check_connectivity(local_pool);
   const bool library_offline = team_folder_offline(app, team_folder);
   const std::vector<GuideVersion> guides = TRY(guide_versions(cache));
-  const auto states = project_file_states(team_folder, guides);
+  const Timestamp now = app.services().clock->now();
+  const auto states = project_file_states(team_folder, guides, now);
   std::vector<GuideAvailability> out;
   for (const GuideVersion& guide : guides) {
     auto known = states->find(guide.id);
     // A guide the cache gained since the states were read.
-    const ProjectFileStatus file = known != states->end() ? known->second : project_file_state(team_folder, guide.id);
+    const ProjectFileStatus file =
+        known != states->end() ? known->second : project_file_state(team_folder, guide.id, now);
     out.push_back(guide_availability_from_file(!online, library_offline, file, guide.collaboration_version, guide.id));
   }
   return out;

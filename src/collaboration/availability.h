@@ -30,6 +30,8 @@ enum class AvailabilityReason {
   ContentMissing,
   ContentNotSynced,
   ContentOutdated,
+  // The guide's file will not read as it is; `damaged_file` names it.
+  ContentDamaged,
 };
 
 std::string_view availability_reason_name(AvailabilityReason reason);
@@ -41,18 +43,23 @@ struct GuideAvailability {
   std::optional<AvailabilityReason> reason;
   std::optional<int32_t> cache_version;
   std::optional<int32_t> disk_version;
+  // With ContentDamaged: the file, relative to the team folder.
+  std::string damaged_file;
 };
+
+// The text of acquire_edit_lock and the page for a damaged guide file.
+std::string damaged_file_message(std::string_view file);
 
 nlohmann::ordered_json guide_availability_to_json(const GuideAvailability& availability);
 
 GuideAvailability guide_availability_from_state(bool network_offline, bool library_offline,
                                                 const std::filesystem::path& team_folder, int32_t cached_version,
-                                                std::string_view guide_id);
+                                                std::string_view guide_id, Timestamp now);
 // The state of each guide's project file, by id: read afresh, or kept while
 // the watched folder stands still (a guide missing from it is read apart).
 using ProjectFileStates = std::map<std::string, ProjectFileStatus, std::less<>>;
 std::shared_ptr<const ProjectFileStates> project_file_states(const std::filesystem::path& team_folder,
-                                                             const std::vector<GuideVersion>& guides);
+                                                             const std::vector<GuideVersion>& guides, Timestamp now);
 
 // The same from the state of the guide's project file as already read.
 GuideAvailability guide_availability_from_file(bool network_offline, bool library_offline,

@@ -1,6 +1,7 @@
 #include "collaboration/edit_check.h"
 
 #include "collaboration/locks.h"
+#include "collaboration/own_publishes.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/working_copy.h"
 #include "core/team_folder_services.h"
@@ -25,9 +26,9 @@ std::optional<core::TeamFolderLock> shown(const std::optional<ProjectLock>& lock
 Status check_lock_file(db::Connection& conn, const fs::path& team_folder, std::string_view guide_id,
                        std::string_view machine_id, const platform::Clock& clock) {
   if (lock_file_unreadable(team_folder, guide_id)) return err(std::string(db::kLockFileUnavailable));
-  auto lock = read_edit_lock(team_folder, guide_id);
-  if (!lock) return {};
   const Timestamp now = clock.now();
+  auto lock = read_edit_lock(team_folder, guide_id, now);
+  if (!lock) return {};
   const auto latest = latest_collaboration_version(team_folder, conn, guide_id);
   if (lock_blocks(*lock, machine_id, latest, now)) return err(std::string(db::kProjectLocked));
   (void)clear_finished_release_lock(team_folder, guide_id, latest, machine_id, clock);
@@ -46,13 +47,13 @@ core::TeamFolderServices team_folder_services() {
       view.current = [files](std::string_view id, std::string_view machine, Timestamp now) {
         return shown(files->current(id, machine, now));
       };
-      view.own = [files](std::string_view id) { return shown(files->own_lock(id)); };
+      view.own = [files](std::string_view id, Timestamp now) { return shown(files->own_lock(id, now)); };
       return view;
     }
     view.current = [folder](std::string_view id, std::string_view machine, Timestamp now) {
       return shown(current_edit_lock(folder, id, machine, now));
     };
-    view.own = [folder](std::string_view id) { return shown(read_edit_lock(folder, id)); };
+    view.own = [folder](std::string_view id, Timestamp now) { return shown(read_edit_lock(folder, id, now)); };
     return view;
   };
   services.latest_collaboration_version = [](const fs::path& folder, const db::Pool& pool, std::string_view id) {
@@ -62,6 +63,7 @@ core::TeamFolderServices team_folder_services() {
     release_own_edit_lock(folder, id, machine);
     return {};
   };
+  services.forget_own_publish = forget_own_publish;
   services.merge_working_db = [](const platform::Folders& folders, const fs::path& folder, std::string_view id,
                                  const db::Pool& pool) -> Status {
     TRY(merge_working_db(folders, folder, id, pool));

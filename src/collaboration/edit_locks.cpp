@@ -8,6 +8,7 @@
 #include "collaboration/folder_retry.h"
 #include "collaboration/library_cache.h"
 #include "collaboration/locks.h"
+#include "collaboration/own_publishes.h"
 #include "collaboration/release_locks.h"
 #include "collaboration/set_aside_edits.h"
 #include "collaboration/watcher.h"
@@ -64,7 +65,8 @@ Status check_available(core::App& app, core::AppState& state, const fs::path& te
     const bool folder_offline = team_folder_offline(app, team_folder);
     const auto row = TRY(db::load_project(cache, guide_id));
     const int32_t version = row ? row->collaboration_version : 0;
-    return guide_availability_from_state(!online, folder_offline, team_folder, version, guide_id);
+    return guide_availability_from_state(!online, folder_offline, team_folder, version, guide_id,
+                                         app.services().clock->now());
   };
   GuideAvailability decision = TRY(decide());
   if (decision.reason == AvailabilityReason::ContentNotSynced ||
@@ -72,6 +74,7 @@ Status check_available(core::App& app, core::AppState& state, const fs::path& te
     if (sync_project_from_json(team_folder, cache, guide_id).ok()) decision = TRY(decide());
   }
   if (decision.available) return {};
+  if (decision.reason == AvailabilityReason::ContentDamaged) return err(damaged_file_message(decision.damaged_file));
   if (decision.reason) return err(std::string(availability_reason_message(*decision.reason)));
   return err("This shared guide is not available to edit yet.");
 }
@@ -109,7 +112,7 @@ Result<bool> acquire_edit_lock(core::App& app, core::AppState& state, const std:
   }
 
   const db::Pool pool = TRY(state.pools.resolve_library_pool(library_id));
-  if (auto found = read_edit_lock(team_folder, guide_id)) {
+  if (auto found = read_edit_lock(team_folder, guide_id, now)) {
     const auto latest = latest_collaboration_version(team_folder, pool, guide_id);
     if (lock_blocks(*found, machine_id, latest, now)) return false;
     (void)clear_finished_release_lock(team_folder, guide_id, latest, machine_id, *app.services().clock);
@@ -118,8 +121,11 @@ Result<bool> acquire_edit_lock(core::App& app, core::AppState& state, const std:
     if (says_locked(taken.error())) return false;
     return err("Failed to write edit lock: " + taken.error());
   }
-  if (auto back = read_edit_lock(team_folder, guide_id); back && back->machine_id != machine_id) return false;
+  if (auto back = lock_holder(team_folder, guide_id); back && *back != machine_id) return false;
 
+  // What this machine published of the guide before is settled first: a
+  // copy begun from another version in its place would hide it.
+  check_own_publishes(app, library_id, team_folder, pool, guide_id);
   std::optional<fs::path> kept;
   auto working = open_working_db(*app.services().folders, team_folder, guide_id, pool, &kept);
   if (kept) tell_edits_set_aside(app, library_id, guide_id, pool, std::string(kEditsKeptAside) + kept->string());
@@ -188,6 +194,7 @@ Status release_in_library(core::App& app, core::AppState& state, const std::stri
   }
 
   Status outcome;
+  bool kept_aside = false;
   if (!entry_exists(file)) {
     release_own_edit_lock(team_folder, guide_id, machine_id);
   } else {
@@ -199,9 +206,10 @@ Status release_in_library(core::App& app, core::AppState& state, const std::stri
       } else {
         release_own_edit_lock(team_folder, guide_id, machine_id);
       }
-    } else if (merged.error().starts_with(kEditsKeptAside)) {
+    } else if (is_kept_aside_error(merged.error())) {
       release_own_edit_lock(team_folder, guide_id, machine_id);
       tell_edits_set_aside(app, library_id, guide_id, cache, merged.error());
+      kept_aside = true;
       outcome = merged.release_error();
     } else {
       return err("Failed to merge working db during release_edit_locks after " + std::to_string(kMergeAttempts) +
@@ -209,8 +217,10 @@ Status release_in_library(core::App& app, core::AppState& state, const std::stri
     }
   }
   auto editing = db::open_working_copy_ids(state.pools.working_pools().keys(), library_id);
-  editing.insert(guide_id);
-  if (auto synced = sync_library_cache(team_folder, cache, editing, machine_id, *app.services().clock); !synced.ok()) {
+  // Edits kept aside leave the guide as the team folder has it (another
+  // version, or gone).
+  if (!kept_aside) editing.insert(guide_id);
+  if (auto synced = sync_library_and_tell(app, library_id, team_folder, cache, editing); !synced.ok()) {
     std::fprintf(stderr, "Failed to sync other projects after release_edit_locks for %s: %s\n", guide_id.c_str(),
                  synced.error().c_str());
   }
@@ -226,7 +236,7 @@ Result<std::optional<db::Project>> merge_with_retries(core::App& app, const fs::
                                                       std::string_view what) {
   for (int attempt = 1;; ++attempt) {
     auto merged = merge_working_db(*app.services().folders, team_folder, guide_id, cache);
-    if (merged.ok() || merged.error().starts_with(kEditsKeptAside) || attempt >= kMergeAttempts) return merged;
+    if (merged.ok() || is_kept_aside_error(merged.error()) || attempt >= kMergeAttempts) return merged;
     std::fprintf(stderr, "Failed to merge working db during %.*s, retrying (%d/%d): %s\n",
                  static_cast<int>(what.size()), what.data(), attempt, kMergeAttempts, merged.error().c_str());
     if (!app.runtime().sleep_for(2000ms)) return merged;

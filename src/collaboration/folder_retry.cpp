@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "util/picture_caps.h"
 #include "util/posix_io.h"
 
 namespace tesmora::collaboration {
@@ -142,7 +143,17 @@ Status write_project_json_with_retry(const fs::path& folder, std::string_view by
   }));
 }
 
-Status copy_dir_recursive(const fs::path& source, const fs::path& destination) {
+Status copy_file_with_retry(const fs::path& from, const fs::path& to) {
+  std::error_code copy = with_folder_retry([&] { return copy_regular_file(from, to); });
+  if (copy) return with_cause("Failed to copy file", copy);
+  return {};
+}
+
+bool fits_in_a_guide_folder(const fs::path& file) {
+  return file.parent_path().filename() != "images" || picture_file_within_caps(file);
+}
+
+Status copy_dir_recursive(const fs::path& source, const fs::path& destination, const CopyFilter& take) {
   if (!entry_exists(destination)) {
     std::error_code ec = with_folder_retry([&] {
       std::error_code e;
@@ -160,8 +171,8 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& destination) {
     if (::lstat(entry.c_str(), &st) != 0) return with_cause("Failed to read directory entry", last_errno());
     const fs::path target = destination / entry.filename();
     if (S_ISDIR(st.st_mode)) {
-      TRY(copy_dir_recursive(entry, target));
-    } else if (S_ISREG(st.st_mode)) {
+      TRY(copy_dir_recursive(entry, target, take));
+    } else if (S_ISREG(st.st_mode) && (!take || take(entry))) {
       std::error_code copy = with_folder_retry([&] { return copy_regular_file(entry, target); });
       if (copy) return with_cause("Failed to copy file", copy);
     }

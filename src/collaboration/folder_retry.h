@@ -48,8 +48,17 @@ Status create_dirs_with_retry(const std::filesystem::path& folder);
 
 // Copies the folders and regular files of `source` into `destination`
 // (created when missing), replacing files of the same name. Links, FIFOs,
-// sockets and devices are left out. Entries copied before an error stay.
-Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination);
+// sockets and devices are left out, and so are files `take` refuses.
+// Entries copied before an error stay.
+using CopyFilter = std::function<bool(const std::filesystem::path& file)>;
+Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& destination,
+                          const CopyFilter& take = {});
+// Copies one regular file, replacing the target.
+Status copy_file_with_retry(const std::filesystem::path& from, const std::filesystem::path& to);
+// A file of a guide folder from someone else that may be copied: anything
+// but a picture (a file in an images folder) over the decode caps, which
+// is never read whole and counts as missing.
+bool fits_in_a_guide_folder(const std::filesystem::path& file);
 
 // Can the metadata of what the path names be read (a link followed)?
 bool metadata_readable(const std::filesystem::path& path);

@@ -4,10 +4,12 @@
 #include <mutex>
 #include <system_error>
 
+#include "collaboration/availability.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/locks.h"
+#include "collaboration/own_publishes.h"
 #include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/set_aside_edits.h"
@@ -130,7 +132,7 @@ Status fold_working_copy(core::App& app, core::AppState& state, const std::strin
   state.pools.close_working_pool(library_id, guide_id);
   auto merged = merge_with_retries(app, team_folder, guide_id, cache, "move_to_local");
   if (merged.ok()) return {};
-  if (merged.error().starts_with(kEditsKeptAside)) {
+  if (is_kept_aside_error(merged.error())) {
     tell_edits_set_aside(app, library_id, guide_id, cache, merged.error());
     return merged.release_error();
   }
@@ -158,6 +160,9 @@ Status move_guide_to_local(core::App& app, core::AppState& state, const std::str
   TRY(db::check_project_lock(cache, core::team_folder_of(state, library_id), state.team_folder_services.check_lock_file,
                              guide_id, machine_id, *app.services().clock));
   if (auto team = core::team_folder_of(state, library_id)) {
+    // A guide whose file will not read has nothing whole to move.
+    const ProjectFileStatus file = project_file_state(*team, guide_id, app.services().clock->now());
+    if (file.state == ProjectFileState::Damaged) return err(damaged_file_message(file.file));
     TRY(fold_working_copy(app, state, library_id, *team, guide_id, cache));
   }
 
@@ -182,7 +187,8 @@ Status move_guide_to_local(core::App& app, core::AppState& state, const std::str
     if (!is_real_dir(shared_folder)) return {};
     TRY(create_dirs_with_retry(projects_dir(storage)));
     const fs::path staging = moving_path(storage, guide_id);
-    TRY(copy_dir_recursive(shared_folder, staging));
+    // A teammate's picture over the decode caps is not taken along.
+    TRY(copy_dir_recursive(shared_folder, staging, fits_in_a_guide_folder));
     reach_step("to local copied");
     // No local guide holds the id: a folder of that name is what an earlier
     // failure left.
@@ -199,7 +205,10 @@ Status move_guide_to_local(core::App& app, core::AppState& state, const std::str
   reach_step("to local committed");
   const bool left = finish_to_local(team, guide_id, cache);
   reach_step("to local done");
-  if (auto again = core::team_folder_of(state, library_id)) release_own_edit_lock(*again, guide_id, machine_id);
+  if (auto again = core::team_folder_of(state, library_id)) {
+    release_own_edit_lock(*again, guide_id, machine_id);
+    forget_own_publish(*app.services().folders, *again, guide_id);
+  }
   // Still in the team folder: the next start takes it out.
   if (left) end_journal(journal);
   emit_moved(app, library_id);

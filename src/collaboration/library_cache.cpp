@@ -14,10 +14,12 @@
 #include "collaboration/guide_moves.h"
 #include "collaboration/guide_rows.h"
 #include "collaboration/locks.h"
+#include "collaboration/own_publishes.h"
 #include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/publish.h"
 #include "collaboration/release_locks.h"
+#include "collaboration/set_aside_edits.h"
 #include "collaboration/working_copy.h"
 #include "core/identity.h"
 #include "db/change_watch.h"
@@ -107,19 +109,22 @@ void reconcile_one(core::App& app, core::AppState& state, std::string_view libra
   pool.value().close();
   if (!guide.ok() || !guide.value()) return;
 
-  auto lock = read_edit_lock(team_folder, id);
+  const auto holder = lock_holder(team_folder, id);
   if (working_copy_published(file, team_folder, id)) {
     (void)db::remove_database_files(file);
-  } else if (!lock) {
+  } else if (!holder) {
     say(stdout, "Found working DB for project " + id + " but no active lock exists, deleting stale local copy...");
     discard_working_copy(file, "no edit lock of this machine");
-  } else if (lock->machine_id != machine_id) {
+  } else if (*holder != machine_id) {
     say(stdout,
         "Found working DB for project " + id + " but lock is held by someone else, deleting stale local copy...");
     discard_working_copy(file, "the edit lock is held by another machine");
   } else {
     say(stdout, "Found abandoned working DB for project " + id + ", merging back...");
-    (void)merge_working_db(*app.services().folders, team_folder, id, cache);
+    auto merged = merge_working_db(*app.services().folders, team_folder, id, cache);
+    if (!merged.ok() && is_kept_aside_error(merged.error())) {
+      tell_edits_set_aside(app, std::string(library_id), id, cache, merged.error());
+    }
   }
   std::fflush(stdout);
 }
@@ -212,6 +217,33 @@ void write_pending(db::Connection& conn, std::vector<Pending>& pending, std::set
   pending.clear();
 }
 
+// A guide whose file does not read stays listed (as still arriving, then
+// as damaged), so the user learns of it: the cache keeps the row it had,
+// and a guide it never held gets a row of its own that names the file,
+// until a file that reads arrives or the folder goes.
+bool keep_damaged_guide(db::Connection& conn, const fs::path& team_folder, const std::string& id, Timestamp now) {
+  const ProjectFileStatus state = project_file_state(team_folder, id, now);
+  if (state.state != ProjectFileState::Damaged && state.state != ProjectFileState::NotSynced) return false;
+  const fs::path dir = find_project_dir(team_folder, id);
+  if (!has_project_file(dir)) return false;
+  auto known = db::load_project(conn, id);
+  if (!known.ok()) return false;
+  if (known.value()) return true;
+  ProjectExportData placeholder;
+  placeholder.project.id = id;
+  placeholder.project.title = "projects/" + dir.filename().string() + "/project.json";
+  placeholder.project.created_at = placeholder.project.updated_at = now;
+  placeholder.project.theme_id = "default";
+  placeholder.project.is_synced = true;
+  auto written = [&]() -> Status {
+    auto tx = TRY(db::Transaction::begin(conn, db::TransactionKind::Immediate));
+    TRY(write_project_export(conn, placeholder));
+    return tx.commit();
+  }();
+  if (!written) say(stderr, "Could not list the damaged guide " + id + ": " + written.error());
+  return written.ok();
+}
+
 }  // namespace
 
 Status sync_project_from_json(const fs::path& team_folder, const db::Pool& cache, std::string_view guide_id) {
@@ -221,11 +253,12 @@ Status sync_project_from_json(const fs::path& team_folder, const db::Pool& cache
 
 Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache,
                           const std::set<std::string>& protected_ids, std::string_view machine_id,
-                          const platform::Clock& clock) {
+                          const platform::Clock& clock, std::vector<AdoptedCopy>* adopted) {
   const fs::path projects = projects_dir(team_folder);
   if (!entry_exists(projects)) return {};
   std::set<std::string> kept = protected_ids;
-  adopt_conflict_copies(team_folder);
+  auto copies = adopt_conflict_copies(team_folder);
+  if (adopted) adopted->insert(adopted->end(), copies.begin(), copies.end());
 
   // One listing for the pass: asking publish_in_progress per guide would
   // list the folder once per guide.
@@ -307,6 +340,7 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache,
     Result<ProjectExportData> data = read_here ? Result<ProjectExportData>(std::move(file).value())
                                                : read_project_file(find_project_dir(team_folder, *id));
     if (!data.ok()) {
+      if (keep_damaged_guide(*conn, team_folder, *id, clock.now())) kept.insert(*id);
       say(stderr, "Skipping sync for project " + *id + ": " + data.error());
       continue;
     }
@@ -336,6 +370,23 @@ Status sync_library_cache(const fs::path& team_folder, const db::Pool& cache,
   return {};
 }
 
+Status sync_library_and_tell(core::App& app, const std::string& library_id, const fs::path& team_folder,
+                             const db::Pool& cache, const std::set<std::string>& protected_ids) {
+  const std::vector<std::string> named = check_own_publishes(app, library_id, team_folder, cache);
+  std::vector<AdoptedCopy> adopted;
+  const std::string machine_id = core::get_machine_id(*app.services().identity);
+  Status synced = sync_library_cache(team_folder, cache, protected_ids, machine_id, *app.services().clock, &adopted);
+  for (const AdoptedCopy& copy : adopted) {
+    // Told once: a copy of this machine's own publish was named already.
+    if (std::find(named.begin(), named.end(), copy.title) != named.end()) continue;
+    auto original = db::load_project(cache, copy.original_id);
+    const std::string title = original.ok() && original.value() ? original.value()->title : copy.title;
+    tell_edits_set_aside(app, library_id, copy.id, cache, std::string(kConflictCopyKept) + copy.title, title,
+                         /*restorable=*/false);
+  }
+  return synced;
+}
+
 void open_team_library(core::App& app, core::AppState& state, std::string_view library_id, const fs::path& team_folder,
                        const db::Pool& cache) {
   if (!metadata_readable(team_folder)) return;
@@ -348,8 +399,7 @@ void open_team_library(core::App& app, core::AppState& state, std::string_view l
   if (finish_interrupted_moves(app, state, std::string(library_id), team_folder, cache)) {
     (void)app.emit("projects_changed", nullptr);
   }
-  const std::string machine_id = core::get_machine_id(*app.services().identity);
-  if (auto synced = sync_library_cache(team_folder, cache, {}, machine_id, *app.services().clock); !synced.ok()) {
+  if (auto synced = sync_library_and_tell(app, std::string(library_id), team_folder, cache, {}); !synced.ok()) {
     say(stderr, "Failed to sync cache from json at " + team_folder.string() + ": " + synced.error());
   }
 }

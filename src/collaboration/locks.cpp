@@ -12,6 +12,7 @@
 #include "collaboration/folder_changes.h"
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
+#include "collaboration/project_file.h"
 #include "db/models/json_reader.h"
 #include "db/models/json_writer.h"
 #include "db/queries/project_lock.h"
@@ -58,11 +59,18 @@ bool is_copy_of(const LockEntry& entry, std::string_view guide_id) {
   return names_guide(entry.stem, guide_id) && entry.stem != guide_id;
 }
 
-// A lock lasts its life from its last writing at most, whatever expiry it
-// names: a file that says 9999-12-31, or a writer whose clock runs years
-// ahead, would otherwise block the guide for ever. A live editor rewrites
-// the file every 30 s, so its lock never ends early.
-Result<ProjectLock> read_lock_file(const fs::path& path) {
+// A lock file as read: the lock as its writer wrote it, and the file's own
+// time of writing (its modification time, as a sync client keeps it).
+struct LockRead {
+  ProjectLock lock;
+  std::optional<Timestamp> written;
+};
+
+Timestamp timestamp_of_ns(int64_t ns) {
+  return Timestamp{std::chrono::duration_cast<TimestampDuration>(std::chrono::nanoseconds(ns))};
+}
+
+Result<LockRead> read_lock_raw(const fs::path& path) {
   // Read for every guide at every listing: a file is parsed again only once
   // it changed.
   static FileValueCache<ProjectLock> parsed(50'000);
@@ -74,33 +82,89 @@ Result<ProjectLock> read_lock_file(const fs::path& path) {
     known = TRY(parse_lock(text));
     if (identity) parsed.put(path, *identity, *known);
   }
-  ProjectLock lock = std::move(*known);
-  if (identity) {
-    const Timestamp written{
-        std::chrono::duration_cast<TimestampDuration>(std::chrono::nanoseconds(identity->modified_ns))};
-    lock.expires_at =
-        std::min(lock.expires_at, written + std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime));
+  std::optional<Timestamp> written;
+  if (identity) written = timestamp_of_ns(identity->modified_ns);
+  return LockRead{std::move(*known), written};
+}
+
+// Lock times are judged on this machine's clock, never on the writer's: a
+// lock lives from when this machine first saw the file as it is, for the
+// lock's own length (its expiry less its time of writing, at most a lock's
+// lifetime). A writer's clock ahead or behind, a file time kept by a sync
+// client, or an expiry years ahead thus never end a teammate's lock early
+// nor block a guide for longer than a lock lasts. A file time in the future
+// counts as now. A lock whose expiry lay more than its length before it was
+// first seen here was dead already (a run that ended long ago).
+class LockSightings {
+ public:
+  Timestamp end_of(const fs::path& path, const LockRead& read, Timestamp now) {
+    std::lock_guard hold(mutex_);
+    auto it = seen_.find(path.native());
+    if (it != seen_.end() && it->second.lock == read.lock) return it->second.end;
+    const Timestamp written = read.written ? std::min(*read.written, now) : now;
+    const auto lifetime = std::chrono::duration_cast<TimestampDuration>(kEditLockLifetime);
+    auto length = std::clamp<TimestampDuration>(read.lock.expires_at - written, TimestampDuration::zero(), lifetime);
+    if (read.lock.expires_at + length <= now) length = TimestampDuration::zero();
+    if (seen_.size() >= kCapacity) seen_.clear();
+    const Timestamp end = now + length;
+    seen_.insert_or_assign(path.native(), Sighting{read.lock, end});
+    return end;
   }
+
+ private:
+  static constexpr std::size_t kCapacity = 50'000;
+  struct Sighting {
+    ProjectLock lock;
+    Timestamp end;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Sighting> seen_;
+};
+
+LockSightings& sightings() {
+  static LockSightings instance;
+  return instance;
+}
+
+// The lock with its end as this machine counts it.
+ProjectLock judged(const fs::path& path, const LockRead& read, Timestamp now) {
+  ProjectLock lock = read.lock;
+  lock.expires_at = sightings().end_of(path, read, now);
   return lock;
 }
 
-// Untouched for longer than any writer takes: a lock file that still does
-// not read is left by a writer that died, and counts as no lock.
-bool stale(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  const auto modified =
-      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-  return std::chrono::system_clock::now() - modified > kUnreadableLockGrace;
+Result<ProjectLock> read_lock_file(const fs::path& path, Timestamp now) {
+  return judged(path, TRY(read_lock_raw(path)), now);
 }
 
-bool unreadable_now(const fs::path& path) { return !read_lock_file(path).ok() && !stale(path); }
+// Untouched for longer than any writer takes: a lock file that still does
+// not read is left by a writer that died, and counts as no lock. Its age
+// is counted from its file time or, when that lies ahead, from when this
+// machine first saw it as it is.
+bool stale(const fs::path& path) {
+  static FileValueCache<Timestamp> first_seen(50'000);
+  const auto identity = file_identity(path);
+  if (!identity) return false;
+  const Timestamp now = std::chrono::time_point_cast<TimestampDuration>(std::chrono::system_clock::now());
+  Timestamp since = std::min(timestamp_of_ns(identity->modified_ns), now);
+  if (auto seen = first_seen.get(path, *identity)) {
+    since = std::min(since, *seen);
+  } else {
+    first_seen.put(path, *identity, now);
+  }
+  return now - since > std::chrono::duration_cast<TimestampDuration>(kUnreadableLockGrace);
+}
 
+bool unreadable_now(const fs::path& path) { return !read_lock_raw(path).ok() && !stale(path); }
+
+// The locks folder is made inside the team folder, never the team folder
+// itself: a registered folder that is away (a moved sync folder, a share
+// not mounted) must not come back as an empty folder in its place.
 Status prepare_locks_dir(const fs::path& team_folder) {
+  if (!is_real_dir(team_folder)) return team_folder_missing(team_folder);
   const fs::path dir = locks_dir(team_folder);
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  fs::create_directory(dir, ec);
   if (ec) return err(ec.message());
   if (!is_real_dir(dir)) return err("The locks folder of the team folder is not a folder: " + dir.string());
   return {};
@@ -157,22 +221,20 @@ fs::path lock_file_path(const fs::path& team_folder, std::string_view guide_id) 
   return locks_dir(team_folder) / (std::string(guide_id) + ".lock");
 }
 
-std::optional<ProjectLock> read_edit_lock(const fs::path& team_folder, std::string_view guide_id) {
+std::optional<ProjectLock> read_edit_lock(const fs::path& team_folder, std::string_view guide_id, Timestamp now) {
   if (!is_real_dir(locks_dir(team_folder))) return std::nullopt;
-  auto lock = read_lock_file(lock_file_path(team_folder, guide_id));
+  auto lock = read_lock_file(lock_file_path(team_folder, guide_id), now);
   if (!lock.ok()) return std::nullopt;
   return std::move(lock).value();
 }
 
 bool lock_file_unreadable(const fs::path& team_folder, std::string_view guide_id) {
-  if (auto entries = list_lock_entries(team_folder)) {
-    for (const LockEntry& entry : *entries) {
-      if (names_guide(entry.path.filename().string(), guide_id) && unreadable_now(entry.path)) return true;
-    }
-    return false;
-  }
+  if (guide_id.empty()) return false;
+  // A link or anything but a regular file is no lock file at all.
   const fs::path own = lock_file_path(team_folder, guide_id);
-  return entry_exists(own) && unreadable_now(own);
+  struct stat st {};
+  if (::lstat(own.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return unreadable_now(own);
 }
 
 Status write_edit_lock(const fs::path& team_folder, std::string_view guide_id, const ProjectLock& lock) {
@@ -187,7 +249,7 @@ Status take_edit_lock(const fs::path& team_folder, std::string_view guide_id, co
   const fs::path path = lock_file_path(team_folder, guide_id);
   const Timestamp now = clock.now();
   if (lock_file_unreadable(team_folder, guide_id)) return err(std::string(db::kLockFileUnavailable));
-  if (auto found = read_edit_lock(team_folder, guide_id)) {
+  if (auto found = read_edit_lock(team_folder, guide_id, now)) {
     if (!replaceable(found, lock, now)) return err(std::string(db::kProjectLocked));
     if (found->machine_id == lock.machine_id) return write_file_atomically(path, bytes);
   }
@@ -195,19 +257,18 @@ Status take_edit_lock(const fs::path& team_folder, std::string_view guide_id, co
   // creating it at once one finds the other's file and looks again.
   if (TRY(create_file_exclusively(path, bytes))) return {};
   if (lock_file_unreadable(team_folder, guide_id)) return err(std::string(db::kLockFileUnavailable));
-  if (!replaceable(read_edit_lock(team_folder, guide_id), lock, now)) return err(std::string(db::kProjectLocked));
+  if (!replaceable(read_edit_lock(team_folder, guide_id, now), lock, now)) return err(std::string(db::kProjectLocked));
   return write_file_atomically(path, bytes);
 }
 
 bool can_take_edit_lock(const fs::path& team_folder, std::string_view guide_id, std::string_view machine_id,
                         const platform::Clock& clock) {
-  auto found = read_edit_lock(team_folder, guide_id);
-  return !found || found->machine_id == machine_id || found->expired(clock.now());
+  const Timestamp now = clock.now();
+  auto found = read_edit_lock(team_folder, guide_id, now);
+  return !found || found->machine_id == machine_id || found->expired(now);
 }
 
 namespace {
-
-using CopiesByGuide = std::multimap<std::string, fs::path, std::less<>>;
 
 // Every guide id (UUID text) that the name of a copy holds.
 void for_each_guide_named(const std::string& stem, const std::function<void(const std::string&)>& take) {
@@ -217,62 +278,12 @@ void for_each_guide_named(const std::string& stem, const std::function<void(cons
   }
 }
 
-// The lock files that are copies (a name holding a guide's id without
-// being it), by every guide id their names hold.
-std::shared_ptr<const CopiesByGuide> list_copies(const fs::path& team_folder) {
-  auto copies = std::make_shared<CopiesByGuide>();
-  auto entries = list_lock_entries(team_folder);
-  if (!entries) return copies;
-  for (const LockEntry& entry : *entries) {
-    const std::string& stem = entry.stem;
-    if (is_uuid_text(stem)) continue;
-    for_each_guide_named(stem, [&](const std::string& id) { copies->emplace(id, entry.path); });
-  }
-  return copies;
-}
-
-// Asked for every guide at every listing: the folder is listed again only
-// once its entries changed (a directory's times change with every entry
-// made, removed or renamed in it).
-std::shared_ptr<const CopiesByGuide> copies_of_folder(const fs::path& team_folder) {
-  static FileValueCache<std::shared_ptr<const CopiesByGuide>> listings(1'000);
-  const fs::path dir = locks_dir(team_folder);
-  const auto identity = file_identity(dir);
-  if (identity) {
-    if (auto known = listings.get(dir, *identity)) return *known;
-  }
-  auto copies = list_copies(team_folder);
-  if (identity) listings.put(dir, *identity, copies);
-  return copies;
-}
-
-}  // namespace
-
-std::vector<ProjectLock> lock_file_copies(const fs::path& team_folder, std::string_view guide_id) {
-  std::vector<ProjectLock> out;
-  if (!is_real_dir(locks_dir(team_folder))) return out;
-  const auto copies = copies_of_folder(team_folder);
-  const auto [first, last] = copies->equal_range(guide_id);
-  for (auto it = first; it != last; ++it) {
-    if (auto lock = read_lock_file(it->second); lock.ok()) out.push_back(std::move(lock).value());
-  }
-  return out;
-}
-
-namespace {
-
-// The guide's own lock decides while it is in force; otherwise a copy of
-// another machine in force does (`copies` is asked only then).
-std::optional<ProjectLock> lock_in_force(const std::optional<ProjectLock>& own,
-                                         const std::function<std::vector<ProjectLock>()>& copies,
-                                         std::string_view machine_id, Timestamp now) {
-  if (own && !own->releasing && !own->expired(now)) {
-    if (own->machine_id != machine_id) return own;
-    return std::nullopt;
-  }
-  for (ProjectLock& copy : copies()) {
-    if (!copy.releasing && copy.machine_id != machine_id && !copy.expired(now)) return std::move(copy);
-  }
+// Only the guide's own lock file holds a lock: a copy of it that a sync
+// client made on a conflict ("<id> (Dirk's conflicted copy).lock") is an
+// old state of that file, not anyone's lock now.
+std::optional<ProjectLock> lock_in_force(const std::optional<ProjectLock>& own, std::string_view machine_id,
+                                         Timestamp now) {
+  if (own && !own->releasing && !own->expired(now) && own->machine_id != machine_id) return own;
   return std::nullopt;
 }
 
@@ -281,14 +292,15 @@ LockFiles read_all_lock_files(const fs::path& team_folder) {
   auto entries = list_lock_entries(team_folder);
   if (!entries) return out;
   for (const LockEntry& entry : *entries) {
-    auto lock = read_lock_file(entry.path);
-    if (!lock.ok()) continue;
+    auto read = read_lock_raw(entry.path);
+    if (!read.ok()) continue;
     const std::string& stem = entry.stem;
+    LockFiles::File file{entry.path, read.value().lock, read.value().written};
     if (is_uuid_text(stem)) {
-      out.own.insert_or_assign(stem, std::move(lock).value());
+      out.own.insert_or_assign(stem, std::move(file));
       continue;
     }
-    for_each_guide_named(stem, [&](const std::string& id) { out.copies.emplace(id, lock.value()); });
+    for_each_guide_named(stem, [&](const std::string& id) { out.copies.emplace(id, file); });
   }
   return out;
 }
@@ -297,25 +309,18 @@ LockFiles read_all_lock_files(const fs::path& team_folder) {
 
 std::optional<ProjectLock> current_edit_lock(const fs::path& team_folder, std::string_view guide_id,
                                              std::string_view machine_id, Timestamp now) {
-  return lock_in_force(
-      read_edit_lock(team_folder, guide_id), [&] { return lock_file_copies(team_folder, guide_id); }, machine_id, now);
+  return lock_in_force(read_edit_lock(team_folder, guide_id, now), machine_id, now);
 }
 
-std::optional<ProjectLock> LockFiles::own_lock(std::string_view guide_id) const {
+std::optional<ProjectLock> LockFiles::own_lock(std::string_view guide_id, Timestamp now) const {
   auto it = own.find(guide_id);
   if (it == own.end()) return std::nullopt;
-  return it->second;
+  return judged(it->second.path, LockRead{it->second.lock, it->second.written}, now);
 }
 
 std::optional<ProjectLock> LockFiles::current(std::string_view guide_id, std::string_view machine_id,
                                               Timestamp now) const {
-  auto listed = [&] {
-    std::vector<ProjectLock> out;
-    const auto [first, last] = copies.equal_range(guide_id);
-    for (auto it = first; it != last; ++it) out.push_back(it->second);
-    return out;
-  };
-  return lock_in_force(own_lock(guide_id), listed, machine_id, now);
+  return lock_in_force(own_lock(guide_id, now), machine_id, now);
 }
 
 namespace {
@@ -360,9 +365,7 @@ void remove_lock_file_copies(const fs::path& team_folder, std::string_view guide
 }
 
 void release_own_edit_lock(const fs::path& team_folder, std::string_view guide_id, std::string_view machine_id) {
-  if (!entry_exists(lock_file_path(team_folder, guide_id))) return;
-  auto lock = read_edit_lock(team_folder, guide_id);
-  if (lock && lock->machine_id == machine_id) delete_lock_files(team_folder, guide_id);
+  if (lock_holder(team_folder, guide_id) == machine_id) delete_lock_files(team_folder, guide_id);
 }
 
 void remove_own_lock_files(const fs::path& team_folder, std::string_view guide_id, std::string_view machine_id) {
@@ -371,9 +374,22 @@ void remove_own_lock_files(const fs::path& team_folder, std::string_view guide_i
   if (!entries) return;
   for (const LockEntry& entry : *entries) {
     if (!is_copy_of(entry, guide_id)) continue;
-    auto lock = read_lock_file(entry.path);
-    if (lock.ok() && lock.value().machine_id == machine_id) ::unlink(entry.path.c_str());
+    auto read = read_lock_raw(entry.path);
+    if (read.ok() && read.value().lock.machine_id == machine_id) ::unlink(entry.path.c_str());
   }
+}
+
+std::optional<ProjectLock> read_lock_as_written(const fs::path& team_folder, std::string_view guide_id) {
+  if (!is_real_dir(locks_dir(team_folder))) return std::nullopt;
+  auto read = read_lock_raw(lock_file_path(team_folder, guide_id));
+  if (!read.ok()) return std::nullopt;
+  return std::move(read).value().lock;
+}
+
+std::optional<std::string> lock_holder(const fs::path& team_folder, std::string_view guide_id) {
+  auto lock = read_lock_as_written(team_folder, guide_id);
+  if (!lock) return std::nullopt;
+  return std::move(lock->machine_id);
 }
 
 std::map<std::string, ProjectLock> list_lock_files(const fs::path& team_folder) {
@@ -384,12 +400,12 @@ std::map<std::string, ProjectLock> list_lock_files(const fs::path& team_folder) 
     auto id = project_id_from_name(entry.stem);
     // The id goes on to name files and to match others by substring.
     if (!id || !is_uuid_text(*id)) continue;
-    auto lock = read_lock_file(entry.path);
-    if (!lock.ok()) continue;
+    auto read = read_lock_raw(entry.path);
+    if (!read.ok()) continue;
     if (entry.stem == *id) {
-      out.insert_or_assign(*id, std::move(lock).value());
+      out.insert_or_assign(*id, std::move(read).value().lock);
     } else {
-      out.emplace(*id, std::move(lock).value());
+      out.emplace(*id, std::move(read).value().lock);
     }
   }
   return out;
@@ -398,9 +414,10 @@ std::map<std::string, ProjectLock> list_lock_files(const fs::path& team_folder) 
 bool clear_finished_release_lock(const fs::path& team_folder, std::string_view guide_id,
                                  std::optional<int32_t> known_version, std::string_view machine_id,
                                  const platform::Clock& clock) {
-  auto lock = read_edit_lock(team_folder, guide_id);
+  const Timestamp now = clock.now();
+  auto lock = read_edit_lock(team_folder, guide_id, now);
   if (!lock || !lock->releasing) return false;
-  const bool expired = lock->expired(clock.now());
+  const bool expired = lock->expired(now);
   if (lock->machine_id == machine_id && !expired) return false;
   if (lock->machine_id != machine_id && !expired && lock->content_version &&
       known_version.value_or(0) < *lock->content_version) {

@@ -54,13 +54,22 @@ Result<ProjectLock> parse_lock(std::string_view text);
 std::filesystem::path locks_dir(const std::filesystem::path& team_folder);
 std::filesystem::path lock_file_path(const std::filesystem::path& team_folder, std::string_view guide_id);
 
-// The guide's own lock file parsed; none when missing, unreadable or invalid.
-std::optional<ProjectLock> read_edit_lock(const std::filesystem::path& team_folder, std::string_view guide_id);
-// A lock file of the guide (its own or a copy) exists and cannot be read or
-// parsed, and was written recently enough that a writer may be at work.
+// The guide's own lock file parsed, with its expiry as this machine counts
+// it at `now` (see locks.cpp: from when it first saw the file as it is);
+// none when missing, unreadable or invalid.
+std::optional<ProjectLock> read_edit_lock(const std::filesystem::path& team_folder, std::string_view guide_id,
+                                          Timestamp now);
+// The guide's own lock file parsed as its writer wrote it (expiry as
+// written); none when missing, unreadable or invalid.
+std::optional<ProjectLock> read_lock_as_written(const std::filesystem::path& team_folder, std::string_view guide_id);
+// The machine named by the guide's own lock file, whatever its state.
+std::optional<std::string> lock_holder(const std::filesystem::path& team_folder, std::string_view guide_id);
+// The guide's own lock file exists and cannot be read or parsed, and was
+// written recently enough that a writer may be at work.
 bool lock_file_unreadable(const std::filesystem::path& team_folder, std::string_view guide_id);
 
-// Writes the lock unconditionally (release locks).
+// Writes the lock unconditionally (release locks). Neither writer makes a
+// team folder that is away: the locks folder is made inside it only.
 Status write_edit_lock(const std::filesystem::path& team_folder, std::string_view guide_id, const ProjectLock& lock);
 // Writes the edit lock unless another machine's lock is in force:
 // kProjectLocked, or kLockFileUnavailable while a lock file is unreadable.
@@ -70,20 +79,25 @@ Status take_edit_lock(const std::filesystem::path& team_folder, std::string_view
 bool can_take_edit_lock(const std::filesystem::path& team_folder, std::string_view guide_id,
                         std::string_view machine_id, const platform::Clock& clock);
 
-// The readable copies of the guide's lock file (other *.lock files whose
-// stem contains the id), in listing order.
-std::vector<ProjectLock> lock_file_copies(const std::filesystem::path& team_folder, std::string_view guide_id);
-// The lock of another machine in force on the guide, or none.
+// The lock of another machine in force on the guide, or none. Only the
+// guide's own lock file counts: copies of it are never locks.
 std::optional<ProjectLock> current_edit_lock(const std::filesystem::path& team_folder, std::string_view guide_id,
                                              std::string_view machine_id, Timestamp now);
 
 // The lock files of a team folder as one listing read them: each guide's
-// own file (by id) and the copies of it (by every guide id their names hold).
+// own file (by id) and the copies of it (by every guide id their names
+// hold), each as written.
 struct LockFiles {
-  std::map<std::string, ProjectLock, std::less<>> own;
-  std::multimap<std::string, ProjectLock, std::less<>> copies;
+  struct File {
+    std::filesystem::path path;
+    ProjectLock lock;
+    std::optional<Timestamp> written;
+  };
+  std::map<std::string, File, std::less<>> own;
+  std::multimap<std::string, File, std::less<>> copies;
 
-  std::optional<ProjectLock> own_lock(std::string_view guide_id) const;
+  // The guide's own lock, its expiry as this machine counts it at `now`.
+  std::optional<ProjectLock> own_lock(std::string_view guide_id, Timestamp now) const;
   // current_edit_lock, from what the listing read.
   std::optional<ProjectLock> current(std::string_view guide_id, std::string_view machine_id, Timestamp now) const;
 };

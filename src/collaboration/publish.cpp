@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -10,8 +12,10 @@
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
 #include "db/guide_removal.h"
+#include "util/atomic_file.h"
 #include "util/hash.h"
 #include "util/id.h"
+#include "util/picture_caps.h"
 #include "util/step_hook.h"
 #include "util/text.h"
 
@@ -92,9 +96,7 @@ void recover_staging(const fs::path& team_folder, const fs::path& projects, cons
 
 Status publish_project_folder(const fs::path& team_folder, std::string_view guide_id, const ProjectExportData& data) {
   if (!is_uuid_text(guide_id)) return err(std::string(kInvalidIdentifier));
-  if (!metadata_readable(team_folder)) {
-    return err("Team folder does not exist: " + team_folder.string() + ". It may have been moved or disconnected.");
-  }
+  if (!metadata_readable(team_folder)) return team_folder_missing(team_folder);
   const fs::path projects = projects_dir(team_folder);
   TRY(create_dirs_with_retry(projects));
   const fs::path canonical = projects / std::string(guide_id);
@@ -200,7 +202,9 @@ void remove_publish_leftovers(const fs::path& team_folder, std::string_view guid
 namespace {
 
 // A UUID made from a name, the same on every machine, so that two machines
-// adopting one copy make one guide.
+// adopting one copy make one guide. The name holds the copy's digest: a
+// later copy under the same name (the same client, another meeting) is
+// another guide.
 std::string uuid_from_name(std::string_view name) {
   std::string hex = sha256_hex(name).substr(0, 32);
   hex[12] = '4';
@@ -209,73 +213,244 @@ std::string uuid_from_name(std::string_view name) {
          hex.substr(20, 12);
 }
 
-// " (Dirk's conflicted copy)" from the folder name, or "(conflicted copy)".
-std::string copy_label(std::string_view folder_name, std::string_view guide_id) {
-  std::string rest(folder_name);
-  if (auto at = rest.find(guide_id); at != std::string::npos) rest.erase(at, guide_id.size());
-  const auto keep = rest.find_first_not_of(" -_.");
-  rest = keep == std::string::npos ? "" : rest.substr(keep);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '.')) rest.pop_back();
-  if (rest.empty()) return "(conflicted copy)";
-  if (rest.front() == '(' && rest.back() == ')') return rest;
-  return "(" + rest + ")";
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-bool pictures_arrived(const fs::path& copy, const ProjectExportData& data) {
+// The label of a copy: what its name holds besides the guide id (a folder)
+// or "project" (a file), trimmed; "(conflicted copy …)" where the client's
+// own words do not say so.
+std::string copy_label(std::string rest) {
+  const auto keep = rest.find_first_not_of(" -_.");
+  rest = keep == std::string::npos ? "" : rest.substr(keep);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '.' || rest.back() == '-' || rest.back() == '_')) {
+    rest.pop_back();
+  }
+  if (rest.empty()) return "(conflicted copy)";
+  if (rest.front() == '(' && rest.back() == ')') rest = rest.substr(1, rest.size() - 2);
+  if (lower(rest).find("conflicted copy") != std::string::npos) return "(" + rest + ")";
+  for (std::string_view marker : {"sync-conflict-", "conflicted-copy-", "conflict-", "conflicted", "conflict"}) {
+    const std::string low = lower(rest);
+    if (auto at = low.find(marker); at != std::string::npos) {
+      rest.erase(at, marker.size());
+      const auto first = rest.find_first_not_of(" -_.");
+      rest = first == std::string::npos ? "" : rest.substr(first);
+      break;
+    }
+  }
+  return rest.empty() ? "(conflicted copy)" : "(conflicted copy " + rest + ")";
+}
+
+std::string folder_copy_label(std::string_view folder_name, std::string_view guide_id) {
+  std::string rest(folder_name);
+  if (auto at = rest.find(guide_id); at != std::string::npos) rest.erase(at, guide_id.size());
+  return copy_label(std::move(rest));
+}
+
+// The part of a conflict copy's file name that names the copy.
+std::string file_copy_label(std::string_view file_name) {
+  std::string rest(file_name);
+  if (rest.starts_with("project.json")) {
+    rest.erase(0, std::string_view("project.json").size());
+  } else {
+    rest.erase(0, std::string_view("project").size());
+    rest.erase(rest.size() - std::string_view(".json").size());
+  }
+  return copy_label(std::move(rest));
+}
+
+// The screenshots a guide's steps name inside its own images folder.
+std::vector<std::string> picture_names(const ProjectExportData& data) {
+  std::vector<std::string> out;
   const std::string prefix = "projects/" + data.project.id + "/images/";
   for (const db::Step& step : data.steps) {
     if (!step.image_path.starts_with(prefix)) continue;
     const std::string name = step.image_path.substr(prefix.size());
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
-    if (!entry_exists(copy / "images" / name)) return false;
+    out.push_back(name);
+  }
+  return out;
+}
+
+bool pictures_arrived(const fs::path& folder, const ProjectExportData& data) {
+  for (const std::string& name : picture_names(data)) {
+    if (!entry_exists(folder / "images" / name)) return false;
   }
   return true;
 }
 
-bool adopt_copy(const fs::path& projects, const fs::path& copy, ProjectExportData data) {
-  const std::string old_id = data.project.id;
-  const std::string folder_name = copy.filename().string();
-  const std::string new_id = uuid_from_name(old_id + "/" + folder_name);
-  const fs::path target = projects / new_id;
-  // Adopted before, and the copy is what an interruption left.
-  if (has_project_file(target)) return remove_dir_with_retry(copy).ok();
-  if (!pictures_arrived(copy, data)) return false;
+// The copy under its new id, titled after the copy, without lock fields.
+ProjectExportData as_own_guide(ProjectExportData data, const std::string& new_id, const std::string& label) {
   give_guide_new_id(data, new_id, [&](const std::string& old) { return uuid_from_name(new_id + "/" + old); });
-  data.project.title += " " + copy_label(folder_name, old_id);
+  data.project.title += " " + label;
   data.project.lock_machine_id.reset();
   data.project.lock_display_name.reset();
   data.project.lock_expires_at.reset();
+  return data;
+}
+
+// Puts the adopted guide in place through a staging folder: `fill` copies
+// its pictures into the staging folder, then its project file is written.
+Status place_adopted(const fs::path& projects, const std::string& new_id, const ProjectExportData& data,
+                     const std::function<Status(const fs::path& staging)>& fill) {
   const fs::path staging = staging_path(projects, new_id);
-  auto staged = [&]() -> Status {
-    TRY(copy_dir_recursive(copy, staging));
+  Status staged = [&]() -> Status {
+    TRY(fill(staging));
+    TRY(create_images_dir_with_retry(staging));
     TRY(write_project_json_with_retry(staging, project_export_to_pretty_json(data)));
-    return rename_with_retry(staging, target);
+    return rename_with_retry(staging, projects / new_id);
   }();
-  if (!staged) {
-    (void)remove_dir_with_retry(staging);
+  if (!staged) (void)remove_dir_with_retry(staging);
+  return staged;
+}
+
+std::optional<AdoptedCopy> adopt_folder_copy(const fs::path& projects, const fs::path& copy, ProjectExportData data,
+                                             const std::string& digest) {
+  const std::string old_id = data.project.id;
+  const std::string folder_name = copy.filename().string();
+  const std::string new_id = uuid_from_name(old_id + "/" + folder_name + "/" + digest);
+  // Adopted before, and the copy is what an interruption left.
+  if (has_project_file(projects / new_id)) {
+    (void)remove_dir_with_retry(copy);
+    return std::nullopt;
+  }
+  if (!pictures_arrived(copy, data)) return std::nullopt;
+  const ProjectExportData adopted = as_own_guide(std::move(data), new_id, folder_copy_label(folder_name, old_id));
+  auto placed = place_adopted(projects, new_id, adopted, [&](const fs::path& staging) {
+    return copy_dir_recursive(copy, staging, fits_in_a_guide_folder);
+  });
+  if (!placed) {
     std::fprintf(stderr, "Could not keep the conflict copy %s as a guide of its own: %s\n", copy.c_str(),
-                 staged.error().c_str());
-    return false;
+                 placed.error().c_str());
+    return std::nullopt;
   }
   (void)remove_dir_with_retry(copy);
-  return true;
+  return AdoptedCopy{old_id, new_id, adopted.project.title};
+}
+
+// A copy of the guide's project file beside it, which a sync client wrote
+// when two versions met: the pictures it names are in the guide's folder.
+std::optional<AdoptedCopy> adopt_file_copy(const fs::path& projects, const fs::path& guide_folder, const fs::path& copy,
+                                           ProjectExportData data, const std::string& digest) {
+  const std::string old_id = data.project.id;
+  const std::string file_name = copy.filename().string();
+  const std::string new_id = uuid_from_name(old_id + "/" + file_name + "/" + digest);
+  std::error_code ec;
+  if (has_project_file(projects / new_id)) {
+    fs::remove(copy, ec);
+    return std::nullopt;
+  }
+  if (!pictures_arrived(guide_folder, data)) return std::nullopt;
+  const std::vector<std::string> pictures = picture_names(data);
+  const ProjectExportData adopted = as_own_guide(std::move(data), new_id, file_copy_label(file_name));
+  auto placed = place_adopted(projects, new_id, adopted, [&](const fs::path& staging) -> Status {
+    TRY(create_images_dir_with_retry(staging));
+    for (const std::string& name : pictures) {
+      const fs::path from = guide_folder / "images" / name;
+      if (!is_plain_file(from) || !picture_file_within_caps(from)) continue;
+      TRY(copy_file_with_retry(from, staging / "images" / name));
+    }
+    return {};
+  });
+  if (!placed) {
+    std::fprintf(stderr, "Could not keep the conflict copy %s as a guide of its own: %s\n", copy.c_str(),
+                 placed.error().c_str());
+    return std::nullopt;
+  }
+  fs::remove(copy, ec);
+  return AdoptedCopy{old_id, new_id, adopted.project.title};
+}
+
+// The files beside a guide's project.json that a sync client made of it.
+std::vector<fs::path> file_copies_in(const fs::path& guide_folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(guide_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (is_conflict_copy_name(it->path().filename().string()) && is_plain_file(it->path())) out.push_back(it->path());
+  }
+  return out;
 }
 
 }  // namespace
 
-int adopt_conflict_copies(const fs::path& team_folder) {
+bool is_conflict_copy_name(std::string_view name) {
+  if (name == "project.json" || !is_valid_utf8(name)) return false;
+  // "project.json.sync-conflict-…", "project.json.conflict"
+  if (name.starts_with("project.json") && name.size() > 12) {
+    const char next = name[12];
+    return (next == '.' || next == '-' || next == '_' || next == ' ' || next == '~') &&
+           lower(name.substr(12)).find("conflict") != std::string::npos;
+  }
+  // "project (Dirk's conflicted copy 2026-12-17).json",
+  // "project.sync-conflict-20261217-101500-DIRK123.json",
+  // "project-DESKTOP-4F2.json", "project (1).json", "project 2.json"
+  if (!name.starts_with("project") || !name.ends_with(".json") || name.size() <= 12) return false;
+  const char next = name[7];
+  return next == ' ' || next == '-' || next == '_' || next == '.' || next == '(' || next == '[';
+}
+
+std::vector<ConflictCopy> conflict_copies_of(const fs::path& team_folder, std::string_view guide_id) {
+  std::vector<ConflictCopy> out;
+  if (!is_uuid_text(guide_id)) return out;
+  const fs::path projects = projects_dir(team_folder);
+  auto look = [&](const fs::path& file, std::string label, bool file_level) {
+    auto text = read_regular_file(file, {kMaxProjectFileBytes, kFileTooLarge}, /*follow_links=*/false);
+    if (!text.ok()) return;
+    auto data = parse_project_file(text.value());
+    if (!data.ok() || data.value().project.id != guide_id) return;
+    out.push_back({file, file_level, sha256_hex(text.value()), data.value().project.title + " " + label});
+  };
+  for (const fs::path& copy : file_copies_in(projects / std::string(guide_id))) {
+    look(copy, file_copy_label(copy.filename().string()), true);
+  }
+  for (const fs::path& folder : project_dir_candidates(team_folder, guide_id)) {
+    const std::string name = folder.filename().string();
+    if (!is_valid_utf8(name) || name.starts_with(".") || name == guide_id || !is_real_dir(folder)) continue;
+    look(folder / "project.json", folder_copy_label(name, guide_id), false);
+  }
+  return out;
+}
+
+std::vector<AdoptedCopy> adopt_conflict_copies(const fs::path& team_folder) {
   const fs::path projects = projects_dir(team_folder);
   auto entries = list_entries(projects);
-  if (!entries.ok()) return 0;
-  int adopted = 0;
+  std::vector<AdoptedCopy> adopted;
+  if (!entries.ok()) return adopted;
   for (const fs::path& entry : entries.value()) {
     const std::string name = entry.filename().string();
-    if (!is_valid_utf8(name) || name.starts_with(".") || is_uuid_text(name) || !is_real_dir(entry)) continue;
-    auto file = read_project_file(entry);
+    if (!is_valid_utf8(name) || name.starts_with(".") || !is_real_dir(entry)) continue;
+    if (is_uuid_text(name)) {
+      if (!has_project_file(entry)) continue;
+      const auto copies = file_copies_in(entry);
+      if (copies.empty()) continue;
+      auto own = read_project_file_text(entry);
+      for (const fs::path& copy : copies) {
+        auto text = read_regular_file(copy, {kMaxProjectFileBytes, kFileTooLarge}, /*follow_links=*/false);
+        if (!text.ok()) continue;
+        auto file = parse_project_file(text.value());
+        if (!file.ok() || file.value().project.id != name) continue;
+        // A copy that holds what the guide holds is no second version.
+        if (own.ok() && own.value() == text.value()) {
+          std::error_code ec;
+          fs::remove(copy, ec);
+          continue;
+        }
+        if (auto kept = adopt_file_copy(projects, entry, copy, std::move(file).value(), sha256_hex(text.value()))) {
+          adopted.push_back(*kept);
+        }
+      }
+      continue;
+    }
+    auto text = read_project_file_text(entry);
+    if (!text.ok()) continue;
+    auto file = parse_project_file(text.value());
     if (!file.ok()) continue;
     const std::string id = file.value().project.id;
     if (!is_uuid_text(id) || !names_guide(name, id) || !has_project_file(projects / id)) continue;
-    if (adopt_copy(projects, entry, file.value())) ++adopted;
+    if (auto kept = adopt_folder_copy(projects, entry, file.value(), sha256_hex(text.value())))
+      adopted.push_back(*kept);
   }
   return adopted;
 }

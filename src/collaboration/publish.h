@@ -8,7 +8,9 @@
 // interrupted publish left.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "collaboration/project_file.h"
 #include "util/result.h"
@@ -28,12 +30,37 @@ bool publish_in_progress(const std::filesystem::path& team_folder, std::string_v
 
 // Deletes the guide's staging and trash folders; failures are ignored.
 void remove_publish_leftovers(const std::filesystem::path& team_folder, std::string_view guide_id);
-// Folders that hold a guide's file under a name other than the guide's
-// while the guide's own folder is whole (copies that sync clients make on a
-// conflict, "<id> (Dirk's conflicted copy)") become guides of their own,
-// titled after the copy, so the team sees both versions and deleting one
-// does not bring the other back under its id. A copy whose pictures have
-// not all arrived waits. Returns how many were turned into guides.
-int adopt_conflict_copies(const std::filesystem::path& team_folder);
+// Is the file name, beside a guide's project.json, one that a sync client
+// gives a copy of it when two versions meet? The forms the common clients
+// write: "project (Dirk's conflicted copy 2026-12-17).json",
+// "project (conflicted copy 2026-12-17 101500).json",
+// "project.sync-conflict-20261217-101500-DIRK123.json",
+// "project.json.sync-conflict-…", "project-DESKTOP-4F2.json",
+// "project (1).json", "project 2.json" and the like.
+bool is_conflict_copy_name(std::string_view name);
+
+// A copy of a guide's project file that a sync client left: a file beside
+// project.json, or a folder named after the guide with a suffix.
+struct ConflictCopy {
+  std::filesystem::path file;
+  bool file_level = false;
+  std::string digest;  // SHA-256 of its bytes
+  std::string title;   // the title of the guide it becomes
+};
+std::vector<ConflictCopy> conflict_copies_of(const std::filesystem::path& team_folder, std::string_view guide_id);
+
+struct AdoptedCopy {
+  std::string original_id;
+  std::string id;
+  std::string title;
+};
+// Copies of a guide's file that sync clients make on a conflict, while the
+// guide's own folder is whole, become guides of their own, titled after the
+// copy ("Payroll (Dirk's conflicted copy 2026-12-17)"), so the team sees
+// both versions and deleting one does not bring the other back under its
+// id: folders ("<id> (Dirk's conflicted copy)") and files beside the
+// guide's project.json (is_conflict_copy_name). A copy whose pictures have
+// not all arrived waits; one that holds exactly the guide's file goes.
+std::vector<AdoptedCopy> adopt_conflict_copies(const std::filesystem::path& team_folder);
 
 }  // namespace tesmora::collaboration

@@ -39,11 +39,8 @@ void sweep_release_locks(const std::filesystem::path& team_folder, const db::Poo
   // while the folder stands still, and only a releasing lock is looked at.
   const auto files = listed_lock_files(team_folder);
   std::set<std::string, std::less<>> releasing;
-  for (const auto& [id, lock] : files->own) {
-    if (lock.releasing) releasing.insert(id);
-  }
-  for (const auto& [id, lock] : files->copies) {
-    if (lock.releasing) releasing.insert(id);
+  for (const auto& [id, file] : files->own) {
+    if (file.lock.releasing) releasing.insert(id);
   }
   for (const std::string& id : releasing) {
     const auto version = latest_collaboration_version(team_folder, cache_pool, id);

@@ -49,12 +49,17 @@ std::optional<fs::path> newest_kept_copy(const fs::path& working_file) {
 }  // namespace
 
 void tell_edits_set_aside(core::App& app, const std::string& library_id, const std::string& guide_id,
-                          const db::Pool& cache, const std::string& message) {
-  std::string title;
-  if (auto guide = db::load_project(cache, guide_id); guide.ok() && guide.value()) title = guide.value()->title;
-  (void)app.emit(
-      kEditsSetAsideEvent,
-      platform::Json{{"libraryId", library_id}, {"projectId", guide_id}, {"title", title}, {"message", message}});
+                          const db::Pool& cache, const std::string& message, const std::optional<std::string>& title,
+                          bool restorable) {
+  std::string shown = title.value_or("");
+  if (!title) {
+    if (auto guide = db::load_project(cache, guide_id); guide.ok() && guide.value()) shown = guide.value()->title;
+  }
+  (void)app.emit(kEditsSetAsideEvent, platform::Json{{"libraryId", library_id},
+                                                     {"projectId", guide_id},
+                                                     {"title", shown},
+                                                     {"message", message},
+                                                     {"restorable", restorable}});
 }
 
 Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppState& state,
@@ -82,7 +87,7 @@ Result<db::models::Project> restore_set_aside_edits(core::App& app, core::AppSta
   const fs::path images_from = projects_dir(team) / guide_id / "images";
   const fs::path folder = projects_dir(storage) / new_id;
   if (is_real_dir(images_from)) {
-    if (auto copied = copy_dir_recursive(images_from, folder / "images"); !copied) {
+    if (auto copied = copy_dir_recursive(images_from, folder / "images", fits_in_a_guide_folder); !copied) {
       (void)remove_dir_with_retry(folder);
       return copied.release_error();
     }

@@ -5,6 +5,7 @@
 // back as a guide of the local library.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/app.h"
@@ -20,10 +21,13 @@ inline constexpr std::string_view kMyEditsSuffix = " (my edits)";
 inline constexpr std::string_view kTakenOverKeptIn =
     "Another machine took this guide over, so your edits were not published. They are kept in ";
 
-// Emits {libraryId, projectId, title, message}; `message` is the text the
-// user reads, naming where the edits are.
+// Emits {libraryId, projectId, title, message, restorable}; `message` is
+// the text the user reads, naming where the edits are. The title is the
+// cached guide's unless given; `restorable` false tells of edits that stay
+// in the team folder (nothing to restore here).
 void tell_edits_set_aside(core::App& app, const std::string& library_id, const std::string& guide_id,
-                          const db::Pool& cache, const std::string& message);
+                          const db::Pool& cache, const std::string& message,
+                          const std::optional<std::string>& title = std::nullopt, bool restorable = true);
 
 // The newest kept copy of the guide becomes a new local guide titled
 // "<title> (my edits)", with the team folder's screenshots of the guide

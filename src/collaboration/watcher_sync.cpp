@@ -39,9 +39,7 @@ void sync_library_after_change(core::App& app, core::AppState& state, const std:
   auto pool = state.pools.resolve_library_pool(library_id);
   if (!pool.ok()) return;
   const auto editing = db::open_working_copy_ids(state.pools.working_pools().keys(), library_id);
-  const std::string machine_id = core::get_machine_id(*app.services().identity);
-  if (auto synced = sync_library_cache(team_folder, pool.value(), editing, machine_id, *app.services().clock);
-      !synced.ok()) {
+  if (auto synced = sync_library_and_tell(app, library_id, team_folder, pool.value(), editing); !synced.ok()) {
     std::fprintf(stderr, "Failed to sync cache from json at %s: %s\n", team_folder.c_str(), synced.error().c_str());
   }
 }

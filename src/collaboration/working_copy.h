@@ -33,7 +33,11 @@ Result<db::Pool> open_working_db(const platform::Folders& folders, const std::fi
                                  std::optional<std::filesystem::path>* kept = nullptr);
 
 // Publishes the copy's guide to the team folder, writes it into the cache
-// and deletes the copy. Nothing when there is no copy (or no guide in it).
+// and turns the copy into the record of what was published (see
+// own_publishes.h). Nothing when there is no copy (or no guide in it). It
+// publishes only over the team file the copy began from: anything else in
+// its place keeps the edits aside (kEditsKeptAside, kDeletedMeanwhile).
+// A team folder that is away fails it, with or without edits.
 Result<std::optional<db::Project>> merge_working_db(const platform::Folders& folders,
                                                     const std::filesystem::path& team_folder, std::string_view guide_id,
                                                     const db::Pool& cache);
@@ -45,6 +49,9 @@ bool working_copy_published(const std::filesystem::path& file, const std::filesy
 // Does the copy hold changes its base version does not have? True when it
 // cannot tell (no base recorded, unreadable).
 bool working_copy_has_edits(const std::filesystem::path& file);
+// The digest of the team file's bytes the copy began from; none when the
+// copy is not there, cannot be read or recorded none.
+std::optional<std::string> working_copy_began_from(const std::filesystem::path& file);
 
 // Rolls back an interrupted transaction of the copy (its hot journal), so
 // the file alone holds the copy.
@@ -62,10 +69,19 @@ inline constexpr std::string_view kGuideFileArriving =
     "published once it is complete.";
 inline constexpr std::string_view kEditsKeptAside =
     "This guide was changed on another machine meanwhile, so these edits were not published. They are kept in ";
+// A release whose guide a teammate deleted meanwhile.
+inline constexpr std::string_view kDeletedMeanwhile =
+    "A teammate deleted this guide meanwhile, so these edits were not published. They are kept in ";
+// Does the merge's error say the edits were kept aside (kEditsKeptAside,
+// kDeletedMeanwhile)? Such a merge is not tried again.
+bool is_kept_aside_error(std::string_view error);
 inline constexpr std::string_view kNoWorkingCopy = "The copy holds no guide.";
 // The guide and its steps as a working copy (or a kept one) holds them.
 Result<ProjectExportData> read_working_copy(const std::filesystem::path& file, std::string_view guide_id);
 // Renames the copy to "<file>.outdated-<unix seconds>"; the new path.
-Result<std::filesystem::path> set_working_copy_aside(const std::filesystem::path& file, std::string_view why);
+// `named_after`: the working file whose kept copies it joins (for a file
+// of another name, such as the record of a publish).
+Result<std::filesystem::path> set_working_copy_aside(const std::filesystem::path& file, std::string_view why,
+                                                     const std::optional<std::filesystem::path>& named_after = {});
 
 }  // namespace tesmora::collaboration

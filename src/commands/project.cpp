@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "commands/answer_versions.h"
 #include "commands/guide_frame.h"
 #include "core/library_roots.h"
 #include "core/state.h"
@@ -38,7 +39,7 @@ std::optional<core::TeamFolderLock> shown_lock(const core::TeamFolderServices& s
   if (view.current) {
     if (auto lock = view.current(guide_id, machine_id, now)) return lock;
   }
-  auto lock = view.own ? view.own(guide_id) : std::nullopt;
+  auto lock = view.own ? view.own(guide_id, now) : std::nullopt;
   if (!lock) return std::nullopt;
   if (lock->releasing) {
     auto latest = services.latest_collaboration_version ? services.latest_collaboration_version(folder, pool, guide_id)
@@ -85,6 +86,7 @@ Status leave_team_library(core::App& app, core::AppState& state, const std::stri
   const bool has_copy = copy.ok() && fs::exists(copy.value(), ec);
   if (has_copy && services.merge_working_db) (void)services.merge_working_db(*app.services().folders, folder, id, pool);
   if (services.release_own_edit_lock) (void)services.release_own_edit_lock(folder, id, machine_id);
+  if (services.forget_own_publish) services.forget_own_publish(*app.services().folders, folder, id);
   // Without the team-library code the copy cannot have been published, so
   // its unpublished edits are kept.
   if (has_copy && services.merge_working_db && fs::exists(copy.value(), ec)) {
@@ -102,6 +104,7 @@ Status check_guide_texts(std::string_view title, const std::optional<std::string
 
 Result<core::Json> get_projects(core::Call& call) {
   auto library_id = TRY(call.optional_string("libraryId"));
+  auto since = TRY(call.optional_string("sinceVersion"));
   auto state = TRY(call.state());
   auto pool = TRY(state->pools.resolve_library_pool(library_id));
   // A row that cannot be read is left out (get_unreadable_projects names
@@ -112,9 +115,19 @@ Result<core::Json> get_projects(core::Call& call) {
     show_team_locks(call.app(), *state, *folder, pool, projects);
   }
   // Asked every second for each library shown: the text is written
-  // directly instead of through JSON values.
+  // directly instead of through JSON values, and not at all while the
+  // page shows this list already.
   std::string text;
+  if (since) {
+    const std::string version = answer_version("get_projects " + library_id.value_or(""), projects);
+    if (*since == version) {
+      call.answer_text(unchanged_answer_text(version));
+      return nullptr;
+    }
+    text = changed_answer_head(version, "projects");
+  }
   db::models::serialize_projects_compact(projects, text);
+  if (since) text += '}';
   call.answer_text(std::move(text));
   return nullptr;
 }

@@ -8,8 +8,10 @@ namespace tesmora::commands {
 
 inline constexpr std::string_view kTitleEmpty = "Title cannot be empty.";
 
-// libraryId?: the library's guides, newest first; a team library's list
-// shows the edit locks of other machines from its lock files.
+// libraryId?, sinceVersion?: the library's guides, newest first; a team
+// library's list shows the edit locks of other machines from its lock
+// files. With sinceVersion, {"version"} alone while the list is the one of
+// that version, else {"version", "projects"} (see answer_versions.h).
 Result<core::Json> get_projects(core::Call& call);
 // The guide rows get_projects leaves out because they cannot be read:
 // [{"id": ..., "reason": ...}].

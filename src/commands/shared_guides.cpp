@@ -4,6 +4,7 @@
 #include "collaboration/edit_locks.h"
 #include "collaboration/guide_moves.h"
 #include "collaboration/set_aside_edits.h"
+#include "commands/answer_versions.h"
 #include "core/library_roots.h"
 #include "core/state.h"
 
@@ -42,6 +43,7 @@ Result<core::Json> release_edit_locks(core::Call& call) {
 
 Result<core::Json> get_shared_guide_availability(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
+  auto since = TRY(call.optional_string("sinceVersion"));
   auto state = TRY(call.state());
   const std::string folder = TRY(core::find_collaborative_library(state->pools.local_pool(), library_id));
   const db::Pool cache = TRY(state->pools.resolve_library_pool(library_id));
@@ -53,7 +55,17 @@ Result<core::Json> get_shared_guide_availability(core::Call& call) {
     if (state->unpublished_releases.contains(db::guide_key(library_id, guide.project_id))) row["unpublished"] = true;
     out.push_back(std::move(row));
   }
-  return out;
+  if (!since) return out;
+  // Asked every second: nothing more than the version while the page shows
+  // this list already.
+  const std::string version = answer_version("get_shared_guide_availability " + library_id, out);
+  if (*since == version) {
+    call.answer_text(unchanged_answer_text(version));
+    return nullptr;
+  }
+  std::string text = changed_answer_head(version, "availability") + out.dump() + "}";
+  call.answer_text(std::move(text));
+  return nullptr;
 }
 
 Result<core::Json> restore_set_aside_edits(core::Call& call) {

@@ -15,8 +15,11 @@ Result<core::Json> abandon_edit_lock(core::Call& call);
 Result<core::Json> release_edit_lock(core::Call& call);
 // libraryIds, projectId: null.
 Result<core::Json> release_edit_locks(core::Call& call);
-// libraryId: [{project_id, available, reason?, cache_version?, disk_version?,
-// unpublished? (this machine's edits wait to be published)}].
+// libraryId, sinceVersion?: [{project_id, available, reason?,
+// cache_version?, disk_version?, damaged_file?, unpublished? (this
+// machine's edits wait to be published)}]. With sinceVersion, {"version"}
+// alone while the list is the one of that version, else {"version",
+// "availability"} (see answer_versions.h).
 Result<core::Json> get_shared_guide_availability(core::Call& call);
 // libraryId, projectId: the new local guide made from the newest edits of
 // the shared guide that could not be published.

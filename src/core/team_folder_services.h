@@ -35,7 +35,7 @@ struct TeamFolderLock {
 struct TeamFolderLockView {
   std::function<std::optional<TeamFolderLock>(std::string_view guide_id, std::string_view machine_id, Timestamp now)>
       current;
-  std::function<std::optional<TeamFolderLock>(std::string_view guide_id)> own;
+  std::function<std::optional<TeamFolderLock>(std::string_view guide_id, Timestamp now)> own;
 };
 
 struct TeamFolderServices {
@@ -59,6 +59,10 @@ struct TeamFolderServices {
   // Deletes the guide's lock files when this machine holds the lock.
   std::function<Status(const Folder& team_folder, std::string_view guide_id, std::string_view machine_id)>
       release_own_edit_lock;
+  // Forgets what this machine published of the guide (it leaves the
+  // library by this machine's hand).
+  std::function<void(const platform::Folders& folders, const Folder& team_folder, std::string_view guide_id)>
+      forget_own_publish;
   // The check of a guide's lock file before a change.
   db::TeamFolderLockCheck check_lock_file;
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,18 @@ std::string_view sqlite_message_of(std::string_view text) {
   if (!text.starts_with(kPrefix)) return text;
   const std::size_t end = text.find(") ", kPrefix.size());
   return end == std::string_view::npos ? text : text.substr(end + 2);
+}
+
+bool is_busy_error_text(std::string_view text) {
+  constexpr std::string_view kStart = "error returned from database: (code: ";
+  const auto at = text.find(kStart);
+  if (at == std::string_view::npos) return false;
+  int code = 0;
+  const char* first = text.data() + at + kStart.size();
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, code);
+  if (ec != std::errc() || end == last || *end != ')') return false;
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one wording of a failure reported by SQLite, shared by connections,
-// statements and transactions. The page shows this text unchanged.
+// statements and transactions. The page shows this text unchanged, but
+// for a database that stayed busy (kDatabaseBusyText).
 
 #include <sqlite3.h>
 
@@ -20,5 +21,12 @@ std::string_view sqlite_message_of(std::string_view text);
 // The same for the last error of a connection.
 Error database_error(sqlite3* db);
 Error database_error(sqlite3* db, int code);
+
+// What the page is told in place of a database that stayed busy or locked
+// past its time-out (another connection, another process holding it).
+inline constexpr std::string_view kDatabaseBusyText =
+    "Tesmora's data was busy with other work for too long, so this was not done. Please try again.";
+// Is `text` the access layer's wording of a busy or locked database?
+bool is_busy_error_text(std::string_view text);
 
 }  // namespace tesmora::db

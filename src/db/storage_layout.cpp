@@ -118,7 +118,15 @@ bool is_own_image_path(std::string_view path, std::string_view project_id) {
 }
 
 Status ensure_project_images_dir(const fs::path& root, std::string_view project_id) {
-  return ensure_dir(TRY(project_images_dir(root, project_id)));
+  const fs::path images = TRY(project_images_dir(root, project_id));
+  // The library's own folder is never made here: a team folder that is
+  // away must not come back empty in its place.
+  if (!metadata_readable(root)) return err(folder_missing_text(root));
+  return ensure_dir(images);
+}
+
+std::string folder_missing_text(const fs::path& folder) {
+  return "Team folder does not exist: " + folder.string() + ". It may have been moved or disconnected.";
 }
 
 fs::path branding_dir(const fs::path& root) { return root / "branding"; }

@@ -27,6 +27,9 @@ Result<fs::path> storage_dir(const platform::Folders& folders);
 // root / "projects" / <id> / "images"; refuses an id that could leave its
 // folder with "Invalid identifier format.".
 Result<fs::path> project_images_dir(const fs::path& root, std::string_view project_id);
+// The text of a library folder that is away: "Team folder does not exist:
+// <path>. It may have been moved or disconnected."
+std::string folder_missing_text(const std::filesystem::path& folder);
 Status ensure_project_images_dir(const fs::path& root, std::string_view project_id);
 // Whether a step's image path names a file of its own guide's images
 // folder: "projects/<id>/images/<a plain file name>".

@@ -9,12 +9,13 @@
 #include <optional>
 #include <string_view>
 
+#include "util/picture_caps.h"
 #include "util/result.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::images {
 
-inline constexpr uint64_t kMaxImagePixels = 100'000'000;
+inline constexpr uint64_t kMaxImagePixels = kMaxPicturePixels;
 
 std::optional<RgbaImage> decode_png(std::string_view bytes);
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "util/percent_encoding.h"
+#include "util/picture_caps.h"
 
 namespace tesmora::platform {
 namespace fs = std::filesystem;
@@ -60,6 +61,9 @@ AssetLookup resolve_asset_request(std::string_view url, const std::vector<fs::pa
   fs::path real = fs::canonical(normal, ec);
   if (ec) return {404, {}};
   if (!within_any(real, roots, true)) return {403, {}};
+  // A file larger than any picture this program decodes (a teammate's, an
+  // archive's) is not served: the page shows the picture as missing.
+  if (!picture_file_within_caps(real)) return {404, {}};
   return {200, real};
 }
 

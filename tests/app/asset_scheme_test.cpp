@@ -25,6 +25,14 @@ TEST(AssetScheme, ServesOnlyFilesUnderTheAllowedFolders) {
   fs::create_directories(storage / "folder");
   fs::create_symlink(outside / "secret.txt", storage / "link-out.txt");
   fs::create_symlink(storage / "projects", team / "link-in");
+  // Pictures past what the program decodes: a file of 1 GB (sparse), and a
+  // small one whose header names 20,000 by 20,000 pixels.
+  write(team / "projects" / "p2" / "images" / "huge.png", "\x89PNG\r\n\x1a\n");
+  fs::resize_file(team / "projects" / "p2" / "images" / "huge.png", 1ull << 30);
+  const unsigned char header[] = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                  'R',  0,   0,   0x4e, 0x20, 0,    0,    0x4e, 0x20, 8, 6, 0,  0,   0};
+  write(team / "projects" / "p2" / "images" / "wide.png",
+        std::string(reinterpret_cast<const char*>(header), sizeof header) + std::string(64, '\0'));
 
   // The team folder is registered with a trailing separator.
   const std::vector<fs::path> roots{storage, fs::path(team.string() + "/")};
@@ -43,6 +51,8 @@ TEST(AssetScheme, ServesOnlyFilesUnderTheAllowedFolders) {
       {platform::asset_url((team / "link-in/p1/images/step 1.png").string()), 200,
        storage / "projects/p1/images/step 1.png"},
       {platform::asset_url((storage / "projects/p1/images/missing.png").string()), 404, {}},
+      {platform::asset_url((team / "projects/p2/images/huge.png").string()), 404, {}},
+      {platform::asset_url((team / "projects/p2/images/wide.png").string()), 404, {}},
       {platform::asset_url((storage / "folder").string()), 404, {}},
       {platform::asset_url((outside / "secret.txt").string()), 403, {}},
       {platform::asset_url((outside / "missing.txt").string()), 403, {}},

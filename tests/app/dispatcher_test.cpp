@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/database_error.h"
 #include "support/core_harness.h"
 
 namespace tesmora::app {
@@ -17,6 +18,16 @@ Result<core::Json> throws(core::Call&) { throw std::runtime_error("body blew up"
 Result<core::Json> throws_other(core::Call&) { throw 42; }
 Result<core::Json> not_utf8(core::Call&) { return core::Json(std::string("\xff\xfe")); }
 Result<core::Json> fails(core::Call&) { return err("plain failure text"); }
+Result<core::Json> busy(core::Call&) { return err("error returned from database: (code: 5) database is locked"); }
+Result<core::Json> busy_snapshot(core::Call&) {
+  return err("Could not publish: error returned from database: (code: 517) database is locked");
+}
+Result<core::Json> table_locked(core::Call&) {
+  return err("error returned from database: (code: 6) database table is locked");
+}
+Result<core::Json> other_database_error(core::Call&) {
+  return err("error returned from database: (code: 19) UNIQUE constraint failed: steps.id");
+}
 Result<core::Json> needs_state(core::Call& call) {
   auto id = TRY(call.string("id"));
   auto state = TRY(call.state());
@@ -36,11 +47,15 @@ Result<core::Json> which_thread(core::Call&) {
 
 // Sorted by name, as the real table.
 constexpr std::array kTable = {
+    CommandEntry{"busy", Runs::Task, &busy},
+    CommandEntry{"busy_snapshot", Runs::Task, &busy_snapshot},
     CommandEntry{"fails", Runs::Task, &fails},
     CommandEntry{"main_thread", Runs::MainThread, &which_thread},
     CommandEntry{"needs_state", Runs::Task, &needs_state},
     CommandEntry{"not_built", Runs::Task, nullptr},
     CommandEntry{"not_utf8", Runs::MainThread, &not_utf8},
+    CommandEntry{"other_database_error", Runs::Task, &other_database_error},
+    CommandEntry{"table_locked", Runs::Task, &table_locked},
     CommandEntry{"task", Runs::Task, &which_thread},
     CommandEntry{"throws", Runs::Task, &throws},
     CommandEntry{"throws_other", Runs::MainThread, &throws_other},
@@ -62,6 +77,13 @@ TEST(Dispatcher, EveryCallOfAKnownCommandIsAnsweredOnce) {
       {"needs_state", {{"id", "x"}}, "error: state not managed for field `state` on command `needs_state`"},
       {"nothing", {}, "error: Command nothing not found"},
       {"Fails", {}, "error: Command Fails not found"},
+      // A database that stayed busy is told in words, never as SQLite's code.
+      {"busy", {}, "error: " + std::string(db::kDatabaseBusyText)},
+      {"busy_snapshot", {}, "error: " + std::string(db::kDatabaseBusyText)},
+      {"table_locked", {}, "error: " + std::string(db::kDatabaseBusyText)},
+      {"other_database_error",
+       {},
+       "error: error returned from database: (code: 19) UNIQUE constraint failed: steps.id"},
   };
   for (const auto& c : cases) {
     auto r = core.call(kTable, c.command, c.args);

@@ -48,25 +48,25 @@ TEST(AcquireEditLock, FirstTakeRenewalAndWhatStandsInTheWay) {
     Shared s;
     EXPECT_EQ(s.acquire().value(), true);
     EXPECT_TRUE(s.editing());
-    auto written = read_edit_lock(s.h.team(), s.id).value();
+    auto written = read_lock_as_written(s.h.team(), s.id).value();
     EXPECT_EQ(written.display_name, "host");  // no display name set
     EXPECT_EQ(written.expires_at, s.now() + seconds(600));
     s.h.clock->advance(seconds(30));
     EXPECT_EQ(s.acquire().value(), true);  // renewal
-    EXPECT_EQ(read_edit_lock(s.h.team(), s.id)->expires_at, s.now() + seconds(600));
+    EXPECT_EQ(read_lock_as_written(s.h.team(), s.id)->expires_at, s.now() + seconds(600));
   }
   {
     // A teammate's release of version 5 is on its way: not yet.
     Shared s;
     s.lock({"other", "Bea", s.now() + seconds(300), true, 5});
     EXPECT_EQ(s.acquire().value(), false);
-    EXPECT_TRUE(read_edit_lock(s.h.team(), s.id)->releasing);
+    EXPECT_TRUE(read_lock_as_written(s.h.team(), s.id)->releasing);
     // Once version 5 has arrived, the finished release lock goes.
     ProjectExportData v5 = guide(s.id, 5, 1);
     put_guide_folder(s.h.team() / "projects" / s.id, v5);
     (void)upsert_project_export(s.h.cache, v5);
     EXPECT_EQ(s.acquire().value(), true);
-    EXPECT_EQ(read_edit_lock(s.h.team(), s.id)->machine_id, kMachine);
+    EXPECT_EQ(read_lock_as_written(s.h.team(), s.id)->machine_id, kMachine);
   }
   {
     Shared s;
@@ -157,7 +157,7 @@ TEST(AbandonEditLock, DropsTheCopyAndOnlyThisMachinesLockFiles) {
   ASSERT_TRUE(s.acquire().value());
   s.lock({"other", "Bea", s.now() + seconds(60), false, {}});
   EXPECT_TRUE(abandon_edit_lock(*s.h.app, *s.h.state, std::string(kLibrary), s.id).ok());
-  EXPECT_EQ(read_edit_lock(s.h.team(), s.id)->machine_id, "other");
+  EXPECT_EQ(read_lock_as_written(s.h.team(), s.id)->machine_id, "other");
   // An unknown library: nothing to do, no event.
   const std::size_t events = s.h.event_count();
   EXPECT_TRUE(abandon_edit_lock(*s.h.app, *s.h.state, "nope", s.id).ok());
@@ -171,7 +171,7 @@ TEST(ReleaseEditLocks, SkipsUnknownLibrariesAndReleasesTwiceListedOnes) {
   EXPECT_TRUE(s.editing());
   EXPECT_TRUE(release_guide_locks(*s.h.app, *s.h.state, {"nope", "local", std::string(kLibrary)}, s.id).ok());
   EXPECT_FALSE(s.editing());
-  auto release = read_edit_lock(s.h.team(), s.id).value();
+  auto release = read_lock_as_written(s.h.team(), s.id).value();
   EXPECT_TRUE(release.releasing);
   EXPECT_EQ(release.content_version, 4);
   EXPECT_EQ(release.expires_at, s.now() + seconds(300));
@@ -218,7 +218,7 @@ TEST(ReleaseEditLocks, ADisconnectedTeamFolderFailsAfterFifteenAttemptsThenPubli
   hold.unlock();
   EXPECT_FALSE(fs::exists(s.h.working_copy(s.id)));
   EXPECT_EQ(shared_project_version(s.h.team(), s.id), 5);
-  EXPECT_TRUE(read_edit_lock(s.h.team(), s.id)->releasing);
+  EXPECT_TRUE(read_lock_as_written(s.h.team(), s.id)->releasing);
 }
 
 TEST(MoveGuides, AFailedCopyLeavesTheGuideInOneLibraryOnly) {

@@ -167,7 +167,7 @@ TEST(SyncLibraryCache, AConflictCopyBecomesAGuideOfItsOwn) {
   EXPECT_FALSE(fs::exists(plain));
   EXPECT_EQ(cached_titles(h.cache),
             (std::vector<std::string>{"Guide " + second.substr(0, 4),
-                                      "Guide " + second.substr(0, 4) + " (sync-conflict-20261216)",
+                                      "Guide " + second.substr(0, 4) + " (conflicted copy 20261216)",
                                       "Quarterly report (Dirk's conflicted copy 2026-12-16)"}));
 }
 

@@ -103,25 +103,72 @@ TEST(BlockingRule, WhoMayEdit) {
   for (const Case& c : cases) EXPECT_EQ(lock_blocks(c.lock, kMe, c.latest, kTen), c.blocks) << c.name;
 }
 
-// A lock lasts its life from its last writing at most: an expiry years
-// ahead (a file made to block, a writer whose clock runs ahead) ends ten
-// minutes after the file was written, and the guide can be taken then.
-TEST(TakeEditLock, AnExpiryFarAheadEndsALifeAfterTheLockWasWritten) {
+// A lock lives for its own length from when this machine first saw it: an
+// expiry years ahead (a file made to block, a writer whose clock runs
+// ahead) ends a lock's lifetime after that, and the guide can be taken then.
+TEST(TakeEditLock, AnExpiryFarAheadEndsALifetimeAfterTheLockWasFirstSeen) {
   Folder folder;
   write_file(folder.own(), serialize_lock(edit_lock(kOther, at("9999-12-31T23:59:59Z"))));
   const Timestamp written = std::chrono::time_point_cast<TimestampDuration>(std::chrono::system_clock::now());
-  const auto read = read_edit_lock(folder.root(), folder.id);
-  ASSERT_TRUE(read);
-  EXPECT_LE(read->expires_at, written + kEditLockLifetime + seconds(5));
-  EXPECT_GE(read->expires_at, written + kEditLockLifetime - seconds(60));
+  EXPECT_EQ(read_lock_as_written(folder.root(), folder.id)->expires_at, at("9999-12-31T23:59:59Z"));
 
   ManualClock clock(written + seconds(30));
+  const auto seen = read_edit_lock(folder.root(), folder.id, clock.now());
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->expires_at, written + seconds(30) + kEditLockLifetime);
   EXPECT_TRUE(current_edit_lock(folder.root(), folder.id, kMe, clock.now())) << "still in force at first";
   EXPECT_FALSE(can_take_edit_lock(folder.root(), folder.id, kMe, clock));
-  clock.set(written + kEditLockLifetime + seconds(61));
+  clock.set(written + seconds(30) + kEditLockLifetime - seconds(1));
+  EXPECT_TRUE(current_edit_lock(folder.root(), folder.id, kMe, clock.now()));
+  clock.set(written + seconds(30) + kEditLockLifetime);
   EXPECT_FALSE(current_edit_lock(folder.root(), folder.id, kMe, clock.now()));
   EXPECT_TRUE(can_take_edit_lock(folder.root(), folder.id, kMe, clock));
   EXPECT_TRUE(take_edit_lock(folder.root(), folder.id, edit_lock(kMe, clock.now() + kEditLockLifetime), clock).ok());
+}
+
+// The length a lock is judged by: its expiry less its file's time (a time
+// ahead of this machine's clock counts as now), at most a lock's lifetime;
+// a lock that ended more than its length before it was first seen here is
+// over already.
+TEST(ReadEditLock, ALockIsJudgedOnThisMachinesClock) {
+  const Timestamp now = std::chrono::time_point_cast<TimestampDuration>(std::chrono::system_clock::now());
+  struct Case {
+    std::string name;
+    seconds expiry;               // from now, as written
+    seconds file;                 // the file's time, from now
+    std::optional<seconds> ends;  // from now, as judged; none: over already
+  };
+  const std::vector<Case> cases = {
+      {"written here just now", seconds(600), seconds(0), seconds(600)},
+      {"written by a clock 10 minutes ahead, time kept", seconds(1200), seconds(600), seconds(600)},
+      {"written by a clock 10 minutes behind, time kept", seconds(0), seconds(-600), seconds(600)},
+      {"renewed 4 minutes ago", seconds(360), seconds(-240), seconds(600)},
+      {"a short lock", seconds(30), seconds(0), seconds(30)},
+      {"a file time years ahead", seconds(600), seconds(3600 * 24 * 365), seconds(600)},
+      {"ended an hour ago", seconds(-3600), seconds(-4200), std::nullopt},
+      {"an expiry before its own writing", seconds(-10), seconds(0), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    write_file(folder.own(), serialize_lock(edit_lock(kOther, now + c.expiry)));
+    const auto file_time = std::chrono::duration_cast<std::chrono::seconds>((now + c.file).time_since_epoch());
+    const timespec times[2] = {{static_cast<time_t>(file_time.count()), 0},
+                               {static_cast<time_t>(file_time.count()), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.own().c_str(), times, 0), 0);
+    const auto lock = read_edit_lock(folder.root(), folder.id, now);
+    ASSERT_TRUE(lock);
+    if (c.ends) {
+      // The file's time is kept in whole seconds here: within one second.
+      EXPECT_LE(lock->expires_at, now + *c.ends + seconds(1));
+      EXPECT_GE(lock->expires_at, now + *c.ends - seconds(1));
+      EXPECT_FALSE(lock->expired(now));
+    } else {
+      EXPECT_TRUE(lock->expired(now));
+    }
+    // Read again later, the same file keeps the end it was given.
+    EXPECT_EQ(read_edit_lock(folder.root(), folder.id, now + seconds(5))->expires_at, lock->expires_at);
+  }
 }
 
 TEST(TakeEditLock, WhatIsInTheWay) {
@@ -157,7 +204,7 @@ TEST(TakeEditLock, WhatIsInTheWay) {
     auto taken = take_edit_lock(folder.root(), folder.id, mine, clock);
     EXPECT_EQ(taken.ok() ? "" : taken.error(), c.answer);
     if (c.answer.empty()) {
-      EXPECT_EQ(read_edit_lock(folder.root(), folder.id), mine);
+      EXPECT_EQ(read_lock_as_written(folder.root(), folder.id), mine);
     } else {
       EXPECT_EQ(read_file(folder.own()), *c.existing);
     }
@@ -188,41 +235,46 @@ TEST(TakeEditLock, OfTwoMachinesTakingAtOnceExactlyOneWins) {
     second.join();
     ASSERT_NE(a.ok(), b.ok()) << "round " << round;
     const std::string winner = a.ok() ? "A" : "B";
-    EXPECT_EQ(read_edit_lock(folder.root(), folder.id)->machine_id, winner);
+    EXPECT_EQ(read_lock_as_written(folder.root(), folder.id)->machine_id, winner);
     EXPECT_EQ((a.ok() ? b : a).error(), "Project is locked by another user.");
   }
 }
 
-TEST(LockFileUnreadable, LooksAtTheOwnFileAndItsCopies) {
+// Only the guide's own lock file is looked at: a copy that a sync client
+// made of it is never a lock, readable or not.
+TEST(LockFileUnreadable, LooksAtTheOwnFileOnly) {
   Folder folder;
   EXPECT_FALSE(lock_file_unreadable(folder.root(), folder.id));
   folder.put(edit_lock(kOther, kTen));
   write_file(locks_dir(folder.root()) / "unrelated.lock", "garbage");
-  EXPECT_FALSE(lock_file_unreadable(folder.root(), folder.id));
   write_file(locks_dir(folder.root()) / (folder.id + " (1).lock"), "garbage");
-  EXPECT_TRUE(lock_file_unreadable(folder.root(), folder.id));
-  EXPECT_FALSE(lock_file_unreadable(folder.root(), ""));
-  write_file(locks_dir(folder.root()) / (folder.id + " (2).txt"), "garbage");
-  fs::remove(locks_dir(folder.root()) / (folder.id + " (1).lock"));
   EXPECT_FALSE(lock_file_unreadable(folder.root(), folder.id));
+  EXPECT_FALSE(lock_file_unreadable(folder.root(), ""));
+  write_file(folder.own(), "garbage");
+  EXPECT_TRUE(lock_file_unreadable(folder.root(), folder.id));
   // Larger than any lock: unreadable, and not read whole.
   write_file(folder.own(), std::string(kMaxLockFileBytes + 1, ' '));
   EXPECT_TRUE(lock_file_unreadable(folder.root(), folder.id));
-  EXPECT_EQ(read_edit_lock(folder.root(), folder.id), std::nullopt);
+  EXPECT_EQ(read_lock_as_written(folder.root(), folder.id), std::nullopt);
 }
 
-TEST(CurrentEditLock, CopiesCountUnlessMyOwnLockIsInForce) {
+// A sync client's copy of a lock file ("<id> (1).lock") is an old state of
+// that file: only the guide's own file holds a lock.
+TEST(CurrentEditLock, ACopyOfALockFileIsNeverALock) {
   const Timestamp later = kTen + seconds(60);
   struct Case {
     std::string name;
     std::optional<ProjectLock> own;
-    bool copy_answered;
+    std::optional<ProjectLock> answered;
+    bool takeable;  // releasing locks wait for their version, as ever
   };
   const std::vector<Case> cases = {
-      {"own file missing", std::nullopt, true},
-      {"own file expired", edit_lock(kMe, kTen), true},
-      {"own file releasing", release_lock(kOther, later, 3), true},
-      {"own file is my lock in force", edit_lock(kMe, later), false},
+      {"own file missing", std::nullopt, std::nullopt, true},
+      {"own file expired", edit_lock(kMe, kTen), std::nullopt, true},
+      {"own file releasing", release_lock(kOther, later, 3), std::nullopt, false},
+      {"own file is my lock in force", edit_lock(kMe, later), std::nullopt, true},
+      {"own file is another machine's lock in force", edit_lock("machine-c", later), edit_lock("machine-c", later),
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,13 +282,11 @@ TEST(CurrentEditLock, CopiesCountUnlessMyOwnLockIsInForce) {
     if (c.own) folder.put(*c.own);
     const ProjectLock copy = edit_lock(kOther, later);
     folder.put(locks_dir(folder.root()) / (folder.id + " (1).lock"), copy);
-    auto lock = current_edit_lock(folder.root(), folder.id, kMe, kTen);
-    EXPECT_EQ(lock, c.copy_answered ? std::optional(copy) : std::nullopt);
+    folder.put(locks_dir(folder.root()) / (folder.id + " (Dirk's conflicted copy 2026-12-17).lock"), copy);
+    EXPECT_EQ(current_edit_lock(folder.root(), folder.id, kMe, kTen), c.answered);
+    ManualClock clock(kTen);
+    EXPECT_EQ(can_take_edit_lock(folder.root(), folder.id, kMe, clock), c.takeable);
   }
-  Folder folder;
-  folder.put(edit_lock(kOther, later));
-  EXPECT_EQ(current_edit_lock(folder.root(), folder.id, kMe, kTen), edit_lock(kOther, later));
-  EXPECT_EQ(current_edit_lock(folder.root(), folder.id, kOther, kTen), std::nullopt);
 }
 
 TEST(DeleteLockFiles, CopiesGoOnlyWithTheOwnFile) {
@@ -341,7 +391,7 @@ TEST(LockFiles, LinksInTheTeamFolderNeverLeadOutside) {
     // The link reads as no lock (a link is not a lock file); the lock replaces it.
     if (auto taken = take_edit_lock(team, id, mine, clock); !taken.ok()) return "take: " + taken.error();
     if (fs::is_symlink(lock_file_path(team, id))) return "the link is still there";
-    if (read_edit_lock(team, id) != mine) return "the lock does not read back";
+    if (read_lock_as_written(team, id) != mine) return "the lock does not read back";
     if (take_edit_lock(team2, id, mine, clock).ok()) return "a linked locks folder was written";
     if (write_edit_lock(team2, id, mine).ok()) return "a linked locks folder was written (release)";
     return "";

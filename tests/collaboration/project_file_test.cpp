@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "collaboration/folder_retry.h"
 #include "collaboration/path_match.h"
 #include "collaboration/project_file.h"
 #include "collaboration/team_folder_fixture.h"
+#include "db/models/text_limits.h"
 #include "support/temp_dir.h"
 
 namespace tesmora::collaboration_test {
@@ -215,21 +217,65 @@ TEST(FindProjectDir, ALinkedGuideFolderIsNeverRead) {
   fs::create_directory_symlink(dir / "elsewhere", projects_dir(dir.path()) / id);
   fs::create_directory_symlink(dir / "elsewhere", projects_dir(dir.path()) / (id + " (1)"));
   EXPECT_EQ(find_project_dir(dir.path(), id), projects_dir(dir.path()) / id);
-  EXPECT_EQ(project_file_state(dir.path(), id).state, ProjectFileState::Missing);
+  EXPECT_EQ(project_file_state(dir.path(), id, at("2026-12-17T10:00:00Z")).state, ProjectFileState::Missing);
   EXPECT_EQ(shared_project_version(dir.path(), id), std::nullopt);
 }
 
 TEST(ProjectFileState, MissingNotSyncedOrPresentWithItsVersion) {
   test::TempDir dir;
   const std::string id(kId);
-  EXPECT_EQ(project_file_state(dir.path(), id).state, ProjectFileState::Missing);
+  const Timestamp now = at("2026-12-17T10:00:00Z");
+  EXPECT_EQ(project_file_state(dir.path(), id, now).state, ProjectFileState::Missing);
   write_file(project_json_path(dir.path(), id), "{\"project\":");
-  EXPECT_EQ(project_file_state(dir.path(), id).state, ProjectFileState::NotSynced);
+  EXPECT_EQ(project_file_state(dir.path(), id, now).state, ProjectFileState::NotSynced);
   put_guide_folder(projects_dir(dir.path()) / id, guide(id, 6));
-  const auto present = project_file_state(dir.path(), id);
+  const auto present = project_file_state(dir.path(), id, now);
   EXPECT_EQ(present.state, ProjectFileState::Present);
   EXPECT_EQ(present.version, 6);
   EXPECT_EQ(shared_project_version(dir.path(), id), 6);
+}
+
+// A file that will not read is still arriving until it has stood as it is
+// for a while, then damaged, named by its place in the team folder; a file
+// whose texts pass this program's own limits is damaged at once.
+TEST(ProjectFileState, AFileThatWillNotReadTurnsDamaged) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& id)> text;
+    std::chrono::seconds later;
+    ProjectFileState expected;
+  };
+  auto with_title = [](std::size_t length) {
+    return [length](const std::string& id) {
+      ProjectExportData data = guide(id, 2);
+      data.project.title = std::string(length, 'x');
+      return project_export_to_pretty_json(data);
+    };
+  };
+  auto cut = [](const std::string&) { return std::string("{\"project\": {\"id\""); };
+  const std::vector<Case> cases{
+      {"cut short, just seen", cut, std::chrono::seconds(0), ProjectFileState::NotSynced},
+      {"cut short, a moment later", cut, kDamagedAfter - std::chrono::seconds(1), ProjectFileState::NotSynced},
+      {"cut short, long unchanged", cut, kDamagedAfter, ProjectFileState::Damaged},
+      {"title at the limit", with_title(db::models::kMaxGuideTitleChars), std::chrono::seconds(0),
+       ProjectFileState::Present},
+      {"title past the limit", with_title(db::models::kMaxGuideTitleChars + 1), std::chrono::seconds(0),
+       ProjectFileState::Damaged},
+  };
+  const Timestamp first = at("2026-12-17T10:00:00Z");
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string id(kId);
+    write_file(project_json_path(dir.path(), id), c.text(id));
+    ASSERT_NE(project_file_state(dir.path(), id, first).state, ProjectFileState::Missing) << c.name;
+    const auto state = project_file_state(dir.path(), id, first + c.later);
+    EXPECT_EQ(state.state, c.expected) << c.name;
+    if (c.expected == ProjectFileState::Damaged) {
+      EXPECT_EQ(state.file, "projects/" + id + "/project.json") << c.name;
+      EXPECT_EQ(shared_project_version(dir.path(), id), std::nullopt) << c.name;
+      EXPECT_EQ(team_file_digest(dir.path(), id), std::nullopt) << c.name;
+    }
+  }
 }
 
 TEST(PathMatch, GuideIdsFromNames) {

@@ -46,25 +46,32 @@ struct Copy {
   }
 };
 
+// A copy is reused while the team folder holds the very file it began
+// from; any other file in its place (a later, the same or an older
+// version) rebuilds it, its edits kept aside.
 TEST(OpenWorkingDb, ReusesASoundCopyAndRebuildsAnOutdatedOne) {
   struct Case {
     std::string name;
-    int32_t base, version, team;
-    std::string title;  // in the copy afterwards
+    int32_t base, version;
+    std::optional<int32_t> team;  // another file of that version in place
+    std::string title;            // in the copy afterwards
     int32_t copy_version;
     std::size_t aside;
   };
   const std::vector<Case> cases = {
-      {"copy 7, team 7", 7, 7, 7, "Mine", 7, 0},
-      {"copy edited to 9, team 7", 7, 9, 7, "Mine", 9, 0},
+      {"copy 7, team file unchanged", 7, 7, std::nullopt, "Mine", 7, 0},
+      {"copy edited to 9, team file unchanged", 7, 9, std::nullopt, "Mine", 9, 0},
       {"copy 5 unedited, team 7: rebuilt", 5, 5, 7, "Team", 7, 0},
       {"copy edited from 5 to 8, team moved to 7: rebuilt, edits kept aside", 5, 8, 7, "Team", 7, 1},
+      {"copy 7 unedited, another file of version 7: rebuilt", 7, 7, 7, "Team", 7, 0},
+      {"copy edited from 7 to 9, another file of version 7: rebuilt, edits kept aside", 7, 9, 7, "Team", 7, 1},
+      {"copy edited from 7 to 9, an older version 6: rebuilt, edits kept aside", 7, 9, 6, "Team", 6, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Copy copy;
     copy.make_copy(c.base, c.version);
-    copy.publish(c.team);
+    if (c.team) copy.publish(*c.team);
     auto pool = open_working_db(*copy.h.folders, copy.h.team(), copy.id, copy.h.cache);
     ASSERT_TRUE(pool.ok()) << pool.error();
     EXPECT_EQ(copy.row(pool.value())->title, c.title);

@@ -134,7 +134,7 @@ TEST(GetProjects, TeamLibraryListShowsOtherMachinesLocksInForce) {
     services.lock_view = [&](const fs::path& f) {
       EXPECT_EQ(f, folder);
       core::TeamFolderLockView view;
-      view.own = [&](std::string_view id) { return id == guide ? c.file : std::nullopt; };
+      view.own = [&](std::string_view id, Timestamp) { return id == guide ? c.file : std::nullopt; };
       return view;
     };
     services.latest_collaboration_version = [&](const fs::path&, const db::Pool&, std::string_view) {
@@ -175,7 +175,7 @@ TEST(GetProjects, AnotherLockFileInForceIsShownBeforeTheGuidesOwnFile) {
       EXPECT_EQ(now, core.clock->now());
       return std::optional(TeamFolderLock{"m-2", "Second", now + std::chrono::minutes(5), false, std::nullopt});
     };
-    view.own = [](std::string_view) -> std::optional<TeamFolderLock> {
+    view.own = [](std::string_view, Timestamp) -> std::optional<TeamFolderLock> {
       ADD_FAILURE() << "the lock in force decides";
       return std::nullopt;
     };

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +49,28 @@ struct Options {
   // Ends the process at once (exit code 99, no clean-up, as a crash would)
   // when a restore or a merge reaches this step.
   std::optional<std::string> crash_at_step;
+  // This machine's clock runs this many seconds ahead (behind when
+  // negative) of the system's; a control line moves it later.
+  int64_t clock_offset = 0;
+};
+
+// The system clock moved by an offset: a machine whose clock is wrong.
+class OffsetClock final : public platform::Clock {
+ public:
+  explicit OffsetClock(int64_t seconds) : offset_(seconds) {}
+  Timestamp now() const override {
+    return system_->now() + std::chrono::duration_cast<TimestampDuration>(std::chrono::seconds(offset_.load()));
+  }
+  void set(int64_t seconds) { offset_.store(seconds); }
+
+ private:
+  std::shared_ptr<platform::Clock> system_ = platform::linux_backend::make_system_clock();
+  std::atomic<int64_t> offset_;
 };
 
 constexpr const char* kUsage =
     "usage: tesmora-cmd [--desktop] [--protocol-out PATH] [--machine-id ID] [--host-name NAME] "
-    "[--crash-at-step STEP] < requests\n";
+    "[--crash-at-step STEP] [--clock-offset SECONDS] < requests\n";
 
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
@@ -71,6 +90,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.host_name = value;
     } else if (flag == "--crash-at-step") {
       options.crash_at_step = value;
+    } else if (flag == "--clock-offset") {
+      try {
+        options.clock_offset = std::stoll(value);
+      } catch (...) {
+        return std::nullopt;
+      }
     } else {
       return std::nullopt;
     }
@@ -117,7 +142,8 @@ int main(int argc, char** argv) {
   });
 
   platform::Services services;
-  services.clock = platform::linux_backend::make_system_clock();
+  auto clock = std::make_shared<OffsetClock>(options->clock_offset);
+  services.clock = clock;
   services.folders = platform::linux_backend::make_xdg_folders();
   services.identity = make_identity(*options);
   services.opener = opener;
@@ -131,7 +157,7 @@ int main(int argc, char** argv) {
     services.window_info = platform::linux_backend::make_x11_window_info();
   }
 
-  cmd::RequestReader reader(shell, out);
+  cmd::RequestReader reader(shell, out, [clock](int64_t seconds) { clock->set(seconds); });
   std::thread input([&reader] { reader.run(std::cin); });
   input.detach();
 

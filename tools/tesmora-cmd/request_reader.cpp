@@ -96,6 +96,10 @@ void RequestReader::handle_control(const Json& request, int number) {
     auto cwd = request.value("cwd", Json("."));
     if (!cwd.is_string()) return protocol_error("\"cwd\" must be a text", number);
     shell_.post_second_instance(std::move(args), cwd.get<std::string>());
+  } else if (ctl == "clock") {
+    auto offset = request.value("offset_seconds", Json());
+    if (!offset.is_number_integer()) return protocol_error("\"offset_seconds\" must be a whole number", number);
+    set_clock_offset_(offset.get<int64_t>());
   } else {
     protocol_error("unknown control line", number);
   }

@@ -6,10 +6,13 @@
 //   {"ctl":"window_event","label":"main","kind":"focus","focused":false}
 //   {"ctl":"window_event","label":"main","kind":"close"}
 //   {"ctl":"second_instance","args":[],"cwd":"."}
+//   {"ctl":"clock","offset_seconds":600}   (this machine's clock, moved)
 // and hands each to the headless shell. A line it cannot use is reported as
 // {"protocol_error":TEXT,"line":N} and skipped.
 
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <mutex>
 
@@ -20,7 +23,9 @@ namespace tesmora::cmd {
 
 class RequestReader {
  public:
-  RequestReader(platform::testing::HeadlessShell& shell, ProtocolWriter& out) : shell_(shell), out_(out) {}
+  using ClockOffset = std::function<void(int64_t seconds)>;
+  RequestReader(platform::testing::HeadlessShell& shell, ProtocolWriter& out, ClockOffset set_clock_offset)
+      : shell_(shell), out_(out), set_clock_offset_(std::move(set_clock_offset)) {}
 
   // Reads to the end of `in`, then waits until every call read has been
   // answered and asks the shell to exit with code 0.
@@ -40,6 +45,7 @@ class RequestReader {
 
   platform::testing::HeadlessShell& shell_;
   ProtocolWriter& out_;
+  ClockOffset set_clock_offset_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int outstanding_ = 0;

@@ -7,6 +7,7 @@
 #include "images/click_ring.h"
 #include "images/decode.h"
 #include "images/scale.h"
+#include "util/picture_caps.h"
 #include "util/saturate.h"
 
 namespace tesmora::exporter {
@@ -144,6 +145,8 @@ std::optional<std::filesystem::path> step_screenshot_path(const std::filesystem:
   auto inside = resolve_inside(library_root, image_path);
   if (!inside) return std::nullopt;
   if (!resolves_as_spelled(library_root, std::string(image_path))) return std::nullopt;
+  // A file larger than any picture this program decodes is never read.
+  if (!picture_file_within_caps(*inside)) return std::nullopt;
   return inside;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <cstring>
 #include <fstream>
@@ -93,8 +94,20 @@ CmdSession::~CmdSession() {
 }
 
 std::string CmdSession::read_line() {
+  // A driver silent for this long has stopped: the test fails instead of
+  // waiting for ever (nothing waits on this to pass).
+  constexpr int kSilenceLimitMs = 180'000;
   std::string line;
-  for (int c; (c = std::fgetc(from_driver_)) != EOF;) {
+  for (;;) {
+    // Only when nothing read is left in the stream's buffer (glibc's).
+    if (from_driver_->_IO_read_ptr >= from_driver_->_IO_read_end) {
+      pollfd ready{::fileno(from_driver_), POLLIN, 0};
+      if (::poll(&ready, 1, kSilenceLimitMs) == 0) {
+        throw std::runtime_error("tesmora-cmd said nothing for 180 s; its last partial line: " + line);
+      }
+    }
+    const int c = std::fgetc(from_driver_);
+    if (c == EOF) break;
     if (c == '\n') return line;
     line.push_back(static_cast<char>(c));
   }
@@ -107,6 +120,12 @@ int CmdSession::send(const std::string& command, const Json& args) {
   std::fputs(request.c_str(), to_driver_);
   std::fflush(to_driver_);
   return id;
+}
+
+void CmdSession::control(const Json& line) {
+  const std::string text = line.dump() + "\n";
+  std::fputs(text.c_str(), to_driver_);
+  std::fflush(to_driver_);
 }
 
 Json CmdSession::wait_for_event(const std::string& name) {

@@ -44,6 +44,9 @@ class CmdSession {
   Answer call(const std::string& command, const Json& args = Json::object());
   // Sends a call without waiting: its id, for await().
   int send(const std::string& command, const Json& args = Json::object());
+  // Writes a control line ({"ctl": ...}); the driver takes it before the
+  // calls written after it.
+  void control(const Json& line);
   // The answer of call `id`, reading (and keeping) the answers that come first.
   Answer await(int id);
   // Reads on until an event of that name comes: its payload. Answers read

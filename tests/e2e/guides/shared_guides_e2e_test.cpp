@@ -110,7 +110,7 @@ TEST(SharedGuidesE2E, TwoMachinesTakeTurnsAndNothingIsLost) {
   EXPECT_EQ(team_title(team, guide), "Onboarding");  // not published before the release
   EXPECT_EQ(a.ok("release_edit_lock", {{"libraryId", lib_a}, {"projectId", guide}}), nullptr);
   EXPECT_EQ(team_title(team, guide), "Edited by Ana");
-  auto release_lock = collaboration::read_edit_lock(team, guide);
+  auto release_lock = collaboration::read_lock_as_written(team, guide);
   ASSERT_TRUE(release_lock.has_value());
   EXPECT_TRUE(release_lock->releasing);
   EXPECT_EQ(release_lock->display_name, "Ana");
@@ -119,7 +119,7 @@ TEST(SharedGuidesE2E, TwoMachinesTakeTurnsAndNothingIsLost) {
   // B takes over, edits, and then sleeps past its lock's expiry.
   EXPECT_EQ(b.ok("acquire_edit_lock", {{"libraryId", lib_b}, {"projectId", guide}}), true);
   b.ok("update_project", {{"id", guide}, {"title", "Ben's draft"}, {"libraryId", lib_b}});
-  auto expired = collaboration::read_edit_lock(team, guide).value();
+  auto expired = collaboration::read_lock_as_written(team, guide).value();
   EXPECT_EQ(expired.machine_id, "machine-b");
   expired.expires_at = parse_timestamp("2000-01-01T00:00:00Z").value();
   ASSERT_TRUE(collaboration::write_edit_lock(team, guide, expired).ok());

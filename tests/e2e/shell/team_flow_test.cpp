@@ -310,7 +310,7 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   ASSERT_TRUE(ub.wait_for(shared_row(kTitle) + " !== null")) << "B does not list the guide";
   const std::string library = b.page->call("get_collaboration_settings").value["libraries"][0]["id"];
   const std::string step = b.page->call("get_steps", {{"projectId", kGuideId}, {"libraryId", library}}).value[0]["id"];
-  auto lock = collaboration::read_edit_lock(team, kGuideId);
+  auto lock = collaboration::read_lock_as_written(team, kGuideId);
   ASSERT_TRUE(lock.has_value());
   lock->expires_at = parse_timestamp("2000-01-01T00:00:00Z").value();
   ASSERT_TRUE(collaboration::write_edit_lock(team, kGuideId, *lock).ok());

@@ -14,7 +14,9 @@ type DialogFilters = { name: string; extensions: string[] }[];
 
 export interface Commands {
   // guides and steps
-  get_projects: { args: Library; result: Project[] };
+  // With sinceVersion (the poll of a team library): {version} alone while
+  // the list is that version's, else {version, projects}.
+  get_projects: { args: Library & { sinceVersion?: string }; result: Project[] };
   get_unreadable_projects: { args: Library; result: unknown };
   create_project: { args: Library & { title: string; description?: string | null }; result: Project };
   update_project: { args: Library & { id: string; title?: string; description?: string | null }; result: unknown };
@@ -87,7 +89,7 @@ export interface Commands {
   add_collaboration_library: { args: { name: string; path: string }; result: unknown };
   remove_collaboration_library: { args: { id: string }; result: unknown };
   set_collaboration_display_name: { args: { name: string }; result: unknown };
-  get_shared_guide_availability: { args: Library; result: unknown };
+  get_shared_guide_availability: { args: Library & { sinceVersion?: string }; result: unknown };
   check_team_library_folder: { args: Library; result: { path: string; exists: boolean } };
   move_to_library: { args: GuideRef & { createMissingFolder?: boolean }; result: unknown };
   move_to_local: { args: GuideRef; result: unknown };

@@ -160,6 +160,29 @@ describe("CollaborationProvider", () => {
     expect(hook.result.current.team.remoteGuides[library.id]).toHaveLength(2);
   });
 
+  it("polls by version, so an unchanged list is neither sent nor drawn again", async () => {
+    const { core, library, hook, poll } = await start();
+    await poll();
+    const shown = hook.result.current.team.remoteGuides;
+    const shownAvailability = hook.result.current.team.availability;
+    core.team.unchangedAnswers.splice(0);
+    await poll();
+    await poll();
+    expect(core.team.unchangedAnswers).toEqual([
+      `get_projects ${library.id}`,
+      `get_shared_guide_availability ${library.id}`,
+      `get_projects ${library.id}`,
+      `get_shared_guide_availability ${library.id}`,
+    ]);
+    expect(core.callsOf("get_projects").at(-1)).toEqual({ libraryId: library.id, sinceVersion: expect.stringMatching(/^v\d+$/) });
+    expect(hook.result.current.team.remoteGuides).toBe(shown);
+    expect(hook.result.current.team.availability).toBe(shownAvailability);
+    core.team.addShared(library.id, { title: "Payroll" });
+    await poll();
+    expect(hook.result.current.team.remoteGuides[library.id].map((g) => g.title).sort()).toEqual(["Expenses", "Payroll"]);
+    expect(Object.keys(hook.result.current.team.availability[library.id])).toHaveLength(2);
+  });
+
   it("tells at once of edits that were kept instead of published, and keeps a notice", async () => {
     const { core, library, hook } = await start();
     const message = "This guide was changed on another machine meanwhile, so these edits were not published. They are kept in /w/g.db.outdated-1";
@@ -171,6 +194,10 @@ describe("CollaborationProvider", () => {
     expect(hook.result.current.notifications.items).toEqual([
       expect.objectContaining({ kind: "edits_set_aside", libraryId: library.id, projectId: "g-1", projectTitle: "Expenses", message, read: false }),
     ]);
+    // Edits that stay in the team folder: told, with nothing to restore.
+    act(() => core.emit("collaboration_edits_set_aside", { libraryId: library.id, projectId: "g-1", title: "Expenses", message: "Kept as a guide of its own", restorable: false }));
+    await settle();
+    expect(hook.result.current.notifications.items[0]).toEqual(expect.objectContaining({ message: "Kept as a guide of its own", restorable: false }));
   });
 
   it("is not cloud-ready before the availability has arrived", async () => {

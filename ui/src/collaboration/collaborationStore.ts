@@ -28,6 +28,8 @@ export interface GuideAvailability {
   reason?: string;
   cache_version?: number;
   disk_version?: number;
+  // With content_damaged: the file that does not read, in the team folder.
+  damaged_file?: string;
   // This machine's edits of the guide wait to be published.
   unpublished?: boolean;
 }
@@ -102,7 +104,13 @@ function setAsideNotice(payload: unknown) {
   if (payload === null || typeof payload !== "object") return null;
   const p = payload as Record<string, unknown>;
   const text = (v: unknown) => (typeof v === "string" ? v : "");
-  const notice = { libraryId: text(p.libraryId), projectId: text(p.projectId), projectTitle: text(p.title), message: text(p.message) };
+  const notice = {
+    libraryId: text(p.libraryId),
+    projectId: text(p.projectId),
+    projectTitle: text(p.title),
+    message: text(p.message),
+    ...(p.restorable === false ? { restorable: false as const } : {}),
+  };
   return notice.libraryId && notice.projectId && notice.message ? notice : null;
 }
 
@@ -113,6 +121,19 @@ const FLAG_SETTINGS: Record<Flag, { key: string; failure: string }> = {
   notifyUpdated: { key: "collaboration_notify_updated", failure: "Failed to update notify updated setting:" },
   notifyDeleted: { key: "collaboration_notify_deleted", failure: "Failed to update notify deleted setting:" },
 };
+
+// A list answer: a plain list, or {version, <field>} with the list when it
+// changed since the version asked with and {version} alone when it did
+// not. None when the answer is neither.
+function versionedList(answer: unknown, field: string): { version?: string; list?: unknown[] } | null {
+  if (Array.isArray(answer)) return { list: answer };
+  if (answer === null || typeof answer !== "object") return null;
+  const record = answer as Record<string, unknown>;
+  if (typeof record.version !== "string") return null;
+  const list = record[field];
+  if (list === undefined) return { version: record.version };
+  return Array.isArray(list) ? { version: record.version, list } : null;
+}
 
 // Runs `work` after the previous work of the same key has ended (a failure
 // included); answers what `work` answers.
@@ -150,15 +171,24 @@ export function createCollaborationStore(outlets: () => CollaborationOutlets) {
       actedHere.set(key, setTimeout(() => actedHere.delete(key), OWN_CHANGE_MS));
     };
 
-    const loadAvailability = async (libraryId: string) => {
+    // The poll hands back the version of what it shows (see versionedList):
+    // while nothing changed, the core answers that version alone.
+    const listVersions = new Map<string, string>();
+    const availabilityVersions = new Map<string, string>();
+
+    const loadAvailability = async (libraryId: string, versioned = false) => {
       try {
-        const answer = await invoke("get_shared_guide_availability", { libraryId });
-        if (!Array.isArray(answer) || !running) return;
-        const text = JSON.stringify(answer);
+        const args = versioned ? { libraryId, sinceVersion: availabilityVersions.get(libraryId) ?? "" } : { libraryId };
+        const answer = versionedList(await invoke("get_shared_guide_availability", args), "availability");
+        if (!answer || !running) return;
+        if (answer.version === undefined) availabilityVersions.delete(libraryId);
+        else availabilityVersions.set(libraryId, answer.version);
+        if (!answer.list) return;
+        const text = JSON.stringify(answer.list);
         if (shownAvailability.get(libraryId) === text) return;
         shownAvailability.set(libraryId, text);
         const byGuide: Record<string, GuideAvailability> = {};
-        for (const record of answer as GuideAvailability[]) byGuide[record.project_id] = record;
+        for (const record of answer.list as GuideAvailability[]) byGuide[record.project_id] = record;
         set((old) => ({ availability: { ...old.availability, [libraryId]: byGuide } }));
       } catch (error) {
         console.error(`Failed to load guide availability for library ${libraryId}:`, error);
@@ -200,6 +230,7 @@ export function createCollaborationStore(outlets: () => CollaborationOutlets) {
       }
       if (!running) return;
       baseline.clear();
+      listVersions.clear();
       for (const [id, list] of lists) baseline.set(id, list);
       shownLists = new Map([...lists].map(([id, list]) => [id, JSON.stringify(list)]));
       set({ remoteGuides: Object.fromEntries(lists) });
@@ -227,10 +258,15 @@ export function createCollaborationStore(outlets: () => CollaborationOutlets) {
     const refreshLibrary = (libraryId: string, notify = true) =>
       queued(refreshQueues, libraryId, async () => {
         try {
-          const list = await invoke("get_projects", { libraryId });
-          await loadAvailability(libraryId);
+          // The poll asks by version; a notifying refresh reads the whole list.
+          const args = notify ? { libraryId } : { libraryId, sinceVersion: listVersions.get(libraryId) ?? "" };
+          const answer = versionedList(await invoke("get_projects", args), "projects");
+          await loadAvailability(libraryId, !notify);
           if (!running) return;
-          const next = Array.isArray(list) ? list : [];
+          if (answer?.version === undefined) listVersions.delete(libraryId);
+          else listVersions.set(libraryId, answer.version);
+          if (answer && !answer.list) return;
+          const next = (answer?.list ?? []) as Project[];
           const previous = baseline.get(libraryId);
           if (notify && previous) {
             const state = get();

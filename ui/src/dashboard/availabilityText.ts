@@ -7,6 +7,7 @@ const REASON_KEYS: Record<string, string> = {
   content_missing: "settings.collaboration.unavailableMissing",
   content_not_synced: "settings.collaboration.unavailableNotSynced",
   content_outdated: "settings.collaboration.unavailableOutdated",
+  content_damaged: "settings.collaboration.unavailableDamaged",
 };
 
 // The reason a shared guide cannot be edited yet, as the row shows it.
@@ -16,6 +17,7 @@ export function availabilityReasonKey(reason: string | undefined): string {
 
 export function unavailableRowTitle(record: GuideAvailability | undefined, t: (key: string) => string): string {
   const reason = t(availabilityReasonKey(record?.reason));
+  if (record?.reason === "content_damaged" && record.damaged_file) return `${reason} — ${record.damaged_file}`;
   if (record && typeof record.cache_version === "number" && typeof record.disk_version === "number") {
     return `${reason} — Cache v${record.cache_version} · Cloud v${record.disk_version}`;
   }

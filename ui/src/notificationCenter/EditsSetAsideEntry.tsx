@@ -8,6 +8,8 @@ import { EntryTitle, MarkReadSurface } from "./EntryFrame";
 import type { EditsSetAsideNotification } from "../notifications/notificationTypes";
 
 // The kept edits come back as a guide of My Guides; the entry then goes.
+// Edits kept in the team folder (a guide of their own there) have nothing
+// to restore here: the entry only tells.
 export function EditsSetAsideEntry({
   entry,
   onRead,
@@ -40,9 +42,13 @@ export function EditsSetAsideEntry({
   return (
     <>
       <MarkReadSurface onActivate={onRead}>
-        <EntryTitle text={t("notifications.editsSetAsideTitle", { title: entry.projectTitle })} unread={!entry.read} />
+        <EntryTitle
+          text={t(entry.restorable === false ? "notifications.versionsKeptTitle" : "notifications.editsSetAsideTitle", { title: entry.projectTitle })}
+          unread={!entry.read}
+        />
         <p className="break-words text-sm text-neutral-600 dark:text-neutral-300">{entry.message}</p>
       </MarkReadSurface>
+      {entry.restorable !== false && (
       <button
         type="button"
         onClick={() => void restore()}
@@ -51,6 +57,7 @@ export function EditsSetAsideEntry({
       >
         {t("notifications.editsRestore")}
       </button>
+      )}
     </>
   );
 }

@@ -196,4 +196,16 @@ describe("NotificationCenter", () => {
     expect(listed).toHaveBeenCalledTimes(1);
     stopListening();
   });
+
+  // Both versions stayed in the team folder (one as a guide of its own):
+  // the notice tells, with nothing to restore.
+  it("offers no restore for edits that stay in the team folder", () => {
+    startSimulatedCore();
+    const message = "Two versions of this guide met in the team folder. The other one is kept as a guide of its own: Expenses (Dirk's conflicted copy)";
+    renderCenter([entry({ kind: "edits_set_aside", libraryId: "lib-1", projectId: "g-1", projectTitle: "Expenses", message, restorable: false })]);
+    fireEvent.click(bell());
+    expect(within(panel()).getByText('Both versions of "Expenses" were kept')).toBeInTheDocument();
+    expect(within(panel()).getByText(message)).toBeInTheDocument();
+    expect(within(panel()).queryByRole("button", { name: "Restore as a local guide" })).toBeNull();
+  });
 });

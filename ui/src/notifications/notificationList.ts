@@ -32,7 +32,8 @@ const kindRules: Record<AppNotification["kind"], (e: Fields) => boolean> = {
     isFilledText(e.libraryName) &&
     isOptionalText(e.authorName) &&
     (e.action === "shared" || e.action === "updated" || e.action === "deleted"),
-  edits_set_aside: (e) => isFilledText(e.libraryId) && isFilledText(e.projectId) && isText(e.projectTitle) && isFilledText(e.message),
+  edits_set_aside: (e) =>
+    isFilledText(e.libraryId) && isFilledText(e.projectId) && isText(e.projectTitle) && isFilledText(e.message) && (e.restorable === undefined || e.restorable === false),
 };
 
 export function isValidNotification(value: unknown): value is AppNotification {
@@ -128,6 +129,9 @@ export interface EditsSetAsideInput {
   projectId: string;
   projectTitle: string;
   message: string;
+  // false: nothing is kept here to restore (the edits stay in the team
+  // folder, as a guide of their own).
+  restorable?: false;
 }
 
 export function appendEditsSetAside(list: AppNotification[], input: EditsSetAsideInput, now = Date.now()) {

@@ -42,6 +42,8 @@ export interface EditsSetAsideNotification extends NotificationBase {
   projectId: string;
   projectTitle: string;
   message: string;
+  // false: nothing to restore here.
+  restorable?: false;
 }
 
 export type AppNotification =

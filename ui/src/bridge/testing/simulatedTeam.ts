@@ -31,6 +31,27 @@ export class SimulatedTeam {
   lockAnswers: (boolean | string)[] = [];
   displayName: string | null = null;
   private guides: SimulatedGuides;
+  // The version of each list as last answered, as the core names them: a
+  // new one whenever the list differs from the one last answered.
+  private listVersions = new Map<string, { version: string; text: string }>();
+  private nextVersion = 1;
+  // Answers asked with the version of the list shown are counted here.
+  readonly unchangedAnswers: string[] = [];
+
+  private versioned(key: string, list: unknown[], field: string, since: unknown) {
+    if (since === undefined) return list;
+    const text = JSON.stringify(list);
+    let known = this.listVersions.get(key);
+    if (!known || known.text !== text) {
+      known = { version: `v${this.nextVersion++}`, text };
+      this.listVersions.set(key, known);
+    }
+    if (since === known.version) {
+      this.unchangedAnswers.push(key);
+      return { version: known.version };
+    }
+    return { version: known.version, [field]: list };
+  }
 
   constructor(host: Host, guides: SimulatedGuides) {
     this.guides = guides;
@@ -39,7 +60,7 @@ export class SimulatedTeam {
     host.on("get_projects", (args) => {
       const id = args.libraryId;
       if (id === undefined || id === null || id === "local") return localProjects(args);
-      return structuredClone(this.library(id as string).guides);
+      return this.versioned(`get_projects ${String(id)}`, structuredClone(this.library(id as string).guides), "projects", args.sinceVersion);
     });
     for (const cmd of ["get_steps", "get_storage_path_for_id"]) {
       const local = host.handlerOf(cmd)!;
@@ -84,14 +105,19 @@ export class SimulatedTeam {
       shared.splice(index, 1);
       return null;
     });
-    host.on("get_shared_guide_availability", ({ libraryId }) =>
-      this.library(String(libraryId)).guides.map((g) => {
-        const reason = this.unavailable.get(g.id);
-        const row = reason
-          ? { project_id: g.id, available: false, reason, cache_version: g.collaboration_version ?? 0 }
-          : { project_id: g.id, available: true, cache_version: g.collaboration_version ?? 0, disk_version: g.collaboration_version ?? 0 };
-        return this.unpublished.has(g.id) ? { ...row, unpublished: true } : row;
-      }),
+    host.on("get_shared_guide_availability", ({ libraryId, sinceVersion }) =>
+      this.versioned(
+        `get_shared_guide_availability ${String(libraryId)}`,
+        this.library(String(libraryId)).guides.map((g) => {
+          const reason = this.unavailable.get(g.id);
+          const row = reason
+            ? { project_id: g.id, available: false, reason, cache_version: g.collaboration_version ?? 0 }
+            : { project_id: g.id, available: true, cache_version: g.collaboration_version ?? 0, disk_version: g.collaboration_version ?? 0 };
+          return this.unpublished.has(g.id) ? { ...row, unpublished: true } : row;
+        }),
+        "availability",
+        sinceVersion,
+      ),
     );
     host.on("acquire_edit_lock", ({ libraryId }) => {
       this.library(String(libraryId));
