@@ -93,6 +93,22 @@ describe("keys typed before a click that reach the page after it", () => {
     expect(await main().getByRole("article").first().getByRole("textbox").inputValue()).toBe("Step 1");
   });
 
+  it("typed just after a press that reach the page before its release go into the field the click opens", async () => {
+    const guide = await openGuide(2);
+    await main().getByRole("heading", { level: 1, name: "Walk" }).click();
+    await page.keyboard.type("Walk over real programs");
+    const box = (await main().getByRole("article").first().getByRole("heading", { name: "Step 1" }).boundingBox())!;
+    const at = { x: box.x + 10, y: box.y + box.height / 2 };
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...at });
+    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...at, button: "left", clickCount: 1 });
+    await typeTypedBefore("Si", -5);
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...at, button: "left", clickCount: 1 });
+    await page.keyboard.type("gn in");
+    const stepField = main().getByRole("article").first().getByRole("textbox");
+    await expect.poll(() => stepField.inputValue()).toBe("Sign in");
+    await expect.poll(() => storedTitle(guide.id)).toBe(title);
+  });
+
   it("drop Escape's text: the title goes back to what it was when its field opened", async () => {
     const guide = await openGuide(2);
     await main().getByRole("heading", { level: 1, name: "Walk" }).click();

@@ -5,6 +5,12 @@
 // in the field the click opened. Every input event carries the time it
 // happened, so a key typed before the focus moved is taken from the field
 // that has the focus now and handed to the field that had it then.
+//
+// The other way round, the web view may hand the page a key typed just after
+// a mouse press before the release that completes the click: a letter typed
+// at once after clicking a heading would reach the page while no field has
+// the focus yet. Such letters are held until the click has been handled and
+// go to the field it opened.
 import type { KeyPress } from "./typedKey";
 
 // A field that takes keys typed into it after it lost the focus.
@@ -27,6 +33,12 @@ let spans: FocusSpan[] = [{ field: null, since: Number.NEGATIVE_INFINITY, byPoin
 // The input event being handled, for the focus changes it makes.
 let cause: { time: number; pointer: boolean } | null = null;
 let watchers = 0;
+// From a mouse press that left the focus in no field until its click has been
+// handled: the time of the press and the letters typed since.
+// A press whose release the page never saw (the pointer left the window)
+// holds nothing after a while.
+const PRESS_HOLDS_MS = 1_000;
+let pressed: { time: number; held: KeyPress[] } | null = null;
 
 export function typedFieldProps(fieldKey: string): { [FIELD_ATTRIBUTE]: string } {
   return { [FIELD_ATTRIBUTE]: fieldKey };
@@ -75,7 +87,19 @@ function remember(event: Event): void {
 
 // Only a focus the pointer moved is guarded: a press can overtake keys, and
 // its time is an event time like theirs.
+function isLetter(event: KeyboardEvent): boolean {
+  return [...event.key].length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
+}
+
 function onKeyDown(event: KeyboardEvent): void {
+  if (pressed !== null && event.timeStamp - pressed.time > PRESS_HOLDS_MS) pressed = null;
+  if (pressed !== null && event.timeStamp >= pressed.time && !event.isComposing && isLetter(event) && fieldOf(document.activeElement) === null) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    const { key, ctrlKey, metaKey, altKey, shiftKey } = event;
+    pressed.held.push({ key, ctrlKey, metaKey, altKey, shiftKey });
+    return;
+  }
   const span = spanAt(event.timeStamp);
   const current = spans[spans.length - 1];
   if (current.byPointer && span !== current && !event.isComposing && span.field !== fieldOf(document.activeElement)) {
@@ -88,8 +112,33 @@ function onKeyDown(event: KeyboardEvent): void {
   remember(event);
 }
 
+function onMouseDown(event: MouseEvent): void {
+  remember(event);
+  pressed = { time: event.timeStamp, held: [] };
+}
+
+// The click (if any) follows the release in the same task; what it opened has
+// the focus once that task is done.
+function onMouseUp(event: MouseEvent): void {
+  remember(event);
+  const gesture = pressed;
+  setTimeout(() => {
+    if (pressed === gesture) pressed = null;
+  }, 0);
+}
+
 function onFocusIn(event: FocusEvent): void {
-  enter(fieldOf(event.target));
+  const field = fieldOf(event.target);
+  enter(field);
+  const gesture = pressed;
+  if (field === null || gesture === null || gesture.held.length === 0) return;
+  // The letters typed since the press belong to the field the click opened.
+  const held = gesture.held;
+  gesture.held = [];
+  queueMicrotask(() => {
+    const sink = sinks.get(field);
+    for (const press of held) sink?.(press);
+  });
 }
 
 function onFocusOut(event: FocusEvent): void {
@@ -101,8 +150,9 @@ export function watchTypedFields(): () => void {
   if (watchers++ === 0) {
     spans = [{ field: fieldOf(document.activeElement), since: Number.NEGATIVE_INFINITY, byPointer: false }];
     window.addEventListener("keydown", onKeyDown, true);
-    window.addEventListener("mousedown", remember, true);
-    window.addEventListener("mouseup", remember, true);
+    pressed = null;
+    window.addEventListener("mousedown", onMouseDown, true);
+    window.addEventListener("mouseup", onMouseUp, true);
     window.addEventListener("click", remember, true);
     window.addEventListener("focusin", onFocusIn, true);
     window.addEventListener("focusout", onFocusOut, true);
@@ -110,8 +160,8 @@ export function watchTypedFields(): () => void {
   return () => {
     if (--watchers > 0) return;
     window.removeEventListener("keydown", onKeyDown, true);
-    window.removeEventListener("mousedown", remember, true);
-    window.removeEventListener("mouseup", remember, true);
+    window.removeEventListener("mousedown", onMouseDown, true);
+    window.removeEventListener("mouseup", onMouseUp, true);
     window.removeEventListener("click", remember, true);
     window.removeEventListener("focusin", onFocusIn, true);
     window.removeEventListener("focusout", onFocusOut, true);
