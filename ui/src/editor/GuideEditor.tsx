@@ -117,7 +117,10 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
   const placeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const onScrolled = useCallback(() => {
     if (placeTimer.current !== null) clearTimeout(placeTimer.current);
-    placeTimer.current = setTimeout(() => noteStepPlace(project.id, { topStepId: cards.current?.topStepId() ?? null }), PLACE_NOTE_MS);
+    placeTimer.current = setTimeout(() => {
+      const top = cards.current?.topPlace() ?? null;
+      noteStepPlace(project.id, { topStepId: top?.stepId ?? null, topOffset: top?.offset ?? 0 });
+    }, PLACE_NOTE_MS);
   }, [project.id]);
   useEffect(() => () => {
     if (placeTimer.current !== null) clearTimeout(placeTimer.current);
@@ -128,7 +131,7 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     if (!hasSteps) return;
     const place = takeRestoredStepPlace(project.id);
     if (place === null) return;
-    if (place.topStepId !== null) scrollToStep(place.topStepId, "start", "instant");
+    if (place.topStepId !== null) cards.current?.scrollToPlace(place.topStepId, place.topOffset);
     if (place.activeStepId !== null) setActiveStepId(place.activeStepId);
   }, [hasSteps, project.id, scrollToStep]);
 

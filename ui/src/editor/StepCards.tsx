@@ -11,8 +11,11 @@ import { useWindowedList, type Alignment } from "./useWindowedList";
 // The column's handle: brings a step's card into view.
 export interface StepCardsHandle {
   scrollToStep: (id: string, align: Alignment, behavior?: ScrollBehavior) => void;
-  // The step whose card is at the top of the view.
-  topStepId: () => string | null;
+  // The step whose card is at the top of the view, and how far the view
+  // lies below the card's top.
+  topPlace: () => { stepId: string; offset: number } | null;
+  // Scrolls back to such a place.
+  scrollToPlace: (stepId: string, offset: number) => void;
 }
 
 interface StepCardsProps {
@@ -58,7 +61,7 @@ export const StepCards = memo(function StepCards(props: StepCardsProps) {
   const estimate = useCallback((index: number, width: number) => estimateCard(steps[index], width), [steps]);
   const keep = useMemo(() => [ids.indexOf(focused ?? ""), ids.indexOf(masking ?? "")], [ids, focused, masking]);
   const cards = useWindowedList({ keys: ids, estimate, scrollRef, overscan: CARD_OVERSCAN_PX, keep, origin: INSERT_ROW_PX });
-  const { scrollToIndex, firstInView } = cards;
+  const { scrollToIndex, placeInView, scrollToPlace } = cards;
 
   useImperativeHandle(
     ref,
@@ -71,9 +74,16 @@ export const StepCards = memo(function StepCards(props: StepCardsProps) {
         const extent = item ? item.offsetHeight - INSERT_ROW_PX : undefined;
         scrollToIndex(index, align, behavior, extent);
       },
-      topStepId: () => ids[firstInView()] ?? null,
+      topPlace: () => {
+        const { index, offset } = placeInView();
+        return index < ids.length ? { stepId: ids[index], offset } : null;
+      },
+      scrollToPlace: (stepId, offset) => {
+        const index = ids.indexOf(stepId);
+        if (index >= 0) scrollToPlace(index, offset);
+      },
     }),
-    [ids, scrollToIndex, firstInView],
+    [ids, scrollToIndex, placeInView, scrollToPlace],
   );
 
   useEffect(() => {

@@ -20,8 +20,11 @@ export interface WindowedList {
   // Brings the item into view; `extent` is the part of it that should be seen
   // (its height when left out).
   scrollToIndex: (index: number, align: Alignment, behavior: ScrollBehavior, extent?: number) => void;
-  // The first item whose bottom lies below the top of the view.
-  firstInView: () => number;
+  // The first item whose bottom lies below the top of the view, and how far
+  // its top lies above the view's.
+  placeInView: () => { index: number; offset: number };
+  // Scrolls the view back to such a place.
+  scrollToPlace: (index: number, offset: number) => void;
 }
 
 interface Options {
@@ -49,7 +52,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
   const elements = useRef(new Map<string, HTMLElement>());
   const observer = useRef<ResizeObserver | null>(null);
   // A programmatic scroll that later measurements may still move.
-  const target = useRef<{ index: number; align: Alignment; extent?: number } | null>(null);
+  const target = useRef<{ index: number; align: Alignment; behavior: ScrollBehavior; extent?: number; offset?: number } | null>(null);
 
   const offsets = useMemo(() => {
     void measured;
@@ -105,7 +108,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
   }, [scrollRef]);
 
   const topFor = useCallback(
-    (index: number, align: Alignment, extent?: number) => {
+    (index: number, align: Alignment, extent?: number, offset = 0) => {
       const element = scrollRef.current;
       const o = latestOffsets.current;
       if (!element || index < 0 || index >= o.length - 1) return null;
@@ -113,7 +116,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
       const size = extent ?? o[index + 1] - o[index];
       const viewHeight = element.clientHeight;
       const current = element.scrollTop;
-      let top = start;
+      let top = start + offset;
       if (align === "center") top = start + size / 2 - viewHeight / 2;
       else if (align === "end") top = start + size - viewHeight;
       else if (align === "nearest") top = start < current ? start : start + size > current + viewHeight ? start + size - viewHeight : current;
@@ -127,7 +130,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
       const element = scrollRef.current;
       const top = topFor(index, align, extent);
       if (!element || top === null) return;
-      target.current = { index, align, extent };
+      target.current = { index, align, behavior, extent };
       element.scrollTo?.({ top, behavior });
     },
     [scrollRef, topFor],
@@ -177,12 +180,12 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     const goal = target.current;
     const element = scrollRef.current;
     if (!goal || !element) return;
-    const top = topFor(goal.index, goal.align, goal.extent);
+    const top = topFor(goal.index, goal.align, goal.extent, goal.offset);
     if (top === null || Math.abs(top - element.scrollTop) < 1) {
       if (top !== null) target.current = null;
       return;
     }
-    element.scrollTo?.({ top, behavior: "smooth" });
+    element.scrollTo?.({ top, behavior: goal.behavior === "instant" ? "instant" : "smooth" });
   }, [measured, scrollRef, topFor]);
 
   const refs = useRef(new Map<string, (element: HTMLElement | null) => void>());
@@ -205,10 +208,23 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     return ref;
   }, []);
 
-  const firstInView = useCallback(() => {
+  const placeInView = useCallback(() => {
     const element = scrollRef.current;
-    return element ? indexAt(element.scrollTop - origin) : 0;
+    if (!element) return { index: 0, offset: 0 };
+    const index = indexAt(element.scrollTop - origin);
+    return { index, offset: element.scrollTop - origin - (latestOffsets.current[index] ?? 0) };
   }, [indexAt, origin, scrollRef]);
+
+  const scrollToPlace = useCallback(
+    (index: number, offset: number) => {
+      const element = scrollRef.current;
+      const top = topFor(index, "start", undefined, offset);
+      if (!element || top === null) return;
+      target.current = { index, align: "start", behavior: "instant", offset };
+      element.scrollTo?.({ top, behavior: "instant" });
+    },
+    [scrollRef, topFor],
+  );
 
   const items = useMemo(() => {
     const count = keys.length;
@@ -223,5 +239,5 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [keys, offsets, view, overscan, origin, indexAt, keep.join(",")]);
 
-  return { totalHeight: offsets[keys.length], items, measure, scrollToIndex, firstInView };
+  return { totalHeight: offsets[keys.length], items, measure, scrollToIndex, placeInView, scrollToPlace };
 }

@@ -20,8 +20,10 @@ export interface FieldDraft {
 export interface EditorSession {
   guide: { id: string; title: string; [field: string]: unknown };
   activeStepId: string | null;
-  // The step whose card was at the top of the column.
+  // The step whose card was at the top of the column, and how far the
+  // column was scrolled past the card's top.
   topStepId: string | null;
+  topOffset: number;
   field: (FieldDraft & { key: string }) | null;
 }
 
@@ -41,6 +43,7 @@ function parse(text: string | null): EditorSession | null {
       guide: value.guide,
       activeStepId: typeof value.activeStepId === "string" ? value.activeStepId : null,
       topStepId: typeof value.topStepId === "string" ? value.topStepId : null,
+      topOffset: Number(value.topOffset) || 0,
       field:
         value.field && typeof value.field.key === "string" && typeof value.field.text === "string"
           ? { key: value.field.key, text: value.field.text, start: Number(value.field.start) || 0, end: Number(value.field.end) || 0 }
@@ -68,21 +71,23 @@ export function takeRestoredGuide(): EditorSession["guide"] | null {
 export function noteOpenGuide(guide: EditorSession["guide"] | null): void {
   if (guide === null) session = null;
   else if (session?.guide.id === guide.id) session = { ...session, guide };
-  else session = { guide, activeStepId: null, topStepId: null, field: null };
+  else session = { guide, activeStepId: null, topStepId: null, topOffset: 0, field: null };
   store();
 }
 
-export function noteStepPlace(guideId: string, place: { activeStepId?: string | null; topStepId?: string | null }): void {
+type StepPlace = Pick<EditorSession, "activeStepId" | "topStepId" | "topOffset">;
+
+export function noteStepPlace(guideId: string, place: Partial<StepPlace>): void {
   if (session?.guide.id !== guideId) return;
   session = { ...session, ...place };
   store();
 }
 
 // The steps to bring back into view in the guide shown again, once.
-export function takeRestoredStepPlace(guideId: string): { activeStepId: string | null; topStepId: string | null } | null {
+export function takeRestoredStepPlace(guideId: string): StepPlace | null {
   if (restored?.guide.id !== guideId) return null;
-  const place = { activeStepId: restored.activeStepId, topStepId: restored.topStepId };
-  restored = { ...restored, activeStepId: null, topStepId: null };
+  const place = { activeStepId: restored.activeStepId, topStepId: restored.topStepId, topOffset: restored.topOffset };
+  restored = { ...restored, activeStepId: null, topStepId: null, topOffset: 0 };
   return place;
 }
 
