@@ -69,6 +69,12 @@ void GtkDialogDriver::type(const std::string& text, std::chrono::milliseconds pa
   }
 }
 
+void GtkDialogDriver::move(int x, int y) {
+  Display* display = as_display(display_);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+}
+
 void GtkDialogDriver::click(int x, int y) {
   Display* display = as_display(display_);
   XTestFakeMotionEvent(display, -1, x, y, CurrentTime);

@@ -30,7 +30,8 @@ class GtkDialogDriver {
   // Presses one named key ("Home", "Return", "Escape"...), optionally with
   // Control held.
   void press(const std::string& key_name, bool control = false);
-  // Moves the pointer to the screen position and clicks the left button.
+  // Moves the pointer to the screen position (and clicks the left button).
+  void move(int x, int y);
   void click(int x, int y);
 
  private:

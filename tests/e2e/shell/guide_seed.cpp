@@ -105,6 +105,8 @@ StoredGuide read_guide(const fs::path& storage, const std::string& id) {
   each_row("SELECT title FROM projects WHERE id = ?", [&](std::string title) { guide.title = std::move(title); });
   each_row("SELECT instruction_edited FROM steps WHERE project_id = ? ORDER BY order_index",
            [&](std::string edited) { guide.edited.push_back(std::move(edited)); });
+  each_row("SELECT description FROM steps WHERE project_id = ? ORDER BY order_index",
+           [&](std::string description) { guide.descriptions.push_back(std::move(description)); });
   sqlite3_close(db);
   return guide;
 }

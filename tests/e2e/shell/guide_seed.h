@@ -33,8 +33,10 @@ std::string seeded_step_id(const std::string& guide, size_t number);
 // What the database holds of a guide, read apart from the program.
 struct StoredGuide {
   std::string title;
-  // Each step's edited instruction in order, "" where it was never edited.
+  // Each step's edited instruction and description in order, "" where there
+  // is none.
   std::vector<std::string> edited;
+  std::vector<std::string> descriptions;
 };
 StoredGuide read_guide(const std::filesystem::path& storage, const std::string& id);
 

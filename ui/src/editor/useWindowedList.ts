@@ -120,7 +120,8 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
       if (align === "center") top = start + size / 2 - viewHeight / 2;
       else if (align === "end") top = start + size - viewHeight;
       else if (align === "nearest") top = start < current ? start : start + size > current + viewHeight ? start + size - viewHeight : current;
-      return Math.max(0, Math.min(top, element.scrollHeight - viewHeight));
+      // Whole pixels, so a place noted and scrolled back to is the same.
+      return Math.round(Math.max(0, Math.min(top, element.scrollHeight - viewHeight)));
     },
     [origin, scrollRef],
   );
@@ -181,7 +182,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     const element = scrollRef.current;
     if (!goal || !element) return;
     const top = topFor(goal.index, goal.align, goal.extent, goal.offset);
-    if (top === null || Math.abs(top - element.scrollTop) < 1) {
+    if (top === null || Math.abs(top - element.scrollTop) < 0.5) {
       if (top !== null) target.current = null;
       return;
     }
@@ -212,7 +213,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     const element = scrollRef.current;
     if (!element) return { index: 0, offset: 0 };
     const index = indexAt(element.scrollTop - origin);
-    return { index, offset: element.scrollTop - origin - (latestOffsets.current[index] ?? 0) };
+    return { index, offset: Math.round(element.scrollTop - origin - (latestOffsets.current[index] ?? 0)) };
   }, [indexAt, origin, scrollRef]);
 
   const scrollToPlace = useCallback(
