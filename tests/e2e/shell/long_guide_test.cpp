@@ -27,8 +27,8 @@ struct Burst {
   // Work the page does on each key before it handles it, in ms: a page that
   // falls behind the typing, so that the click overtakes keys typed before it.
   int held_up_ms;
-  std::string title;  // 40 letters
-  size_t step;        // the step clicked, counted from 1
+  std::string title;        // 40 letters
+  size_t step;              // the step clicked, counted from 1
   std::string instruction;  // 10 letters
 };
 
@@ -41,10 +41,12 @@ const std::vector<Burst> kBursts = {
 std::optional<std::pair<int, int>> screen_point(PageUi& ui, X11Desktop& desktop, unsigned long window,
                                                 const std::string& element) {
   const auto where = desktop.geometry(window);
-  const Json at = ui.value("(() => { const r = " + element +
-                           ".getBoundingClientRect(); return [r.x + Math.min(40, r.width / 2), r.y + r.height / 2]; })()");
+  const Json at =
+      ui.value("(() => { const r = " + element +
+               ".getBoundingClientRect(); return [r.x + Math.min(40, r.width / 2), r.y + r.height / 2]; })()");
   if (!where || !at.is_array() || at.size() != 2) return std::nullopt;
-  return std::make_pair(where->x + static_cast<int>(at[0].get<double>()), where->y + static_cast<int>(at[1].get<double>()));
+  return std::make_pair(where->x + static_cast<int>(at[0].get<double>()),
+                        where->y + static_cast<int>(at[1].get<double>()));
 }
 
 std::string card_heading(size_t step) {
