@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/page_look.h"
 #include "commands/app_lifecycle.h"
 #include "commands/backup.h"
 #include "commands/bulk_export.h"
@@ -90,7 +91,7 @@ constexpr std::array kCommands = {
     CommandEntry{"set_collaboration_display_name", T, commands::set_collaboration_display_name},
     CommandEntry{"set_launch_at_login_enabled", T, &commands::set_launch_at_login_enabled},
     CommandEntry{"set_pause_status", M, &commands::set_pause_status},
-    CommandEntry{"set_setting", T, &commands::set_setting},
+    CommandEntry{"set_setting", T, &set_setting_and_page_look},
     CommandEntry{"start_recording", T, &commands::start_recording},
     CommandEntry{"stop_recording", M, &commands::stop_recording},
     CommandEntry{"update_project", T, &commands::update_project},

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/core_handlers.h"
+#include "app/page_look.h"
 #include "app/shell_config.h"
 #include "core/app.h"
 #include "util/exit_cleanup.h"
@@ -72,6 +73,9 @@ int run(platform::Shell& shell, platform::Services services) {
   CoreHandlers handlers(app);
   auto config = build_context_on_large_stack();
   if (!config) return kFatalExit;
+  // The window opens in the colour of the page's theme, before the page
+  // (or the database) has said anything.
+  if (app.services().folders) config->look = page_look_at_start(*app.services().folders);
   const int code = shell.run(*config, handlers);
   // Running work ends with the process: a quit does not wait for a long
   // export or fetch. What that work leaves (temporary files, helper

@@ -19,18 +19,28 @@ struct FileFilter {
   std::vector<std::string> extensions;  // without the dot; "*" for any
 };
 
+// The buttons' labels, in the page's language (the shell fills them in).
+struct DialogButtons {
+  std::string accept;
+  std::string cancel;
+};
+
 struct OpenDialogOptions {
   std::string title;
   std::string default_path;
   std::vector<FileFilter> filters;
   bool multiple = false;
   bool directory = false;
+  DialogButtons buttons{"_Open", "_Cancel"};
 };
 
+// A default path that is a bare file name proposes that name in the user's
+// documents folder.
 struct SaveDialogOptions {
   std::string title;
   std::string default_path;
   std::vector<FileFilter> filters;
+  DialogButtons buttons{"_Save", "_Cancel"};
 };
 
 // The page's arguments {"options": {title, defaultPath, filters: [{name,

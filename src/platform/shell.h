@@ -50,6 +50,7 @@
 // scheme "asset://localhost/<encoded path>", limited to the folders set with
 // Shell::set_asset_roots().
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -100,6 +101,46 @@ struct WindowConfig {
   bool zoom_hotkeys = false;
 };
 
+// The theme the page will draw in, so that its window shows the page's
+// colour from its first frame: light, dark, or whichever the desktop prefers.
+enum class PageTheme { Light, Dark, FollowDesktop };
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The texts the shell itself shows, in the page's language.
+struct ShellTexts {
+  // The failure window after the page stopped twice; "{reason}" stands for
+  // one of the three reasons below.
+  std::string pages_gave_up =
+      "Tesmora's window stopped twice within a minute ({reason}). Your guides are saved; "
+      "start Tesmora again.";
+  std::string reason_crashed = "its web process crashed";
+  std::string reason_out_of_memory = "its web process ran out of memory";
+  std::string reason_ended = "its web process was ended";
+  // The failure window of a start-up that failed; "{error}" stands for the
+  // core's own (English) error.
+  std::string setup_failed = "Failed to setup app: {error}";
+  std::string close = "_Close";
+  // File dialogs: the buttons, and the titles when the page gives none.
+  std::string open = "_Open";
+  std::string save = "_Save";
+  std::string cancel = "_Cancel";
+  std::string open_file_title = "Open File";
+  std::string select_folder_title = "Select Folder";
+  std::string save_file_title = "Save File";
+};
+
+struct PageLook {
+  PageTheme theme = PageTheme::FollowDesktop;
+  // The page's background in each theme.
+  Rgb light{255, 255, 255};
+  Rgb dark{3, 24, 40};
+  ShellTexts texts;
+};
+
 // The built-in shell configuration: product, identifier and the windows that
 // exist from the start.
 // What the app allows its pages, asked by the shell before it runs a page's
@@ -127,6 +168,8 @@ struct AppConfig {
   // The page's files, served by the page scheme (keys "/index.html", ...).
   std::span<const EmbeddedFile> page_files;
   PagePolicy policy;
+  // The page's look as far as the settings tell it at start.
+  PageLook look;
 };
 
 class Window {
@@ -220,6 +263,11 @@ class Shell {
   // The folders whose files the page may load through the asset scheme
   // (storage, team-library and branding folders); none until set. Any thread.
   virtual void set_asset_roots(std::vector<std::filesystem::path> roots) { (void)roots; }
+
+  // The page's theme or language changed: the windows' start colour (shown
+  // again when a page has to be loaded anew) and the shell's own texts
+  // follow. Any thread.
+  virtual void set_page_look(PageLook look) { (void)look; }
 };
 
 }  // namespace tesmora::platform

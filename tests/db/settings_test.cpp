@@ -1,5 +1,7 @@
 // The settings table through read_setting, write_setting and delete_setting.
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "db/settings.h"
@@ -66,6 +68,30 @@ TEST(Settings, MissingTableIsAnErrorNotAbsent) {
   EXPECT_EQ(read.error(), expected);
   EXPECT_EQ(write_setting(pool, "k", "v").error(), expected);
   EXPECT_EQ(delete_setting(pool, "k").error(), expected);
+}
+
+TEST(Settings, APeekReadsTheFileWithoutCreatingOrChangingIt) {
+  TempDir dir;
+  const auto missing = dir / "missing.db";
+  EXPECT_TRUE(peek_settings(missing, {"app_theme"}).empty());
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  const auto file = dir / "t.db";
+  {
+    Pool pool = test::open_migrated(file);
+    ASSERT_TRUE(write_setting(pool, "app_theme", "dark").ok());
+    ASSERT_TRUE(write_setting(pool, "app_locale", "nl").ok());
+    ASSERT_TRUE(write_setting(pool, "other", "x").ok());
+    pool.close();
+  }
+  EXPECT_EQ(peek_settings(file, {"app_theme", "app_locale", "absent"}),
+            (std::map<string, string>{{"app_theme", "dark"}, {"app_locale", "nl"}}));
+
+  // Not a database at all: nothing, and the file stays as it was.
+  const auto junk = dir / "junk.db";
+  { std::ofstream(junk) << "not a database"; }
+  EXPECT_TRUE(peek_settings(junk, {"app_theme"}).empty());
+  EXPECT_EQ(std::filesystem::file_size(junk), 14u);
 }
 
 }  // namespace

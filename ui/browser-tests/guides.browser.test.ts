@@ -216,19 +216,24 @@ describe("guide editor", () => {
       const [box, view] = [await card.boundingBox(), await column().boundingBox()];
       return !!box && !!view && box.y + box.height / 2 > view.y && box.y + box.height / 2 < view.y + view.height;
     };
+    // The steps in the list's order (the column draws only the cards near the view).
+    const listed = async () => (await stepList().locator("li").allInnerTexts()).map((row) => row.split("\n").at(-1));
     it("is shown and scrolled to at once, before the reload of the steps ends", async () => {
       guideWithSteps(many);
       await open();
       await openEditor();
+      // Scrolled down to the last card, as the user would to reach its insert button.
+      await column().evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+      await main().getByRole("article").filter({ hasText: "Step 14" }).waitFor();
       const releaseReload = core.holdNext("get_steps");
       await main().getByRole("button", { name: "Insert Step" }).last().click();
       await main().getByRole("menuitem", { name: "Step" }).click();
       await expect.poll(newCardInView).toBe(true);
-      expect(await cardHeadings()).toEqual([...many, "New step"]);
+      expect(await listed()).toEqual([...many, "New step"]);
       expect(core.callsOf("get_steps")).toHaveLength(2);
       releaseReload();
       await expect.poll(() => core.callsOf("get_steps").length).toBe(2);
-      expect(await cardHeadings()).toEqual([...many, "New step"]);
+      expect(await listed()).toEqual([...many, "New step"]);
     });
 
     it("waits with the scroll while the user holds a mouse button down", async () => {
@@ -250,6 +255,45 @@ describe("guide editor", () => {
       expect(await column().evaluate((el) => el.scrollTop)).toBe(before);
       await page.mouse.up();
       await expect.poll(newCardInView).toBe(true);
+    });
+  });
+
+  describe("a guide of a thousand steps", () => {
+    const thousand = Array.from({ length: 1000 }, (_, i) => `Step ${i + 1}`);
+    const activeText = () => stepList().locator("li[data-active]").innerText();
+    const storedOrder = (id: string) => core.guides.stepsOf(id).map((step) => step.instruction_raw);
+
+    it("draws only what is in view, goes to its ends by key, and reorders and inserts as a short one does", async () => {
+      const guide = guideWithSteps(thousand);
+      await open();
+      await openEditor();
+      expect(await stepList().locator("li").count()).toBeLessThan(100);
+      expect(await main().getByRole("article").count()).toBeLessThan(60);
+      expect(await stepList().getByText("1000 steps").count()).toBe(1);
+
+      await page.keyboard.press("End");
+      await expect.poll(activeText).toBe("1000\nStep 1000");
+      await main().getByRole("article").filter({ hasText: "Step 1000" }).waitFor();
+      await page.keyboard.press("Home");
+      await expect.poll(activeText).toBe("1\nStep 1");
+      await main().getByRole("article").getByRole("heading", { name: "Step 1", exact: true }).waitFor();
+
+      // The third row dragged onto the first.
+      const from = (await handleOf("Step 3").boundingBox())!;
+      const to = (await stepList().locator("li").first().boundingBox())!;
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(from.x + from.width / 2, to.y + 2, { steps: 12 });
+      await page.mouse.up();
+      await expect.poll(() => storedOrder(guide.id).slice(0, 4)).toEqual(["Step 3", "Step 1", "Step 2", "Step 4"]);
+      expect(storedOrder(guide.id)).toHaveLength(1000);
+
+      // A step inserted after the first card lands second.
+      await main().getByRole("button", { name: "Insert Step" }).nth(1).click();
+      await main().getByRole("menuitem", { name: "Step" }).click();
+      await expect.poll(() => storedOrder(guide.id).slice(0, 3)).toEqual(["Step 3", "New step", "Step 1"]);
+      await expect.poll(activeText).toBe("2\nNew step");
+      expect(storedOrder(guide.id)).toHaveLength(1001);
     });
   });
 

@@ -20,12 +20,27 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
   }
 }
 
+// The user's documents folder (the XDG user directory), else the home folder.
+fs::path documents_folder() {
+  std::error_code ec;
+  if (const char* named = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); named && fs::is_directory(named, ec)) {
+    return named;
+  }
+  return g_get_home_dir();
+}
+
 // A folder opens the dialog there; a file path preselects it (or, when
-// saving, proposes its name in its folder).
+// saving, proposes its name in its folder). A save dialog given no folder
+// starts in the documents folder, never in the program's working folder.
 void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool saving) {
-  if (path.empty()) return;
   std::error_code ec;
   fs::path target(path);
+  if (saving && !target.has_parent_path()) {
+    gtk_file_chooser_set_current_folder(chooser, documents_folder().c_str());
+    if (!path.empty()) gtk_file_chooser_set_current_name(chooser, target.filename().c_str());
+    return;
+  }
+  if (path.empty()) return;
   if (fs::is_directory(target, ec)) {
     gtk_file_chooser_set_current_folder(chooser, target.c_str());
     return;
@@ -93,11 +108,9 @@ GtkFileDialogs::GtkFileDialogs(std::function<GtkWindow*(const std::string&)> par
 void GtkFileDialogs::open(const std::string& parent_label, const OpenDialogOptions& options, OpenDone done) {
   GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const char* title = !options.title.empty() ? options.title.c_str()
-                      : options.directory    ? "Select Folder"
-                                             : "Open File";
   GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(title, parent_of_(parent_label), action, "_Open", "_Cancel");
+      gtk_file_chooser_native_new(options.title.c_str(), parent_of_(parent_label), action,
+                                  options.buttons.accept.c_str(), options.buttons.cancel.c_str());
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, options.multiple);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -109,9 +122,9 @@ void GtkFileDialogs::open(const std::string& parent_label, const OpenDialogOptio
 }
 
 void GtkFileDialogs::save(const std::string& parent_label, const SaveDialogOptions& options, SaveDone done) {
-  const char* title = !options.title.empty() ? options.title.c_str() : "Save File";
   GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(title, parent_of_(parent_label), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+      gtk_file_chooser_native_new(options.title.c_str(), parent_of_(parent_label), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                  options.buttons.accept.c_str(), options.buttons.cancel.c_str());
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -56,6 +56,10 @@ GtkShell::~GtkShell() = default;
 
 int GtkShell::run(const AppConfig& config, ShellHandlers& handlers) {
   config_ = config;
+  {
+    std::lock_guard lock(look_mutex_);
+    look_ = config.look;
+  }
   handlers_ = &handlers;
   main_.adopt();
   reap_inherited_children();
@@ -146,7 +150,9 @@ void GtkShell::start_primary() {
     std::fflush(stderr);
     // The page is never served: its windows go before the loop runs again.
     close_all_windows();
-    show_fatal_message(line);
+    std::string shown = page_look().texts.setup_failed;
+    if (auto at = shown.find("{error}"); at != std::string::npos) shown.replace(at, 7, setup.error());
+    show_fatal_message(shown);
   }
 }
 
@@ -156,14 +162,14 @@ void GtkShell::close_all_windows() {
   }
 }
 
-void GtkShell::give_up_pages(const std::string& line) {
+void GtkShell::give_up_pages(const std::string& line, const std::string& shown) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   // Not from inside the view's own signal: the windows go on the next turn.
-  MainThread::post([this, line] {
+  MainThread::post([this, shown] {
     if (fatal_shown_.exchange(true)) return;
     close_all_windows();
-    show_fatal_message(line);
+    show_fatal_message(shown);
   });
 }
 
@@ -172,7 +178,8 @@ void GtkShell::give_up_pages(const std::string& line) {
 // closed.
 void GtkShell::show_fatal_message(const std::string& line) {
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", line.c_str());
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", line.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), page_look().texts.close.c_str(), GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), "Tesmora");
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   if (icon_) gtk_window_set_icon(GTK_WINDOW(dialog), icon_);
@@ -285,6 +292,23 @@ void GtkShell::request_exit(int code) {
 }
 
 void GtkShell::set_asset_roots(std::vector<std::filesystem::path> roots) { asset_roots_.set(std::move(roots)); }
+
+void GtkShell::set_page_look(PageLook look) {
+  {
+    std::lock_guard lock(look_mutex_);
+    look_ = std::move(look);
+  }
+  MainThread::post([this] {
+    for (auto& window : windows()) {
+      if (window->alive()) window->show_start_colour();
+    }
+  });
+}
+
+PageLook GtkShell::page_look() const {
+  std::lock_guard lock(look_mutex_);
+  return look_;
+}
 
 void GtkShell::handle_call(ShellWindow& from, std::string command, Json args, std::shared_ptr<Reply> reply) {
   bool own_page = from.shows_own_page();

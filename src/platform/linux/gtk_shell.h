@@ -56,6 +56,8 @@ class GtkShell : public Shell {
   bool restart_requested() const override { return restart_.load(); }
   void relaunch() override;
   void set_asset_roots(std::vector<std::filesystem::path> roots) override;
+  void set_page_look(PageLook look) override;
+  PageLook page_look() const;
 
   // For the parts of this backend.
   MainThread& main_thread() { return main_; }
@@ -69,8 +71,9 @@ class GtkShell : public Shell {
   void deliver_window_event(ShellWindow& window, WindowEvent& event);
   void forget_window(const std::string& label);
   void open_link(const std::string& url);
-  // A page that keeps dying: every window goes and the failure is shown.
-  void give_up_pages(const std::string& line);
+  // A page that keeps dying: every window goes and the failure is shown;
+  // `line` for standard error, `shown` in the page's language.
+  void give_up_pages(const std::string& line, const std::string& shown);
   // The web view WebDriver drives: the window "main", else any.
   WebKitWebView* automation_view();
 
@@ -90,6 +93,8 @@ class GtkShell : public Shell {
   std::filesystem::path program_;  // the program file, as named at start
   bool automation_ = false;
   AppConfig config_;
+  mutable std::mutex look_mutex_;
+  PageLook look_;
   ShellHandlers* handlers_ = nullptr;
   MainThread main_;
   GtkApplication* app_ = nullptr;

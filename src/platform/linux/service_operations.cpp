@@ -148,6 +148,9 @@ void ServiceOperations::add_other_operations() {
   operations_["plugin:dialog|open"] = [this](ShellWindow& caller, const Json& args, std::shared_ptr<Reply> reply) {
     auto options = parse_open_dialog_options(args);
     if (!options) return reply->reject(options.error());
+    const ShellTexts texts = shell_.page_look().texts;
+    options->buttons = {texts.open, texts.cancel};
+    if (options->title.empty()) options->title = options->directory ? texts.select_folder_title : texts.open_file_title;
     bool multiple = options->multiple;
     dialogs_->open(caller.label(), *options, [reply, multiple](Result<std::vector<std::string>> chosen) {
       if (!chosen) return reply->reject(chosen.error());
@@ -158,6 +161,9 @@ void ServiceOperations::add_other_operations() {
   operations_["plugin:dialog|save"] = [this](ShellWindow& caller, const Json& args, std::shared_ptr<Reply> reply) {
     auto options = parse_save_dialog_options(args);
     if (!options) return reply->reject(options.error());
+    const ShellTexts texts = shell_.page_look().texts;
+    options->buttons = {texts.save, texts.cancel};
+    if (options->title.empty()) options->title = texts.save_file_title;
     dialogs_->save(caller.label(), *options, [reply](Result<std::optional<std::string>> chosen) {
       if (!chosen) return reply->reject(chosen.error());
       reply->resolve(*chosen ? Json(**chosen) : Json(nullptr));

@@ -28,35 +28,70 @@ std::string page_url(const std::string& path, std::string_view query = {}) {
                      query);
 }
 
-// The document's start-up colour (neutral 950).
-constexpr GdkRGBA kStartColour{3 / 255.0, 24 / 255.0, 40 / 255.0, 1};
+GdkRGBA to_gdk(Rgb colour) { return GdkRGBA{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1}; }
 
-// Until the page draws, the window shows the start-up colour, not the
+// Whether the desktop asks for dark windows, as the web view decides its
+// colour-scheme preference: the toolkit's dark-theme setting, or a theme
+// (named in the settings or forced through GTK_THEME) of the dark variant.
+bool desktop_prefers_dark() {
+  gboolean prefer_dark = FALSE;
+  gchar* theme = nullptr;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+  }
+  const bool dark_theme = theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark"));
+  g_free(theme);
+  const char* forced = g_getenv("GTK_THEME");
+  return prefer_dark || dark_theme || (forced && g_str_has_suffix(forced, ":dark"));
+}
+
+}  // namespace
+
+Rgb start_colour(const PageLook& look) {
+  switch (look.theme) {
+    case PageTheme::Light: return look.light;
+    case PageTheme::Dark: return look.dark;
+    case PageTheme::FollowDesktop: break;
+  }
+  return desktop_prefers_dark() ? look.dark : look.light;
+}
+
+namespace {
+
+// Until the page draws, the window shows the page's own background, not the
 // toolkit's grey: GTK paints the toplevel in it, and the X window's own
 // background (what the server shows before GTK's first frame) is the same.
-void paint_start_colour(GtkWidget* window) {
-  static GtkCssProvider* css = [] {
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, "window.tesmora-start { background-color: rgb(3, 24, 40); }", -1,
-                                    nullptr);
-    return provider;
-  }();
+void paint_start_colour(GtkWidget* window, GtkCssProvider* css, Rgb colour) {
+  const std::string rule =
+      fmt::format("window.tesmora-start {{ background-color: rgb({}, {}, {}); }}", colour.r, colour.g, colour.b);
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
   GtkStyleContext* style = gtk_widget_get_style_context(window);
-  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_style_context_add_class(style, "tesmora-start");
-  g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                     gdk_window_set_background_rgba(gtk_widget_get_window(widget), &kStartColour);
-                     G_GNUC_END_IGNORE_DEPRECATIONS
-                   }),
-                   nullptr);
+  if (GdkWindow* own = gtk_widget_get_window(window)) {
+    const GdkRGBA background = to_gdk(colour);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(own, &background);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
 }
 
 }  // namespace
 
 ShellWindow::ShellWindow(GtkShell& shell, WindowConfig config) : shell_(shell), config_(std::move(config)) {}
 
-ShellWindow::~ShellWindow() = default;
+ShellWindow::~ShellWindow() {
+  if (css_) g_object_unref(css_);
+}
+
+// The colour of the page's theme, in the toplevel and behind the page; set
+// again when the theme changes, for the next time the page is loaded.
+void ShellWindow::show_start_colour() {
+  if (config_.transparent || !window_ || !view_) return;
+  const Rgb colour = start_colour(shell_.page_look());
+  paint_start_colour(GTK_WIDGET(window_), css_, colour);
+  const GdkRGBA background = to_gdk(colour);
+  webkit_web_view_set_background_color(view_, &background);
+}
 
 void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* icon, WebKitWebView* related) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -87,7 +122,14 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
 
-  if (!config_.transparent) paint_start_colour(GTK_WIDGET(window_));
+  if (!config_.transparent) {
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_signal_connect(
+        window_, "realize",
+        G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<ShellWindow*>(self)->show_start_colour(); }), this);
+  }
 
   content_ = create_bridge_content(config_.label);
   // A later window shares the web process of the first one (and with it the
@@ -98,8 +140,11 @@ void ShellWindow::build(WebKitWebContext* context, bool automation, GdkPixbuf* i
                                        automation ? TRUE : FALSE, nullptr));
   g_object_unref(content_);  // the view holds it
   // Until the page draws, the view shows the same colour.
-  GdkRGBA background = config_.transparent ? GdkRGBA{0, 0, 0, 0} : kStartColour;
-  webkit_web_view_set_background_color(view_, &background);
+  if (config_.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  show_start_colour();
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -201,18 +246,26 @@ void ShellWindow::on_load_committed() {
 // page is loaded again in a new one and told so. A page that dies again soon
 // after would only loop, so then the failure window is shown instead.
 void ShellWindow::on_web_process_terminated(WebKitWebProcessTerminationReason reason) {
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "its web process crashed"
-                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "its web process ran out of memory"
-                                                                         : "its web process was ended";
+  const ShellTexts texts = shell_.page_look().texts;
+  const bool crashed = reason == WEBKIT_WEB_PROCESS_CRASHED;
+  const bool out_of_memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+  const char* why = crashed         ? "its web process crashed"
+                    : out_of_memory ? "its web process ran out of memory"
+                                    : "its web process was ended";
   listeners_.clear();
   const auto now = std::chrono::steady_clock::now();
   const bool again = page_ended_at_ && now - *page_ended_at_ < kPageRestartWindow;
   page_ended_at_ = now;
   if (again) {
-    shell_.give_up_pages(
-        fmt::format("Tesmora's window stopped twice within a minute ({}). Your guides are saved; "
-                    "start Tesmora again.",
-                    why));
+    const std::string& reason_text = crashed         ? texts.reason_crashed
+                                     : out_of_memory ? texts.reason_out_of_memory
+                                                     : texts.reason_ended;
+    std::string shown = texts.pages_gave_up;
+    if (auto at = shown.find("{reason}"); at != std::string::npos) shown.replace(at, 8, reason_text);
+    shell_.give_up_pages(fmt::format("Tesmora's window stopped twice within a minute ({}). Your guides are saved; "
+                                     "start Tesmora again.",
+                                     why),
+                         shown);
     return;
   }
   std::fprintf(stderr, "The page of window %s stopped (%s); loading it again\n", config_.label.c_str(), why);

@@ -21,6 +21,10 @@ namespace tesmora::platform::linux_backend {
 
 class GtkShell;
 
+// The colour a window shows before its page draws: the page's background in
+// the theme the page will draw in.
+Rgb start_colour(const PageLook& look);
+
 class ShellWindow : public Window, public std::enable_shared_from_this<ShellWindow> {
  public:
   ShellWindow(GtkShell& shell, WindowConfig config);
@@ -58,6 +62,8 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   bool listens_to(const std::string& event) const;
   // Runs a script in the bridge's own script world of the main frame.
   void run_bridge_script(const std::string& script);
+  // Shows the colour of the page's theme until the page draws.
+  void show_start_colour();
 
  private:
   Status on_main(std::function<Status()> fn);
@@ -82,6 +88,7 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  GtkCssProvider* css_ = nullptr;
   std::atomic<bool> alive_{false};
   std::atomic<bool> focused_{false};
   std::map<std::string, std::set<long long>> listeners_;

@@ -91,6 +91,11 @@ void HeadlessShell::request_restart() {
   request_exit(0);
 }
 
+void HeadlessShell::set_page_look(PageLook look) {
+  const char* theme = look.theme == PageTheme::Light ? "light" : look.theme == PageTheme::Dark ? "dark" : "desktop";
+  record({{"request", "page_look"}, {"theme", theme}, {"gave_up", look.texts.pages_gave_up}});
+}
+
 void HeadlessShell::post_invocation(Invocation invocation) {
   run_on_main(
       [this, invocation = std::move(invocation)]() mutable { handlers_->dispatch_command(std::move(invocation)); });

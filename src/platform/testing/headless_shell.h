@@ -48,6 +48,9 @@ class HeadlessShell final : public Shell {
   // does not start itself again.
   void request_restart() override;
   bool restart_requested() const override { return false; }
+  // Recorded as {"request":"page_look","theme":"light"|"dark"|"desktop",
+  // "gave_up":<the failure window's text>}.
+  void set_page_look(PageLook look) override;
   // The driver's input ended: exit once every task is done.
   void end_of_input(int code);
   bool finish_tasks_at_exit() const override { return finish_tasks_.load(); }

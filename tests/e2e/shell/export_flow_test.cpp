@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <regex>
 
 #include "e2e/shell/gtk_dialog_driver.h"
 #include "e2e/shell/guide_seed.h"
+#include "e2e/shell/native_dialogs.h"
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/page_ui.h"
 #include "e2e/shell/seeded_page.h"
@@ -113,6 +115,61 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
     EXPECT_EQ(middle.a, 255) << "step " << numbers[i];
     EXPECT_LT(middle.r, 250) << "step " << numbers[i];
   }
+}
+
+// The first save of a kind of file starts in the user's documents folder (the
+// desktop's own, named in user-dirs.dirs), later ones where that kind was
+// last saved; accepting the suggested name saves it there.
+TEST(ExportFlow, ASaveDialogStartsInTheDocumentsFolderThenWhereItsKindWasLastSaved) {
+  auto session = still_session();
+  const fs::path documents = session->home() / "Documenten";
+  const fs::path elsewhere = session->home() / "Uitvoer";
+  fs::create_directories(documents);
+  fs::create_directories(elsewhere);
+  std::ofstream(session->config_home() / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenten\"\n";
+  PageDriver page(TESMORA_PATH, session);
+  PageUi ui(page.driver());
+  const std::string title = "Month end";
+  seed_guide(storage_of(page), kGuideId, title, {{"Open the ledger", 320, 200}});
+  reload_with_guide(page, title);
+  ASSERT_TRUE(ui.click("having('main tbody tr td', " + js(title) + ", 'contains')")) << ui.failure();
+  ASSERT_TRUE(ui.shows("main h1", title));
+
+  struct Save {
+    const char* format;
+    const char* dialog;
+    // Typed in front of the suggested name; empty: the name accepted as it is.
+    std::string folder_typed;
+    fs::path written;
+  };
+  const std::vector<Save> saves = {
+      {"html", "Export to HTML", "", documents / (title + ".html")},
+      {"html", "Export to HTML", elsewhere.string() + "/", elsewhere / (title + ".html")},
+      {"markdown", "Export to MARKDOWN", "", documents / (title + ".md")},
+      {"html", "Export to HTML", "", elsewhere / (title + ".html")},
+  };
+  GtkDialogDriver dialogs(page.session().display());
+  for (const Save& save : saves) {
+    SCOPED_TRACE(std::string(save.format) + " to " + save.written.string());
+    // Written anew each time, never over a file already there.
+    fs::remove(save.written);
+    ASSERT_TRUE(ui.click("having('main button', 'Export')")) << ui.failure();
+    ASSERT_TRUE(ui.click("document.querySelector('[data-format=" + std::string(save.format) + "]')")) << ui.failure();
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(eventually([&] { return (window = dialogs.shown_window(save.dialog)).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return dialogs.focus(*window); }));
+    if (!save.folder_typed.empty()) {
+      dialogs.press("Home");
+      dialogs.type(save.folder_typed);
+    }
+    dialogs.press("Return");
+    ASSERT_TRUE(eventually([&] { return !dialogs.shown_window(save.dialog).has_value(); }));
+    ASSERT_TRUE(ui.click("having('[data-testid=export-progress] button', 'Close')")) << ui.failure();
+    EXPECT_TRUE(fs::is_regular_file(save.written));
+  }
+  // Nothing landed in the program's working folder or the home folder.
+  EXPECT_FALSE(fs::exists(session->home() / (title + ".html")));
+  EXPECT_FALSE(fs::exists(fs::current_path() / (title + ".html")));
 }
 
 TEST(ExportFlow, ANewPresetBecomesTheActiveOne) {

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "e2e/shell/x11_windows.h"
 
@@ -53,7 +54,7 @@ void GtkDialogDriver::key(unsigned int keycode, bool shift, bool control) {
   XSync(display, False);
 }
 
-void GtkDialogDriver::type(const std::string& text) {
+void GtkDialogDriver::type(const std::string& text, std::chrono::milliseconds pause) {
   Display* display = as_display(display_);
   for (unsigned char c : text) {
     if (c < 0x20 || c > 0x7e) throw std::invalid_argument("only printable ASCII can be typed");
@@ -64,7 +65,22 @@ void GtkDialogDriver::type(const std::string& text) {
     // The keymap's second column is the shifted one.
     const bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
     key(code, shift, false);
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
+}
+
+void GtkDialogDriver::move(int x, int y) {
+  Display* display = as_display(display_);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+}
+
+void GtkDialogDriver::click(int x, int y) {
+  Display* display = as_display(display_);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
 }
 
 void GtkDialogDriver::press(const std::string& key_name, bool control) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Drives a native GTK dialog of the program on bare Xvfb: finds its window by
-// title, gives it the keyboard focus (no window manager does that here) and
-// types into it through XTest, as a user's keyboard would.
+// Drives the program's windows on bare Xvfb as a user's keyboard and mouse
+// would, through XTest: finds a window by title (a native GTK dialog, the
+// main window), gives it the keyboard focus (no window manager does that
+// here), types into it and clicks where things are drawn.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,11 +23,16 @@ class GtkDialogDriver {
   // Raises the window and gives it the keyboard focus; true once the X
   // server reports the focus inside it.
   bool focus(unsigned long window);
-  // Types printable ASCII text, one key press per character.
-  void type(const std::string& text);
+  // Types printable ASCII text, one key press per character, `pause` after
+  // each (the pace of a person typing; the X server queues the keys, it
+  // does not wait for the program).
+  void type(const std::string& text, std::chrono::milliseconds pause = {});
   // Presses one named key ("Home", "Return", "Escape"...), optionally with
   // Control held.
   void press(const std::string& key_name, bool control = false);
+  // Moves the pointer to the screen position (and clicks the left button).
+  void move(int x, int y);
+  void click(int x, int y);
 
  private:
   void key(unsigned int keycode, bool shift, bool control);

@@ -27,4 +27,17 @@ RgbaImage seeded_screenshot(uint32_t width, uint32_t height);
 void seed_guide(const std::filesystem::path& storage, const std::string& id, const std::string& title,
                 const std::vector<SeededStep>& steps);
 
+// The id seed_guide gives the guide's step `number` (counted from 1).
+std::string seeded_step_id(const std::string& guide, size_t number);
+
+// What the database holds of a guide, read apart from the program.
+struct StoredGuide {
+  std::string title;
+  // Each step's edited instruction and description in order, "" where there
+  // is none.
+  std::vector<std::string> edited;
+  std::vector<std::string> descriptions;
+};
+StoredGuide read_guide(const std::filesystem::path& storage, const std::string& id);
+
 }  // namespace tesmora::e2e

@@ -4,6 +4,7 @@
 // soon after shows the failure window instead of starting over and over.
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "e2e/shell/gtk_dialog_driver.h"
 #include "e2e/shell/guide_seed.h"
 #include "e2e/shell/page_driver.h"
 #include "e2e/shell/page_ui.h"
@@ -211,6 +213,217 @@ TEST(PageRecovery, AnExportGoesOnWhileThePageComesBack) {
     const std::string html = read_all(target);
     return html.find("Step 40") != std::string::npos && html.rfind("</html>") != std::string::npos;
   })) << page.errors();
+}
+
+// Pixels of `now` that differ from `before` (a channel by more than 24),
+// leaving out the window's lower right corner, where the toast shows, and
+// the columns from `skip_from` to `skip_to` (a scroll bar that fades).
+int changed_pixels(const RgbaImage& before, const RgbaImage& now, int skip_from = -1, int skip_to = -1) {
+  if (before.width != now.width || before.height != now.height) return -1;
+  int changed = 0;
+  for (uint32_t y = 0; y < now.height; ++y) {
+    for (uint32_t x = 0; x < now.width; ++x) {
+      if (x + 24 + 384 + 24 >= now.width && y + 24 + 90 + 48 >= now.height) continue;
+      if (static_cast<int>(x) >= skip_from && static_cast<int>(x) < skip_to) continue;
+      const auto a = before.at(x, y), b = now.at(x, y);
+      if (std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24) ++changed;
+    }
+  }
+  return changed;
+}
+
+// The open guide, the card scrolled to, the active step and a description
+// half typed come back as they were: the window shows the same picture,
+// the field still holds the text, and storing it then stores it.
+TEST(PageRecovery, TheGuideItsScrollPlaceAndATextBeingTypedComeBack) {
+  PageDriver page(TESMORA_PATH);
+  PageUi ui(page.driver());
+  std::vector<SeededStep> steps;
+  for (int i = 0; i < 60; ++i) steps.push_back({"Step " + std::to_string(i + 1), 1280, 800});
+  seed_guide(storage_of(page), kGuideId, "Month end", steps);
+  reload_with_guide(page, "Month end");
+  ASSERT_TRUE(ui.click("having('main tbody tr td span', 'Month end')")) << ui.failure();
+  ASSERT_TRUE(ui.shows("main h1", "Month end"));
+
+  // Step 12 made active from the list: its card scrolls into the middle.
+  const std::string step = seeded_step_id(kGuideId, 12);
+  const std::string card = "document.querySelector('[data-window-key=\"" + step + "\"] article')";
+  ASSERT_TRUE(
+      ui.click("[...document.querySelectorAll('[data-testid=step-rows] li button')]"
+               ".find((b) => b.innerText === 'Step 12')"))
+      << ui.failure();
+  ASSERT_TRUE(ui.wait_for(card + "?.hasAttribute('data-active')"));
+  // A place once the column has come to rest and the page has noted it.
+  const std::string noted = R"((() => {
+    const session = JSON.parse(localStorage.getItem('main_editor_session') || 'null');
+    const column = document.querySelector('[data-testid=step-cards]');
+    if (!session || !session.topStepId || !column) return false;
+    const top = document.querySelector(`[data-window-key="${session.topStepId}"]`);
+    if (!top) return false;
+    const offset = column.getBoundingClientRect().top - top.getBoundingClientRect().top;
+    return session.activeStepId === )" +
+                            js(step) + R"( && Math.abs(offset - session.topOffset) < 1;
+  })())";
+  ASSERT_TRUE(ui.wait_for(noted));
+  ASSERT_TRUE(
+      ui.click("[..." + card + ".querySelectorAll('p')].find((p) => p.innerText === 'Click to add description...')"))
+      << ui.failure();
+  ASSERT_TRUE(ui.type(card + ".querySelector('textarea')", "Half typed")) << ui.failure();
+  ASSERT_TRUE(ui.wait_for("JSON.parse(localStorage.getItem('main_editor_session')).field?.text === 'Half typed'"));
+
+  const pid_t program = program_of(page);
+  X11Desktop desktop(page.session().display());
+  const unsigned long window = main_window_of(desktop, program);
+  const auto where = desktop.geometry(window);
+  ASSERT_TRUE(where);
+  // The window has the keyboard; the pointer rests where nothing is drawn
+  // hovered.
+  GtkDialogDriver hands(page.session().display());
+  ASSERT_TRUE(hands.focus(window));
+  hands.move(where->x + where->width - 2, where->y + 70);
+  std::optional<RgbaImage> before;
+  ASSERT_TRUE(eventually([&] {
+    auto first = desktop.capture(*where);
+    auto second = desktop.capture(*where);
+    if (!first || !second || changed_pixels(*first, *second) > 40) return false;
+    before = std::move(first);
+    return true;
+  }));
+  const auto corner = toast_corner(desktop, window);
+  ASSERT_TRUE(corner);
+  // The column's overlay scroll bar shows after a scroll and fades.
+  const int column_right = static_cast<int>(
+      ui.value("document.querySelector('[data-testid=step-cards]').getBoundingClientRect().right").get<double>());
+
+  end_web_process(program);
+  EXPECT_TRUE(shows_toast(desktop, window, *corner)) << page.errors();
+  // The same picture but for the caret (it blinks) and the toast.
+  int changed = -1;
+  EXPECT_TRUE(eventually([&] {
+    auto now = desktop.capture(*where);
+    if (!now) return false;
+    changed = changed_pixels(*before, *now, column_right - 16, column_right);
+    return changed >= 0 && changed <= 40;
+  })) << changed
+      << " pixels differ";
+
+  // The field has the focus again: Ctrl+Enter stores what was typed.
+  hands.press("Return", /*control=*/true);
+  EXPECT_TRUE(eventually([&] {
+    const StoredGuide stored = read_guide(storage_of(page), kGuideId);
+    return stored.descriptions.size() == 60 && stored.descriptions[11] == "Half typed";
+  })) << page.errors();
+}
+
+// A message window of the toolkit drawn by the test itself on the session's
+// screen, at its top left corner: what the program's failure window looks
+// like when it says `text` with the button `button`. The toolkit is started
+// here once, so this suite holds nothing else.
+std::optional<RgbaImage> drawn_message(DesktopSession& session, const std::string& text, const std::string& button) {
+  static const bool ready = [&] {
+    for (const auto& [name, value] : session.env()) setenv(name.c_str(), value.c_str(), 1);
+    gdk_set_allowed_backends("x11");
+    return gtk_init_check(nullptr, nullptr) == TRUE;
+  }();
+  if (!ready) return std::nullopt;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", text.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), button.c_str(), GTK_RESPONSE_CLOSE);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Tesmora");
+  gtk_window_move(GTK_WINDOW(dialog), 0, 0);
+  gtk_widget_show(dialog);
+  X11Desktop desktop(session.display());
+  std::optional<RgbaImage> drawn;
+  eventually([&] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GdkWindow* own = gtk_widget_get_window(dialog);
+    if (!own || !gdk_window_is_viewable(own)) return false;
+    int x = 0, y = 0;
+    gdk_window_get_origin(own, &x, &y);
+    const Geometry area{x, y, gdk_window_get_width(own), gdk_window_get_height(own)};
+    auto first = desktop.capture(area);
+    auto second = desktop.capture(area);
+    if (!first || !second || first->pixels != second->pixels) return false;
+    drawn = std::move(first);
+    return true;
+  });
+  gtk_widget_destroy(dialog);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  return drawn;
+}
+
+// Pixels that differ between two pictures of the same size, -1 when their
+// sizes differ.
+int differing_pixels(const RgbaImage& a, const RgbaImage& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int out = 0;
+  for (uint32_t y = 0; y < a.height; ++y) {
+    for (uint32_t x = 0; x < a.width; ++x) {
+      const auto p = a.at(x, y), q = b.at(x, y);
+      if (std::abs(p.r - q.r) > 24 || std::abs(p.g - q.g) > 24 || std::abs(p.b - q.b) > 24) ++out;
+    }
+  }
+  return out;
+}
+
+TEST(PageRecoveryInDutch, TheFailureWindowSpeaksThePagesLanguage) {
+  PageDriver page(TESMORA_PATH);
+  PageUi ui(page.driver());
+  ASSERT_TRUE(ui.click("button('Settings', document.querySelector('aside'))")) << ui.failure();
+  ASSERT_TRUE(
+      ui.click("[...document.querySelectorAll('#settings-language option')]"
+               ".find((o) => o.textContent === 'Nederlands')"))
+      << ui.failure();
+  ASSERT_TRUE(eventually([&] { return page.call("get_setting", {{"key", "app_locale"}}).value == "nl"; }));
+
+  const pid_t program = program_of(page);
+  X11Desktop desktop(page.session().display());
+  const pid_t first = end_web_process(program);
+  ASSERT_TRUE(eventually([&] {
+    const auto now = web_processes(program);
+    return !now.empty() && std::count(now.begin(), now.end(), first) == 0;
+  }));
+  end_web_process(program);
+  std::optional<Geometry> failure;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& top : desktop.shown_windows("Tesmora")) {
+      auto size = top.pid == program ? desktop.geometry(top.id) : std::nullopt;
+      if (size && size->width < 800) failure = size;
+    }
+    return failure.has_value();
+  })) << page.errors();
+  // The line on standard error stays English, for whoever reads the logs.
+  EXPECT_NE(page.errors().find("Tesmora's window stopped twice within a minute (its web process crashed)."),
+            std::string::npos);
+
+  // Neither window drawn as the one under the pointer.
+  GtkDialogDriver hands(page.session().display());
+  hands.move(1919, 1079);
+  std::optional<RgbaImage> shown;
+  ASSERT_TRUE(eventually([&] {
+    auto a = desktop.capture(*failure);
+    auto b = desktop.capture(*failure);
+    if (!a || !b || a->pixels != b->pixels) return false;
+    shown = std::move(a);
+    return true;
+  }));
+  const auto dutch = drawn_message(page.session(),
+                                   "Het venster van Tesmora is binnen een minuut twee keer gestopt (het webproces is "
+                                   "vastgelopen). Je guides zijn opgeslagen; start Tesmora opnieuw.",
+                                   "_Sluiten");
+  const auto english = drawn_message(page.session(),
+                                     "Tesmora's window stopped twice within a minute (its web process crashed). Your "
+                                     "guides are saved; start Tesmora again.",
+                                     "_Close");
+  ASSERT_TRUE(dutch && english);
+  const int from_dutch = differing_pixels(*shown, *dutch);
+  const int from_english = differing_pixels(*shown, *english);
+  EXPECT_GE(from_dutch, 0) << "the failure window is " << *failure << ", the Dutch one " << dutch->width << "x"
+                           << dutch->height;
+  EXPECT_LE(from_dutch, static_cast<int>(shown->width * shown->height / 200)) << from_dutch << " pixels differ";
+  EXPECT_TRUE(from_english < 0 || from_english > from_dutch * 4 + 100) << "the English one looks the same";
 }
 
 }  // namespace

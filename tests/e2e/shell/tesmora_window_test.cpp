@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "e2e/shell/page_driver.h"
+#include "e2e/shell/page_ui.h"
 #include "e2e/shell/x11_windows.h"
 
 namespace tesmora::e2e {
@@ -144,46 +147,79 @@ TEST(TesmoraWindow, ARestartRequestStartsTheProgramAnewInItsPlace) {
 }
 
 // From the first frame the X server holds for the new window until the
-// page draws, the window is the page's start-up colour (neutral 950), never
-// the toolkit's grey nor black.
-TEST(TesmoraWindow, TheWindowShowsTheStartColourFromItsFirstFrame) {
-  DesktopSession session;
-  X11Desktop desktop(session.display());
-  Process program({TESMORA_PATH}, session.env());
-  unsigned long window = 0;
-  ASSERT_TRUE(eventually([&] {
-    auto shown = desktop.shown_windows("Tesmora");
-    if (shown.empty()) return false;
-    window = shown.front().id;
-    return true;
-  })) << program.errors();
-  // Every frame until the page's first drawing (a frame of more than one
-  // colour), every 50 ms; each sampled at every 4th pixel.
-  int flat_frames = 0;
-  std::optional<Rgba> wrong;
-  const bool painted = eventually(
-      [&] {
-        auto where = desktop.geometry(window);
-        if (!where) return false;
-        auto pixels = desktop.capture(*where);
-        if (!pixels || pixels->width == 0) return false;
-        const auto first = pixels->at(0, 0);
-        for (uint32_t y = 0; y < pixels->height; y += 4) {
-          for (uint32_t x = 0; x < pixels->width; x += 4) {
-            const auto p = pixels->at(x, y);
-            if (std::abs(p.r - first.r) + std::abs(p.g - first.g) + std::abs(p.b - first.b) > 24) return true;
+// page draws, the window is the background of the theme the page will draw
+// in (white when light, neutral 950 when dark), never the toolkit's grey nor
+// black: the theme chosen in Settings, else the desktop's preference.
+TEST(TesmoraWindow, TheWindowShowsTheColourOfThePagesThemeFromItsFirstFrame) {
+  struct Case {
+    const char* name;
+    bool dark_desktop;
+    // The button chosen in Settings at an earlier start; none: a first start.
+    const char* chosen;
+    Rgba colour;
+  };
+  const std::vector<Case> cases = {
+      {"a first start on a light desktop", false, nullptr, {255, 255, 255, 255}},
+      {"a first start on a dark desktop", true, nullptr, {3, 24, 40, 255}},
+      {"Dark chosen on a light desktop", false, "Dark", {3, 24, 40, 255}},
+      {"Light chosen on a dark desktop", true, "Light", {255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = std::make_shared<DesktopSession>();
+    if (c.dark_desktop) {
+      std::filesystem::create_directories(session->config_home() / "gtk-3.0");
+      std::ofstream(session->config_home() / "gtk-3.0" / "settings.ini")
+          << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
+    }
+    if (c.chosen) {
+      PageDriver page(TESMORA_PATH, session);
+      PageUi ui(page.driver());
+      ASSERT_TRUE(ui.click("having('aside button', 'Settings')")) << ui.failure();
+      ASSERT_TRUE(ui.click("button(" + js(c.chosen) + ")")) << ui.failure();
+      const std::string stored = std::string(c.chosen) == "Dark" ? "dark" : "light";
+      ASSERT_TRUE(eventually([&] { return page.call("get_setting", {{"key", "app_theme"}}).value == stored; }));
+      ASSERT_TRUE(page.quit());
+    }
+    X11Desktop desktop(session->display());
+    Process program({TESMORA_PATH}, session->env());
+    unsigned long window = 0;
+    ASSERT_TRUE(eventually([&] {
+      auto shown = desktop.shown_windows("Tesmora");
+      if (shown.empty()) return false;
+      window = shown.front().id;
+      return true;
+    })) << program.errors();
+    // Every frame until the page's first drawing (a frame of more than one
+    // colour), every 50 ms; each sampled at every 4th pixel.
+    int flat_frames = 0;
+    std::optional<Rgba> wrong;
+    const bool painted = eventually(
+        [&] {
+          auto where = desktop.geometry(window);
+          if (!where) return false;
+          auto pixels = desktop.capture(*where);
+          if (!pixels || pixels->width == 0) return false;
+          const auto first = pixels->at(0, 0);
+          for (uint32_t y = 0; y < pixels->height; y += 4) {
+            for (uint32_t x = 0; x < pixels->width; x += 4) {
+              const auto p = pixels->at(x, y);
+              if (std::abs(p.r - first.r) + std::abs(p.g - first.g) + std::abs(p.b - first.b) > 24) return true;
+            }
           }
-        }
-        ++flat_frames;
-        if (std::abs(first.r - 3) + std::abs(first.g - 24) + std::abs(first.b - 40) > 12) wrong = first;
-        return false;
-      },
-      std::chrono::seconds(60));
-  ASSERT_TRUE(painted) << program.errors();
-  EXPECT_GT(flat_frames, 0) << "the page drew before any frame was seen";
-  EXPECT_FALSE(wrong.has_value()) << "a frame of " << int(wrong->r) << "," << int(wrong->g) << "," << int(wrong->b)
-                                  << " before the page drew";
-  program.kill();
+          ++flat_frames;
+          if (std::abs(first.r - c.colour.r) + std::abs(first.g - c.colour.g) + std::abs(first.b - c.colour.b) > 12) {
+            wrong = first;
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(painted) << program.errors();
+    EXPECT_GT(flat_frames, 0) << "the page drew before any frame was seen";
+    EXPECT_FALSE(wrong.has_value()) << "a frame of " << int(wrong->r) << "," << int(wrong->g) << "," << int(wrong->b)
+                                    << " before the page drew";
+    program.kill();
+  }
 }
 
 TEST(TesmoraWindow, AFailedStartShowsItsLineAndEndsWithCode101WhenClosed) {

@@ -8,7 +8,7 @@ import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { MachineIdProvider, useMachineId } from "../shared/MachineIdProvider";
 
-const bell = () => screen.queryByRole("button", { name: "Open notifications" });
+const bell = () => screen.queryByRole("button", { name: /^Open notifications/ });
 
 describe("App", () => {
   it("draws the main window's frame for the window main", async () => {
@@ -40,7 +40,7 @@ describe("App", () => {
   it("cancels the context menu and right-button presses", () => {
     startSimulatedCore();
     render(<App />);
-    const target = screen.getByRole("button", { name: "Open notifications" });
+    const target = screen.getByRole("button", { name: /^Open notifications/ });
     expect(fireEvent.contextMenu(target)).toBe(false);
     expect(fireEvent.mouseDown(target, { button: 2 })).toBe(false);
     expect(fireEvent.mouseDown(target, { button: 0 })).toBe(true);

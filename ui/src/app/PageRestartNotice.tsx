@@ -1,10 +1,7 @@
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
+import { PAGE_RESTARTED_QUERY } from "../shared/editorSession";
 import { useToast } from "../toasts/ToastProvider";
-
-// The query the shell adds when it loads the page again after its web
-// process ended.
-export const PAGE_RESTARTED_QUERY = "restarted";
 
 // Tells the user once that the window's page stopped and was loaded again
 // (the core and its data went on), then drops the mark from the address so

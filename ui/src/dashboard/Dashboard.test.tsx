@@ -5,6 +5,7 @@ import type { SimulatedCore } from "../bridge/testing/simulatedCore";
 import { renderInWindow } from "../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../testing/simulatedCore";
 import { announceLocalGuidesChanged } from "../ipc/localGuidesChanged";
+import { i18n } from "../i18n/i18n";
 import { Dashboard } from "./Dashboard";
 
 // Guides added oldest first; the dashboard lists the newest first.
@@ -108,6 +109,17 @@ describe("Dashboard list", () => {
     expect(payroll.getByText("0 steps")).toBeInTheDocument();
     expect(payroll.queryByText(/Last edited by/)).toBeNull();
     expect(payroll.getByText("—")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["en", "3/2/25, 2:05 PM"],
+    ["nl", "02-03-2025, 14:05"],
+  ])("writes the time a guide was updated in the page's language %s as %s", async (language, shown) => {
+    await i18n.changeLanguage(language);
+    const core = startSimulatedCore();
+    core.guides.addGuide({ title: "Expenses", updated_at: new Date(2025, 2, 2, 14, 5).toISOString() });
+    await showDashboard();
+    expect(rowOf("Expenses").querySelector("td.tabular-nums")).toHaveTextContent(shown);
   });
 
   it("leaves out synced guides another machine authored", async () => {
@@ -263,6 +275,9 @@ describe("Dashboard dialogs", () => {
     expect(title).toHaveAttribute("placeholder", "e.g., Onboarding New Users");
     await waitFor(() => expect(title).toHaveFocus());
     expect(dialog.getByRole("textbox", { name: "Description (Optional)" })).toHaveAttribute("placeholder", "Short summary of the process...");
+    // No longer than the core stores.
+    expect(title).toHaveAttribute("maxLength", "1000");
+    expect(dialog.getByRole("textbox", { name: "Description (Optional)" })).toHaveAttribute("maxLength", "50000");
     fireEvent.change(title, { target: { value: "   " } });
     await user.type(title, "{Enter}");
     expect(toastTexts()).toEqual(["Title is required"]);

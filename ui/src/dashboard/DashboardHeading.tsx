@@ -48,7 +48,7 @@ export function DashboardHeading({ tab, onTab, search, onSearch, onNewGuide }: D
             placeholder={t("dashboard.searchPlaceholder")}
             aria-label={t("dashboard.searchPlaceholder")}
             onChange={(event) => onSearch(event.target.value)}
-            className="w-64 rounded-xl border border-neutral-200 bg-white py-2 pr-3 pl-9 text-sm outline-none focus:border-accent-600 dark:border-neutral-700 dark:bg-neutral-900"
+            className="w-64 rounded-xl border border-neutral-200 bg-white py-2 pr-3 pl-9 text-sm outline-none focus:border-accent-600 focus-visible:ring-2 focus-visible:ring-accent-500/50 dark:border-neutral-700 dark:bg-neutral-900"
           />
         </label>
         <button

@@ -2,6 +2,7 @@ import { useRef, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { DialogCloseButton } from "../modal/DialogCloseButton";
 import { ModalLayer } from "../modal/ModalLayer";
+import { MAX_GUIDE_DESCRIPTION_CHARS, MAX_GUIDE_TITLE_CHARS } from "../records/textLimits";
 
 export interface GuideDetails {
   title: string;
@@ -39,6 +40,7 @@ export function GuideDetailsDialog({ heading, submitLabel, details, onChange, on
             ref={titleRef}
             type="text"
             value={details.title}
+            maxLength={MAX_GUIDE_TITLE_CHARS}
             placeholder={t("dashboard.titlePlaceholder")}
             onChange={(event) => onChange({ ...details, title: event.target.value })}
             className="mt-1.5 block w-full rounded-xl border border-neutral-200 bg-white px-3 py-2 text-base font-normal outline-none focus:border-accent-600 dark:border-neutral-700 dark:bg-neutral-950"
@@ -48,6 +50,7 @@ export function GuideDetailsDialog({ heading, submitLabel, details, onChange, on
           {t("dashboard.descriptionOptional")}
           <textarea
             value={details.description}
+            maxLength={MAX_GUIDE_DESCRIPTION_CHARS}
             rows={3}
             placeholder={t("dashboard.descriptionPlaceholder")}
             onChange={(event) => onChange({ ...details, description: event.target.value })}

@@ -28,10 +28,10 @@ interface GuideRowProps {
   onUnshare: (libraryId: string) => void;
 }
 
-// The web view's own locale, not the page's language.
-export function formatUpdated(updatedAt: string): string {
+// Short date and time in the page's language, so a Dutch page shows Dutch dates.
+export function formatUpdated(updatedAt: string, language: string): string {
   const date = new Date(updatedAt);
-  return Number.isNaN(date.getTime()) ? updatedAt : date.toLocaleString(undefined, { dateStyle: "short", timeStyle: "short" });
+  return Number.isNaN(date.getTime()) ? updatedAt : date.toLocaleString(language, { dateStyle: "short", timeStyle: "short" });
 }
 
 function editedBySomeoneElse(guide: Project, machineId: string | null, displayName: string | null): boolean {
@@ -49,7 +49,7 @@ export const actionClass =
 // One guide of the user's own library.
 export function GuideRow(props: GuideRowProps) {
   const { guide, selectionKey, selected, focused, lock, machineId, displayName, sharedWith } = props;
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const lockedTitle = lock ? t("settings.collaboration.locked") : undefined;
   return (
     <tr
@@ -108,7 +108,7 @@ export function GuideRow(props: GuideRowProps) {
           <div className="text-xs text-neutral-500">{t("dashboard.lastEditedBy", { name: guide.last_author })}</div>
         )}
       </td>
-      <td className="px-3 py-3 text-sm whitespace-nowrap tabular-nums">{formatUpdated(guide.updated_at)}</td>
+      <td className="px-3 py-3 text-sm whitespace-nowrap tabular-nums">{formatUpdated(guide.updated_at, i18n.resolvedLanguage ?? "en")}</td>
       <td className="px-3 py-3" onClick={(event) => event.stopPropagation()}>
         <div className="flex justify-end gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
           {props.libraries.length > 0 && (

@@ -27,7 +27,7 @@ interface SharedGuideRowProps {
 // One guide of a team library.
 export function SharedGuideRow(props: SharedGuideRowProps) {
   const { guide, selectionKey, selected, focused, lock, available, availability } = props;
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const reason = available ? null : t(availabilityReasonKey(availability?.reason));
   const blockedTitle = reason ?? (lock ? t("settings.collaboration.locked") : undefined);
   return (
@@ -94,7 +94,7 @@ export function SharedGuideRow(props: SharedGuideRowProps) {
           <div className="text-xs text-neutral-500">{t("dashboard.lastEditedBy", { name: guide.last_author })}</div>
         )}
       </td>
-      <td className="px-3 py-3 text-sm whitespace-nowrap tabular-nums">{formatUpdated(guide.updated_at)}</td>
+      <td className="px-3 py-3 text-sm whitespace-nowrap tabular-nums">{formatUpdated(guide.updated_at, i18n.resolvedLanguage ?? "en")}</td>
       <td className="px-3 py-3" onClick={(event) => event.stopPropagation()}>
         <div className={`flex justify-end gap-1 ${available ? "opacity-0 group-hover:opacity-100 focus-within:opacity-100" : "opacity-60"}`}>
           <button

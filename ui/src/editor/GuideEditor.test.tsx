@@ -150,6 +150,17 @@ describe("GuideEditor header", () => {
     expect(screen.getByText("Click to add process description...")).toBeInTheDocument();
   });
 
+  it.each([
+    ["the title", () => screen.getByRole("heading", { name: "Expenses" }), 1_000],
+    ["the description", () => screen.getByText("Click to add process description..."), 50_000],
+    ["a step's instruction", () => screen.getByRole("heading", { name: 'Click on: "Button 1"' }), 50_000],
+    ["a step's description", () => screen.getByText("Click to add description..."), 50_000],
+  ])("lets %s hold no longer a text than the core stores", async (_field, opener, longest) => {
+    await openGuide(["click"]);
+    fireEvent.click(opener());
+    expect(textField()).toHaveAttribute("maxLength", String(longest));
+  });
+
   it("opens a link in the title without starting to edit it", async () => {
     const { core } = await openGuide([], { title: "Read [the manual](www.example.com)" });
     fireEvent.click(screen.getByRole("link", { name: "the manual" }));

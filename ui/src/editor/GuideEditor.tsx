@@ -1,12 +1,11 @@
-import { Fragment, useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { listenWhileMounted } from "../bridge/bridge";
 import { ExportModal } from "../export/ExportModal";
 import { ExportProgressOverlay } from "../export/ExportProgressOverlay";
 import { useGuideExport } from "../export/useGuideExport";
 import { ArrowLeftIcon } from "../icons/guideIcons";
-import { scrollToElement } from "../keys/isTextEntry";
-import { MaskingDimLayer, maskingStore } from "../masking";
+import { MaskingDimLayer } from "../masking";
 import { libraryIdOf } from "../records/project";
 import { RefreshIcon } from "../icons/icons";
 import { InfoTip } from "../shared/InfoTip";
@@ -16,13 +15,15 @@ import { recordingStore } from "../recording/recordingStore";
 import type { OpenGuide } from "../shared/mainViewStore";
 import { DeleteStepsConfirm, type PendingDeletion } from "./DeleteStepsConfirm";
 import { EmptyGuide } from "./EmptyGuide";
+import { noteStepPlace, takeRestoredStepPlace } from "../shared/editorSession";
 import { GuideDescription, GuideTitle } from "./GuideHeaderFields";
 import { storedDescription } from "./guideRecord";
-import { InsertStepMenu, type InsertChoice } from "./InsertStepMenu";
+import type { InsertChoice } from "./InsertStepMenu";
+import { watchTypedFields } from "./lateKeys";
 import { followPointer, pointerPosition, whenPointerFree, type PointerAt } from "./pointerHeld";
 import { RecordButton } from "./RecordButton";
-import { StepCard, stepCardId } from "./StepCard";
-import { CLICK_MARKER_COLOR, STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from "./stepColours";
+import { StepCards, type StepCardsHandle } from "./StepCards";
+import { STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from "./stepColours";
 import { imageUrlGetter } from "./stepImageUrl";
 import { StepList } from "./StepList";
 import { stepNumbers } from "./stepNumbers";
@@ -31,6 +32,8 @@ import { keepShown, NO_STEP_SELECTION, toggleStep, toggleStepRange, type StepSel
 import { useEditorKeys } from "./useEditorKeys";
 import { useGuideDetailsEditing } from "./useGuideDetailsEditing";
 import { useGuideSteps } from "./useGuideSteps";
+import { useLatest } from "./useLatest";
+import type { Alignment } from "./useWindowedList";
 
 export interface GuideEditorProps {
   project: OpenGuide;
@@ -44,6 +47,8 @@ export interface GuideEditorProps {
 }
 
 const REORDER_FOCUS_MS = 50;
+// How long the column rests before the step at its top is noted.
+const PLACE_NOTE_MS = 250;
 
 // The view of one guide: its title and description, the side list of steps
 // and the column of step cards with the insert buttons between them.
@@ -57,14 +62,22 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
   const { loadSteps } = steps;
   const details = useGuideDetailsEditing({ project, libraryId, readOnly, onUpdateProject });
   const isRecording = recordingStore((s) => s.isRecording);
-  const masking = maskingStore((s) => s.activeMaskingId !== null);
   const [activeStepId, setActiveStepId] = useState<string | null>(null);
   // A new step's card to bring into view once it is drawn.
   const [scrollTarget, setScrollTarget] = useState<string | null>(null);
   const [selection, setSelection] = useState<StepSelection>(NO_STEP_SELECTION);
   const [pending, setPending] = useState<PendingDeletion>(null);
-  const stepIds = steps.steps.map((s) => s.id);
+  const stepIds = useMemo(() => steps.steps.map((s) => s.id), [steps.steps]);
   const guideExport = useGuideExport(project, libraryId, steps.steps);
+  const cards = useRef<StepCardsHandle>(null);
+  // Set while the title or the description is being edited.
+  const closeTitle = useRef<(() => void) | null>(null);
+  const closeDescription = useRef<(() => void) | null>(null);
+  // For the callbacks handed to the lists, which keep their identity so the
+  // rows and cards are drawn again only when their own step changes.
+  const latest = useLatest({ readOnly, stepIds, steps, insertStep: steps.insert, reorderSteps: steps.reorder, onToggleRecording });
+
+  useEffect(watchTypedFields, []);
 
   // The steps of a recording arrive in one load once it has ended; captures
   // that finish after that reload the list again.
@@ -90,31 +103,69 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     setActiveStepId((id) => (id !== null && shown.includes(id) ? id : null));
   }, [shownKey]);
 
-  const activate = useCallback((id: string, block: ScrollLogicalPosition = "center") => {
-    setActiveStepId(id);
-    scrollToElement(stepCardId(id), block);
+  const scrollToStep = useCallback((id: string, align: Alignment, behavior?: ScrollBehavior) => cards.current?.scrollToStep(id, align, behavior), []);
+  const activate = useCallback(
+    (id: string, align: Alignment = "center") => {
+      setActiveStepId(id);
+      scrollToStep(id, align);
+    },
+    [scrollToStep],
+  );
+
+  // Where the user was, for a page that has to start again.
+  useEffect(() => noteStepPlace(project.id, { activeStepId }), [project.id, activeStepId]);
+  const placeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const onScrolled = useCallback(() => {
+    if (placeTimer.current !== null) clearTimeout(placeTimer.current);
+    placeTimer.current = setTimeout(() => {
+      const top = cards.current?.topPlace() ?? null;
+      noteStepPlace(project.id, { topStepId: top?.stepId ?? null, topOffset: top?.offset ?? 0 });
+    }, PLACE_NOTE_MS);
+  }, [project.id]);
+  useEffect(() => () => {
+    if (placeTimer.current !== null) clearTimeout(placeTimer.current);
   }, []);
+  // After a restart of the page: back to the step in view and the active one.
+  const hasSteps = steps.steps.length > 0;
+  useEffect(() => {
+    if (!hasSteps) return;
+    const place = takeRestoredStepPlace(project.id);
+    if (place === null) return;
+    if (place.topStepId !== null) cards.current?.scrollToPlace(place.topStepId, place.topOffset);
+    if (place.activeStepId !== null) setActiveStepId(place.activeStepId);
+  }, [hasSteps, project.id, scrollToStep]);
 
   useEffect(followPointer, []);
   useEffect(() => {
-    if (scrollTarget === null || !document.getElementById(stepCardId(scrollTarget))) return;
+    if (scrollTarget === null || !shownKey.split("\n").includes(scrollTarget)) return;
     setScrollTarget(null);
     // Never under a press the user has begun: after its release.
-    whenPointerFree(() => scrollToElement(stepCardId(scrollTarget), "center"));
-  }, [scrollTarget, shownKey]);
+    whenPointerFree(() => scrollToStep(scrollTarget, "center"));
+  }, [scrollTarget, shownKey, scrollToStep]);
 
-  const toggleSelection = (id: string, shift: boolean) =>
-    setSelection((s) => (shift && s.anchor !== null ? toggleStepRange(s, stepIds, s.anchor, id) : toggleStep(s, id)));
+  const toggleSelection = useCallback(
+    (id: string, shift: boolean) =>
+      setSelection((s) => (shift && s.anchor !== null ? toggleStepRange(s, latest.current.stepIds, s.anchor, id) : toggleStep(s, id))),
+    [latest],
+  );
+  const clearSelection = useCallback(() => setSelection(NO_STEP_SELECTION), []);
 
-  const updateStep = (step: Step) => {
-    if (!readOnly) steps.replaceStep(step);
-  };
+  const { replaceStep } = steps;
+  const updateStep = useCallback(
+    (step: Step) => {
+      if (!latest.current.readOnly) replaceStep(step);
+    },
+    [latest, replaceStep],
+  );
 
-  const reorder = (movedId: string, targetId: string | null) => {
-    if (readOnly) return;
-    void steps.reorder(movedId, targetId);
-    setTimeout(() => activate(movedId), REORDER_FOCUS_MS);
-  };
+  const reorder = useCallback(
+    (movedId: string, targetId: string | null) => {
+      if (latest.current.readOnly) return;
+      void latest.current.reorderSteps(movedId, targetId);
+      setTimeout(() => activate(movedId), REORDER_FOCUS_MS);
+    },
+    [activate, latest],
+  );
 
   // The list moves under a resting pointer after an insert (the new card,
   // then the scroll to it): the new step stays the active one until the
@@ -127,20 +178,25 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     setActiveStepId(id);
   }, []);
 
-  const insert = async (kind: InsertChoice, after: number | null) => {
-    if (readOnly) return;
-    const orderIndex = insertOrderIndex(steps.steps, after);
-    if (kind === "Recording") {
-      onToggleRecording(orderIndex);
-      return;
-    }
-    const id = await steps.insert(kind, orderIndex);
-    if (id !== null) {
-      hoverHeldAt.current = pointerPosition();
-      setActiveStepId(id);
-      setScrollTarget(id);
-    }
-  };
+  const insert = useCallback(
+    async (kind: InsertChoice, after: number | null) => {
+      const { readOnly: locked, steps: shown, insertStep, onToggleRecording: toggle } = latest.current;
+      if (locked) return;
+      const orderIndex = insertOrderIndex(shown.steps, after);
+      if (kind === "Recording") {
+        toggle(orderIndex);
+        return;
+      }
+      const id = await insertStep(kind, orderIndex);
+      if (id !== null) {
+        hoverHeldAt.current = pointerPosition();
+        setActiveStepId(id);
+        setScrollTarget(id);
+      }
+    },
+    [latest],
+  );
+  const onInsert = useCallback((kind: InsertChoice, after: number | null) => void insert(kind, after), [insert]);
 
   const confirmDeletion = async () => {
     if (pending === null) return;
@@ -149,9 +205,11 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     if ((await steps.deleteSteps(ids)) && pending.kind === "selection") setSelection(NO_STEP_SELECTION);
   };
 
-  const askDeleteSelection = () => {
-    if (selection.selected.size > 0) setPending({ kind: "selection", count: selection.selected.size });
-  };
+  const askDeleteStep = useCallback((id: string) => setPending({ kind: "step", id }), []);
+  const selectedCount = selection.selected.size;
+  const askDeleteSelection = useCallback(() => {
+    if (selectedCount > 0) setPending({ kind: "selection", count: selectedCount });
+  }, [selectedCount]);
 
   useEditorKeys({
     readOnly,
@@ -159,19 +217,23 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     activeStepId,
     anchor: selection.anchor,
     hasSelection: selection.selected.size > 0,
-    editingTitle: details.title.editing,
-    editingDescription: details.description.editing,
-    closeTitle: details.title.cancel,
-    closeDescription: details.description.cancel,
-    clearSelection: () => setSelection(NO_STEP_SELECTION),
+    closeHeaderField: () => {
+      const close = closeTitle.current ?? closeDescription.current;
+      close?.();
+      return close !== null;
+    },
+    clearSelection,
     leave: onBack,
     askDeleteSelection,
-    askDeleteStep: (id) => setPending({ kind: "step", id }),
+    askDeleteStep,
     goTo: (target, block, rangeStart) => {
       if (rangeStart !== null) setSelection((s) => toggleStepRange(s, stepIds, rangeStart, target));
       activate(target, block);
     },
   });
+
+  const numbers = useMemo(() => stepNumbers(steps.steps), [steps.steps]);
+  const getImageUrl = useMemo(() => imageUrlGetter(steps.storageRoot), [steps.storageRoot]);
 
   if (steps.loading || lock.showSpinner) {
     return (
@@ -185,9 +247,6 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
   // shown as paused and takes no input, and text being typed stays in its
   // field until editing resumes.
   const paused = lock.state === "retrying";
-  const numbers = stepNumbers(steps.steps);
-  const getImageUrl = imageUrlGetter(steps.storageRoot);
-  const hasSteps = steps.steps.length > 0;
 
   return (
     <div data-lock-state={lock.state} className="mx-auto flex h-full w-full max-w-[1800px] flex-col p-6">
@@ -202,8 +261,8 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
             <ArrowLeftIcon />
           </button>
           <div inert={paused} className={paused ? "opacity-60" : undefined}>
-            <GuideTitle field={details.title} stored={project.title} />
-            <GuideDescription field={details.description} stored={storedDescription(project)} />
+            <GuideTitle guideId={project.id} stored={project.title} save={details.saveTitle} closeRef={closeTitle} />
+            <GuideDescription guideId={project.id} stored={storedDescription(project) ?? ""} save={details.saveDescription} closeRef={closeDescription} />
           </div>
           {paused && (
             <p role="status" className="mt-2 rounded-lg bg-amber-100 px-3 py-2 text-sm text-amber-900 dark:bg-amber-950 dark:text-amber-200">
@@ -240,45 +299,29 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
               steps={steps.steps}
               activeStepId={activeStepId}
               selectedStepIds={selection.selected}
-              onStepClick={(id) => activate(id)}
+              onStepClick={activate}
               onToggleSelection={toggleSelection}
-              onClearSelection={() => setSelection(NO_STEP_SELECTION)}
-              onDeleteStep={(id) => setPending({ kind: "step", id })}
+              onClearSelection={clearSelection}
+              onDeleteStep={askDeleteStep}
               onBulkDelete={askDeleteSelection}
               onReorder={reorder}
               stepNumberColor={STEP_NUMBER_COLOR}
               stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}
             />
           </aside>
-          {/* The column holds still while a screenshot is masked. */}
-          <div data-testid="step-cards" className={`min-h-0 flex-1 scroll-smooth pr-2 ${masking ? "overflow-hidden" : "overflow-y-auto"}`}>
-            <div className="relative">
-              <div aria-hidden="true" className="absolute top-0 bottom-0 left-[38px] w-px" style={{ backgroundColor: `${STEP_NUMBER_COLOR}33` }} />
-              <div className="relative flex h-12 items-center pl-[26px]">
-                <InsertStepMenu placement="below" onInsert={(kind) => void insert(kind, null)} />
-              </div>
-              {steps.steps.map((step, index) => (
-                <Fragment key={step.id}>
-                  <StepCard
-                    step={step}
-                    stepNumber={numbers[index]}
-                    getImageUrl={getImageUrl}
-                    onDelete={(id) => setPending({ kind: "step", id })}
-                    onUpdateStep={updateStep}
-                    isActive={step.id === activeStepId}
-                    onHover={hover}
-                    annotationColor={CLICK_MARKER_COLOR}
-                    stepNumberColor={STEP_NUMBER_COLOR}
-                    stepNumberTextColor={STEP_NUMBER_TEXT_COLOR}
-                    libraryId={libraryId}
-                  />
-                  <div className="relative flex h-12 items-center pl-[26px]">
-                    <InsertStepMenu placement="centre" onInsert={(kind) => void insert(kind, index)} />
-                  </div>
-                </Fragment>
-              ))}
-            </div>
-          </div>
+          <StepCards
+            ref={cards}
+            steps={steps.steps}
+            numbers={numbers}
+            activeStepId={activeStepId}
+            getImageUrl={getImageUrl}
+            libraryId={libraryId}
+            onDelete={askDeleteStep}
+            onUpdateStep={updateStep}
+            onHover={hover}
+            onInsert={onInsert}
+            onScrolled={onScrolled}
+          />
         </div>
       )}
       <DeleteStepsConfirm pending={pending} onConfirm={() => void confirmDeletion()} onCancel={() => setPending(null)} />

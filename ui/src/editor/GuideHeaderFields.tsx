@@ -1,27 +1,39 @@
-import type { KeyboardEvent } from "react";
+import { memo, useEffect, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { LinkedText } from "../links/LinkedText";
+import { MAX_GUIDE_DESCRIPTION_CHARS, MAX_GUIDE_TITLE_CHARS } from "../records/textLimits";
 import { AutoGrowTextArea } from "./AutoGrowTextArea";
-import type { DetailField } from "./useGuideDetailsEditing";
+import { useFieldEditing } from "./useFieldEditing";
+
+interface HeaderFieldProps {
+  guideId: string;
+  stored: string;
+  save: (typed: string) => Promise<boolean>;
+  // Holds the way to close the field while it is open: the editor's Escape
+  // closes it wherever the focus is.
+  closeRef: RefObject<(() => void) | null>;
+}
+
+function useCloseRef(closeRef: HeaderFieldProps["closeRef"], editing: boolean, cancel: () => void): void {
+  useEffect(() => {
+    if (!editing) return;
+    closeRef.current = cancel;
+    return () => {
+      if (closeRef.current === cancel) closeRef.current = null;
+    };
+  }, [closeRef, editing, cancel]);
+}
 
 // The guide's title: a heading that turns into a field on a click. Enter or
-// leaving the field saves; Escape is the editor's key (it closes the field).
-export function GuideTitle({ field, stored }: { field: DetailField; stored: string }) {
+// leaving the field saves; Escape closes it and gives back the stored title.
+export const GuideTitle = memo(function GuideTitle({ guideId, stored, save, closeRef }: HeaderFieldProps) {
+  const field = useFieldEditing({ fieldKey: `title:${guideId}`, stored, multiline: false, maxLength: MAX_GUIDE_TITLE_CHARS, save });
+  useCloseRef(closeRef, field.editing, field.cancel);
   if (field.editing) {
     return (
       <input
         type="text"
-        value={field.text}
-        autoFocus
-        onFocus={(event) => event.currentTarget.select()}
-        onChange={(event) => field.change(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === "Enter") {
-            event.preventDefault();
-            void field.save();
-          }
-        }}
-        onBlur={() => void field.save()}
+        {...field.inputProps}
         className="w-full rounded-lg border border-accent-600 bg-white px-2 py-1 text-3xl font-bold outline-none dark:bg-neutral-950"
       />
     );
@@ -31,27 +43,20 @@ export function GuideTitle({ field, stored }: { field: DetailField; stored: stri
       <LinkedText text={stored} />
     </h1>
   );
-}
+});
 
 // The guide's description; Ctrl+Enter or leaving the text area saves.
-export function GuideDescription({ field, stored }: { field: DetailField; stored: string | null }) {
+export const GuideDescription = memo(function GuideDescription({ guideId, stored, save, closeRef }: HeaderFieldProps) {
   const { t } = useTranslation();
+  const field = useFieldEditing({ fieldKey: `description:${guideId}`, stored, multiline: true, maxLength: MAX_GUIDE_DESCRIPTION_CHARS, save });
+  useCloseRef(closeRef, field.editing, field.cancel);
   if (field.editing) {
-    const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-      if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
-        event.preventDefault();
-        void field.save();
-      }
-    };
     return (
       <div className="mt-2">
         <AutoGrowTextArea
           minHeight={40}
-          value={field.text}
+          {...field.inputProps}
           placeholder={t("timeline.addProcessDescription")}
-          onChange={(event) => field.change(event.target.value)}
-          onKeyDown={onKeyDown}
-          onBlur={() => void field.save()}
           className="w-full resize-none rounded-lg border border-accent-600 bg-white px-2 py-1 italic outline-none dark:bg-neutral-950"
         />
         <p className="mt-1 text-xs text-neutral-500">{t("timeline.ctrlEnterSave")}</p>
@@ -63,4 +68,4 @@ export function GuideDescription({ field, stored }: { field: DetailField; stored
       {stored ? <LinkedText text={stored} /> : t("timeline.clickToAddProcess")}
     </p>
   );
-}
+});

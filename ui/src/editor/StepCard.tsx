@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { TrashIcon } from "../icons/icons";
 import { MASKED_CARD_Z_INDEX, maskingStore } from "../masking";
@@ -31,8 +32,9 @@ export function stepCardId(stepId: string): string {
   return `step-card-${stepId}`;
 }
 
-// One step in the main column: number, instruction, description and screenshot.
-export function StepCard(props: StepCardProps) {
+// One step in the main column: number, instruction, description and
+// screenshot. Drawn again only when its own step or state changes.
+export const StepCard = memo(function StepCard(props: StepCardProps) {
   const { step, stepNumber, isActive, stepNumberColor: colour, libraryId, onUpdateStep } = props;
   const { t } = useTranslation();
   const textOf = useInstructionText();
@@ -92,4 +94,4 @@ export function StepCard(props: StepCardProps) {
       </div>
     </article>
   );
-}
+});

@@ -1,11 +1,14 @@
-import { useRef, useState, type KeyboardEvent } from "react";
+import { memo } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import { LinkedText } from "../links/LinkedText";
 import { linkifyPlainText } from "../links/linkifyPlainText";
 import type { Step } from "../records/step";
+import { MAX_STEP_DESCRIPTION_CHARS } from "../records/textLimits";
 import { AutoGrowTextArea } from "./AutoGrowTextArea";
+import { useFieldEditing } from "./useFieldEditing";
+import { useLatest } from "./useLatest";
 
 interface StepDescriptionProps {
   step: Step;
@@ -15,53 +18,38 @@ interface StepDescriptionProps {
 
 // The description under a card's heading. Ctrl+Enter or leaving the text
 // area saves (plain Enter is a line break); Escape drops the typed text.
-export function StepDescription({ step, libraryId, onUpdateStep }: StepDescriptionProps) {
+export const StepDescription = memo(function StepDescription({ step, libraryId, onUpdateStep }: StepDescriptionProps) {
   const { t } = useTranslation();
-  const [editText, setEditText] = useState<string | null>(null);
-  const saving = useRef(false);
+  const latest = useLatest({ step, libraryId, onUpdateStep });
   const stored = step.description ?? "";
+  const field = useFieldEditing({
+    fieldKey: `step-description:${step.id}`,
+    stored,
+    multiline: true,
+    maxLength: MAX_STEP_DESCRIPTION_CHARS,
+    save: async (typed) => {
+      const { step: now, libraryId: library, onUpdateStep: update } = latest.current;
+      const text = linkifyPlainText(typed.trim());
+      if (text === (now.description ?? "")) return true;
+      const description = text === "" ? null : text;
+      try {
+        await invokeWithRetry(() => invoke("update_step_description", { id: now.id, projectId: now.project_id, description, libraryId: library }));
+        update({ ...latest.current.step, description });
+        return true;
+      } catch (error) {
+        console.error("Failed to update step description:", error);
+        return false;
+      }
+    },
+  });
 
-  const save = async () => {
-    if (editText === null || saving.current) return;
-    const text = linkifyPlainText(editText.trim());
-    if (text === stored) {
-      setEditText(null);
-      return;
-    }
-    const description = text === "" ? null : text;
-    saving.current = true;
-    try {
-      await invokeWithRetry(() => invoke("update_step_description", { id: step.id, projectId: step.project_id, description, libraryId }));
-      onUpdateStep({ ...step, description });
-      setEditText(null);
-    } catch (error) {
-      console.error("Failed to update step description:", error);
-    } finally {
-      saving.current = false;
-    }
-  };
-
-  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
-      event.preventDefault();
-      void save();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      setEditText(null);
-    }
-  };
-
-  if (editText !== null) {
+  if (field.editing) {
     return (
       <div>
         <AutoGrowTextArea
           minHeight={80}
-          value={editText}
+          {...field.inputProps}
           placeholder={t("sortableStep.stepDescriptionPlaceholder")}
-          onChange={(event) => setEditText(event.target.value)}
-          onKeyDown={onKeyDown}
-          onBlur={() => void save()}
           className="w-full resize-none rounded-lg border border-accent-600 bg-white px-2 py-1 text-sm italic outline-none dark:bg-neutral-950"
         />
         <p className="mt-1 text-xs text-neutral-500">{t("sortableStep.ctrlEnterSave")}</p>
@@ -69,8 +57,8 @@ export function StepDescription({ step, libraryId, onUpdateStep }: StepDescripti
     );
   }
   return (
-    <p onClick={() => setEditText(stored)} className="cursor-text text-sm whitespace-pre-line text-neutral-600 italic dark:text-neutral-400">
+    <p onClick={field.start} className="cursor-text text-sm whitespace-pre-line text-neutral-600 italic dark:text-neutral-400">
       {stored === "" ? t("sortableStep.clickToAddDescription") : <LinkedText text={stored} />}
     </p>
   );
-}
+});

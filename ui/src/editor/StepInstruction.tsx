@@ -1,9 +1,12 @@
-import { useRef, useState, type KeyboardEvent } from "react";
+import { memo } from "react";
 import { invoke } from "../bridge/bridge";
 import { invokeWithRetry } from "../ipc/invokeWithRetry";
 import { LinkedText } from "../links/LinkedText";
 import { linkifyPlainText } from "../links/linkifyPlainText";
 import { instructionOf, type Step } from "../records/step";
+import { MAX_INSTRUCTION_CHARS } from "../records/textLimits";
+import { useFieldEditing } from "./useFieldEditing";
+import { useLatest } from "./useLatest";
 
 interface StepInstructionProps {
   step: Step;
@@ -14,58 +17,41 @@ interface StepInstructionProps {
 
 // The heading of a card; a click edits the stored text (not the translated
 // one). Enter or leaving the field saves, Escape drops the typed text.
-export function StepInstruction({ step, shownText, libraryId, onUpdateStep }: StepInstructionProps) {
-  const [editText, setEditText] = useState<string | null>(null);
-  const saving = useRef(false);
+export const StepInstruction = memo(function StepInstruction({ step, shownText, libraryId, onUpdateStep }: StepInstructionProps) {
+  const latest = useLatest({ step, libraryId, onUpdateStep });
   const stored = instructionOf(step);
+  const field = useFieldEditing({
+    fieldKey: `instruction:${step.id}`,
+    stored,
+    multiline: false,
+    maxLength: MAX_INSTRUCTION_CHARS,
+    save: async (typed) => {
+      const { step: now, libraryId: library, onUpdateStep: update } = latest.current;
+      const instruction = linkifyPlainText(typed.trim());
+      if (instruction === "" || instruction === instructionOf(now)) return true;
+      try {
+        await invokeWithRetry(() => invoke("update_step_instruction", { id: now.id, projectId: now.project_id, instruction, libraryId: library }));
+        update({ ...latest.current.step, instruction_edited: instruction });
+        return true;
+      } catch (error) {
+        console.error("Failed to update step instruction:", error);
+        return false;
+      }
+    },
+  });
 
-  const save = async () => {
-    if (editText === null || saving.current) return;
-    const instruction = linkifyPlainText(editText.trim());
-    if (instruction === "" || instruction === stored) {
-      setEditText(null);
-      return;
-    }
-    saving.current = true;
-    try {
-      await invokeWithRetry(() => invoke("update_step_instruction", { id: step.id, projectId: step.project_id, instruction, libraryId }));
-      onUpdateStep({ ...step, instruction_edited: instruction });
-      setEditText(null);
-    } catch (error) {
-      console.error("Failed to update step instruction:", error);
-    } finally {
-      saving.current = false;
-    }
-  };
-
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      void save();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      setEditText(null);
-    }
-  };
-
-  if (editText !== null) {
+  if (field.editing) {
     return (
       <input
         type="text"
-        value={editText}
-        autoFocus
-        onFocus={(event) => event.currentTarget.select()}
-        onChange={(event) => setEditText(event.target.value)}
-        onKeyDown={onKeyDown}
-        onBlur={() => void save()}
+        {...field.inputProps}
         className="w-full rounded-lg border border-accent-600 bg-white px-2 py-1 text-lg font-semibold outline-none dark:bg-neutral-950"
       />
     );
   }
   return (
-    <h3 onClick={() => setEditText(stored)} className="cursor-text text-lg font-semibold break-words text-neutral-900 dark:text-neutral-100">
+    <h3 onClick={field.start} className="cursor-text text-lg font-semibold break-words text-neutral-900 dark:text-neutral-100">
       <LinkedText text={shownText} />
     </h3>
   );
-}
+});

@@ -2,23 +2,26 @@ import {
   closestCenter,
   DndContext,
   KeyboardSensor,
+  MeasuringStrategy,
   PointerSensor,
   useSensor,
   useSensors,
   type Announcements,
   type DragEndEvent,
+  type DragStartEvent,
   type Modifier,
   type UniqueIdentifier,
 } from "@dnd-kit/core";
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useEffect } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CloseIcon, TrashIcon } from "../icons/icons";
 import { ListIcon } from "../icons/guideIcons";
 import type { Step } from "../records/step";
 import { stepNumbers } from "./stepNumbers";
-import { StepListItem, stepRowId } from "./StepListItem";
+import { STEP_ROW_GAP, STEP_ROW_HEIGHT, StepListItem } from "./StepListItem";
 import { useInstructionText } from "./useInstructionText";
+import { useWindowedList } from "./useWindowedList";
 
 export interface StepListProps {
   steps: Step[];
@@ -36,6 +39,14 @@ export interface StepListProps {
 
 // Rows move only up and down.
 const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
+
+const rowHeight = () => STEP_ROW_HEIGHT + STEP_ROW_GAP;
+// Rows that come into view while a row is dragged take part in the drop.
+const measuring = { droppable: { strategy: MeasuringStrategy.Always } };
+// Rows drawn above and below the view.
+const ROW_OVERSCAN_PX = 600;
+// The list's padding (p-2) before its first row.
+const LIST_PADDING_PX = 8;
 
 function useStepAnnouncements(steps: Step[]): { announcements: Announcements; instructions: string } {
   const { t } = useTranslation();
@@ -55,26 +66,43 @@ function useStepAnnouncements(steps: Step[]): { announcements: Announcements; in
 // a new order, delete. The pointer must move 3 px before a drag starts; by
 // keyboard a handle is picked up with Space or Enter, moved with the arrows
 // and dropped with Space, Enter or Tab.
-export function StepList(props: StepListProps) {
+export const StepList = memo(function StepList(props: StepListProps) {
   const { steps, activeStepId, selectedStepIds, stepNumberColor, stepNumberTextColor } = props;
   const { t } = useTranslation();
   const textOf = useInstructionText();
-  const numbers = stepNumbers(steps);
+  const numbers = useMemo(() => stepNumbers(steps), [steps]);
+  const ids = useMemo(() => steps.map((s) => s.id), [steps]);
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 3 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
   const { announcements, instructions } = useStepAnnouncements(steps);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  // The row being dragged stays drawn wherever the list scrolls.
+  const [dragged, setDragged] = useState<string | null>(null);
+  const activeIndex = ids.indexOf(activeStepId ?? "");
+  const draggedIndex = dragged === null ? -1 : ids.indexOf(dragged);
+  const keep = useMemo(() => [activeIndex, draggedIndex], [activeIndex, draggedIndex]);
+  const rows = useWindowedList({ keys: ids, estimate: rowHeight, scrollRef, overscan: ROW_OVERSCAN_PX, keep, origin: LIST_PADDING_PX });
+  const { scrollToIndex } = rows;
 
   // The active row stays in sight: at the top for the first step, at the bottom for the last.
-  const activeIndex = steps.findIndex((s) => s.id === activeStepId);
   useEffect(() => {
     if (activeIndex < 0) return;
-    const block = activeIndex === 0 ? "start" : activeIndex === steps.length - 1 ? "end" : "nearest";
-    document.getElementById(stepRowId(steps[activeIndex].id))?.scrollIntoView?.({ behavior: "smooth", block });
-  }, [activeIndex, steps]);
+    const align = activeIndex === 0 ? "start" : activeIndex === ids.length - 1 ? "end" : "nearest";
+    scrollToIndex(activeIndex, align, "smooth", STEP_ROW_HEIGHT);
+  }, [activeIndex, ids, scrollToIndex]);
 
-  const onDragEnd = ({ active, over }: DragEndEvent) => props.onReorder(String(active.id), over ? String(over.id) : null);
+  const { onReorder } = props;
+  const onDragStart = useCallback(({ active }: DragStartEvent) => setDragged(String(active.id)), []);
+  const onDragEnd = useCallback(
+    ({ active, over }: DragEndEvent) => {
+      setDragged(null);
+      onReorder(String(active.id), over ? String(over.id) : null);
+    },
+    [onReorder],
+  );
+  const onDragCancel = useCallback(() => setDragged(null), []);
   const count = selectedStepIds.size;
 
   return (
@@ -111,29 +139,38 @@ export function StepList(props: StepListProps) {
         sensors={sensors}
         collisionDetection={closestCenter}
         modifiers={[verticalOnly]}
+        measuring={measuring}
+        onDragStart={onDragStart}
         onDragEnd={onDragEnd}
+        onDragCancel={onDragCancel}
         accessibility={{ announcements, screenReaderInstructions: { draggable: instructions } }}
       >
-        <SortableContext items={steps.map((s) => s.id)} strategy={verticalListSortingStrategy}>
-          <ol className="min-h-0 flex-1 space-y-1 overflow-y-auto p-2">
-            {steps.map((step, index) => (
-              <StepListItem
-                key={step.id}
-                step={step}
-                number={numbers[index]}
-                text={textOf(step) || t("stepList.newStep")}
-                active={step.id === activeStepId}
-                selected={selectedStepIds.has(step.id)}
-                colour={stepNumberColor}
-                textColour={stepNumberTextColor}
-                onClick={() => props.onStepClick(step.id)}
-                onToggle={(shift) => props.onToggleSelection(step.id, shift)}
-                onDelete={() => props.onDeleteStep(step.id)}
-              />
-            ))}
-          </ol>
+        <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+          <div ref={scrollRef} data-testid="step-rows" className="min-h-0 flex-1 overflow-y-auto p-2">
+            <ol className="relative" style={{ height: Math.max(0, rows.totalHeight - STEP_ROW_GAP) }}>
+              {rows.items.map(({ index, key, top }) => {
+                const step = steps[index];
+                return (
+                  <StepListItem
+                    key={key}
+                    step={step}
+                    number={numbers[index]}
+                    text={textOf(step) || t("stepList.newStep")}
+                    active={key === activeStepId}
+                    selected={selectedStepIds.has(key)}
+                    colour={stepNumberColor}
+                    textColour={stepNumberTextColor}
+                    onClick={props.onStepClick}
+                    onToggle={props.onToggleSelection}
+                    onDelete={props.onDeleteStep}
+                    top={top}
+                  />
+                );
+              })}
+            </ol>
+          </div>
         </SortableContext>
       </DndContext>
     </section>
   );
-}
+});

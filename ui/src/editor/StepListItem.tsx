@@ -1,5 +1,6 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
+import { memo, type CSSProperties } from "react";
 import { useTranslation } from "react-i18next";
 import { TrashIcon } from "../icons/icons";
 import { CheckIcon, GripIcon } from "../icons/guideIcons";
@@ -15,30 +16,40 @@ interface StepListItemProps {
   selected: boolean;
   colour: string;
   textColour: string;
-  onClick: () => void;
-  onToggle: (shift: boolean) => void;
-  onDelete: () => void;
+  onClick: (id: string) => void;
+  onToggle: (id: string, shift: boolean) => void;
+  onDelete: (id: string) => void;
+  // Where the row stands in the list (rows are drawn only near the view).
+  top: number;
 }
+
+// Every row is this high, with this much space below it.
+export const STEP_ROW_HEIGHT = 38;
+export const STEP_ROW_GAP = 4;
 
 export function stepRowId(stepId: string): string {
   return `step-row-${stepId}`;
 }
 
 // One compact row of the side list, dragged only by its handle.
-export function StepListItem({ step, number, text, active, selected, colour, textColour, onClick, onToggle, onDelete }: StepListItemProps) {
+export const StepListItem = memo(function StepListItem(props: StepListItemProps) {
+  const { step, number, text, active, selected, colour, textColour, top } = props;
   const { t } = useTranslation();
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
     id: step.id,
     attributes: { roleDescription: t("sortableList.roleDescription") },
   });
+  const onClick = () => props.onClick(step.id);
+  const place: CSSProperties = { position: "absolute", top, left: 0, right: 0, height: STEP_ROW_HEIGHT };
   return (
     <li
       ref={setNodeRef}
       id={stepRowId(step.id)}
       data-active={active || undefined}
       data-dragging={isDragging || undefined}
-      className="group relative flex items-center gap-2 rounded-lg border px-2 py-1.5"
+      className="group flex items-center gap-2 rounded-lg border px-2"
       style={{
+        ...place,
         transform: CSS.Translate.toString(transform),
         transition: isDragging ? undefined : transition,
         opacity: isDragging ? 0.6 : undefined,
@@ -63,7 +74,7 @@ export function StepListItem({ step, number, text, active, selected, colour, tex
         aria-pressed={selected}
         onClick={(event) => {
           event.stopPropagation();
-          onToggle(event.shiftKey);
+          props.onToggle(step.id, event.shiftKey);
         }}
         className={`flex h-4 w-4 shrink-0 items-center justify-center rounded-full border-2 ${
           selected ? "border-accent-600 bg-accent-600 text-white" : "border-neutral-300 hover:border-accent-600 dark:border-neutral-600"
@@ -88,7 +99,7 @@ export function StepListItem({ step, number, text, active, selected, colour, tex
         aria-label={t("stepList.deleteStep")}
         onClick={(event) => {
           event.stopPropagation();
-          onDelete();
+          props.onDelete(step.id);
         }}
         className="shrink-0 rounded p-1 text-neutral-400 opacity-0 group-hover:opacity-100 hover:text-danger-strong focus-visible:opacity-100"
       >
@@ -96,4 +107,4 @@ export function StepListItem({ step, number, text, active, selected, colour, tex
       </button>
     </li>
   );
-}
+});

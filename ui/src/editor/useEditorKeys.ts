@@ -8,10 +8,8 @@ export interface EditorKeyTarget {
   activeStepId: string | null;
   anchor: string | null;
   hasSelection: boolean;
-  editingTitle: boolean;
-  editingDescription: boolean;
-  closeTitle: () => void;
-  closeDescription: () => void;
+  // Closes the title field, else the description field; false when neither is open.
+  closeHeaderField: () => boolean;
   clearSelection: () => void;
   leave: () => void;
   askDeleteSelection: () => void;
@@ -38,9 +36,8 @@ function moveTarget(key: MoveKey, ids: string[], active: string | null): string 
 }
 
 function onEscape(event: KeyboardEvent, s: EditorKeyTarget, typing: boolean): void {
-  if (s.editingTitle) s.closeTitle();
-  else if (s.editingDescription) s.closeDescription();
-  else if (typing) return;
+  if (s.closeHeaderField()) return;
+  if (typing) return;
   else if (s.hasSelection) s.clearSelection();
   else {
     event.preventDefault();

@@ -25,15 +25,13 @@ export interface ModalLayerProps {
 
 function focusInto(panel: HTMLElement, preferred?: HTMLElement | null): void {
   const target = preferred && panel.contains(preferred) ? preferred : focusableIn(panel)[0];
-  if (target) {
-    target.focus();
-    return;
-  }
-  if (!panel.hasAttribute("tabindex")) panel.tabIndex = -1;
-  panel.focus();
+  (target ?? panel).focus();
 }
 
-function trapTab(event: KeyboardEvent, panel: HTMLElement): void {
+// The panel itself holds the focus after a click on its own text (it takes
+// the focus then, as its tab index allows): Tab goes on to its first
+// control and Shift+Tab to its last, never out of the dialog.
+function trapTab(event: KeyboardEvent, panel: HTMLElement, target: EventTarget | null): void {
   const items = focusableIn(panel);
   if (items.length === 0) {
     event.preventDefault();
@@ -41,10 +39,13 @@ function trapTab(event: KeyboardEvent, panel: HTMLElement): void {
   }
   const first = items[0];
   const last = items[items.length - 1];
-  if (event.shiftKey && event.target === first) {
+  if (target === panel) {
+    event.preventDefault();
+    (event.shiftKey ? last : first).focus();
+  } else if (event.shiftKey && target === first) {
     event.preventDefault();
     last.focus();
-  } else if (!event.shiftKey && event.target === last) {
+  } else if (!event.shiftKey && target === last) {
     event.preventDefault();
     first.focus();
   }
@@ -75,19 +76,24 @@ export function ModalLayer(props: ModalLayerProps) {
 
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isTopLayer(layer)) return;
-      if (!(event.target instanceof Node) || !panel.contains(event.target)) {
+      // A key with the focus nowhere (on the page body) is the dialog's: its
+      // panel takes the focus back and the key acts as if pressed there.
+      const nowhere = event.target === document.body || event.target === document.documentElement;
+      if (nowhere) panel.focus();
+      if (!nowhere && (!(event.target instanceof Node) || !panel.contains(event.target))) {
         event.preventDefault();
         event.stopPropagation();
         return;
       }
+      const target = nowhere ? panel : event.target;
       const { onEscape, onBackdropClick, closeOnEscape, onEnter } = latest.current;
       const escapeAction = onEscape ?? onBackdropClick;
-      if (event.key === "Tab") trapTab(event, panel);
+      if (event.key === "Tab") trapTab(event, panel, target);
       else if (event.key === "Escape" && escapeAction && closeOnEscape !== false) {
         event.preventDefault();
         event.stopPropagation();
         escapeAction();
-      } else if (event.key === "Enter" && onEnter && !keepsEnter(event.target)) {
+      } else if (event.key === "Enter" && onEnter && !keepsEnter(target)) {
         event.preventDefault();
         event.stopPropagation();
         onEnter();
@@ -99,14 +105,26 @@ export function ModalLayer(props: ModalLayerProps) {
       event.stopPropagation();
       focusInto(panel);
     };
+    // Focus that leaves for nowhere (the element holding it was removed or
+    // disabled, or a press fell on something that takes no focus) comes
+    // back to the panel; no focus event arrives for the page body.
+    const onFocusOut = (event: FocusEvent) => {
+      if (!isTopLayer(layer) || event.relatedTarget !== null) return;
+      queueMicrotask(() => {
+        const focused = document.activeElement;
+        if (isTopLayer(layer) && (focused === null || focused === document.body)) panel.focus();
+      });
+    };
     document.addEventListener("keydown", onKeyDown, true);
     document.addEventListener("focusin", onFocusIn, true);
+    document.addEventListener("focusout", onFocusOut, true);
 
     return () => {
       cancelAnimationFrame(frame);
       removeLayer(layer);
       document.removeEventListener("keydown", onKeyDown, true);
       document.removeEventListener("focusin", onFocusIn, true);
+      document.removeEventListener("focusout", onFocusOut, true);
       if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
     };
   }, []);
@@ -130,7 +148,8 @@ export function ModalLayer(props: ModalLayerProps) {
         aria-modal="true"
         aria-labelledby={props.ariaLabelledby}
         aria-describedby={props.ariaDescribedby}
-        className={`max-h-full ${panelClassName ?? ""}`}
+        tabIndex={-1}
+        className={`max-h-full outline-none ${panelClassName ?? ""}`}
       >
         {children}
       </div>

@@ -34,7 +34,7 @@ function renderCenter(stored: AppNotification[], update: UpdateApi | null = null
   );
 }
 
-const bell = () => screen.getByRole("button", { name: "Open notifications" });
+const bell = () => screen.getByRole("button", { name: /^Open notifications/ });
 const panel = () => screen.getByRole("dialog", { name: "Notifications" });
 const saved = () => JSON.parse(localStorage.getItem(KEY) ?? "[]") as AppNotification[];
 
@@ -43,6 +43,7 @@ describe("NotificationCenter", () => {
     renderCenter([]);
     expect(bell()).toHaveAttribute("aria-expanded", "false");
     expect(screen.queryByTestId("notification-badge")).toBeNull();
+    expect(bell()).toHaveAccessibleName("Open notifications");
     fireEvent.click(bell());
     expect(bell()).toHaveAttribute("aria-expanded", "true");
     expect(within(panel()).getByText("No notifications.")).toBeInTheDocument();
@@ -59,6 +60,7 @@ describe("NotificationCenter", () => {
       entry({ kind: "idle_backup", zipPath: "/b/3.zip" }, 3),
     ]);
     expect(screen.getByTestId("notification-badge")).toHaveTextContent("2");
+    expect(bell()).toHaveAccessibleName("Open notifications (2)");
   });
 
   it.each([

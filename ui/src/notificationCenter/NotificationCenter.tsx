@@ -52,12 +52,15 @@ export function NotificationCenter() {
     });
   }, []);
 
+  // The bell's name holds the count its badge shows.
+  const bellName = unreadCount > 0 ? `${t("notifications.ariaOpen")} (${badgeText(unreadCount)})` : t("notifications.ariaOpen");
+
   return (
     <>
       <button
         ref={bellRef}
         type="button"
-        aria-label={t("notifications.ariaOpen")}
+        aria-label={bellName}
         aria-haspopup="dialog"
         aria-expanded={open}
         onClick={() => setOpen((value) => !value)}
@@ -67,6 +70,7 @@ export function NotificationCenter() {
         {unreadCount > 0 && (
           <span
             data-testid="notification-badge"
+            aria-hidden="true"
             className="absolute -top-0.5 -right-0.5 min-w-[1.25rem] rounded-full bg-danger px-1 text-center text-[11px] leading-5 font-semibold text-white"
           >
             {badgeText(unreadCount)}

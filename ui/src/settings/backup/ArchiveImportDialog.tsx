@@ -45,7 +45,7 @@ export interface ArchiveImportDialogProps {
 // Reads an archive's summary and lets the user restore everything, add
 // chosen guides to the local library, or apply the archive's presets.
 export function ArchiveImportDialog({ path, onClose, onRestore, onAddGuides, onApplyPresets }: ArchiveImportDialogProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [inspecting, setInspecting] = useState(false);
   const [inspection, setInspection] = useState<ArchiveInspection | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -159,7 +159,7 @@ export function ArchiveImportDialog({ path, onClose, onRestore, onAddGuides, onA
                   <p className="text-xs font-semibold text-neutral-500 uppercase">{t("settings.backup.import.summaryLabel")}</p>
                   <p className="mt-1 font-semibold">{t(kindKey(inspection.archiveKind))}</p>
                   <p className="mt-1 text-neutral-600 dark:text-neutral-300">
-                    {t("settings.backup.import.summaryDate", { date: new Date(inspection.exportedAtUnixSecs * 1000).toLocaleString() })} ·{" "}
+                    {t("settings.backup.import.summaryDate", { date: new Date(inspection.exportedAtUnixSecs * 1000).toLocaleString(i18n.resolvedLanguage ?? "en") })} ·{" "}
                     {t("settings.backup.import.summaryAppVersion", { version: inspection.exporterAppSemver })}
                   </p>
                   <p className="mt-1 text-neutral-600 dark:text-neutral-300">

@@ -4,6 +4,7 @@ import { ConnectionLost, CoreError, type SimulatedCore } from "../../bridge/test
 import { renderInWindow } from "../../testing/renderInWindow";
 import { settle, startSimulatedCore } from "../../testing/simulatedCore";
 import { SettingsScreen } from "../SettingsScreen";
+import { i18n } from "../../i18n/i18n";
 import { formatBackupTime } from "./backupPrefs";
 
 async function openBackupTab(core: SimulatedCore = startSimulatedCore()) {
@@ -231,6 +232,19 @@ describe("Backup tab: import and restore", () => {
 
   const cards = () => within(dialog()).getAllByRole("button").filter((b) => b.dataset.mode);
   const confirmButton = () => within(dialog()).getAllByRole("button").at(-1)!;
+
+  it.each([
+    ["en", "Import backup", "Import from archive", "Exported 1/1/2026, 9:30:00 AM"],
+    ["nl", "Back-up importeren", "Importeren uit archief", "Geëxporteerd 1-1-2026, 09:30:00"],
+  ])("writes the archive's export time in the page's language %s", async (language, importName, title, shown) => {
+    await i18n.changeLanguage(language);
+    const { core } = await openBackupTab();
+    const path = fullBackup(core, "/home/ann/full.zip", { exportedAtUnixSecs: new Date(2026, 0, 1, 9, 30).getTime() / 1000 });
+    core.exports.dialogAnswers.push(path);
+    fireEvent.click(button(importName));
+    await settle();
+    expect(within(screen.getByRole("dialog", { name: title })).getByTestId("archive-summary")).toHaveTextContent(shown);
+  });
 
   it("opens a full backup on Restore everything, and Add selected guides starts unticked and sends the click order", async () => {
     const { core } = await openBackupTab();
