@@ -84,9 +84,11 @@ std::vector<std::pair<std::string, std::string>> LiveRecording::stop() {
   EXPECT_TRUE(recorder::stop_recording(*h_->app, *h_->state).ok());
   std::vector<std::pair<std::string, std::string>> got;
   images_.clear();
+  processes_.clear();
   for (const auto& step : h_->steps(kGuide)) {
     got.emplace_back(*step.action_type, *step.instruction_raw);
     images_.push_back(step.image_path);
+    processes_.push_back(step.process_name.value_or(""));
     if (*step.action_type == "typing") continue;
     auto image = images::read_png_file(h_->storage() / step.image_path);
     EXPECT_TRUE(image.ok()) << step.image_path;

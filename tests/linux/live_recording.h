@@ -56,6 +56,8 @@ class LiveRecording {
   std::vector<std::pair<std::string, std::string>> stop();
   // The screenshot of the stored step (in order), once stopped.
   RgbaImage screenshot(std::size_t index);
+  // The process names of the stored steps (in order), once stopped.
+  const std::vector<std::string>& processes() const { return processes_; }
 
   XTestDriver x;
 
@@ -65,6 +67,7 @@ class LiveRecording {
   std::shared_ptr<Accessibility> a11y_;
   std::unique_ptr<recorder::test::RecorderHarness> h_;
   std::vector<std::string> images_;
+  std::vector<std::string> processes_;
   bool started_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "linux/live_recording.h"
@@ -325,6 +326,9 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
       if (hit) on_combo = std::make_pair(x, y);
     }
   ASSERT_TRUE(on_combo);
+  rec.x.move(on_combo->first, on_combo->second);
+  ASSERT_TRUE(rest_looks().wait_for_look_at(on_combo->first, on_combo->second, std::chrono::seconds(20)));
+  const RgbaImage list_closed = screen_now(rec.screen());
   ASSERT_TRUE(c.click(on_combo->first, on_combo->second, 1, true));
   ASSERT_TRUE(wait_until([&] {
     for (int dy = -80; dy < 120 && !usd; dy += 6)
@@ -345,6 +349,13 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
       << how(tap);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_TRUE(same_pixels(rec.screenshot(2), dialog_shown, *cancel)) << how(tap);
+  // The drop-down as it was when the button went down: its list not open
+  // yet over the form (the list opens over the drop-down and below it).
+  const ElementRect around_combo{on_combo->first - 40, on_combo->second - 6, on_combo->first + 40,
+                                 on_combo->second + 60};
+  EXPECT_TRUE(same_pixels(rec.screenshot(0), list_closed, around_combo)) << how(tap);
+  // The dialog the click on OK ended is still the step's window.
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(3, "zenity")) << how(tap);
 }
 
 // The close button of a dialog's title bar, which the window manager draws:
@@ -392,6 +403,215 @@ TEST_P(Taps, TheCloseButtonOfADialogsTitleBar) {
   EXPECT_EQ(steps[0].second, "Click on: \"Expense\"") << how(tap);
   const ElementRect title_bar{frame.x + 2, frame.y + 2, frame.x + frame.width / 2, frame.y + title_height - 2};
   EXPECT_TRUE(same_pixels(rec.screenshot(0), shown, title_bar)) << how(tap);
+}
+
+// The top-level windows of the process that the window manager does not
+// manage (GTK 4's popovers, menus), with their rectangles.
+std::vector<Rect> unmanaged_windows_of(pid_t pid) {
+  X11Connection x11;
+  Display* d = x11.get();
+  std::vector<Rect> out;
+  for (const TopLevel& top : top_levels(d)) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable || !attrs.override_redirect)
+      continue;
+    if (window_pid(d, top.client) != pid || attrs.width < 20 || attrs.height < 20) continue;
+    out.push_back(Rect{attrs.x, attrs.y, attrs.width, attrs.height});
+  }
+  return out;
+}
+
+// A point of the rectangle, down its middle, where a click would be
+// described so.
+std::optional<ElementRect> point_described(Accessibility& a11y, const Rect& r, const std::string& text) {
+  for (int y = r.y + 3; y < r.y + r.height; y += 5)
+    if (text_at(a11y, r.cx(), y) == text) return ElementRect{r.cx(), y, r.cx() + 1, y + 1};
+  return std::nullopt;
+}
+
+// gtk4-demo: GTK 4 reports its extents relative to its windows and answers
+// the hit test in those, so every element is placed by its X window; its
+// popover is an X window of its own whose elements hang under the menu
+// button. A tab, the menu button, an item of its popover and the close
+// button of the dialog that item opens; the tab's screenshot shows the page
+// as it was when the button went down, the item's the open popover.
+TEST_P(Taps, Gtk4DemoTabMenuButtonPopoverItemAndDialogClose) {
+  const bool tap = GetParam();
+  Program demo({"gtk4-demo"});
+  ASSERT_TRUE(demo.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(demo.pid())).has_value(); }));
+  std::optional<ElementRect> source, menu_button;
+  ASSERT_TRUE(wait_until([&] {
+    return (source = find_near(*tree, window->cx(), window->cy(), "Source", 30)) &&
+           (menu_button = find_near(*tree, window->cx(), window->cy(), "Primary menu", 30));
+  }));
+  ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), cx(*source), cy(*source)) == "Click on: \"Source\""; }));
+  // The page below the tabs, as it is before the click.
+  const ElementRect page{window->x + window->width / 2, cy(*source) + 40, window->x + window->width - 20,
+                         cy(*source) + 140};
+  rec.x.move(cx(*source), cy(*source));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*source), cy(*source), std::chrono::seconds(20)));
+  const RgbaImage info_page = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*source), cy(*source)));
+  ASSERT_TRUE(wait_until([&] { return !same_pixels(screen_now(rec.screen()), info_page, page); }))
+      << "the tab did not show its page";
+
+  ASSERT_TRUE(c.click(cx(*menu_button), cy(*menu_button)));
+  std::vector<Rect> popovers;
+  ASSERT_TRUE(wait_until([&] { return !(popovers = unmanaged_windows_of(demo.pid())).empty(); }));
+  std::optional<ElementRect> about;
+  ASSERT_TRUE(wait_until([&] {
+    return (about = point_described(rec.a11y(), popovers.back(), "Click on: \"About GTK Demo\"")).has_value();
+  }));
+  rec.x.move(cx(*about), cy(*about));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*about), cy(*about), std::chrono::seconds(20)));
+  const RgbaImage popover_open = screen_now(rec.screen());
+  const Rect& p = popovers.back();
+  const ElementRect popover_area{p.x + 2, p.y + 2, p.x + p.width - 2, p.y + p.height - 2};
+  ASSERT_TRUE(c.click(cx(*about), cy(*about)));
+
+  std::optional<std::pair<Rect, std::string>> dialog;
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& w : windows_of_process(demo.pid()))
+      if (w.second != "GTK Demo") dialog = w;
+    return dialog.has_value();
+  }));
+  std::optional<ElementRect> close;
+  ASSERT_TRUE(wait_until(
+      [&] { return (close = find_near(*tree, dialog->first.cx(), dialog->first.cy(), "Close", 30)).has_value(); }));
+  ASSERT_TRUE(c.click(cx(*close), cy(*close)));
+  ASSERT_TRUE(wait_until([&] { return windows_of_process(demo.pid()).size() == 1; }));
+
+  Steps steps = rec.stop();
+  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Source\""},
+                          {"click", "Click on: \"Primary menu\""},
+                          {"click", "Click on: \"About GTK Demo\""},
+                          {"click", "Click on: \"Close\""}}))
+      << how(tap);
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_TRUE(same_pixels(rec.screenshot(0), info_page, page)) << how(tap) << ": the tab's step shows the new page";
+  EXPECT_TRUE(same_pixels(rec.screenshot(2), popover_open, popover_area)) << how(tap);
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(4, "gtk4-demo")) << how(tap);
+}
+
+// A page in Chromium, once in an application window (the frameless kind
+// that Electron programs show) and once in a browser window: buttons, a
+// link, a labelled field and what is typed into it. Chromium 156 builds its
+// element tree for assistive technologies only when started so
+// (--force-renderer-accessibility); the desktop's switch starts only its
+// bridge.
+TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
+  const bool tap = GetParam();
+  tesmora::test::TempDir dir;
+  const auto page = dir.path() / "order.html";
+  {
+    std::ofstream out(page);
+    out << "<!doctype html><html><head><title>Order</title></head><body style='font-size:20px'>"
+           "<h1>Order</h1><p><button>Place order</button> <a href='#details'>More details</a> "
+           "<button>Cancel order</button></p><p><label>Name <input id='name'></label></p></body></html>";
+  }
+  const std::vector<std::string> options = {
+      "--no-first-run", "--no-default-browser-check",     "--disable-gpu",
+      "--no-sandbox",   "--force-renderer-accessibility", "--user-data-dir=" + (dir.path() / "profile").string()};
+  std::vector<std::string> argv = {"chromium"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("--app=file://" + page.string());
+  Program chromium(argv);
+  ASSERT_TRUE(chromium.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(
+      wait_until([&] { return (window = window_of_process(chromium.pid())).has_value(); }, std::chrono::seconds(60)));
+  std::optional<ElementRect> place, details, name;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return (place = find_near(*tree, window->cx(), window->cy(), "Place order", 40)) &&
+               (details = find_near(*tree, window->cx(), window->cy(), "More details", 40)) &&
+               (name = find_near(*tree, window->cx(), window->cy(), "Name", 40));
+      },
+      std::chrono::seconds(60)));
+  ASSERT_TRUE(c.click(cx(*place), cy(*place)));
+  ASSERT_TRUE(c.click(cx(*details), cy(*details)));
+  // The field's own rectangle, right of its label's text.
+  ASSERT_TRUE(c.click(name->right - 10, cy(*name)));
+  rec.x.type("Ada");
+  ASSERT_TRUE(rec.typed("Ada"));
+  rec.x.key(XK_Return);
+  ASSERT_TRUE(rec.stored(++c.steps + 1));
+  ++c.steps;
+
+  // The same page in a browser window of the same program.
+  std::vector<std::string> again = {"chromium"};
+  again.insert(again.end(), options.begin(), options.end());
+  again.push_back("file://" + page.string());
+  Program handed_over(again);
+  std::optional<std::pair<Rect, std::string>> browser;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (auto& w : windows_of_process(chromium.pid()))
+          if (w.second.find("Chromium") != std::string::npos) browser = w;
+        return browser.has_value();
+      },
+      std::chrono::seconds(60)));
+  std::optional<ElementRect> cancel;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return (cancel = find_near(*tree, browser->first.cx(), browser->first.cy(), "Cancel order", 40)).has_value();
+      },
+      std::chrono::seconds(60)));
+  ASSERT_TRUE(c.click(cx(*cancel), cy(*cancel)));
+
+  Steps steps = rec.stop();
+  ASSERT_GE(steps.size(), 6u) << how(tap);
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Place order\""})) << how(tap);
+  EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"More details\""})) << how(tap);
+  EXPECT_EQ(steps[2], (std::pair<std::string, std::string>{"click", "Click on: \"Name\""})) << how(tap);
+  EXPECT_EQ(steps[3], (std::pair<std::string, std::string>{"typing", "Type: \"Ada\" in \"Name\""})) << how(tap);
+  EXPECT_EQ(steps[4].first, "keypress");
+  EXPECT_EQ(steps.back(), (std::pair<std::string, std::string>{"click", "Click on: \"Cancel order\""})) << how(tap);
+  for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap);
+  EXPECT_EQ(rec.processes().back(), "chromium") << how(tap);
+}
+
+// zenity --forms: each field, the first one included, is named by the
+// label in front of it when clicked, and what is typed into it too.
+TEST_P(Taps, TheFieldsOfAForm) {
+  const bool tap = GetParam();
+  Program zenity({"zenity", "--forms", "--title=Expense", "--text=New expense", "--add-entry=Amount",
+                  "--add-entry=Purpose", "--add-entry=Currency"});
+  ASSERT_TRUE(zenity.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(zenity.pid())).has_value(); }));
+  std::vector<ElementRect> fields;
+  ASSERT_TRUE(wait_until([&] {
+    fields.clear();
+    for (const char* label : {"Amount", "Purpose", "Currency"})
+      if (auto r = find_near(*tree, window->cx(), window->cy(), label, 30)) fields.push_back(*r);
+    return fields.size() == 3;
+  }));
+  for (const ElementRect& label : fields) {
+    // The field right of its label.
+    const int fx = label.right + 60, fy = cy(label);
+    ASSERT_TRUE(c.click(fx, fy));
+  }
+  Steps steps = rec.stop();
+  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Amount\""},
+                          {"click", "Click on: \"Purpose\""},
+                          {"click", "Click on: \"Currency\""}}))
+      << how(tap);
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(steps.size(), "zenity")) << how(tap);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealPrograms, Taps, ::testing::Values(true, false),

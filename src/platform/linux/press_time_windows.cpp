@@ -14,27 +14,20 @@ constexpr std::size_t kMaxMappedKept = 64;
 
 }  // namespace
 
-void PressTimeWindows::button_pressed(Display* display, int x, int y) {
+void PressTimeWindows::button_pressed(Display* display, int x, int y, unsigned long server_time) {
   // One round trip on the input thread's own connection, before the program
   // under the pointer has had time to answer the press.
   std::optional<TopLevel> top = top_level_at(display, x, y);
   const uint64_t changes = rest_looks().changes();
   std::lock_guard lock(mutex_);
   changes_ = changes;
+  server_time_ = server_time;
   known_ = true;
   x_ = x;
   y_ = y;
   at_ = std::chrono::steady_clock::now();
   top_ = top;
   mapped_since_.clear();
-  unmapped_since_.clear();
-}
-
-void PressTimeWindows::window_unmapped(XWindow window) {
-  std::lock_guard lock(mutex_);
-  if (!known_ || unmapped_since_.size() >= kMaxMappedKept) return;
-  if (std::find(unmapped_since_.begin(), unmapped_since_.end(), window) == unmapped_since_.end())
-    unmapped_since_.push_back(window);
 }
 
 void PressTimeWindows::window_mapped(XWindow window) {
@@ -50,32 +43,16 @@ std::optional<uint64_t> PressTimeWindows::changes_at_press(int x, int y) {
   return changes_;
 }
 
+std::optional<unsigned long> PressTimeWindows::server_time_at_press(int x, int y) {
+  std::lock_guard lock(mutex_);
+  if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
+  return server_time_;
+}
+
 std::optional<uint64_t> PressTimeWindows::changes_at_last_press() {
   std::lock_guard lock(mutex_);
   if (!known_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
   return changes_;
-}
-
-bool PressTimeWindows::top_gone_since_press(Display* display, int x, int y) {
-  std::optional<TopLevel> top;
-  std::vector<XWindow> unmapped;
-  {
-    std::lock_guard lock(mutex_);
-    if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return false;
-    top = top_;
-    unmapped = unmapped_since_;
-  }
-  if (top && !is_viewable(display, top->frame)) return true;
-  // A quick click's window (a menu that closes on the release) may be gone
-  // before the press's own look at the screen, which then found what lay
-  // beneath: a top-level window over the point that went off the screen
-  // after the press tells the same.
-  for (XWindow w : unmapped) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(display, w, &attrs) || attrs.map_state == IsViewable) continue;
-    if (x >= attrs.x && y >= attrs.y && x < attrs.x + attrs.width && y < attrs.y + attrs.height) return true;
-  }
-  return false;
 }
 
 std::optional<std::optional<TopLevel>> PressTimeWindows::top_level_at_press(Display* display, int x, int y) {

@@ -22,10 +22,9 @@ namespace tesmora::platform::linux_backend {
 class PressTimeWindows {
  public:
   // On the input thread, as the press is handled.
-  void button_pressed(Display* display, int x, int y);
+  // `server_time`: the press's time stamp as the X server gave it.
+  void button_pressed(Display* display, int x, int y, unsigned long server_time);
   void window_mapped(XWindow window);
-  // A child of the root window went off the screen (after the press).
-  void window_unmapped(XWindow window);
 
   // The top-level window at (x, y) as it was at the last press there, within
   // a few seconds of it; nullopt when no press at that point is known (the
@@ -37,11 +36,9 @@ class PressTimeWindows {
   std::optional<uint64_t> changes_at_press(int x, int y);
   // The same for the last press wherever it was.
   std::optional<uint64_t> changes_at_last_press();
-  // Whether the window that was on top at the last press at (x, y) has left
-  // the screen since (a menu that closed on the click, a dialog that ended):
-  // asked on the caller's connection, so it holds for what the caller asked
-  // of the server before.
-  bool top_gone_since_press(Display* display, int x, int y);
+  // The X server's time stamp of the last press, when it was at (x, y)
+  // within a few seconds.
+  std::optional<unsigned long> server_time_at_press(int x, int y);
 
  private:
   std::mutex mutex_;
@@ -50,8 +47,8 @@ class PressTimeWindows {
   std::chrono::steady_clock::time_point at_;
   std::optional<TopLevel> top_;
   uint64_t changes_ = 0;
+  unsigned long server_time_ = 0;
   std::vector<XWindow> mapped_since_;
-  std::vector<XWindow> unmapped_since_;
 };
 
 // The one of this process: both backends talk to the same X server.

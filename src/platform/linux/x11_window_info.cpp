@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "platform/linux/press_time_windows.h"
 #include "platform/linux/x11_windows.h"
 #include "util/text.h"
 
@@ -37,6 +38,20 @@ class X11WindowInfo final : public WindowInfo {
       return describe(d, *it);
     }
     return err("no window of another program is shown");
+  }
+
+  Result<ForegroundWindow> window_at_press(int32_t x, int32_t y) override {
+    std::lock_guard lock(mutex_);
+    Display* d = TRY(display());
+    std::optional<TopLevel> top;
+    if (auto at_press = press_time_windows().top_level_at_press(d, x, y))
+      top = *at_press;
+    else
+      top = top_level_at(d, x, y);
+    if (!top) return err("no window under the point");
+    ForegroundWindow fg = describe(d, *top);
+    if (fg.executable_path.empty()) return err("the window under the point names no process");
+    return fg;
   }
 
   Result<std::vector<OwnWindow>> own_windows() override {
