@@ -160,11 +160,11 @@ class RestFrames {
       if (!resting) refresh_at.reset();
       if (requested || (resting && refresh_at && now >= *refresh_at)) {
         refresh_at.reset();
-        changed_since_frame = false;
         std::optional<RgbaImage> image;
         if (d && rest) image = grab(d, rest->monitor);
         // What the frame shows: every change read up to its reply.
         read_events();
+        changed_since_frame = false;
         last_frame = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         if (image && rest) {
