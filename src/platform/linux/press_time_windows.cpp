@@ -18,10 +18,14 @@ void PressTimeWindows::button_pressed(Display* display, int x, int y, unsigned l
   // One round trip on the input thread's own connection, before the program
   // under the pointer has had time to answer the press.
   std::optional<TopLevel> top = top_level_at(display, x, y);
+  std::optional<long> pid = top ? window_pid(display, top->client) : std::nullopt;
+  std::string title = top ? window_title(display, top->client) : std::string();
   const uint64_t changes = rest_looks().changes();
   std::lock_guard lock(mutex_);
   changes_ = changes;
   server_time_ = server_time;
+  pid_ = pid;
+  title_ = std::move(title);
   known_ = true;
   x_ = x;
   y_ = y;
@@ -41,6 +45,13 @@ std::optional<uint64_t> PressTimeWindows::changes_at_press(int x, int y) {
   std::lock_guard lock(mutex_);
   if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
   return changes_;
+}
+
+std::optional<std::pair<long, std::string>> PressTimeWindows::process_at_press(int x, int y) {
+  std::lock_guard lock(mutex_);
+  if (!known_ || !pid_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory)
+    return std::nullopt;
+  return std::make_pair(*pid_, title_);
 }
 
 std::optional<unsigned long> PressTimeWindows::server_time_at_press(int x, int y) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/x11_headers.h"
@@ -36,6 +38,9 @@ class PressTimeWindows {
   std::optional<uint64_t> changes_at_press(int x, int y);
   // The same for the last press wherever it was.
   std::optional<uint64_t> changes_at_last_press();
+  // The process and title of the top-level window under the last press at
+  // (x, y), read as the press was handled (the window may be gone since).
+  std::optional<std::pair<long, std::string>> process_at_press(int x, int y);
   // The X server's time stamp of the last press, when it was at (x, y)
   // within a few seconds.
   std::optional<unsigned long> server_time_at_press(int x, int y);
@@ -48,6 +53,8 @@ class PressTimeWindows {
   std::optional<TopLevel> top_;
   uint64_t changes_ = 0;
   unsigned long server_time_ = 0;
+  std::optional<long> pid_;
+  std::string title_;
   std::vector<XWindow> mapped_since_;
 };
 

@@ -41,15 +41,17 @@ class X11WindowInfo final : public WindowInfo {
   }
 
   Result<ForegroundWindow> window_at_press(int32_t x, int32_t y) override {
-    std::lock_guard lock(mutex_);
-    Display* d = TRY(display());
-    std::optional<TopLevel> top;
-    if (auto at_press = press_time_windows().top_level_at_press(d, x, y))
-      top = *at_press;
-    else
-      top = top_level_at(d, x, y);
-    if (!top) return err("no window under the point");
-    ForegroundWindow fg = describe(d, *top);
+    ForegroundWindow fg;
+    if (auto pressed = press_time_windows().process_at_press(x, y)) {
+      fg.title = to_utf8(to_u32(pressed->second));
+      fg.executable_path = executable_of(pressed->first);
+    } else {
+      std::lock_guard lock(mutex_);
+      Display* d = TRY(display());
+      auto top = top_level_at(d, x, y);
+      if (!top) return err("no window under the point");
+      fg = describe(d, *top);
+    }
     if (fg.executable_path.empty()) return err("the window under the point names no process");
     return fg;
   }

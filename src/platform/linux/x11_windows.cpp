@@ -192,6 +192,9 @@ std::string window_title(Display* d, XWindow w) {
 
 std::optional<long> window_pid(Display* d, XWindow w) {
   if (auto pid = first_long(d, w, "_NET_WM_PID", XA_CARDINAL)) return pid;
+  // A window that is gone names no process: its id may be another client's by now.
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
   int event_base = 0, error_base = 0;
   if (!XResQueryExtension(d, &event_base, &error_base)) return std::nullopt;
   XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
