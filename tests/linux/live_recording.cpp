@@ -51,7 +51,10 @@ bool ObservedInput::stop_and_wait() {
 LiveRecording::LiveRecording()
     : input_(std::make_shared<ObservedInput>()),
       screen_(make_x11_screen()),
-      a11y_(make_atspi_helper_accessibility(ATSPI_HELPER_PATH)) {
+      // As the program records: the desktop's accessibility switched on
+      // while the recording runs.
+      a11y_(make_atspi_helper_accessibility(ATSPI_HELPER_PATH, std::chrono::seconds(10),
+                                            switch_dir_.path() / "desktop-accessibility.json")) {
   recorder::test::HarnessOptions options;
   options.monitors = screen_->list_monitors().value();
   options.services = [this](Services& s) {

@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "support/recorder_harness.h"
+#include "support/temp_dir.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::platform::linux_backend::test {
@@ -62,6 +63,7 @@ class LiveRecording {
   XTestDriver x;
 
  private:
+  tesmora::test::TempDir switch_dir_;
   std::shared_ptr<ObservedInput> input_;
   std::shared_ptr<Screen> screen_;
   std::shared_ptr<Accessibility> a11y_;

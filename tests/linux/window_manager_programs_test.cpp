@@ -125,8 +125,8 @@ RgbaImage screen_now(Screen& screen) {
 }
 
 // A click as a person makes it: the pointer comes to rest on the target
-// (the recorder has looked at it), then the button goes down; a tap lets
-// it go at once, a held click only once the step is stored.
+// (the recorder has looked at it), then the button goes down and comes up
+// 5 ms later (a tap) or 150 ms later (held).
 struct Clicker {
   LiveRecording& rec;
   bool tap;
@@ -139,14 +139,8 @@ struct Clicker {
     rec.x.move(x, y);
     if (!rest_looks().wait_for_look_at(x, y, std::chrono::seconds(20))) return false;
     ++steps;
-    if (tap || button != 1 || opens_menu) {
-      rec.x.click(x, y, button);
-      return rec.stored(steps);
-    }
-    rec.x.press(x, y, button);
-    const bool stored = rec.stored(steps);
-    rec.x.release(button);
-    return stored;
+    rec.x.click(x, y, button, tap || button != 1 || opens_menu ? 5 : 150);
+    return rec.stored(steps);
   }
 };
 
@@ -346,9 +340,9 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
       << how(tap);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_TRUE(same_pixels(rec.screenshot(2), dialog_shown, *cancel)) << how(tap);
-  // The dialog the click on OK ended is still the step's window (held: a
-  // tap can end the dialog before the hook has seen its press).
-  if (!tap) EXPECT_EQ(rec.processes(), std::vector<std::string>(3, "zenity"));
+  // The dialog the click on OK ended is still the step's window, also when
+  // a tap ended it before the hook had seen its press.
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(3, "zenity")) << how(tap);
 }
 
 // The close button of a dialog's title bar, which the window manager draws:
@@ -468,66 +462,96 @@ TEST_P(Taps, Gtk4DemoTabMenuButtonPopoverItemAndDialogClose) {
   const ElementRect popover_area{p.x + 2, p.y + 2, p.x + p.width - 2, p.y + p.height - 2};
   ASSERT_TRUE(c.click(cx(*about), cy(*about)));
 
+  // The about dialog's close button, which ends the dialog.
+  std::optional<std::pair<Rect, std::string>> dialog;
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& w : windows_of_process(demo.pid()))
+      if (w.second == "About GTK Demo") dialog = w;
+    return dialog.has_value();
+  }));
+  std::optional<ElementRect> close;
+  ASSERT_TRUE(wait_until(
+      [&] { return (close = find_near(*tree, dialog->first.cx(), dialog->first.cy(), "Close", 30)).has_value(); }));
+  ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), cx(*close), cy(*close)) == "Click on: \"Close\""; }));
+  rec.x.move(cx(*close), cy(*close));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*close), cy(*close), std::chrono::seconds(20)));
+  const RgbaImage dialog_open = screen_now(rec.screen());
+  const Rect& d = dialog->first;
+  const ElementRect dialog_area{d.x + 10, d.y + 10, d.x + d.width - 10, d.y + d.height - 10};
+  ASSERT_TRUE(c.click(cx(*close), cy(*close)));
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& w : windows_of_process(demo.pid()))
+      if (w.second == "About GTK Demo") return false;
+    return true;
+  })) << "the dialog did not close";
+
   Steps steps = rec.stop();
   EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Source\""},
                           {"click", "Click on: \"Primary menu\""},
-                          {"click", "Click on: \"About GTK Demo\""}}))
+                          {"click", "Click on: \"About GTK Demo\""},
+                          {"click", "Click on: \"Close\""}}))
       << how(tap);
-  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_EQ(steps.size(), 4u);
   EXPECT_TRUE(same_pixels(rec.screenshot(0), info_page, page)) << how(tap) << ": the tab's step shows the new page";
   EXPECT_TRUE(same_pixels(rec.screenshot(2), popover_open, popover_area)) << how(tap);
-  EXPECT_EQ(rec.processes(), std::vector<std::string>(3, "gtk4-demo")) << how(tap);
+  EXPECT_TRUE(same_pixels(rec.screenshot(3), dialog_open, dialog_area)) << how(tap) << ": the dialog is gone";
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(4, "gtk4-demo")) << how(tap);
 }
 
 // A page in Chromium, once in an application window (the frameless kind
 // that Electron programs show) and once in a browser window: buttons, a
-// link, a labelled field and what is typed into it. Chromium 156 builds its
-// element tree for assistive technologies only when started so
-// (--force-renderer-accessibility); the desktop's switch starts only its
-// bridge.
-// Not passing yet: the page's elements are not found in the tree in time.
-TEST_P(Taps, DISABLED_AChromiumPageInAnAppWindowAndABrowserWindow) {
+// link, a labelled field and what is typed into it. The browser is started
+// while the recording runs, with the desktop's accessibility switched on by
+// it, as a person opens it to show how a page is used. The button's click
+// changes the page; its screenshot shows the page as it was.
+TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
   const bool tap = GetParam();
   tesmora::test::TempDir dir;
   const auto page = dir.path() / "order.html";
   {
     std::ofstream out(page);
     out << "<!doctype html><html><head><title>Order</title></head><body style='font-size:20px'>"
-           "<h1>Order</h1><p><button>Place order</button> <a href='#details'>More details</a> "
-           "<button>Cancel order</button></p><p><label>Name <input id='name'></label></p></body></html>";
+           "<h1 id='state'>Order open</h1><p><button onclick=\"state.textContent='Order placed'\">Place order</button> "
+           "<a href='#details'>More details</a> <button>Cancel order</button></p>"
+           "<p><label>Full name <input id='name'></label></p></body></html>";
   }
-  const std::vector<std::string> options = {
-      "--no-first-run", "--no-default-browser-check",     "--disable-gpu",
-      "--no-sandbox",   "--force-renderer-accessibility", "--user-data-dir=" + (dir.path() / "profile").string()};
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  const std::vector<std::string> options = {"--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                                            "--no-sandbox", "--user-data-dir=" + (dir.path() / "profile").string()};
   std::vector<std::string> argv = {"chromium"};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back("--app=file://" + page.string());
   Program chromium(argv);
   ASSERT_TRUE(chromium.started());
-  LiveRecording rec;
-  ASSERT_TRUE(rec.started());
-  Clicker c{rec, tap};
   auto tree = make_atspi_accessibility();
   std::optional<Rect> window;
   ASSERT_TRUE(
       wait_until([&] { return (window = window_of_process(chromium.pid())).has_value(); }, std::chrono::seconds(60)));
-  std::optional<ElementRect> place, details, name;
+  std::optional<ElementRect> place, details, name, heading;
   ASSERT_TRUE(wait_until(
       [&] {
         return (place = find_near(*tree, window->cx(), window->cy(), "Place order", 40)) &&
                (details = find_near(*tree, window->cx(), window->cy(), "More details", 40)) &&
-               (name = find_near(*tree, window->cx(), window->cy(), "Name", 40));
+               (name = find_near(*tree, window->cx(), window->cy(), "Full name", 40)) &&
+               (heading = find_near(*tree, window->cx(), window->cy(), "Order open", 40));
       },
       std::chrono::seconds(60)));
+  rec.x.move(cx(*place), cy(*place));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*place), cy(*place), std::chrono::seconds(20)));
+  const RgbaImage before = screen_now(rec.screen());
   ASSERT_TRUE(c.click(cx(*place), cy(*place)));
+  ASSERT_TRUE(wait_until([&] { return !same_pixels(screen_now(rec.screen()), before, *heading); }))
+      << "the button did not change the page";
   ASSERT_TRUE(c.click(cx(*details), cy(*details)));
   // The field's own rectangle, right of its label's text.
   ASSERT_TRUE(c.click(name->right - 10, cy(*name)));
   rec.x.type("Ada");
   ASSERT_TRUE(rec.typed("Ada"));
   rec.x.key(XK_Return);
-  ASSERT_TRUE(rec.stored(++c.steps + 1));
-  ++c.steps;
+  c.steps += 2;
+  ASSERT_TRUE(rec.stored(c.steps));
 
   // The same page in a browser window of the same program.
   std::vector<std::string> again = {"chromium"};
@@ -551,15 +575,16 @@ TEST_P(Taps, DISABLED_AChromiumPageInAnAppWindowAndABrowserWindow) {
   ASSERT_TRUE(c.click(cx(*cancel), cy(*cancel)));
 
   Steps steps = rec.stop();
-  ASSERT_GE(steps.size(), 6u) << how(tap);
-  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Place order\""})) << how(tap);
-  EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"More details\""})) << how(tap);
-  EXPECT_EQ(steps[2], (std::pair<std::string, std::string>{"click", "Click on: \"Name\""})) << how(tap);
-  EXPECT_EQ(steps[3], (std::pair<std::string, std::string>{"typing", "Type: \"Ada\" in \"Name\""})) << how(tap);
-  EXPECT_EQ(steps[4].first, "keypress");
-  EXPECT_EQ(steps.back(), (std::pair<std::string, std::string>{"click", "Click on: \"Cancel order\""})) << how(tap);
-  for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap);
-  EXPECT_EQ(rec.processes().back(), "chromium") << how(tap);
+  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Place order\""},
+                          {"click", "Click on: \"More details\""},
+                          {"click", "Click on: \"Full name\""},
+                          {"typing", "Type: \"Ada\" in \"Full name\""},
+                          {"keypress", "Press: \"Enter\" in \"Full name\""},
+                          {"click", "Click on: \"Cancel order\""}}))
+      << how(tap);
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_TRUE(same_pixels(rec.screenshot(0), before, *heading)) << how(tap) << ": the step shows the changed page";
+  for (std::size_t i : {0u, 1u, 2u, 4u, 5u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap) << " step " << i;
 }
 
 // zenity --forms: each field, the first one included, is named by the

@@ -71,6 +71,11 @@ std::optional<AtspiRect> raw_extents(AtspiAccessible* a) {
   return out;
 }
 
+bool same_size(AtspiAccessible* a, const std::optional<ScreenRect>& window) {
+  auto r = raw_extents(a);
+  return r && window && r->width == window->width && r->height == window->height;
+}
+
 bool holds_point(AtspiAccessible* a, int x, int y, const Placement& p = {}) {
   auto r = raw_extents(a);
   if (!r || r->width <= 0 || r->height <= 0) return false;
@@ -151,21 +156,36 @@ Ref menu_item_at(const std::vector<Ref>& apps, int x, int y) {
   return Ref();
 }
 
-bool is_gtk4(AtspiAccessible* app) {
+// The toolkits whose trees are read in a way of their own.
+enum class Toolkit { Gtk4, Chromium, Other };
+
+Toolkit toolkit_of(AtspiAccessible* app) {
   gchar* name = atspi_accessible_get_toolkit_name(app, nullptr);
-  gchar* version = name ? atspi_accessible_get_toolkit_version(app, nullptr) : nullptr;
-  const bool yes = name && version && std::string_view(name) == "GTK" && std::string_view(version).starts_with("4.");
+  Toolkit out = Toolkit::Other;
+  if (name && std::string_view(name) == "Chromium") out = Toolkit::Chromium;
+  gchar* version =
+      name && std::string_view(name) == "GTK" ? atspi_accessible_get_toolkit_version(app, nullptr) : nullptr;
+  if (version && std::string_view(version).starts_with("4.")) out = Toolkit::Gtk4;
   g_free(name);
   g_free(version);
-  return yes;
+  return out;
+}
+
+bool is_gtk4(AtspiAccessible* app) { return toolkit_of(app) == Toolkit::Gtk4; }
+
+// Chromium (and the programs built on it) registers its windows but builds
+// the elements inside them only once an assistive technology is seen at
+// work; reading an element's attributes is what it takes as that sign.
+// Until then every window's one child is null.
+void wake_chromium_window(AtspiAccessible* window) {
+  if (GHashTable* attributes = atspi_accessible_get_attributes(window, nullptr)) g_hash_table_unref(attributes);
 }
 
 // GTK 4 on X11 does not know where its window is: its extents are relative
 // to the drawn window, which lies inside the X window by the shadows the
 // toolkit says it draws (none said: as much on each side).
-Placement placement_of(AtspiAccessible* app, AtspiAccessible* window, const WindowHint& hint) {
+Placement gtk4_placement(AtspiAccessible* window, const WindowHint& hint) {
   Placement p;
-  if (!is_gtk4(app)) return p;
   p.showing_state = false;
   auto r = raw_extents(window);
   if (!hint.client || !r) return p;
@@ -193,17 +213,22 @@ struct PickedWindow {
 PickedWindow pick_window(AtspiAccessible* desktop, const WindowHint& hint,
                          const std::function<bool(AtspiAccessible*, const Placement&)>& fits) {
   const bool by_title_only = hint.known && !hint.pid;
-  if (by_title_only && hint.title.empty()) return {};
+  if (by_title_only && hint.title.empty()) return PickedWindow{Ref(), Placement{}};
   std::vector<Ref> apps = applications_for(desktop, hint);
   PickedWindow best;
   int best_score = -1;
   for (auto& app : apps) {
+    const Toolkit toolkit = toolkit_of(app.get());
     for (auto& window : children_of(app.get())) {
-      if (!has_state(window.get(), ATSPI_STATE_SHOWING)) continue;
       const bool titled = !hint.title.empty() && name_of(window.get()) == hint.title;
       if (by_title_only && !titled) continue;
-      Placement placement = placement_of(app.get(), window.get(), hint);
-      if (!placement.showing_state && !titled) continue;
+      // GTK 4 marks only its main window SHOWING (a dialog is VISIBLE
+      // alone), and places none: only the hinted one can be meant.
+      if (toolkit == Toolkit::Gtk4 ? !titled || !has_state(window.get(), ATSPI_STATE_VISIBLE)
+                                   : !has_state(window.get(), ATSPI_STATE_SHOWING))
+        continue;
+      if (toolkit == Toolkit::Chromium) wake_chromium_window(window.get());
+      const Placement placement = toolkit == Toolkit::Gtk4 ? gtk4_placement(window.get(), hint) : Placement{};
       if (!fits(window.get(), placement)) continue;
       int score = (titled ? 2 : 0) + (has_state(window.get(), ATSPI_STATE_ACTIVE) ? 1 : 0);
       if (score > best_score) {
@@ -288,7 +313,7 @@ Ref gtk4_popover_item_at(AtspiAccessible* desktop, const WindowHint& hint, int x
   for (auto& app : applications_for(desktop, hint)) {
     if (!is_gtk4(app.get())) continue;
     for (auto& window : children_of(app.get())) {
-      if (!has_state(window.get(), ATSPI_STATE_SHOWING)) continue;
+      if (!has_state(window.get(), ATSPI_STATE_VISIBLE)) continue;
       int budget = 4000;
       Ref popover = gtk4_popover_of(window.get(), *hint.client, 40, budget);
       if (!popover) continue;
@@ -306,6 +331,18 @@ Ref gtk4_popover_item_at(AtspiAccessible* desktop, const WindowHint& hint, int x
       }
     }
   }
+  return Ref();
+}
+
+// Some toolkits (Qt) list a context menu nowhere in their trees; the item
+// the pointer is over is told as focused. Of that item's menu, if it is
+// still on the screen at the point, the item at the point.
+Ref item_of_focused_menu_at(AtspiAccessible* focused_item, int x, int y) {
+  if (!focused_item) return Ref();
+  Ref menu(atspi_accessible_get_parent(focused_item, nullptr));
+  if (!menu || !has_state(menu.get(), ATSPI_STATE_SHOWING) || !holds_point(menu.get(), x, y)) return Ref();
+  int budget = 400;
+  if (Ref item = showing_menu_item_at(menu.get(), x, y, 2, budget)) return item;
   return Ref();
 }
 
@@ -397,9 +434,17 @@ class AtspiAccessibility final : public AtspiTree {
     Placement placement;
     if (hint.menu || hint.title.empty()) found = gtk4_popover_item_at(desktop, hint, x, y, placement);
     if (!found && hint.menu && (hint.pid || !hint.known)) found = menu_item_at(applications_for(desktop, hint), x, y);
+    if (!found && hint.menu) {
+      // Held here: a signal dispatched during a call below may replace it.
+      Ref focused(focused_menu_item_ ? static_cast<AtspiAccessible*>(g_object_ref(focused_menu_item_.get())) : nullptr);
+      found = item_of_focused_menu_at(focused.get(), x, y);
+    }
     if (!found) {
-      PickedWindow window =
-          pick_window(desktop, hint, [&](AtspiAccessible* w, const Placement& p) { return holds_point(w, x, y, p); });
+      // Under a menu's window lies another window of the program: only a
+      // window of the menu's own size is the menu.
+      PickedWindow window = pick_window(desktop, hint, [&](AtspiAccessible* w, const Placement& p) {
+        return holds_point(w, x, y, p) && (!hint.menu || same_size(w, hint.client));
+      });
       if (window) {
         placement = window.placement;
         found = descend_to_point(std::move(window.window), x, y, placement);
@@ -458,6 +503,8 @@ class AtspiAccessibility final : public AtspiTree {
       // program's main loop, and short time-outs for every call.
       atspi_set_main_context(context_);
       atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count() * 4));
+      listener_ = atspi_event_listener_new(&AtspiAccessibility::on_focus, this, nullptr);
+      if (listener_) atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
     }
     for (;;) {
       std::packaged_task<Status()> task;
@@ -475,10 +522,23 @@ class AtspiAccessibility final : public AtspiTree {
       }
       if (task.valid()) task();
     }
+    if (listener_) {
+      atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+      g_object_unref(listener_);
+    }
+    focused_menu_item_ = Ref();
     if (desktop_) g_object_unref(desktop_);
     x11_.reset();
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
+  }
+
+  // On the accessibility thread, as the signals are dispatched.
+  static void on_focus(AtspiEvent* event, void* self) {
+    if (!event || !event->source || event->detail1 != 1) return;
+    if (!is_menu_item_role(atspi_accessible_get_role(event->source, nullptr))) return;
+    static_cast<AtspiAccessibility*>(self)->focused_menu_item_ =
+        Ref(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
   }
 
   Result<AtspiAccessible*> reach_desktop() {
@@ -511,6 +571,9 @@ class AtspiAccessibility final : public AtspiTree {
   GMainContext* context_ = nullptr;
   bool initialised_ = false;
   AtspiAccessible* desktop_ = nullptr;
+  AtspiEventListener* listener_ = nullptr;
+  // The menu item last told as focused (the one under the pointer).
+  Ref focused_menu_item_;
   std::unique_ptr<X11Connection> x11_;
 };
 

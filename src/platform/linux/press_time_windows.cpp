@@ -12,26 +12,46 @@ constexpr std::chrono::seconds kPressMemory{5};
 // Windows mapped while one press is remembered; more are not expected.
 constexpr std::size_t kMaxMappedKept = 64;
 
+// The program of a top-level window and its title, read while the process
+// still runs (a dialog's program may end with the click).
+std::optional<PressTimeWindows::Process> process_of(Display* display, const TopLevel& top) {
+  auto pid = window_pid(display, top.client);
+  if (!pid) return std::nullopt;
+  PressTimeWindows::Process out{executable_of(*pid), window_title(display, top.client)};
+  if (out.executable_path.empty()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 void PressTimeWindows::button_pressed(Display* display, int x, int y, unsigned long server_time) {
   // One round trip on the input thread's own connection, before the program
   // under the pointer has had time to answer the press.
   std::optional<TopLevel> top = top_level_at(display, x, y);
-  std::optional<long> pid = top ? window_pid(display, top->client) : std::nullopt;
-  std::string title = top ? window_title(display, top->client) : std::string();
+  std::optional<Process> process = top ? process_of(display, *top) : std::nullopt;
   const uint64_t changes = rest_looks().changes();
   std::lock_guard lock(mutex_);
+  // A tap may have ended its window (a dialog's button) before that look:
+  // the window under the pointer when it came to rest, with nothing changed
+  // since, is the one pressed.
+  if (rested_ && rested_->x == x && rested_->y == y && rested_->changes == changes && rested_->process)
+    process = rested_->process;
   changes_ = changes;
   server_time_ = server_time;
-  pid_ = pid;
-  title_ = std::move(title);
+  process_ = std::move(process);
   known_ = true;
   x_ = x;
   y_ = y;
   at_ = std::chrono::steady_clock::now();
   top_ = top;
   mapped_since_.clear();
+}
+
+void PressTimeWindows::rested(Display* display, int x, int y, uint64_t changes) {
+  std::optional<TopLevel> top = top_level_at(display, x, y);
+  Rested at{x, y, changes, top ? process_of(display, *top) : std::nullopt};
+  std::lock_guard lock(mutex_);
+  rested_ = std::move(at);
 }
 
 void PressTimeWindows::window_mapped(XWindow window) {
@@ -47,11 +67,11 @@ std::optional<uint64_t> PressTimeWindows::changes_at_press(int x, int y) {
   return changes_;
 }
 
-std::optional<std::pair<long, std::string>> PressTimeWindows::process_at_press(int x, int y) {
+std::optional<PressTimeWindows::Process> PressTimeWindows::process_at_press(int x, int y) {
   std::lock_guard lock(mutex_);
-  if (!known_ || !pid_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory)
+  if (!known_ || !process_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory)
     return std::nullopt;
-  return std::make_pair(*pid_, title_);
+  return process_;
 }
 
 std::optional<unsigned long> PressTimeWindows::server_time_at_press(int x, int y) {

@@ -27,6 +27,9 @@ class PressTimeWindows {
   // `server_time`: the press's time stamp as the X server gave it.
   void button_pressed(Display* display, int x, int y, unsigned long server_time);
   void window_mapped(XWindow window);
+  // On the rest looks' thread: the pointer rests at (x, y), `changes` as
+  // counted then.
+  void rested(Display* display, int x, int y, uint64_t changes);
 
   // The top-level window at (x, y) as it was at the last press there, within
   // a few seconds of it; nullopt when no press at that point is known (the
@@ -38,9 +41,14 @@ class PressTimeWindows {
   std::optional<uint64_t> changes_at_press(int x, int y);
   // The same for the last press wherever it was.
   std::optional<uint64_t> changes_at_last_press();
-  // The process and title of the top-level window under the last press at
-  // (x, y), read as the press was handled (the window may be gone since).
-  std::optional<std::pair<long, std::string>> process_at_press(int x, int y);
+  struct Process {
+    std::string executable_path;
+    std::string title;
+  };
+  // The program and title of the top-level window under the last press at
+  // (x, y), read as the press was handled or at the rest before it (the
+  // window, even its program, may be gone since).
+  std::optional<Process> process_at_press(int x, int y);
   // The X server's time stamp of the last press, when it was at (x, y)
   // within a few seconds.
   std::optional<unsigned long> server_time_at_press(int x, int y);
@@ -53,9 +61,15 @@ class PressTimeWindows {
   std::optional<TopLevel> top_;
   uint64_t changes_ = 0;
   unsigned long server_time_ = 0;
-  std::optional<long> pid_;
-  std::string title_;
+  std::optional<Process> process_;
   std::vector<XWindow> mapped_since_;
+  // The window under the resting pointer.
+  struct Rested {
+    int x = 0, y = 0;
+    uint64_t changes = 0;
+    std::optional<Process> process;
+  };
+  std::optional<Rested> rested_;
 };
 
 // The one of this process: both backends talk to the same X server.

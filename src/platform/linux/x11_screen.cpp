@@ -311,6 +311,11 @@ class X11Screen final : public Screen {
 
   // On the rest looks' thread: the monitor under the resting pointer.
   void look_at_rest(int x, int y, uint64_t changes) {
+    {
+      // The window the rest is over, for a press that ends it at once.
+      std::lock_guard lock(mutex_);
+      if (auto d = display()) press_time_windows().rested(*d, x, y, changes);
+    }
     auto monitors = list_monitors();
     if (!monitors) return;
     for (const auto& m : *monitors) {

@@ -43,8 +43,11 @@ class X11WindowInfo final : public WindowInfo {
   Result<ForegroundWindow> window_at_press(int32_t x, int32_t y) override {
     ForegroundWindow fg;
     if (auto pressed = press_time_windows().process_at_press(x, y)) {
-      fg.title = to_utf8(to_u32(pressed->second));
-      fg.executable_path = executable_of(pressed->first);
+      fg.title = to_utf8(to_u32(pressed->title));
+      fg.executable_path = pressed->executable_path;
+    } else if (press_time_windows().server_time_at_press(x, y)) {
+      // What lies there now came after the click (its window ended).
+      return err("the window pressed names no process");
     } else {
       std::lock_guard lock(mutex_);
       Display* d = TRY(display());

@@ -190,11 +190,10 @@ std::string window_title(Display* d, XWindow w) {
   return "";
 }
 
-std::optional<long> window_pid(Display* d, XWindow w) {
-  if (auto pid = first_long(d, w, "_NET_WM_PID", XA_CARDINAL)) return pid;
-  // A window that is gone names no process: its id may be another client's by now.
-  XWindowAttributes attrs{};
-  if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
+namespace {
+
+// The process of the X client that made the window, as the server knows it.
+std::optional<long> client_pid(Display* d, XWindow w) {
   int event_base = 0, error_base = 0;
   if (!XResQueryExtension(d, &event_base, &error_base)) return std::nullopt;
   XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
@@ -208,6 +207,23 @@ std::optional<long> window_pid(Display* d, XWindow w) {
       if (got > 0) pid = got;
     }
   XResClientIdsDestroy(count, ids);
+  return pid;
+}
+
+}  // namespace
+
+std::optional<long> window_pid(Display* d, XWindow w) {
+  if (auto pid = first_long(d, w, "_NET_WM_PID", XA_CARDINAL)) return pid;
+  // A window that is gone names no process: its id may be another client's by now.
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
+  std::optional<long> pid = client_pid(d, w);
+  // A window of the window manager's own (the frame of a window that has
+  // just ended) belongs to no program the user works in.
+  if (pid) {
+    auto check = first_long(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check && *check != 0 && client_pid(d, static_cast<XWindow>(*check)) == pid) return std::nullopt;
+  }
   return pid;
 }
 
