@@ -587,6 +587,70 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
   for (std::size_t i : {0u, 1u, 2u, 4u, 5u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap) << " step " << i;
 }
 
+// A Qt program (with Qt's accessibility on, as its users who read the
+// screen run it): an item of its menu bar's Edit menu, whose items hang
+// under the menu bar's item, and an item of its text's context menu, which
+// Qt lists nowhere in its tree: the item under the pointer is told as
+// focused. The context menu's item is named by itself, not by what lies
+// under the menu.
+TEST_P(Taps, AQtProgramsMenuBarAndContextMenuItems) {
+  const bool tap = GetParam();
+  tesmora::test::TempDir dir;
+  const auto text = dir.path() / "notes.txt";
+  {
+    std::ofstream out(text);
+    out << "First line of the notes\nSecond line of the notes\n";
+  }
+  Program featherpad({"env", "QT_ACCESSIBILITY=1", "featherpad", text.string()});
+  ASSERT_TRUE(featherpad.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  Clicker c{rec, tap};
+  auto tree = make_atspi_accessibility();
+  std::optional<Rect> window;
+  ASSERT_TRUE(wait_until([&] { return (window = window_of_process(featherpad.pid())).has_value(); }));
+  std::optional<ElementRect> edit, select_all;
+  ASSERT_TRUE(
+      wait_until([&] { return (edit = find_near(*tree, window->x + 10, window->y + 10, "Edit", 2)).has_value(); },
+                 std::chrono::seconds(60)));
+  ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), cx(*edit), cy(*edit)) == "Click on: \"Edit\""; }));
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
+  // The menu's items have their places once it is shown, below the bar.
+  ASSERT_TRUE(wait_until([&] {
+    return (select_all = find_near(*tree, cx(*edit), cy(*edit), "Select All", 0)) && select_all->top > edit->bottom;
+  }));
+  rec.x.move(cx(*select_all), cy(*select_all));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*select_all), cy(*select_all), std::chrono::seconds(20)));
+  const RgbaImage menu_open = screen_now(rec.screen());
+  const ElementRect menu_area{select_all->left, select_all->top - 60, select_all->right, select_all->bottom};
+  ASSERT_TRUE(c.click(cx(*select_all), cy(*select_all)));
+
+  // The context menu of the text, opened in its middle; its items are
+  // looked for as a person finds them, the pointer moving down the menu.
+  const int tx = window->cx(), ty = window->cy();
+  ASSERT_TRUE(c.click(tx, ty, 3));
+  std::optional<std::pair<int, int>> on_item;
+  for (int dy = 6; dy < 400 && !on_item; dy += 8) {
+    rec.x.move(tx + 40, ty + dy);
+    ASSERT_TRUE(rest_looks().wait_for_look_at(tx + 40, ty + dy, std::chrono::seconds(20)));
+    if (text_at(rec.a11y(), tx + 40, ty + dy) == "Click on: \"Select All\"") on_item = std::make_pair(tx + 40, ty + dy);
+  }
+  ASSERT_TRUE(on_item) << "no item named Select All down the context menu";
+  const RgbaImage context_open = screen_now(rec.screen());
+  const ElementRect context_area{tx + 10, ty + 4, tx + 200, on_item->second + 8};
+  ASSERT_TRUE(c.click(on_item->first, on_item->second));
+
+  Steps steps = rec.stop();
+  ASSERT_EQ(steps.size(), 4u) << how(tap);
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Edit\""})) << how(tap);
+  EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"Select All\""})) << how(tap);
+  EXPECT_EQ(steps[2].first, "right_click");
+  EXPECT_EQ(steps[3], (std::pair<std::string, std::string>{"click", "Click on: \"Select All\""})) << how(tap);
+  EXPECT_TRUE(same_pixels(rec.screenshot(1), menu_open, menu_area)) << how(tap) << ": the menu is not shown open";
+  EXPECT_TRUE(same_pixels(rec.screenshot(3), context_open, context_area)) << how(tap) << ": the context menu";
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(4, "featherpad")) << how(tap);
+}
+
 // zenity --forms: each field, the first one included, is named by the
 // label in front of it when clicked, and what is typed into it too.
 TEST_P(Taps, TheFieldsOfAForm) {
