@@ -246,9 +246,12 @@ TEST_P(Taps, MousepadContextMenuItem) {
   EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"Select All\""})) << how(tap);
 }
 
-// An office program's menu bar, drawn by its own toolkit through its GTK
-// plugin: its menus too are windows that its tree does not list.
-TEST_P(Taps, AnOfficeProgramsMenuItem) {
+// An office program's menus, drawn by its own toolkit through its GTK
+// plugin: an item of the menu bar's Edit menu, an item of its submenu
+// Track Changes, and an item of the document's context menu, which is a
+// window of its own. Each is clicked where it is drawn, and its screenshot
+// shows the menu open.
+TEST_P(Taps, AnOfficeProgramsMenuSubmenuAndContextMenuItems) {
   const bool tap = GetParam();
   tesmora::test::TempDir profile;
   setenv("SAL_USE_VCLPLUGIN", "gtk3", 1);
@@ -275,6 +278,7 @@ TEST_P(Taps, AnOfficeProgramsMenuItem) {
                  std::chrono::seconds(60)));
   ASSERT_TRUE(wait_until([&] { return text_at(rec.a11y(), cx(*edit), cy(*edit)) == "Click on: \"Edit\""; }));
   const RgbaImage no_menu = screen_now(rec.screen());
+  // Edit, then Select All.
   ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
   std::optional<ElementRect> copy;
   ASSERT_TRUE(wait_until([&] {
@@ -286,11 +290,55 @@ TEST_P(Taps, AnOfficeProgramsMenuItem) {
   ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*select_all), cy(*select_all), std::chrono::seconds(20)));
   const RgbaImage menu_open = screen_now(rec.screen());
   ASSERT_TRUE(c.click(cx(*select_all), cy(*select_all)));
+
+  // Edit, then Record in its submenu Track Changes.
+  ASSERT_TRUE(c.click(cx(*edit), cy(*edit), 1, true));
+  std::optional<ElementRect> track, record;
+  ASSERT_TRUE(wait_until([&] {
+    return (track = find_near(*tree, cx(*edit), cy(*edit), "Track Changes", 0)) && track->top > edit->bottom;
+  }));
+  rec.x.move(cx(*track), cy(*track));
+  ASSERT_TRUE(wait_until([&] {
+    return (record = find_near(*tree, cx(*track), cy(*track), "Record", 0)) && record->left >= track->right - 8;
+  }));
+  ASSERT_TRUE(wait_until([&] { return !same_pixels(screen_now(rec.screen()), no_menu, *record); }));
+  // Along the submenu's row first, so the submenu stays open.
+  rec.x.move(cx(*record), cy(*track));
+  rec.x.move(cx(*record), cy(*record));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*record), cy(*record), std::chrono::seconds(20)));
+  const RgbaImage submenu_open = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*record), cy(*record)));
+
+  // The document's context menu, then its item Clear Direct Formatting.
+  const int px = window->cx(), py = window->y + window->height / 3;
+  ASSERT_TRUE(c.click(px, py, 3));
+  std::optional<ElementRect> clear;
+  ASSERT_TRUE(wait_until([&] {
+    for (int dy = 4; dy < 500 && !clear; dy += 8)
+      if (text_at(rec.a11y(), px + 40, py + dy) == "Click on: \"Clear Direct Formatting\"")
+        clear = ElementRect{px + 40, py + dy, px + 41, py + dy + 1};
+    return clear.has_value();
+  }));
+  rec.x.move(cx(*clear), cy(*clear));
+  ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*clear), cy(*clear), std::chrono::seconds(20)));
+  const RgbaImage context_open = screen_now(rec.screen());
+  ASSERT_TRUE(c.click(cx(*clear), cy(*clear)));
+
   Steps steps = rec.stop();
-  EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Edit\""}, {"click", "Click on: \"Select All\""}})) << how(tap);
-  // The menu as it was open under the pointer.
-  ASSERT_EQ(steps.size(), 2u);
+  ASSERT_EQ(steps.size(), 6u) << how(tap);
+  EXPECT_EQ(steps[0], (std::pair<std::string, std::string>{"click", "Click on: \"Edit\""})) << how(tap);
+  EXPECT_EQ(steps[1], (std::pair<std::string, std::string>{"click", "Click on: \"Select All\""})) << how(tap);
+  EXPECT_EQ(steps[2], (std::pair<std::string, std::string>{"click", "Click on: \"Edit\""})) << how(tap);
+  EXPECT_EQ(steps[3], (std::pair<std::string, std::string>{"click", "Click on: \"Record\""})) << how(tap);
+  EXPECT_EQ(steps[4].first, "right_click");
+  EXPECT_EQ(steps[5], (std::pair<std::string, std::string>{"click", "Click on: \"Clear Direct Formatting\""}))
+      << how(tap);
+  // The menus as they were open under the pointer.
   EXPECT_TRUE(same_pixels(rec.screenshot(1), menu_open, *copy)) << how(tap);
+  EXPECT_TRUE(same_pixels(rec.screenshot(3), submenu_open, *record)) << how(tap) << ": the submenu";
+  const ElementRect context_area{px + 4, py + 4, px + 120, clear->bottom + 6};
+  EXPECT_TRUE(same_pixels(rec.screenshot(5), context_open, context_area)) << how(tap) << ": the context menu";
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(6, "soffice.bin")) << how(tap);
 }
 
 // A dialog that ends on the click of its button, and a drop-down's open list

@@ -171,6 +171,22 @@ Toolkit toolkit_of(AtspiAccessible* app) {
   return out;
 }
 
+// A menu mapped as a window of the program's own (LibreOffice's popup
+// menus): the program's window of the menu's place and size holds its items.
+Ref item_in_menu_window(const std::vector<Ref>& apps, const WindowHint& hint, int x, int y) {
+  if (!hint.client) return Ref();
+  for (const auto& app : apps)
+    for (auto& window : children_of(app.get())) {
+      auto r = raw_extents(window.get());
+      if (!r || r->x != hint.client->x || r->y != hint.client->y || r->width != hint.client->width ||
+          r->height != hint.client->height || !has_state(window.get(), ATSPI_STATE_SHOWING))
+        continue;
+      int budget = 400;
+      if (Ref item = showing_menu_item_at(window.get(), x, y, 6, budget)) return item;
+    }
+  return Ref();
+}
+
 bool is_gtk4(AtspiAccessible* app) { return toolkit_of(app) == Toolkit::Gtk4; }
 
 // Chromium (and the programs built on it) registers its windows but builds
@@ -433,7 +449,11 @@ class AtspiAccessibility final : public AtspiTree {
     Ref found;
     Placement placement;
     if (hint.menu || hint.title.empty()) found = gtk4_popover_item_at(desktop, hint, x, y, placement);
-    if (!found && hint.menu && (hint.pid || !hint.known)) found = menu_item_at(applications_for(desktop, hint), x, y);
+    if (!found && hint.menu && (hint.pid || !hint.known)) {
+      const std::vector<Ref> apps = applications_for(desktop, hint);
+      found = item_in_menu_window(apps, hint, x, y);
+      if (!found) found = menu_item_at(apps, x, y);
+    }
     if (!found && hint.menu) {
       // Held here: a signal dispatched during a call below may replace it.
       Ref focused(focused_menu_item_ ? static_cast<AtspiAccessible*>(g_object_ref(focused_menu_item_.get())) : nullptr);
