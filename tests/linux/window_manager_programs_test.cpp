@@ -124,6 +124,22 @@ RgbaImage screen_now(Screen& screen) {
   return image.ok() ? std::move(*image) : RgbaImage();
 }
 
+// The top-level windows of the process that the window manager does not
+// manage (GTK 4's popovers, menus), with their rectangles.
+std::vector<Rect> unmanaged_windows_of(pid_t pid) {
+  X11Connection x11;
+  Display* d = x11.get();
+  std::vector<Rect> out;
+  for (const TopLevel& top : top_levels(d)) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable || !attrs.override_redirect)
+      continue;
+    if (window_pid(d, top.client) != pid || attrs.width < 20 || attrs.height < 20) continue;
+    out.push_back(Rect{attrs.x, attrs.y, attrs.width, attrs.height});
+  }
+  return out;
+}
+
 // A click as a person makes it: the pointer comes to rest on the target
 // (the recorder has looked at it), then the button goes down and comes up
 // 5 ms later (a tap) or 150 ms later (held).
@@ -368,7 +384,16 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
       if (hit) on_combo = std::make_pair(x, y);
     }
   ASSERT_TRUE(on_combo);
+  rec.x.move(on_combo->first, on_combo->second);
+  ASSERT_TRUE(rest_looks().wait_for_look_at(on_combo->first, on_combo->second, std::chrono::seconds(20)));
+  const RgbaImage list_closed = screen_now(rec.screen());
   ASSERT_TRUE(c.click(on_combo->first, on_combo->second, 1, true));
+  std::vector<Rect> lists;
+  ASSERT_TRUE(wait_until([&] { return !(lists = unmanaged_windows_of(form.pid())).empty(); }));
+  const Rect& l = lists.back();
+  // Its lower half, clear of the drop-down itself (whose hover look may
+  // still be changing when the button goes down).
+  const ElementRect list_area{l.x + 2, l.y + l.height / 2, l.x + l.width - 2, l.y + l.height - 2};
   ASSERT_TRUE(wait_until([&] {
     for (int dy = -80; dy < 120 && !usd; dy += 6)
       if (text_at(rec.a11y(), on_combo->first, on_combo->second + dy) == "Click on: \"USD\"")
@@ -387,6 +412,8 @@ TEST_P(Taps, ADialogButtonThatClosesItAndAnItemOfAnOpenList) {
             (Steps{{"click", "Click on: \"Currency\""}, {"click", "Click on: \"USD\""}, {"click", "Click on: \"OK\""}}))
       << how(tap);
   ASSERT_EQ(steps.size(), 3u);
+  // The drop-down's step shows it as it was pressed, its list not open yet.
+  EXPECT_TRUE(same_pixels(rec.screenshot(0), list_closed, list_area)) << how(tap) << ": the list is open";
   EXPECT_TRUE(same_pixels(rec.screenshot(2), dialog_shown, *cancel)) << how(tap);
   // The dialog the click on OK ended is still the step's window, also when
   // a tap ended it before the hook had seen its press.
@@ -438,22 +465,6 @@ TEST_P(Taps, TheCloseButtonOfADialogsTitleBar) {
   EXPECT_EQ(steps[0].second, "Click on: \"Expense\"") << how(tap);
   const ElementRect title_bar{frame.x + 2, frame.y + 2, frame.x + frame.width / 2, frame.y + title_height - 2};
   EXPECT_TRUE(same_pixels(rec.screenshot(0), shown, title_bar)) << how(tap);
-}
-
-// The top-level windows of the process that the window manager does not
-// manage (GTK 4's popovers, menus), with their rectangles.
-std::vector<Rect> unmanaged_windows_of(pid_t pid) {
-  X11Connection x11;
-  Display* d = x11.get();
-  std::vector<Rect> out;
-  for (const TopLevel& top : top_levels(d)) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(d, top.frame, &attrs) || attrs.map_state != IsViewable || !attrs.override_redirect)
-      continue;
-    if (window_pid(d, top.client) != pid || attrs.width < 20 || attrs.height < 20) continue;
-    out.push_back(Rect{attrs.x, attrs.y, attrs.width, attrs.height});
-  }
-  return out;
 }
 
 // A point of the rectangle, down its middle, where a click would be

@@ -132,13 +132,21 @@ class RestFrames {
     std::optional<unsigned long> newest_change;
     bool changed_since_frame = false;
     std::optional<std::chrono::steady_clock::time_point> refresh_at, last_frame;
-    auto read_events = [&] {
+    // Reads the changes told so far. With `frame_request` (the sequence
+    // number of a frame's request, just answered), those the server made
+    // before it are in that frame and give `in_frame` its newest; those it
+    // made after (events carry the number of the last request the server
+    // had handled), though read with the reply, are changes since.
+    auto read_events = [&](std::optional<unsigned long> frame_request, std::optional<unsigned long>* in_frame) {
       while (d && XEventsQueued(d, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(d, &event);
-        if (damage && event.type == damage_event + XDamageNotify) {
-          const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-          if (!newest_change || before(*newest_change, notify.timestamp)) newest_change = notify.timestamp;
+        if (!damage || event.type != damage_event + XDamageNotify) continue;
+        const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        if (!newest_change || before(*newest_change, notify.timestamp)) newest_change = notify.timestamp;
+        if (frame_request && notify.serial < *frame_request) {
+          if (!*in_frame || before(**in_frame, notify.timestamp)) *in_frame = notify.timestamp;
+        } else {
           changed_since_frame = true;
         }
       }
@@ -161,14 +169,17 @@ class RestFrames {
       if (requested || (resting && refresh_at && now >= *refresh_at)) {
         refresh_at.reset();
         std::optional<RgbaImage> image;
+        const unsigned long frame_request = d ? NextRequest(d) : 0;
         if (d && rest) image = grab(d, rest->monitor);
-        // What the frame shows: every change read up to its reply.
-        read_events();
+        // What the frame shows: every change told before it, and those the
+        // server made before its request.
+        std::optional<unsigned long> in_frame = newest_change;
         changed_since_frame = false;
+        read_events(frame_request, &in_frame);
         last_frame = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         if (image && rest) {
-          frames_.push_back(Frame{rest->x, rest->y, rest->changes, rest->monitor, newest_change, std::move(*image)});
+          frames_.push_back(Frame{rest->x, rest->y, rest->changes, rest->monitor, in_frame, std::move(*image)});
           if (frames_.size() > kFramesKept) frames_.erase(frames_.begin());
         }
         if (requested) served_ = request;
@@ -191,7 +202,7 @@ class RestFrames {
         uint64_t value = 0;
         (void)!read(wake_, &value, sizeof(value));
       }
-      read_events();
+      read_events(std::nullopt, nullptr);
     }
     if (damage) XDamageDestroy(d, damage);
     if (d) XSync(d, False);
