@@ -536,7 +536,9 @@ TEST_P(Taps, Gtk4DemoTabMenuButtonPopoverItemAndDialogClose) {
   ASSERT_TRUE(rest_looks().wait_for_look_at(cx(*close), cy(*close), std::chrono::seconds(20)));
   const RgbaImage dialog_open = screen_now(rec.screen());
   const Rect& d = dialog->first;
-  const ElementRect dialog_area{d.x + 10, d.y + 10, d.x + d.width - 10, d.y + d.height - 10};
+  // Its body below the header bar, whose close button's look changes as
+  // the pointer comes and the button goes down.
+  const ElementRect dialog_area{d.x + 10, d.y + 60, d.x + d.width - 10, d.y + d.height - 10};
   ASSERT_TRUE(c.click(cx(*close), cy(*close)));
   ASSERT_TRUE(wait_until([&] {
     for (auto& w : windows_of_process(demo.pid()))

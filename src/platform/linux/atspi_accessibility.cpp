@@ -324,30 +324,42 @@ Ref gtk4_popover_of(AtspiAccessible* element, const ScreenRect& popup, int depth
 
 // The item under the point of the GTK 4 popover that is the hinted window:
 // the innermost menu item on the way down, else the innermost element.
-Ref gtk4_popover_item_at(AtspiAccessible* desktop, const WindowHint& hint, int x, int y, Placement& placement) {
+// `last` keeps the popover found last: the looks at a resting pointer ask
+// for it again and again, and a search through the window is long.
+Ref gtk4_popover_item_at(AtspiAccessible* desktop, const WindowHint& hint, int x, int y, Placement& placement,
+                         Ref& last) {
   if (!hint.client || !hint.pid) return Ref();
-  for (auto& app : applications_for(desktop, hint)) {
+  auto is_the_popover = [&](AtspiAccessible* p) {
+    auto r = raw_extents(p);
+    return r && r->width == hint.client->width && r->height == hint.client->height &&
+           has_state(p, ATSPI_STATE_VISIBLE) && atspi_accessible_get_process_id(p, nullptr) == *hint.pid;
+  };
+  Ref popover;
+  if (last && is_the_popover(last.get())) popover = Ref(static_cast<AtspiAccessible*>(g_object_ref(last.get())));
+  for (auto& app : popover ? std::vector<Ref>() : applications_for(desktop, hint)) {
     if (!is_gtk4(app.get())) continue;
     for (auto& window : children_of(app.get())) {
       if (!has_state(window.get(), ATSPI_STATE_VISIBLE)) continue;
       int budget = 4000;
-      Ref popover = gtk4_popover_of(window.get(), *hint.client, 40, budget);
-      if (!popover) continue;
-      auto r = raw_extents(popover.get());
-      placement.showing_state = false;
-      placement.offset = Offset{hint.client->x - r->x, hint.client->y - r->y};
-      const auto deadline = std::chrono::steady_clock::now() + kDescentBudget;
-      Ref item;
-      for (Ref at = std::move(popover);;) {
-        Ref next = shown_descendant_at(at.get(), x, y, 2, placement, deadline);
-        if (!next) return item ? std::move(item) : std::move(at);
-        if (is_menu_item_role(atspi_accessible_get_role(next.get(), nullptr)))
-          item = Ref(static_cast<AtspiAccessible*>(g_object_ref(next.get())));
-        at = std::move(next);
-      }
+      if ((popover = gtk4_popover_of(window.get(), *hint.client, 40, budget))) break;
     }
+    if (popover) break;
   }
-  return Ref();
+  if (!popover) return Ref();
+  last = Ref(static_cast<AtspiAccessible*>(g_object_ref(popover.get())));
+  auto r = raw_extents(popover.get());
+  if (!r) return Ref();
+  placement.showing_state = false;
+  placement.offset = Offset{hint.client->x - r->x, hint.client->y - r->y};
+  const auto deadline = std::chrono::steady_clock::now() + kDescentBudget;
+  Ref item;
+  for (Ref at = std::move(popover);;) {
+    Ref next = shown_descendant_at(at.get(), x, y, 2, placement, deadline);
+    if (!next) return item ? std::move(item) : std::move(at);
+    if (is_menu_item_role(atspi_accessible_get_role(next.get(), nullptr)))
+      item = Ref(static_cast<AtspiAccessible*>(g_object_ref(next.get())));
+    at = std::move(next);
+  }
 }
 
 // Some toolkits (Qt) list a context menu nowhere in their trees; the item
@@ -448,7 +460,7 @@ class AtspiAccessibility final : public AtspiTree {
     // of the program holds the point.
     Ref found;
     Placement placement;
-    if (hint.menu || hint.title.empty()) found = gtk4_popover_item_at(desktop, hint, x, y, placement);
+    if (hint.menu || hint.title.empty()) found = gtk4_popover_item_at(desktop, hint, x, y, placement, last_popover_);
     if (!found && hint.menu && (hint.pid || !hint.known)) {
       const std::vector<Ref> apps = applications_for(desktop, hint);
       found = item_in_menu_window(apps, hint, x, y);
@@ -547,6 +559,7 @@ class AtspiAccessibility final : public AtspiTree {
       g_object_unref(listener_);
     }
     focused_menu_item_ = Ref();
+    last_popover_ = Ref();
     if (desktop_) g_object_unref(desktop_);
     x11_.reset();
     g_main_context_pop_thread_default(context_);
@@ -594,6 +607,7 @@ class AtspiAccessibility final : public AtspiTree {
   AtspiEventListener* listener_ = nullptr;
   // The menu item last told as focused (the one under the pointer).
   Ref focused_menu_item_;
+  Ref last_popover_;
   std::unique_ptr<X11Connection> x11_;
 };
 
