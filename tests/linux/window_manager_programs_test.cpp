@@ -5,6 +5,7 @@
 // at once, the program reacts before any look after the press) and held.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -747,6 +748,47 @@ TEST_P(Taps, TheFieldsOfAForm) {
 
 INSTANTIATE_TEST_SUITE_P(RealPrograms, Taps, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? std::string("Tapped") : std::string("Held"); });
+
+// A Tk program names no process on its windows and exposes no
+// accessibility: its clicks are "Click here:", stored with its program,
+// also the held click on a button that keeps it and the tap on one that
+// ends it.
+TEST_F(UnderAWindowManager, AProgramWhoseWindowsNameNoProcess) {
+  tesmora::test::TempDir dir;
+  const auto script = dir.path() / "notes.tcl";
+  {
+    std::ofstream out(script);
+    out << "wm title . Notes\nwm geometry . 300x200+200+200\n"
+           "button .keep -text Keep\nbutton .done -text Done -command exit\npack .keep .done -fill x\n";
+  }
+  Program wish({"wish", script.string()});
+  ASSERT_TRUE(wish.started());
+  LiveRecording rec;
+  ASSERT_TRUE(rec.started());
+  std::optional<std::pair<Rect, std::string>> window;
+  ASSERT_TRUE(wait_until([&] {
+    X11Connection x11;
+    for (const TopLevel& top : top_levels(x11.get()))
+      if (window_title(x11.get(), top.client) == "Notes") {
+        XWindowAttributes attrs{};
+        auto r = window_rect(x11.get(), top.client);
+        if (r && XGetWindowAttributes(x11.get(), top.frame, &attrs) && attrs.map_state == IsViewable)
+          window = std::make_pair(Rect{r->x, r->y, r->width, r->height}, "Notes");
+      }
+    return window.has_value();
+  }));
+  const Rect& w = window->first;
+  // The buttons fill the window's width, one under the other at its top.
+  Clicker held{rec, false};
+  ASSERT_TRUE(held.click(w.cx(), w.y + 12));
+  Clicker tap{rec, true, held.steps};
+  ASSERT_TRUE(tap.click(w.cx(), w.y + 44));
+  ASSERT_TRUE(wait_until([&] { return kill(wish.pid(), 0) != 0 || waitpid(wish.pid(), nullptr, WNOHANG) > 0; }))
+      << "the tap did not end the program";
+  Steps steps = rec.stop();
+  EXPECT_EQ(steps, (Steps{{"click", "Click here:"}, {"click", "Click here:"}}));
+  EXPECT_EQ(rec.processes(), std::vector<std::string>(2, "wish8.6"));
+}
 
 // xterm exposes no accessibility: typed text is kept as the text alone, as
 // its keys are.
