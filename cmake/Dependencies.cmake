@@ -15,7 +15,7 @@ target_link_libraries(tesmora_deps INTERFACE
 target_include_directories(tesmora_deps INTERFACE /usr/include/stb)
 
 pkg_check_modules(TESMORA_LINUX_PC REQUIRED IMPORTED_TARGET
-  gtk+-3.0 webkit2gtk-4.1 x11 xext xrandr xtst xcomposite xkbcommon xkbcommon-x11 x11-xcb atspi-2 gio-2.0)
+  gtk+-3.0 webkit2gtk-4.1 x11 xext xrandr xtst xcomposite xres xdamage xkbcommon xkbcommon-x11 x11-xcb atspi-2 gio-2.0)
 add_library(tesmora_linux_deps INTERFACE)
 target_link_libraries(tesmora_linux_deps INTERFACE PkgConfig::TESMORA_LINUX_PC)
 

@@ -15,6 +15,7 @@ packages=(
   # desktop shell and X11 backends
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev
   libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libatspi2.0-dev libxcomposite-dev
+  libxres-dev libxdamage-dev
   # opening folders where no file manager answers on D-Bus
   xdg-utils
   # the desktop entry and metadata validators of the installation test
@@ -29,6 +30,8 @@ packages=(
   zip unzip
   # programs we did not write, recorded over in the backend tests
   zenity mousepad x11-utils x11-xkb-utils xterm
+  # a GTK 4 program (gtk4-demo) and a Qt program (featherpad)
+  gtk-4-examples featherpad
   # the window manager of the desktop the recording tests run on
   openbox
   # export checks: LibreOffice reads back DOCX files, python-docx opens them,

@@ -23,4 +23,16 @@ export DISPLAY=":$display_num"
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=0
 unset WAYLAND_DISPLAY
-dbus-run-session -- "$@"
+# The services the session bus starts (the accessibility bus launcher, the
+# settings daemon it writes the desktop's accessibility switch through) keep
+# what they write in a folder of this session's own, not in the user's.
+bus_home=$(mktemp -d)
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$bus_home"' EXIT
+mkdir -p "$bus_home/config" "$bus_home/cache" "$bus_home/runtime"
+chmod 700 "$bus_home/runtime"
+keep=(XDG_CONFIG_HOME="${XDG_CONFIG_HOME-}" XDG_CACHE_HOME="${XDG_CACHE_HOME-}" XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR-}")
+XDG_CONFIG_HOME="$bus_home/config" XDG_CACHE_HOME="$bus_home/cache" XDG_RUNTIME_DIR="$bus_home/runtime" \
+  dbus-run-session -- env "${keep[@]}" bash -c '
+    # What was unset before stays unset for the command.
+    for v in XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR; do [ -n "${!v}" ] || unset "$v"; done
+    exec "$@"' with-session "$@"

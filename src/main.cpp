@@ -1,4 +1,7 @@
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,13 @@ int main(int argc, char** argv) {
   services.screen = platform::linux_backend::make_x11_screen();
   // GTK's accessibility bridge holds libatspi's connection in this process:
   // the tree is read by a helper process.
+  // What the desktop's accessibility switch was before a recording is kept
+  // among the user's working state, so that a run that crashed is mended by
+  // the next start.
+  std::optional<std::filesystem::path> switch_record;
+  if (auto state = services.folders->state_dir()) switch_record = *state / "desktop-accessibility.json";
   services.accessibility = platform::linux_backend::make_atspi_helper_accessibility(
-      platform::linux_backend::atspi_helper_beside_executable());
+      platform::linux_backend::atspi_helper_beside_executable(), std::chrono::seconds(10), std::move(switch_record));
   services.window_info = platform::linux_backend::make_x11_window_info();
   services.program = platform::linux_backend::make_proc_program_location();
   return app::run(shell, std::move(services));

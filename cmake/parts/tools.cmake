@@ -3,6 +3,8 @@ if(TESMORA_BUILD_TESTS)
   file(GLOB TESMORA_CMD_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/tesmora-cmd/*.cpp)
   add_executable(tesmora-cmd ${TESMORA_CMD_SOURCES})
   target_link_libraries(tesmora-cmd PRIVATE tesmora_platform_testing tesmora_platform_linux tesmora_core)
+  # --desktop reads the tree through the helper beside it, as the program does.
+  add_dependencies(tesmora-cmd tesmora-atspi-helper)
 
   file(GLOB TESMORA_E2E_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/core/*.cpp)
   if(TESMORA_E2E_CORE_SOURCES)

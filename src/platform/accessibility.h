@@ -82,6 +82,11 @@ class Accessibility {
   // a resting pointer, so that a click is described as things were when its
   // button went down, however quickly the program under it reacts.
   virtual void follow_pointer(bool /*on*/) {}
+  // While on (from the start of a recording to its stop), the desktop's
+  // accessibility is switched on, so that programs that expose their
+  // elements only then are described like any other; off puts back what
+  // was found.
+  virtual void keep_desktop_accessible(bool /*on*/) {}
 };
 
 }  // namespace tesmora::platform

@@ -4,6 +4,7 @@
 // properties (_NET_ACTIVE_WINDOW, _NET_WM_NAME, _NET_WM_PID) and /proc;
 // double: fixed answers.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ class WindowInfo {
   // one of this process's (the recorder widget the user just clicked), then
   // the topmost visible window of another program.
   virtual Result<ForegroundWindow> user_window() { return foreground_window(); }
+  // The top-level window under the pointer when the last button went down
+  // at (x, y) (what the user clicked, also when the click closed it), else
+  // the one there now; fails when that window names no process.
+  virtual Result<ForegroundWindow> window_at_press(int32_t /*x*/, int32_t /*y*/) {
+    return err("no window at the point is known");
+  }
   // Every top-level window this process has created.
   virtual Result<std::vector<OwnWindow>> own_windows() = 0;
 };

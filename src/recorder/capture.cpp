@@ -54,12 +54,23 @@ std::optional<Capture> capture_monitor(core::App& app, const platform::MonitorIn
   capture.monitor_x = monitor.x;
   capture.monitor_y = monitor.y;
   auto& windows = window_info_of(app);
-  if (auto fg = of_user_window ? windows.user_window() : windows.foreground_window()) {
+  auto fg = of_user_window ? windows.user_window() : windows.foreground_window();
+  if (fg) {
     capture.window_title = fg->title;
     capture.process_name = process_name_of(fg->executable_path);
   } else {
     capture.window_title = "Unknown";
     capture.process_name = "Unknown";
+  }
+  // A click belongs to the window it was made on, also when that window
+  // does not take the focus (a menu, a window of a program that names none)
+  // or is gone by now (a dialog the click closed); an untitled one (a menu)
+  // leaves the title to the foreground window.
+  if (press) {
+    if (auto under = windows.window_at_press(press->x, press->y)) {
+      capture.process_name = process_name_of(under->executable_path);
+      if (!under->title.empty() || !fg) capture.window_title = under->title.empty() ? "Unknown" : under->title;
+    }
   }
   return capture;
 }

@@ -90,6 +90,7 @@ Status start_recording(core::App& app, core::AppState& state, const std::string&
   shared.is_active.store(true);
   shared.is_paused.store(false);
   shared.click_captured.store(false);
+  accessibility_of(app).keep_desktop_accessible(true);
   follow_pointer(app, true);
   TRY(emit_status(app, RecordingStatus{true, false, project_id}));
   widget_exclude_from_capture(app, shared.tuning.lines);
@@ -103,6 +104,7 @@ Status stop_recording(core::App& app, core::AppState& state) {
   shared.is_active.store(false);
   wait_for_pending_captures(shared);
   follow_pointer(app, false);
+  accessibility_of(app).keep_desktop_accessible(false);
   clear_typing_context(shared);
   shared.is_paused.store(false);
   // Both selection locks stay held to the end of the stop.

@@ -51,7 +51,10 @@ bool ObservedInput::stop_and_wait() {
 LiveRecording::LiveRecording()
     : input_(std::make_shared<ObservedInput>()),
       screen_(make_x11_screen()),
-      a11y_(make_atspi_helper_accessibility(ATSPI_HELPER_PATH)) {
+      // As the program records: the desktop's accessibility switched on
+      // while the recording runs.
+      a11y_(make_atspi_helper_accessibility(ATSPI_HELPER_PATH, std::chrono::seconds(10),
+                                            switch_dir_.path() / "desktop-accessibility.json")) {
   recorder::test::HarnessOptions options;
   options.monitors = screen_->list_monitors().value();
   options.services = [this](Services& s) {
@@ -84,9 +87,11 @@ std::vector<std::pair<std::string, std::string>> LiveRecording::stop() {
   EXPECT_TRUE(recorder::stop_recording(*h_->app, *h_->state).ok());
   std::vector<std::pair<std::string, std::string>> got;
   images_.clear();
+  processes_.clear();
   for (const auto& step : h_->steps(kGuide)) {
     got.emplace_back(*step.action_type, *step.instruction_raw);
     images_.push_back(step.image_path);
+    processes_.push_back(step.process_name.value_or(""));
     if (*step.action_type == "typing") continue;
     auto image = images::read_png_file(h_->storage() / step.image_path);
     EXPECT_TRUE(image.ok()) << step.image_path;

@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "support/recorder_harness.h"
+#include "support/temp_dir.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::platform::linux_backend::test {
@@ -56,15 +57,19 @@ class LiveRecording {
   std::vector<std::pair<std::string, std::string>> stop();
   // The screenshot of the stored step (in order), once stopped.
   RgbaImage screenshot(std::size_t index);
+  // The process names of the stored steps (in order), once stopped.
+  const std::vector<std::string>& processes() const { return processes_; }
 
   XTestDriver x;
 
  private:
+  tesmora::test::TempDir switch_dir_;
   std::shared_ptr<ObservedInput> input_;
   std::shared_ptr<Screen> screen_;
   std::shared_ptr<Accessibility> a11y_;
   std::unique_ptr<recorder::test::RecorderHarness> h_;
   std::vector<std::string> images_;
+  std::vector<std::string> processes_;
   bool started_ = false;
 };
 

@@ -197,10 +197,10 @@ void XTestDriver::move(int x, int y) {
   XSync(x11_.get(), False);
 }
 
-void XTestDriver::click(int x, int y, unsigned int button) {
+void XTestDriver::click(int x, int y, unsigned int button, unsigned long hold_ms) {
   move(x, y);
   XTestFakeButtonEvent(x11_.get(), button, True, CurrentTime);
-  XTestFakeButtonEvent(x11_.get(), button, False, CurrentTime);
+  XTestFakeButtonEvent(x11_.get(), button, False, hold_ms);
   XSync(x11_.get(), False);
 }
 

@@ -77,8 +77,9 @@ bool focus_window_of_process(pid_t pid);
 class XTestDriver {
  public:
   void move(int x, int y);
-  // Press and release in one go, as a touchpad tap or xdotool gives them.
-  void click(int x, int y, unsigned int button = 1);
+  // Press and release in one go, as a touchpad tap or xdotool gives them;
+  // the server lets `hold_ms` pass between the two.
+  void click(int x, int y, unsigned int button = 1, unsigned long hold_ms = 0);
   void press(int x, int y, unsigned int button = 1);
   void release(unsigned int button = 1);
   void key(KeySym sym, bool shift = false);

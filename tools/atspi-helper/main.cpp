@@ -3,7 +3,8 @@
 // program's own toolkit bridge (GTK's) uses too; queries from a second
 // thread there would race it. One JSON request per line on standard input,
 // one answer per line on standard output:
-//   {"op":"at_point","x":X,"y":Y,"hint":{"known":true,"pid":P,"title":T,"menu":M}}
+//   {"op":"at_point","x":X,"y":Y,"hint":{"known":true,"pid":P,"title":T,"menu":M,
+//    "client":[X,Y,W,H],"frame_extents":[L,R,T,B]}}
 //   {"op":"focused","hint":{...}}
 // answered {"element":SNAPSHOT} (null when none) or {"error":TEXT}. It ends
 // when its input ends.
@@ -29,6 +30,20 @@ WindowHint hint_from(const Json& j) {
   if (auto it = j.find("pid"); it != j.end() && it->is_number_integer()) hint.pid = it->get<long>();
   if (auto it = j.find("title"); it != j.end() && it->is_string()) hint.title = it->get<std::string>();
   hint.menu = j.value("menu", false);
+  if (auto it = j.find("client"); it != j.end() && it->is_array() && it->size() == 4) {
+    const Json& c = *it;
+    if (c[0].is_number_integer() && c[1].is_number_integer() && c[2].is_number_integer() && c[3].is_number_integer())
+      hint.client = ScreenRect{c[0].get<int>(), c[1].get<int>(), c[2].get<int>(), c[3].get<int>()};
+  }
+  if (auto it = j.find("frame_extents"); it != j.end() && it->is_array() && it->size() == 4) {
+    std::array<long, 4> extents{};
+    bool whole = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      whole = whole && (*it)[i].is_number_integer();
+      if (whole) extents[i] = (*it)[i].get<long>();
+    }
+    if (whole) hint.frame_extents = extents;
+  }
   return hint;
 }
 

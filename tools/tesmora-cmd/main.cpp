@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "app/run.h"
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_helper.h"
 #include "platform/linux/chromium_devtools.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/system_clock.h"
@@ -153,7 +155,12 @@ int main(int argc, char** argv) {
   if (options->desktop) {
     services.input = platform::linux_backend::make_x11_input();
     services.screen = platform::linux_backend::make_x11_screen();
-    services.accessibility = platform::linux_backend::make_atspi_accessibility();
+    // As the program reads the tree: through its helper, with the desktop's
+    // accessibility switched on while a recording runs.
+    std::optional<std::filesystem::path> switch_record;
+    if (auto state = services.folders->state_dir()) switch_record = *state / "desktop-accessibility.json";
+    services.accessibility = platform::linux_backend::make_atspi_helper_accessibility(
+        platform::linux_backend::atspi_helper_beside_executable(), std::chrono::seconds(10), std::move(switch_record));
     services.window_info = platform::linux_backend::make_x11_window_info();
   }
 

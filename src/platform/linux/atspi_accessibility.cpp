@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/atspi_element.h"
@@ -46,12 +47,40 @@ bool has_state(AtspiAccessible* a, AtspiStateType state) {
   return yes;
 }
 
-bool holds_point(AtspiAccessible* a, int x, int y) {
+// How one window's elements are read: where their extents lie, and which
+// state says that an element is on the screen.
+struct Placement {
+  Offset offset;
+  // GTK 4 sets no SHOWING state below its windows; VISIBLE stands in.
+  bool showing_state = true;
+};
+
+bool shown(AtspiAccessible* a, const Placement& p) {
+  return has_state(a, p.showing_state ? ATSPI_STATE_SHOWING : ATSPI_STATE_VISIBLE);
+}
+
+// The extents as the toolkit reports them (its own coordinates).
+std::optional<AtspiRect> raw_extents(AtspiAccessible* a) {
   AtspiComponent* component = atspi_accessible_get_component_iface(a);
-  if (!component) return false;
-  bool yes = atspi_component_contains(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+  if (!component) return std::nullopt;
+  AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
   g_object_unref(component);
-  return yes;
+  if (!rect) return std::nullopt;
+  AtspiRect out = *rect;
+  g_free(rect);
+  return out;
+}
+
+bool same_size(AtspiAccessible* a, const std::optional<ScreenRect>& window) {
+  auto r = raw_extents(a);
+  return r && window && r->width == window->width && r->height == window->height;
+}
+
+bool holds_point(AtspiAccessible* a, int x, int y, const Placement& p = {}) {
+  auto r = raw_extents(a);
+  if (!r || r->width <= 0 || r->height <= 0) return false;
+  const int64_t px = int64_t{x} - p.offset.dx, py = int64_t{y} - p.offset.dy;
+  return px >= r->x && py >= r->y && px < int64_t{r->x} + r->width && py < int64_t{r->y} + r->height;
 }
 
 std::string name_of(AtspiAccessible* a) {
@@ -127,69 +156,146 @@ Ref menu_item_at(const std::vector<Ref>& apps, int x, int y) {
   return Ref();
 }
 
+// The toolkits whose trees are read in a way of their own.
+enum class Toolkit { Gtk4, Chromium, Other };
+
+Toolkit toolkit_of(AtspiAccessible* app) {
+  gchar* name = atspi_accessible_get_toolkit_name(app, nullptr);
+  Toolkit out = Toolkit::Other;
+  if (name && std::string_view(name) == "Chromium") out = Toolkit::Chromium;
+  gchar* version =
+      name && std::string_view(name) == "GTK" ? atspi_accessible_get_toolkit_version(app, nullptr) : nullptr;
+  if (version && std::string_view(version).starts_with("4.")) out = Toolkit::Gtk4;
+  g_free(name);
+  g_free(version);
+  return out;
+}
+
+// A menu mapped as a window of the program's own (LibreOffice's popup
+// menus): the program's window of the menu's place and size holds its items.
+Ref item_in_menu_window(const std::vector<Ref>& apps, const WindowHint& hint, int x, int y) {
+  if (!hint.client) return Ref();
+  for (const auto& app : apps)
+    for (auto& window : children_of(app.get())) {
+      auto r = raw_extents(window.get());
+      if (!r || r->x != hint.client->x || r->y != hint.client->y || r->width != hint.client->width ||
+          r->height != hint.client->height || !has_state(window.get(), ATSPI_STATE_SHOWING))
+        continue;
+      int budget = 400;
+      if (Ref item = showing_menu_item_at(window.get(), x, y, 6, budget)) return item;
+    }
+  return Ref();
+}
+
+bool is_gtk4(AtspiAccessible* app) { return toolkit_of(app) == Toolkit::Gtk4; }
+
+// Chromium (and the programs built on it) registers its windows but builds
+// the elements inside them only once an assistive technology is seen at
+// work; reading an element's attributes is what it takes as that sign.
+// Until then every window's one child is null.
+void wake_chromium_window(AtspiAccessible* window) {
+  if (GHashTable* attributes = atspi_accessible_get_attributes(window, nullptr)) g_hash_table_unref(attributes);
+}
+
+// GTK 4 on X11 does not know where its window is: its extents are relative
+// to the drawn window, which lies inside the X window by the shadows the
+// toolkit says it draws (none said: as much on each side).
+Placement gtk4_placement(AtspiAccessible* window, const WindowHint& hint) {
+  Placement p;
+  p.showing_state = false;
+  auto r = raw_extents(window);
+  if (!hint.client || !r) return p;
+  const ScreenRect& c = *hint.client;
+  const long left = hint.frame_extents ? (*hint.frame_extents)[0] : (c.width - r->width) / 2;
+  const long top = hint.frame_extents ? (*hint.frame_extents)[2] : (c.height - r->height) / 2;
+  p.offset = Offset{static_cast<int>(c.x + left - r->x), static_cast<int>(c.y + top - r->y)};
+  return p;
+}
+
+struct PickedWindow {
+  Ref window;
+  Placement placement;
+  explicit operator bool() const { return static_cast<bool>(window); }
+};
+
 // Of the applications of the hinted window's process, the showing window
 // that best fits: the hinted title first, then the active one, then any that
 // passes `fits`. Only the X window on top may answer: when its process has
 // no accessible application (xterm, xmessage, ...), or it names no process
 // and no window of that title is found, there is no element, rather than a
-// window of another program underneath.
-Ref pick_window(AtspiAccessible* desktop, const WindowHint& hint, const std::function<bool(AtspiAccessible*)>& fits) {
+// window of another program underneath. A window whose extents are its own
+// (GTK 4) is placed by the hinted X window, so only the one of that title
+// can be.
+PickedWindow pick_window(AtspiAccessible* desktop, const WindowHint& hint,
+                         const std::function<bool(AtspiAccessible*, const Placement&)>& fits) {
   const bool by_title_only = hint.known && !hint.pid;
-  if (by_title_only && hint.title.empty()) return Ref();
+  if (by_title_only && hint.title.empty()) return PickedWindow{Ref(), Placement{}};
   std::vector<Ref> apps = applications_for(desktop, hint);
-  std::vector<AtspiAccessible*> chosen_apps;
-  for (auto& app : apps) chosen_apps.push_back(app.get());
-  Ref best;
+  PickedWindow best;
   int best_score = -1;
-  for (AtspiAccessible* app : chosen_apps) {
-    for (auto& window : children_of(app)) {
-      if (!has_state(window.get(), ATSPI_STATE_SHOWING) || !fits(window.get())) continue;
-      if (by_title_only && name_of(window.get()) != hint.title) continue;
-      int score = (!hint.title.empty() && name_of(window.get()) == hint.title ? 2 : 0) +
-                  (has_state(window.get(), ATSPI_STATE_ACTIVE) ? 1 : 0);
+  for (auto& app : apps) {
+    const Toolkit toolkit = toolkit_of(app.get());
+    for (auto& window : children_of(app.get())) {
+      const bool titled = !hint.title.empty() && name_of(window.get()) == hint.title;
+      if (by_title_only && !titled) continue;
+      // GTK 4 marks only its main window SHOWING (a dialog is VISIBLE
+      // alone), and places none: only the hinted one can be meant.
+      if (toolkit == Toolkit::Gtk4 ? !titled || !has_state(window.get(), ATSPI_STATE_VISIBLE)
+                                   : !has_state(window.get(), ATSPI_STATE_SHOWING))
+        continue;
+      if (toolkit == Toolkit::Chromium) wake_chromium_window(window.get());
+      const Placement placement = toolkit == Toolkit::Gtk4 ? gtk4_placement(window.get(), hint) : Placement{};
+      if (!fits(window.get(), placement)) continue;
+      int score = (titled ? 2 : 0) + (has_state(window.get(), ATSPI_STATE_ACTIVE) ? 1 : 0);
       if (score > best_score) {
         best_score = score;
-        best = std::move(window);
+        best = PickedWindow{std::move(window), placement};
       }
     }
   }
   return best;
 }
 
-// A showing descendant, at most `depth` levels down, whose extents hold the
+// A shown descendant, at most `depth` levels down, whose extents hold the
 // point; the children are searched before the grandchildren.
-Ref showing_descendant_at(AtspiAccessible* element, int x, int y, int depth) {
-  if (depth <= 0) return Ref();
+Ref shown_descendant_at(AtspiAccessible* element, int x, int y, int depth, const Placement& p,
+                        std::chrono::steady_clock::time_point deadline) {
+  if (depth <= 0 || std::chrono::steady_clock::now() > deadline) return Ref();
   std::vector<Ref> children = children_of(element);
   if (children.size() > 256) children.resize(256);
   for (auto& child : children)
-    if (has_state(child.get(), ATSPI_STATE_SHOWING) && holds_point(child.get(), x, y)) return std::move(child);
+    if (shown(child.get(), p) && holds_point(child.get(), x, y, p)) return std::move(child);
   for (auto& child : children)
-    if (Ref hit = showing_descendant_at(child.get(), x, y, depth - 1)) return hit;
+    if (Ref hit = shown_descendant_at(child.get(), x, y, depth - 1, p, deadline)) return hit;
   return Ref();
 }
 
+// How long the way down from a window may take: a tree too large to read
+// in that time is described by the innermost element reached.
+constexpr std::chrono::milliseconds kDescentBudget{800};
+
 // From the window down to the innermost element at the point. The toolkit's
-// own hit test stops where a child's extents do not cover what it holds (a
-// notebook's page lies outside its tab, which is the page's parent in the
-// tree); there the search goes on through the children.
-Ref descend_to_point(Ref element, int x, int y) {
-  for (int depth = 0; depth < 64; ++depth) {
+// own hit test is asked first; where it answers nothing or the element
+// itself (GTK 4's for most of a window), or a child whose extents do not hold
+// the point (a notebook's page lies outside its tab, which is the page's
+// parent in the tree), the search goes on through the children's extents.
+Ref descend_to_point(Ref element, int x, int y, const Placement& p) {
+  const auto deadline = std::chrono::steady_clock::now() + kDescentBudget;
+  for (int depth = 0; depth < 64 && std::chrono::steady_clock::now() <= deadline; ++depth) {
     // A drop-down is what the user clicked; its children are the list it
     // opens under the pointer and its own parts.
     if (atspi_accessible_get_role(element.get(), nullptr) == ATSPI_ROLE_COMBO_BOX) break;
     AtspiComponent* component = atspi_accessible_get_component_iface(element.get());
     if (!component) break;
-    AtspiAccessible* child = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    AtspiAccessible* child = atspi_component_get_accessible_at_point(component, x - p.offset.dx, y - p.offset.dy,
+                                                                     ATSPI_COORD_TYPE_SCREEN, nullptr);
     g_object_unref(component);
-    // A child is stepped into only when its extents hold the point: GTK's
-    // notebook tab answers with its page, which lies beside the tab.
-    if (child && (child == element.get() || !holds_point(child, x, y))) {
+    if (child && (child == element.get() || !holds_point(child, x, y, p))) {
       g_object_unref(child);
       child = nullptr;
     }
     if (!child) {
-      Ref found = showing_descendant_at(element.get(), x, y, 2);
+      Ref found = shown_descendant_at(element.get(), x, y, 2, p, deadline);
       if (!found) break;
       element = std::move(found);
       continue;
@@ -197,6 +303,75 @@ Ref descend_to_point(Ref element, int x, int y) {
     element = Ref(child);
   }
   return element;
+}
+
+// GTK 4 maps a popover (its menus among them) as an X window of its own,
+// and hangs the popover's elements under the widget that opened it: the
+// popover's own extents are given where it stands in that widget's window,
+// the extents below it relative to the popover's X window. The popover is
+// the visible element of the X window's size.
+Ref gtk4_popover_of(AtspiAccessible* element, const ScreenRect& popup, int depth, int& budget) {
+  if (depth <= 0) return Ref();
+  for (auto& child : children_of(element)) {
+    if (budget-- <= 0) return Ref();
+    if (!has_state(child.get(), ATSPI_STATE_VISIBLE)) continue;
+    auto r = raw_extents(child.get());
+    if (r && r->width == popup.width && r->height == popup.height) return std::move(child);
+    if (Ref inner = gtk4_popover_of(child.get(), popup, depth - 1, budget)) return inner;
+  }
+  return Ref();
+}
+
+// The item under the point of the GTK 4 popover that is the hinted window:
+// the innermost menu item on the way down, else the innermost element.
+// `last` keeps the popover found last: the looks at a resting pointer ask
+// for it again and again, and a search through the window is long.
+Ref gtk4_popover_item_at(AtspiAccessible* desktop, const WindowHint& hint, int x, int y, Placement& placement,
+                         Ref& last) {
+  if (!hint.client || !hint.pid) return Ref();
+  auto is_the_popover = [&](AtspiAccessible* p) {
+    auto r = raw_extents(p);
+    return r && r->width == hint.client->width && r->height == hint.client->height &&
+           has_state(p, ATSPI_STATE_VISIBLE) && atspi_accessible_get_process_id(p, nullptr) == *hint.pid;
+  };
+  Ref popover;
+  if (last && is_the_popover(last.get())) popover = Ref(static_cast<AtspiAccessible*>(g_object_ref(last.get())));
+  for (auto& app : popover ? std::vector<Ref>() : applications_for(desktop, hint)) {
+    if (!is_gtk4(app.get())) continue;
+    for (auto& window : children_of(app.get())) {
+      if (!has_state(window.get(), ATSPI_STATE_VISIBLE)) continue;
+      int budget = 4000;
+      if ((popover = gtk4_popover_of(window.get(), *hint.client, 40, budget))) break;
+    }
+    if (popover) break;
+  }
+  if (!popover) return Ref();
+  last = Ref(static_cast<AtspiAccessible*>(g_object_ref(popover.get())));
+  auto r = raw_extents(popover.get());
+  if (!r) return Ref();
+  placement.showing_state = false;
+  placement.offset = Offset{hint.client->x - r->x, hint.client->y - r->y};
+  const auto deadline = std::chrono::steady_clock::now() + kDescentBudget;
+  Ref item;
+  for (Ref at = std::move(popover);;) {
+    Ref next = shown_descendant_at(at.get(), x, y, 2, placement, deadline);
+    if (!next) return item ? std::move(item) : std::move(at);
+    if (is_menu_item_role(atspi_accessible_get_role(next.get(), nullptr)))
+      item = Ref(static_cast<AtspiAccessible*>(g_object_ref(next.get())));
+    at = std::move(next);
+  }
+}
+
+// Some toolkits (Qt) list a context menu nowhere in their trees; the item
+// the pointer is over is told as focused. Of that item's menu, if it is
+// still on the screen at the point, the item at the point.
+Ref item_of_focused_menu_at(AtspiAccessible* focused_item, int x, int y) {
+  if (!focused_item) return Ref();
+  Ref menu(atspi_accessible_get_parent(focused_item, nullptr));
+  if (!menu || !has_state(menu.get(), ATSPI_STATE_SHOWING) || !holds_point(menu.get(), x, y)) return Ref();
+  int budget = 400;
+  if (Ref item = showing_menu_item_at(menu.get(), x, y, 2, budget)) return item;
+  return Ref();
 }
 
 Ref focused_by_collection(AtspiAccessible* window) {
@@ -222,12 +397,12 @@ Ref focused_by_collection(AtspiAccessible* window) {
 }
 
 // Where the toolkit offers no collection: a bounded walk of what is showing.
-Ref focused_by_walk(AtspiAccessible* element, int& budget) {
+Ref focused_by_walk(AtspiAccessible* element, int& budget, const Placement& p) {
   if (budget-- <= 0) return Ref();
   if (has_state(element, ATSPI_STATE_FOCUSED)) return Ref(static_cast<AtspiAccessible*>(g_object_ref(element)));
   for (auto& child : children_of(element)) {
-    if (!has_state(child.get(), ATSPI_STATE_SHOWING)) continue;
-    if (Ref hit = focused_by_walk(child.get(), budget)) return hit;
+    if (!shown(child.get(), p)) continue;
+    if (Ref hit = focused_by_walk(child.get(), budget, p)) return hit;
   }
   return Ref();
 }
@@ -239,6 +414,8 @@ WindowHint hint_of(Display* d, const std::optional<TopLevel>& top) {
   hint.pid = window_pid(d, top->client);
   hint.title = window_title(d, top->client);
   hint.menu = is_menu_window(d, *top);
+  hint.client = window_rect(d, top->client);
+  hint.frame_extents = frame_extents(d, top->client);
   return hint;
 }
 
@@ -282,36 +459,53 @@ class AtspiAccessibility final : public AtspiTree {
     // looked for among the program's open menus, as they are when no window
     // of the program holds the point.
     Ref found;
-    if (hint.menu && (hint.pid || !hint.known)) found = menu_item_at(applications_for(desktop, hint), x, y);
+    Placement placement;
+    if (hint.menu || hint.title.empty()) found = gtk4_popover_item_at(desktop, hint, x, y, placement, last_popover_);
+    if (!found && hint.menu && (hint.pid || !hint.known)) {
+      const std::vector<Ref> apps = applications_for(desktop, hint);
+      found = item_in_menu_window(apps, hint, x, y);
+      if (!found) found = menu_item_at(apps, x, y);
+    }
+    if (!found && hint.menu) {
+      // Held here: a signal dispatched during a call below may replace it.
+      Ref focused(focused_menu_item_ ? static_cast<AtspiAccessible*>(g_object_ref(focused_menu_item_.get())) : nullptr);
+      found = item_of_focused_menu_at(focused.get(), x, y);
+    }
     if (!found) {
-      Ref window = pick_window(desktop, hint, [&](AtspiAccessible* w) { return holds_point(w, x, y); });
-      if (window)
-        found = descend_to_point(std::move(window), x, y);
-      else if (!hint.menu && hint.pid)
+      // Under a menu's window lies another window of the program: only a
+      // window of the menu's own size is the menu.
+      PickedWindow window = pick_window(desktop, hint, [&](AtspiAccessible* w, const Placement& p) {
+        return holds_point(w, x, y, p) && (!hint.menu || same_size(w, hint.client));
+      });
+      if (window) {
+        placement = window.placement;
+        found = descend_to_point(std::move(window.window), x, y, placement);
+      } else if (!hint.menu && hint.pid) {
         found = menu_item_at(applications_for(desktop, hint), x, y);
+      }
     }
     if (!found) {
       visit(nullptr);
       return {};
     }
-    AtspiElement element(found.release());
+    AtspiElement element(found.release(), placement.offset);
     visit(&element);
     return {};
   }
 
   Status focused_in(const WindowHint& hint, const Visitor& visit) {
     AtspiAccessible* desktop = TRY(reach_desktop());
-    Ref window = pick_window(desktop, hint, [](AtspiAccessible*) { return true; });
-    Ref focused = window ? focused_by_collection(window.get()) : Ref();
+    PickedWindow window = pick_window(desktop, hint, [](AtspiAccessible*, const Placement&) { return true; });
+    Ref focused = window ? focused_by_collection(window.window.get()) : Ref();
     if (window && !focused) {
       int budget = 2000;
-      focused = focused_by_walk(window.get(), budget);
+      focused = focused_by_walk(window.window.get(), budget, window.placement);
     }
     if (!focused) {
       visit(nullptr);
       return {};
     }
-    AtspiElement element(focused.release());
+    AtspiElement element(focused.release(), window.placement.offset);
     visit(&element);
     return {};
   }
@@ -341,6 +535,8 @@ class AtspiAccessibility final : public AtspiTree {
       // program's main loop, and short time-outs for every call.
       atspi_set_main_context(context_);
       atspi_set_timeout(static_cast<gint>(timeout_.count()), static_cast<gint>(timeout_.count() * 4));
+      listener_ = atspi_event_listener_new(&AtspiAccessibility::on_focus, this, nullptr);
+      if (listener_) atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
     }
     for (;;) {
       std::packaged_task<Status()> task;
@@ -358,10 +554,24 @@ class AtspiAccessibility final : public AtspiTree {
       }
       if (task.valid()) task();
     }
+    if (listener_) {
+      atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+      g_object_unref(listener_);
+    }
+    focused_menu_item_ = Ref();
+    last_popover_ = Ref();
     if (desktop_) g_object_unref(desktop_);
     x11_.reset();
     g_main_context_pop_thread_default(context_);
     g_main_context_unref(context_);
+  }
+
+  // On the accessibility thread, as the signals are dispatched.
+  static void on_focus(AtspiEvent* event, void* self) {
+    if (!event || !event->source || event->detail1 != 1) return;
+    if (!is_menu_item_role(atspi_accessible_get_role(event->source, nullptr))) return;
+    static_cast<AtspiAccessibility*>(self)->focused_menu_item_ =
+        Ref(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
   }
 
   Result<AtspiAccessible*> reach_desktop() {
@@ -394,6 +604,10 @@ class AtspiAccessibility final : public AtspiTree {
   GMainContext* context_ = nullptr;
   bool initialised_ = false;
   AtspiAccessible* desktop_ = nullptr;
+  AtspiEventListener* listener_ = nullptr;
+  // The menu item last told as focused (the one under the pointer).
+  Ref focused_menu_item_;
+  Ref last_popover_;
   std::unique_ptr<X11Connection> x11_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/linux/x11_headers.h"
+#include "platform/linux/x11_windows.h"
 
 namespace tesmora::platform::linux_backend {
 
@@ -21,6 +23,11 @@ struct WindowHint {
   // toolkits hang a menu's items under the menu bar or the widget it belongs
   // to rather than under a window of the program's own.
   bool menu = false;
+  // The client window's place on the screen, and the shadows its toolkit
+  // draws inside it: toolkits that report extents relative to their window
+  // are placed by these.
+  std::optional<ScreenRect> client;
+  std::optional<std::array<long, 4>> frame_extents;
 };
 
 // The window for a query at a point: the one on top when the last button

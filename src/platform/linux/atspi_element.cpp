@@ -28,11 +28,6 @@ constexpr gint kMaxSiblingsLookedAt = 200;
 constexpr int kEdgeSlack = 4;       // pixels a label may reach into its field
 constexpr int kMinAboveReach = 24;  // how far above a label may stand, at least
 
-AutomationElement::Ptr wrap(AtspiAccessible* accessible) {
-  if (!accessible) return nullptr;
-  return std::make_unique<AtspiElement>(accessible);
-}
-
 // The name of the first label of a labelled-by relation.
 std::string label_name(AtspiAccessible* accessible) {
   GError* error = nullptr;
@@ -122,6 +117,11 @@ ControlType control_type_of_role(AtspiRole role) {
 
 AtspiElement::~AtspiElement() { g_object_unref(accessible_); }
 
+AutomationElement::Ptr AtspiElement::wrap(AtspiAccessible* accessible) const {
+  if (!accessible) return nullptr;
+  return std::make_unique<AtspiElement>(accessible, offset_);
+}
+
 Result<std::string> AtspiElement::name() {
   GError* error = nullptr;
   gchar* text = atspi_accessible_get_name(accessible_, &error);
@@ -161,8 +161,9 @@ Result<ElementRect> AtspiElement::bounding_rectangle() {
   if (!rect) return from_gerror(error);
   // Toolkits report odd extents for hidden parts (x near INT_MIN): the far
   // edges are summed wide and clamped into range.
-  ElementRect out{rect->x, rect->y, sat_i32(static_cast<double>(rect->x) + rect->width),
-                  sat_i32(static_cast<double>(rect->y) + rect->height)};
+  const double left = static_cast<double>(rect->x) + offset_.dx;
+  const double top = static_cast<double>(rect->y) + offset_.dy;
+  ElementRect out{sat_i32(left), sat_i32(top), sat_i32(left + rect->width), sat_i32(top + rect->height)};
   g_free(rect);
   return out;
 }
@@ -239,7 +240,7 @@ Result<AutomationElement::Ptr> AtspiElement::previous_sibling() {
     if (!child) continue;
     std::optional<ElementRect> r;
     if (child != accessible_) {
-      AtspiElement probe(static_cast<AtspiAccessible*>(g_object_ref(child)));
+      AtspiElement probe(static_cast<AtspiAccessible*>(g_object_ref(child)), offset_);
       if (auto got = probe.bounding_rectangle(); got.ok() && got->right > got->left && got->bottom > got->top) r = *got;
     }
     bool kept = false;

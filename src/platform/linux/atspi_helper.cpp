@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/desktop_accessibility.h"
 #include "platform/linux/element_snapshot.h"
 #include "platform/linux/press_time_windows.h"
 #include "platform/linux/proc_program_location.h"
@@ -36,13 +37,21 @@ constexpr std::size_t kMaxAnswerBytes = 4u << 20;
 Json hint_json(const WindowHint& hint) {
   Json out = {{"known", hint.known}, {"title", hint.title}, {"menu", hint.menu}};
   out["pid"] = hint.pid ? Json(*hint.pid) : Json(nullptr);
+  if (hint.client)
+    out["client"] = Json::array({hint.client->x, hint.client->y, hint.client->width, hint.client->height});
+  if (hint.frame_extents) out["frame_extents"] = *hint.frame_extents;
   return out;
 }
 
 class HelperAccessibility final : public Accessibility {
  public:
-  HelperAccessibility(std::filesystem::path helper, std::chrono::milliseconds timeout)
+  HelperAccessibility(std::filesystem::path helper, std::chrono::milliseconds timeout,
+                      std::optional<std::filesystem::path> switch_record)
       : helper_(std::move(helper)), timeout_(timeout) {
+    if (switch_record) {
+      switch_ = std::make_unique<DesktopAccessibility>(std::move(*switch_record));
+      switch_->restore_left_over();
+    }
     listener_ = rest_looks().add([this](int x, int y, uint64_t changes) { look_at_rest(x, y, changes); });
   }
   ~HelperAccessibility() override {
@@ -72,6 +81,10 @@ class HelperAccessibility final : public Accessibility {
       std::lock_guard lock(mutex_);
       rest_.clear();
     }
+  }
+
+  void keep_desktop_accessible(bool on) override {
+    if (switch_) switch_->keep_on(on);
   }
 
   Status focused_element(const Visitor& visit) override {
@@ -198,6 +211,7 @@ class HelperAccessibility final : public Accessibility {
 
   const std::filesystem::path helper_;
   const std::chrono::milliseconds timeout_;
+  std::unique_ptr<DesktopAccessibility> switch_;
   int listener_ = 0;
   // The last query failed: no looks ahead until one succeeds again.
   bool failing_ = false;
@@ -214,8 +228,9 @@ class HelperAccessibility final : public Accessibility {
 }  // namespace
 
 std::shared_ptr<Accessibility> make_atspi_helper_accessibility(std::filesystem::path helper,
-                                                               std::chrono::milliseconds answer_timeout) {
-  return std::make_shared<HelperAccessibility>(std::move(helper), answer_timeout);
+                                                               std::chrono::milliseconds answer_timeout,
+                                                               std::optional<std::filesystem::path> switch_record) {
+  return std::make_shared<HelperAccessibility>(std::move(helper), answer_timeout, std::move(switch_record));
 }
 
 std::filesystem::path atspi_helper_beside_executable() {

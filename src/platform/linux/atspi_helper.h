@@ -9,15 +9,20 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/accessibility.h"
 
 namespace tesmora::platform::linux_backend {
 
 // Started on the first query; a helper that does not answer within
-// `answer_timeout` is ended and started afresh on the next query.
+// `answer_timeout` is ended and started afresh on the next query. With a
+// `switch_record` (desktop_accessibility.h), the desktop's accessibility is
+// switched on while a recording runs, and what an earlier run left switched
+// on is put back at once.
 std::shared_ptr<Accessibility> make_atspi_helper_accessibility(
-    std::filesystem::path helper, std::chrono::milliseconds answer_timeout = std::chrono::seconds(10));
+    std::filesystem::path helper, std::chrono::milliseconds answer_timeout = std::chrono::seconds(10),
+    std::optional<std::filesystem::path> switch_record = std::nullopt);
 
 // The helper beside this program's own executable.
 std::filesystem::path atspi_helper_beside_executable();

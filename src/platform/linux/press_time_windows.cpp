@@ -12,29 +12,46 @@ constexpr std::chrono::seconds kPressMemory{5};
 // Windows mapped while one press is remembered; more are not expected.
 constexpr std::size_t kMaxMappedKept = 64;
 
+// The program of a top-level window and its title, read while the process
+// still runs (a dialog's program may end with the click).
+std::optional<PressTimeWindows::Process> process_of(Display* display, const TopLevel& top) {
+  auto pid = window_pid(display, top.client);
+  if (!pid) return std::nullopt;
+  PressTimeWindows::Process out{executable_of(*pid), window_title(display, top.client)};
+  if (out.executable_path.empty()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
-void PressTimeWindows::button_pressed(Display* display, int x, int y) {
+void PressTimeWindows::button_pressed(Display* display, int x, int y, unsigned long server_time) {
   // One round trip on the input thread's own connection, before the program
   // under the pointer has had time to answer the press.
   std::optional<TopLevel> top = top_level_at(display, x, y);
+  std::optional<Process> process = top ? process_of(display, *top) : std::nullopt;
   const uint64_t changes = rest_looks().changes();
   std::lock_guard lock(mutex_);
+  // A tap may have ended its window (a dialog's button) before that look:
+  // the window under the pointer when it came to rest, with nothing changed
+  // since, is the one pressed.
+  if (rested_ && rested_->x == x && rested_->y == y && rested_->changes == changes && rested_->process)
+    process = rested_->process;
   changes_ = changes;
+  server_time_ = server_time;
+  process_ = std::move(process);
   known_ = true;
   x_ = x;
   y_ = y;
   at_ = std::chrono::steady_clock::now();
   top_ = top;
   mapped_since_.clear();
-  unmapped_since_.clear();
 }
 
-void PressTimeWindows::window_unmapped(XWindow window) {
+void PressTimeWindows::rested(Display* display, int x, int y, uint64_t changes) {
+  std::optional<TopLevel> top = top_level_at(display, x, y);
+  Rested at{x, y, changes, top ? process_of(display, *top) : std::nullopt};
   std::lock_guard lock(mutex_);
-  if (!known_ || unmapped_since_.size() >= kMaxMappedKept) return;
-  if (std::find(unmapped_since_.begin(), unmapped_since_.end(), window) == unmapped_since_.end())
-    unmapped_since_.push_back(window);
+  rested_ = std::move(at);
 }
 
 void PressTimeWindows::window_mapped(XWindow window) {
@@ -50,32 +67,23 @@ std::optional<uint64_t> PressTimeWindows::changes_at_press(int x, int y) {
   return changes_;
 }
 
+std::optional<PressTimeWindows::Process> PressTimeWindows::process_at_press(int x, int y) {
+  std::lock_guard lock(mutex_);
+  if (!known_ || !process_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory)
+    return std::nullopt;
+  return process_;
+}
+
+std::optional<unsigned long> PressTimeWindows::server_time_at_press(int x, int y) {
+  std::lock_guard lock(mutex_);
+  if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
+  return server_time_;
+}
+
 std::optional<uint64_t> PressTimeWindows::changes_at_last_press() {
   std::lock_guard lock(mutex_);
   if (!known_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return std::nullopt;
   return changes_;
-}
-
-bool PressTimeWindows::top_gone_since_press(Display* display, int x, int y) {
-  std::optional<TopLevel> top;
-  std::vector<XWindow> unmapped;
-  {
-    std::lock_guard lock(mutex_);
-    if (!known_ || x != x_ || y != y_ || std::chrono::steady_clock::now() - at_ > kPressMemory) return false;
-    top = top_;
-    unmapped = unmapped_since_;
-  }
-  if (top && !is_viewable(display, top->frame)) return true;
-  // A quick click's window (a menu that closes on the release) may be gone
-  // before the press's own look at the screen, which then found what lay
-  // beneath: a top-level window over the point that went off the screen
-  // after the press tells the same.
-  for (XWindow w : unmapped) {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(display, w, &attrs) || attrs.map_state == IsViewable) continue;
-    if (x >= attrs.x && y >= attrs.y && x < attrs.x + attrs.width && y < attrs.y + attrs.height) return true;
-  }
-  return false;
 }
 
 std::optional<std::optional<TopLevel>> PressTimeWindows::top_level_at_press(Display* display, int x, int y) {

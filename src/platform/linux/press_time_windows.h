@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/x11_headers.h"
@@ -22,10 +24,12 @@ namespace tesmora::platform::linux_backend {
 class PressTimeWindows {
  public:
   // On the input thread, as the press is handled.
-  void button_pressed(Display* display, int x, int y);
+  // `server_time`: the press's time stamp as the X server gave it.
+  void button_pressed(Display* display, int x, int y, unsigned long server_time);
   void window_mapped(XWindow window);
-  // A child of the root window went off the screen (after the press).
-  void window_unmapped(XWindow window);
+  // On the rest looks' thread: the pointer rests at (x, y), `changes` as
+  // counted then.
+  void rested(Display* display, int x, int y, uint64_t changes);
 
   // The top-level window at (x, y) as it was at the last press there, within
   // a few seconds of it; nullopt when no press at that point is known (the
@@ -37,11 +41,17 @@ class PressTimeWindows {
   std::optional<uint64_t> changes_at_press(int x, int y);
   // The same for the last press wherever it was.
   std::optional<uint64_t> changes_at_last_press();
-  // Whether the window that was on top at the last press at (x, y) has left
-  // the screen since (a menu that closed on the click, a dialog that ended):
-  // asked on the caller's connection, so it holds for what the caller asked
-  // of the server before.
-  bool top_gone_since_press(Display* display, int x, int y);
+  struct Process {
+    std::string executable_path;
+    std::string title;
+  };
+  // The program and title of the top-level window under the last press at
+  // (x, y), read as the press was handled or at the rest before it (the
+  // window, even its program, may be gone since).
+  std::optional<Process> process_at_press(int x, int y);
+  // The X server's time stamp of the last press, when it was at (x, y)
+  // within a few seconds.
+  std::optional<unsigned long> server_time_at_press(int x, int y);
 
  private:
   std::mutex mutex_;
@@ -50,8 +60,16 @@ class PressTimeWindows {
   std::chrono::steady_clock::time_point at_;
   std::optional<TopLevel> top_;
   uint64_t changes_ = 0;
+  unsigned long server_time_ = 0;
+  std::optional<Process> process_;
   std::vector<XWindow> mapped_since_;
-  std::vector<XWindow> unmapped_since_;
+  // The window under the resting pointer.
+  struct Rested {
+    int x = 0, y = 0;
+    uint64_t changes = 0;
+    std::optional<Process> process;
+  };
+  std::optional<Rested> rested_;
 };
 
 // The one of this process: both backends talk to the same X server.

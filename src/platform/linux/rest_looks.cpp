@@ -105,7 +105,12 @@ void RestLooks::run() {
         for (const auto& [id, entry] : listeners_)
           if (entry.following) following.push_back(entry.listener);
       }
-      for (auto& listener : following) listener(x, y, seen);
+      // Side by side: one service's look (the screen's frame) must not hold
+      // up another's (the element under the pointer) until after the press.
+      std::vector<std::thread> looks;
+      for (std::size_t i = 1; i < following.size(); ++i) looks.emplace_back([&, i] { following[i](x, y, seen); });
+      if (!following.empty()) following.front()(x, y, seen);
+      for (auto& look : looks) look.join();
     }
     lock.lock();
     looked_changes_ = seen;

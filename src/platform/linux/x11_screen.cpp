@@ -1,12 +1,20 @@
 #include "platform/linux/x11_screen.h"
 #include "platform/linux/x11_headers.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/capture_exclusion.h"
 #include "platform/linux/press_time_windows.h"
@@ -21,6 +29,218 @@ struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Frames of the monitor under a resting pointer, each with the X server's
+// time of the newest change of the screen it shows. A press on that point
+// with nothing moved since is captured from the newest frame that shows no
+// change made at or after the press: a tap reaches the program before any
+// capture after it, which would show what the program did about the click
+// (a drop-down's open list, a tab's new page). While the pointer rests,
+// every change of the screen (told by the DAMAGE extension, in the server's
+// order with the frames taken on the same connection) is taken in again, so
+// the frame stays what the user sees when the button goes down.
+class RestFrames {
+ public:
+  RestFrames() = default;
+  ~RestFrames() { follow(false); }
+
+  void follow(bool on) {
+    std::unique_lock lock(mutex_);
+    if (on == running_) return;
+    if (on) {
+      stopping_ = false;
+      running_ = true;
+      wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      thread_ = std::thread([this] { run(); });
+      return;
+    }
+    stopping_ = true;
+    poke();
+    std::thread ending = std::move(thread_);
+    lock.unlock();
+    if (ending.joinable()) ending.join();
+    lock.lock();
+    running_ = false;
+    if (wake_ >= 0) close(wake_);
+    wake_ = -1;
+    frames_.clear();
+    rest_.reset();
+  }
+
+  // On the rest looks' thread: takes a frame of the monitor at the point and
+  // returns once it is kept (or could not be taken).
+  void look(int x, int y, uint64_t changes, const MonitorInfo& monitor) {
+    std::unique_lock lock(mutex_);
+    if (!running_) return;
+    rest_ = Rest{x, y, changes, monitor, std::chrono::steady_clock::now()};
+    const uint64_t wanted = ++requests_;
+    poke();
+    taken_.wait(lock, [&] { return !running_ || stopping_ || served_ >= wanted; });
+  }
+
+  // The newest frame of a press at the point made `press_time` (server
+  // time), with `changes` counted at the press, that shows no change made
+  // at or after it.
+  std::optional<RgbaImage> at_press(const MonitorInfo& monitor, int x, int y, uint64_t changes,
+                                    unsigned long press_time) {
+    std::lock_guard lock(mutex_);
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+      if (it->x != x || it->y != y || it->changes != changes || !same_place(it->monitor, monitor)) continue;
+      if (it->newest_change && !before(*it->newest_change, press_time)) continue;
+      return it->image;
+    }
+    return std::nullopt;
+  }
+
+  static bool same_place(const MonitorInfo& a, const MonitorInfo& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  }
+
+ private:
+  struct Rest {
+    int x = 0, y = 0;
+    uint64_t changes = 0;
+    MonitorInfo monitor;
+    std::chrono::steady_clock::time_point since;
+  };
+  struct Frame {
+    int x = 0, y = 0;
+    uint64_t changes = 0;
+    MonitorInfo monitor;
+    std::optional<unsigned long> newest_change;
+    RgbaImage image;
+  };
+
+  // Server times are milliseconds that wrap at 32 bits.
+  static bool before(unsigned long a, unsigned long b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) < 0;
+  }
+
+  void poke() {
+    uint64_t one = 1;
+    if (wake_ >= 0) (void)!write(wake_, &one, sizeof(one));
+  }
+
+  void run() {
+    X11Connection x11;
+    Display* d = x11.get();
+    int damage_event = 0, damage_error = 0;
+    Damage damage = 0;
+    if (d && XDamageQueryExtension(d, &damage_event, &damage_error)) {
+      damage = XDamageCreate(d, DefaultRootWindow(d), XDamageReportRawRectangles);
+      XSync(d, False);
+    }
+    std::optional<unsigned long> newest_change;
+    bool changed_since_frame = false;
+    std::optional<std::chrono::steady_clock::time_point> refresh_at, last_frame;
+    // Reads the changes told so far. With `frame_request` (the sequence
+    // number of a frame's request, just answered), those the server made
+    // before it are in that frame and give `in_frame` its newest; those it
+    // made after (events carry the number of the last request the server
+    // had handled), though read with the reply, are changes since.
+    auto read_events = [&](std::optional<unsigned long> frame_request, std::optional<unsigned long>* in_frame) {
+      while (d && XEventsQueued(d, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (!damage || event.type != damage_event + XDamageNotify) continue;
+        const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        if (!newest_change || before(*newest_change, notify.timestamp)) newest_change = notify.timestamp;
+        if (frame_request && notify.serial < *frame_request) {
+          if (!*in_frame || before(**in_frame, notify.timestamp)) *in_frame = notify.timestamp;
+        } else {
+          changed_since_frame = true;
+        }
+      }
+      if (damage) XDamageSubtract(d, damage, None, None);
+    };
+    for (;;) {
+      std::optional<Rest> rest;
+      bool requested = false;
+      uint64_t request = 0;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) break;
+        request = requests_;
+        requested = requests_ != served_;
+        rest = rest_;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      const bool resting = rest && rest_looks().changes() == rest->changes && now - rest->since < kRefreshFor;
+      if (!resting) refresh_at.reset();
+      if (requested || (resting && refresh_at && now >= *refresh_at)) {
+        refresh_at.reset();
+        std::optional<RgbaImage> image;
+        const unsigned long frame_request = d ? NextRequest(d) : 0;
+        if (d && rest) image = grab(d, rest->monitor);
+        // What the frame shows: every change told before it, and those the
+        // server made before its request.
+        std::optional<unsigned long> in_frame = newest_change;
+        changed_since_frame = false;
+        read_events(frame_request, &in_frame);
+        last_frame = std::chrono::steady_clock::now();
+        std::lock_guard lock(mutex_);
+        if (image && rest) {
+          frames_.push_back(Frame{rest->x, rest->y, rest->changes, rest->monitor, in_frame, std::move(*image)});
+          if (frames_.size() > kFramesKept) frames_.erase(frames_.begin());
+        }
+        if (requested) served_ = request;
+        taken_.notify_all();
+        continue;
+      }
+      if (resting && changed_since_frame && !refresh_at) {
+        const auto settle = now + kSettle;
+        refresh_at = last_frame ? std::max(settle, *last_frame + kMinGap) : settle;
+      }
+      int timeout = -1;
+      if (refresh_at)
+        timeout = static_cast<int>(
+            std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(*refresh_at - now).count()) + 1);
+      else if (rest && rest_looks().changes() == rest->changes && now - rest->since < kRefreshFor)
+        timeout = 100;
+      pollfd fds[2] = {{wake_, POLLIN, 0}, {d ? ConnectionNumber(d) : -1, POLLIN, 0}};
+      if (poll(fds, d ? 2 : 1, timeout) < 0 && errno != EINTR) break;
+      if (fds[0].revents & POLLIN) {
+        uint64_t value = 0;
+        (void)!read(wake_, &value, sizeof(value));
+      }
+      read_events(std::nullopt, nullptr);
+    }
+    if (damage) XDamageDestroy(d, damage);
+    if (d) XSync(d, False);
+  }
+
+  static std::optional<RgbaImage> grab(Display* d, const MonitorInfo& m) {
+    const int sw = DisplayWidth(d, DefaultScreen(d));
+    const int sh = DisplayHeight(d, DefaultScreen(d));
+    const int x = std::max(0, m.x), y = std::max(0, m.y);
+    const int w = std::min(sw, m.x + m.width) - x, h = std::min(sh, m.y + m.height) - y;
+    if (w <= 0 || h <= 0) return std::nullopt;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                              AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    RgbaImage out(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    copy_ximage(*image, out, 0, 0);
+    XDestroyImage(image);
+    return out;
+  }
+
+  // A frame is taken again this long after a change, at most every
+  // kMinGap, for kRefreshFor after the pointer came to rest.
+  static constexpr std::chrono::milliseconds kSettle{15};
+  static constexpr std::chrono::milliseconds kMinGap{40};
+  static constexpr std::chrono::seconds kRefreshFor{30};
+  static constexpr std::size_t kFramesKept = 3;
+
+  std::mutex mutex_;
+  std::condition_variable taken_;
+  bool running_ = false;
+  bool stopping_ = false;
+  int wake_ = -1;
+  uint64_t requests_ = 0, served_ = 0;
+  std::optional<Rest> rest_;
+  std::vector<Frame> frames_;
+  std::thread thread_;
+};
+
 class X11Screen final : public Screen {
  public:
   X11Screen() {
@@ -28,6 +248,7 @@ class X11Screen final : public Screen {
   }
   ~X11Screen() override {
     rest_looks().remove(listener_);
+    frames_.follow(false);
     release_shm();
   }
 
@@ -62,26 +283,25 @@ class X11Screen final : public Screen {
     return image;
   }
 
-  // The frame kept while the pointer rested stands in for a capture after
-  // the press only when the window on top at the press has left the screen
-  // by the time of that capture (asked after it, on the same connection),
-  // and nothing changed between the rest and the press.
+  // A press where the pointer rested, with nothing moved since, is captured
+  // from the frame kept while it rested; any other after the press.
   Result<RgbaImage> capture_monitor_at_press(const MonitorInfo& monitor, int32_t x, int32_t y) override {
-    RgbaImage image = TRY(capture_monitor(monitor));
-    std::lock_guard lock(mutex_);
-    Display* d = TRY(display());
-    const RestFrame* rest = rest_.find(x, y, press_time_windows().changes_at_press(x, y));
-    if (!rest || !same_place(rest->monitor, monitor)) return image;
-    if (!press_time_windows().top_gone_since_press(d, x, y)) return image;
-    return rest->image;
+    const auto changes = press_time_windows().changes_at_press(x, y);
+    const auto pressed = press_time_windows().server_time_at_press(x, y);
+    if (changes && pressed) {
+      if (auto frame = frames_.at_press(monitor, x, y, *changes, *pressed)) {
+        std::lock_guard lock(mutex_);
+        Display* d = TRY(display());
+        exclusion_.repaint(d, std::max(0, monitor.x), std::max(0, monitor.y), *frame);
+        return std::move(*frame);
+      }
+    }
+    return capture_monitor(monitor);
   }
 
   void follow_pointer(bool on) override {
+    frames_.follow(on);
     rest_looks().follow(listener_, on);
-    if (!on) {
-      std::lock_guard lock(mutex_);
-      rest_.clear();
-    }
   }
 
   Status exclude_from_capture(std::string_view window_title) override {
@@ -100,21 +320,18 @@ class X11Screen final : public Screen {
     return connection_->get();
   }
 
-  static bool same_place(const MonitorInfo& a, const MonitorInfo& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-  }
-
   // On the rest looks' thread: the monitor under the resting pointer.
   void look_at_rest(int x, int y, uint64_t changes) {
+    {
+      // The window the rest is over, for a press that ends it at once.
+      std::lock_guard lock(mutex_);
+      if (auto d = display()) press_time_windows().rested(*d, x, y, changes);
+    }
     auto monitors = list_monitors();
     if (!monitors) return;
     for (const auto& m : *monitors) {
       if (x < m.x || y < m.y || x >= m.x + m.width || y >= m.y + m.height) continue;
-      auto image = capture_monitor(m);
-      std::lock_guard lock(mutex_);
-      if (image)
-        rest_.keep(RestLook<RestFrame>{x, y, changes, RestFrame{m, std::move(*image)}},
-                   press_time_windows().changes_at_last_press());
+      frames_.look(x, y, changes, m);
       return;
     }
   }
@@ -197,14 +414,9 @@ class X11Screen final : public Screen {
     shm_info_.shmid = -1;
   }
 
-  struct RestFrame {
-    MonitorInfo monitor;
-    RgbaImage image;
-  };
-
   std::mutex mutex_;
   int listener_ = 0;
-  KeptLooks<RestFrame> rest_;
+  RestFrames frames_;
   std::unique_ptr<X11Connection> connection_;
   XImage* shm_image_ = nullptr;
   XShmSegmentInfo shm_info_{0, -1, nullptr, False};

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "platform/linux/press_time_windows.h"
 #include "platform/linux/x11_windows.h"
 #include "util/text.h"
 
@@ -37,6 +38,25 @@ class X11WindowInfo final : public WindowInfo {
       return describe(d, *it);
     }
     return err("no window of another program is shown");
+  }
+
+  Result<ForegroundWindow> window_at_press(int32_t x, int32_t y) override {
+    ForegroundWindow fg;
+    if (auto pressed = press_time_windows().process_at_press(x, y)) {
+      fg.title = to_utf8(to_u32(pressed->title));
+      fg.executable_path = pressed->executable_path;
+    } else if (press_time_windows().server_time_at_press(x, y)) {
+      // What lies there now came after the click (its window ended).
+      return err("the window pressed names no process");
+    } else {
+      std::lock_guard lock(mutex_);
+      Display* d = TRY(display());
+      auto top = top_level_at(d, x, y);
+      if (!top) return err("no window under the point");
+      fg = describe(d, *top);
+    }
+    if (fg.executable_path.empty()) return err("the window under the point names no process");
+    return fg;
   }
 
   Result<std::vector<OwnWindow>> own_windows() override {

@@ -190,7 +190,58 @@ std::string window_title(Display* d, XWindow w) {
   return "";
 }
 
-std::optional<long> window_pid(Display* d, XWindow w) { return first_long(d, w, "_NET_WM_PID", XA_CARDINAL); }
+namespace {
+
+// The process of the X client that made the window, as the server knows it.
+std::optional<long> client_pid(Display* d, XWindow w) {
+  int event_base = 0, error_base = 0;
+  if (!XResQueryExtension(d, &event_base, &error_base)) return std::nullopt;
+  XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(d, 1, &spec, &count, &ids) != Success) return std::nullopt;
+  std::optional<long> pid;
+  for (long i = 0; i < count && !pid; ++i)
+    if (XResGetClientIdType(&ids[i]) == XRES_CLIENT_ID_PID) {
+      const pid_t got = XResGetClientPid(&ids[i]);
+      if (got > 0) pid = got;
+    }
+  XResClientIdsDestroy(count, ids);
+  return pid;
+}
+
+}  // namespace
+
+std::optional<long> window_pid(Display* d, XWindow w) {
+  if (auto pid = first_long(d, w, "_NET_WM_PID", XA_CARDINAL)) return pid;
+  // A window that is gone names no process: its id may be another client's by now.
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
+  std::optional<long> pid = client_pid(d, w);
+  // A window of the window manager's own (the frame of a window that has
+  // just ended) belongs to no program the user works in.
+  if (pid) {
+    auto check = first_long(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check && *check != 0 && client_pid(d, static_cast<XWindow>(*check)) == pid) return std::nullopt;
+  }
+  return pid;
+}
+
+std::optional<ScreenRect> window_rect(Display* d, XWindow w) {
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(d, w, &attrs)) return std::nullopt;
+  int x = 0, y = 0;
+  XWindow child = 0;
+  if (!XTranslateCoordinates(d, w, attrs.root, 0, 0, &x, &y, &child)) return std::nullopt;
+  return ScreenRect{x, y, attrs.width, attrs.height};
+}
+
+std::optional<std::array<long, 4>> frame_extents(Display* d, XWindow w) {
+  auto p = read_property(d, w, "_GTK_FRAME_EXTENTS", XA_CARDINAL);
+  if (!p || p->format != 32 || p->items != 4) return std::nullopt;
+  const auto* values = reinterpret_cast<const long*>(p->bytes.data());
+  return std::array<long, 4>{values[0], values[1], values[2], values[3]};
+}
 
 bool is_menu_window(Display* d, const TopLevel& top) {
   XWindowAttributes attrs{};

@@ -6,6 +6,7 @@
 // focus, and what its properties say (title, process). Every function works
 // on the caller's own Display connection.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,19 @@ std::vector<TopLevel> top_levels(Display* display);
 
 // _NET_WM_NAME, else WM_NAME; empty when neither is set.
 std::string window_title(Display* display, XWindow window);
+// _NET_WM_PID; where the window does not carry it (Tk, plain Xlib
+// programs), the process of the X client that made the window, as the
+// server knows it (a client of this machine).
 std::optional<long> window_pid(Display* display, XWindow window);
+
+// A window's rectangle on the screen, border left out.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<ScreenRect> window_rect(Display* display, XWindow window);
+// _GTK_FRAME_EXTENTS (left, right, top, bottom): the shadows a toolkit draws
+// around its client-side frame, inside the window.
+std::optional<std::array<long, 4>> frame_extents(Display* display, XWindow window);
 // A popup, drop-down or context menu, or another override-redirect window
 // (toolkits map their menus so): toolkits may list such a window nowhere in
 // their accessibility trees.

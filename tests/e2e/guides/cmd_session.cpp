@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <cstring>
 #include <fstream>
@@ -223,6 +224,12 @@ std::string CmdSession::error(const std::string& command, const Json& args) {
   Answer answer = call(command, args);
   EXPECT_TRUE(answer.err) << command << " " << args.dump() << " answered " << answer.ok.value_or(Json()).dump();
   return answer.err.value_or("");
+}
+
+void CmdSession::kill_now() {
+  if (exit_code_) return;
+  ::kill(pid_, SIGKILL);
+  finish();
 }
 
 int CmdSession::finish() {

@@ -60,6 +60,8 @@ class CmdSession {
 
   // Ends the input and waits for the driver: its exit code.
   int finish();
+  // Ends the driver at once, as a crash would (SIGKILL), and waits for it.
+  void kill_now();
   // After finish(): reads the answers the driver wrote before it ended.
   void drain();
 
