@@ -8,7 +8,8 @@ if(TESMORA_BUILD_TESTS)
     # tesmora-cmd is defined by a later part; both references resolve at generation.
     target_compile_definitions(test_e2e_guides PRIVATE TESMORA_CMD_PATH="$<TARGET_FILE:tesmora-cmd>")
     add_dependencies(test_e2e_guides tesmora-cmd)
-    add_test(NAME e2e_guides COMMAND test_e2e_guides)
-    set_tests_properties(e2e_guides PROPERTIES TIMEOUT 600)
+    # Each suite its own test: they share nothing (each its own folders, a
+    # recording its own X server), so they run side by side.
+    tesmora_add_gtest_suites(test_e2e_guides e2e_guides 600 50)
   endif()
 endif()
