@@ -28,12 +28,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return out;
 }
 
-std::vector<std::string> titles(const CmdEnv& env) {
-  std::vector<std::string> out;
-  for (const auto& g : env.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1)) out.push_back(g["title"]);
-  return out;
-}
-
 TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
   struct Case {
     const char* name;
@@ -76,18 +70,22 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     ASSERT_FALSE(tmp.empty()) << "the run was to be cut off while it had work in the temporary folder";
 
     // The next start, and the one after it (a restore's set-aside library
-    // goes once a start has opened the restored one).
-    for (int start = 0; start < 2; ++start) {
-      auto next = env.run({});
-      ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
-    }
+    // goes once a start has opened the restored one), which also reads the
+    // library back.
+    auto next = env.run({});
+    ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
+    auto after = env.run({call(1, "get_projects", {{"libraryId", "local"}}),
+                          call(2, "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}})});
+    ASSERT_EQ(after.exit_code, 0) << after.stderr_text;
     EXPECT_TRUE(tmp.empty()) << testing::PrintToString(names_in(tmp.path()));
     EXPECT_EQ(names_in(backups), std::vector<std::string>{"earlier.zip"});
     EXPECT_EQ(names_in(env.app_data_dir()), library);
     // The guide whole, and no pictures of a guide that never came in.
-    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+    std::vector<std::string> titles;
+    for (const auto& g : after.ok(1)) titles.push_back(g["title"]);
+    EXPECT_EQ(titles, std::vector<std::string>{"Month end"});
     EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kGuide});
-    auto steps = env.run({call(1, "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}})}).ok(1);
+    auto steps = after.ok(2);
     ASSERT_EQ(steps.size(), 2u);
     for (const auto& s : steps)
       EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
