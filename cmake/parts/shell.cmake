@@ -17,6 +17,10 @@ if(TESMORA_BUILD_TESTS)
   set(TESMORA_E2E_HELPERS process webdriver page_driver desktop_session x11_windows)
   list(TRANSFORM TESMORA_E2E_HELPERS PREPEND ${PROJECT_SOURCE_DIR}/tests/e2e/shell/)
   list(TRANSFORM TESMORA_E2E_HELPERS APPEND .cpp)
+  # These see Xlib's headers, whose macros (Status, Bool) would reach their neighbours.
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/e2e/shell/x11_windows.cpp
+                              ${PROJECT_SOURCE_DIR}/tests/e2e/shell/gtk_dialog_driver.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   add_library(tesmora_e2e_shell_support STATIC ${TESMORA_E2E_HELPERS})
   target_link_libraries(tesmora_e2e_shell_support PUBLIC tesmora_test_support tesmora_linux_deps)
   target_compile_definitions(tesmora_e2e_shell_support PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "exporter/html/preset_strips.h"
 #include "exporter/html/step_section.h"
 #include "exporter/images/data_uri.h"
+#include "exporter/images/template_bands.h"
 #include "exporter/linkify.h"
 #include "exporter/parallel_steps.h"
 #include "images/color.h"
@@ -19,8 +19,6 @@
 
 namespace tesmora::exporter {
 namespace {
-
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
 bool ends_with_image_extension(std::string_view path) {
   std::string lower = to_lower_ascii(path);
@@ -250,7 +248,7 @@ std::string page_lang(std::string_view locale) {
 }
 
 float spacer_mm(float height, bool has_template) {
-  if (height > kEpsilon) return height / 100.0f * 297.0f;
+  if (height > kBandHeightEpsilon) return height / 100.0f * 297.0f;
   return has_template ? 0.0f : 8.0f;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+const std::string kLeftGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
@@ -46,7 +46,7 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     SCOPED_TRACE(c.name);
     CmdEnv env;
     OwnTmpdir tmp;
-    seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 96, 64}, {"click", "Click Save", 96, 64}});
+    seed_guide(env, kLeftGuide, "Month end", {{"click", "Open the report", 96, 64}, {"click", "Click Save", 96, 64}});
     const fs::path backups = env.root() / "backups";
     fs::create_directories(backups);
     write_setting(env, "backup_save_folder_path", backups.string());
@@ -59,9 +59,9 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     if (cmd == "export_tesmora_backup") {
       args = {{"destinationPath", (backups / "new.zip").string()}};
     } else if (cmd == "export_tesmora_guide_pack") {
-      args = {{"destinationPath", (backups / "pack.zip").string()}, {"projectIds", {kGuide}}};
+      args = {{"destinationPath", (backups / "pack.zip").string()}, {"projectIds", {kLeftGuide}}};
     } else if (cmd == "import_tesmora_guides_merge") {
-      args = {{"sourceZipPath", archive.string()}, {"projectIds", {kGuide}}};
+      args = {{"sourceZipPath", archive.string()}, {"projectIds", {kLeftGuide}}};
     } else {
       args = {{"sourceZipPath", archive.string()}};
     }
@@ -75,7 +75,7 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     auto next = env.run({});
     ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
     auto after = env.run({call(1, "get_projects", {{"libraryId", "local"}}),
-                          call(2, "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}})});
+                          call(2, "get_steps", {{"projectId", kLeftGuide}, {"libraryId", "local"}})});
     ASSERT_EQ(after.exit_code, 0) << after.stderr_text;
     EXPECT_TRUE(tmp.empty()) << testing::PrintToString(names_in(tmp.path()));
     EXPECT_EQ(names_in(backups), std::vector<std::string>{"earlier.zip"});
@@ -84,7 +84,7 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     std::vector<std::string> titles;
     for (const auto& g : after.ok(1)) titles.push_back(g["title"]);
     EXPECT_EQ(titles, std::vector<std::string>{"Month end"});
-    EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kGuide});
+    EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kLeftGuide});
     auto steps = after.ok(2);
     ASSERT_EQ(steps.size(), 2u);
     for (const auto& s : steps)
