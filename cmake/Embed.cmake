@@ -33,4 +33,6 @@ function(tesmora_embed)
     COMMENT "Embedding ${E_FUNCTION}"
     VERBATIM)
   target_sources(${E_TARGET} PRIVATE ${out})
+  # Data only, and every generated file names its arrays alike.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  # toolchain (lld links the test programs faster than the default linker)
+  build-essential cmake ninja-build pkg-config git ca-certificates lld
   # the C++ style check (.clang-format)
   clang-format
   # core libraries

@@ -28,6 +28,6 @@ else()
   file(GLOB_RECURSE page_depends CONFIGURE_DEPENDS ${TESMORA_PAGE_DIR}/*)
 endif()
 
-tesmora_embed(TARGET tesmora_core NAMESPACE tesmora::app FUNCTION page_files BROTLI
+tesmora_embed(TARGET tesmora_core NAMESPACE tesmora::platform FUNCTION page_files BROTLI
   DIRS /=${TESMORA_PAGE_DIR}
   DEPENDS ${page_depends})

@@ -1,8 +1,8 @@
 #include "app/shell_config.h"
 
 #include "app/command_table.h"
-#include "app/page_files.h"
 #include "app/page_permissions.h"
+#include "platform/page_files.h"
 
 namespace tesmora::app {
 
@@ -36,7 +36,7 @@ platform::AppConfig build_app_context() {
   main.height = 800;
   main.maximized = true;
   config.windows.push_back(main);
-  config.page_files = page_files();
+  config.page_files = platform::page_files();
   config.policy = page_policy();
   return config;
 }

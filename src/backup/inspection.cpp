@@ -6,12 +6,9 @@
 #include "db/settings.h"
 
 namespace tesmora::backup {
-
-using platform::Json;
-
 namespace {
 
-Result<Json> read_guides(const db::Pool& pool) {
+Result<platform::Json> read_guides(const db::Pool& pool) {
   auto lease = TRY(pool.acquire());
   auto stmt = TRY(lease->prepare(
       // Counted in one pass over the steps: the tables have no index on the
@@ -19,14 +16,14 @@ Result<Json> read_guides(const db::Pool& pool) {
       "SELECT p.id, p.title, p.description, coalesce(c.n, 0) AS step_count FROM projects p "
       "LEFT JOIN (SELECT project_id, COUNT(*) AS n FROM steps GROUP BY project_id) c ON c.project_id = p.id "
       "ORDER BY p.title COLLATE NOCASE ASC"));
-  Json out = Json::array();
+  platform::Json out = platform::Json::array();
   while (TRY(stmt.step())) {
     db::RowReader row(stmt);
-    Json guide = Json::object();
+    platform::Json guide = platform::Json::object();
     guide["id"] = TRY(row.text("id"));
     guide["title"] = TRY(row.text("title"));
     auto description = TRY(row.optional_text("description"));
-    guide["description"] = description ? Json(*description) : Json(nullptr);
+    guide["description"] = description ? platform::Json(*description) : platform::Json(nullptr);
     guide["stepCount"] = stmt.column_int64(3);
     out.push_back(std::move(guide));
   }
@@ -35,8 +32,8 @@ Result<Json> read_guides(const db::Pool& pool) {
 
 }  // namespace
 
-Json archive_preset_names(const db::Pool& pool) {
-  Json names = Json::array();
+platform::Json archive_preset_names(const db::Pool& pool) {
+  platform::Json names = platform::Json::array();
   auto text = db::read_setting(pool, "export_presets_json");
   if (!text || !*text) return names;
   auto bundle = db::presets_bundle_from_text(**text);
@@ -45,14 +42,14 @@ Json archive_preset_names(const db::Pool& pool) {
   return names;
 }
 
-Result<Json> inspect_archive(const std::filesystem::path& archive) {
+Result<platform::Json> inspect_archive(const std::filesystem::path& archive) {
   // A look inside reads the manifest and the database only: the pictures
   // are for a merge, which unpacks and checks them.
   ArchiveReading reading;
   reading.only_under.emplace();
   OpenedArchive opened = TRY(open_archive(archive, reading));
   const BackupManifest& m = opened.manifest();
-  Json out = Json::object();
+  platform::Json out = platform::Json::object();
   out["archiveKind"] = archive_kind_name(m.archive_kind);
   out["formatVersion"] = m.format_version;
   out["exportedAtUnixSecs"] = m.exported_at_unix_secs;

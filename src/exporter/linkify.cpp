@@ -369,29 +369,92 @@ std::string linkify_html(std::string_view text) {
 
 namespace {
 
-// Plain text for Markdown that no renderer turns into a link: the brackets
-// of a "[text](target)" whose target was refused (a script, a data or file
-// address) are escaped, so the reader sees the text as the HTML and DOCX
-// exports show it.
-std::string markdown_plain(std::string_view text) {
-  if (text.find('[') == std::string_view::npos) return std::string(text);
-  const auto brackets = match_pairs(text, '[', ']');
-  std::vector<bool> escape(text.size(), false);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t close = brackets[i];
-    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '(') continue;
-    escape[i] = escape[close] = true;
+// Whether "&" at `pos` would be read as a character reference ("&amp;",
+// "&#60;", "&#x3c;").
+bool starts_reference(std::string_view text, std::size_t pos) {
+  std::size_t end = pos + 1;
+  while (end < text.size() && (is_alnum(text[end]) || text[end] == '#')) ++end;
+  return end > pos + 1 && end < text.size() && text[end] == ';';
+}
+
+// Text for Markdown that reads as typed in any renderer, also one that passes
+// HTML through: '<', '>' and an '&' that would start a character reference
+// become entities, so no text is taken for a tag, a comment or a character
+// reference; the brackets of a "[text](target)" that is no link here (its
+// target was refused) are escaped, so no renderer makes a link of it. A run
+// of backslashes typed right before any of these characters is doubled, so
+// it stays the user's own instead of escaping them; so is one at the end of
+// the piece.
+std::string markdown_text(std::string_view text) {
+  std::vector<bool> bracket(text.size(), false);
+  if (text.find('[') != std::string_view::npos) {
+    const auto brackets = match_pairs(text, '[', ']');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t close = brackets[i];
+      if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '(') continue;
+      bracket[i] = bracket[close] = true;
+    }
   }
   std::string out;
   out.reserve(text.size() + 8);
+  std::size_t backslashes = 0;  // the run of them just copied
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (escape[i]) out.push_back('\\');
-    out.push_back(text[i]);
+    const char c = text[i];
+    if (c == '<' || c == '>' || c == '&' || bracket[i]) {
+      out.append(backslashes, '\\');
+      backslashes = 0;
+      if (c == '<') {
+        out += "&lt;";
+      } else if (c == '>') {
+        out += "&gt;";
+      } else if (c == '&') {
+        out += starts_reference(text, i) ? "&amp;" : "&";
+      } else {
+        out.push_back('\\');
+        out.push_back(c);
+      }
+      continue;
+    }
+    out.push_back(c);
+    backslashes = c == '\\' ? backslashes + 1 : 0;
   }
+  // Whatever follows the piece (a link, the writer's own "**" or "_") is
+  // not to be escaped by it either.
+  out.append(backslashes, '\\');
   return out;
 }
 
+// Whether "<href>" is an autolink to exactly `href`: a scheme of 2 to 32
+// characters and a colon, then no blank, control character, '<' or '>'.
+// Anything else between angle brackets a renderer takes for text or HTML.
+bool is_markdown_autolink(std::string_view href) {
+  const auto colon = href.find(':');
+  if (colon == std::string_view::npos || colon < 2 || colon > 32 || !is_valid_scheme(href.substr(0, colon))) {
+    return false;
+  }
+  return std::none_of(href.begin(), href.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '<' || c == '>';
+  });
+}
+
 }  // namespace
+
+std::string markdown_destination(std::string_view href) {
+  std::string out;
+  out.reserve(href.size() + 8);
+  for (std::size_t i = 0; i < href.size(); ++i) {
+    const char c = href[i];
+    if (c == '\\' || c == '<' || c == '>') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (c == '&' && starts_reference(href, i)) {
+      out += "&amp;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::string plain_link_text(std::string_view text) {
   std::string out;
@@ -403,11 +466,11 @@ std::string linkify_markdown(std::string_view text) {
   std::string out;
   for (const auto& seg : scan_links(text)) {
     if (seg.kind == LinkSegment::Kind::Text) {
-      out += markdown_plain(seg.text);
-    } else if (seg.text == seg.href) {
+      out += markdown_text(seg.text);
+    } else if (seg.text == seg.href && is_markdown_autolink(seg.href)) {
       out += "<" + seg.href + ">";
     } else {
-      out += "[" + seg.text + "](" + seg.href + ")";
+      out += "[" + markdown_text(seg.text) + "](" + markdown_destination(seg.href) + ")";
     }
   }
   return out;

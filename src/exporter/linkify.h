@@ -25,7 +25,15 @@ struct LinkSegment {
 
 std::vector<LinkSegment> scan_links(std::string_view text);
 std::string linkify_html(std::string_view text);
+// Markdown that renders as the text reads, also where HTML is passed
+// through: '<', '>' and an '&' that would start a character reference come
+// out as entities, links as "<href>" or "[text](href)".
 std::string linkify_markdown(std::string_view text);
+// A link's target as Markdown reads it back, byte for byte: backslashes
+// doubled, '<' and '>' escaped (a target beginning with '<' would otherwise be
+// read as one in angle brackets, ending at the first '>'), and an '&' that
+// would start a character reference written as "&amp;".
+std::string markdown_destination(std::string_view target);
 // The text as it reads where no link can be drawn (a window title, a
 // document's metadata): each link as its own text, the rest as it is.
 std::string plain_link_text(std::string_view text);

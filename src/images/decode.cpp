@@ -1,11 +1,11 @@
 #include "images/decode.h"
 
 #include <spng.h>
-#include <turbojpeg.h>
 
 #include <memory>
 
 #include "images/png_deflate.h"
+#include "images/turbojpeg_handle.h"
 #include "util/read_file.h"
 #include "util/text.h"
 
@@ -16,9 +16,6 @@ bool within_pixel_cap(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w * h <
 
 struct SpngDeleter {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-struct TjDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
 };
 
 bool has_prefix(std::string_view bytes, std::string_view sig) { return bytes.substr(0, sig.size()) == sig; }
@@ -53,7 +50,7 @@ std::optional<RgbaImage> decode_png(std::string_view bytes) {
 }
 
 std::optional<RgbaImage> decode_jpeg(std::string_view bytes) {
-  std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
+  TjHandle tj(tjInitDecompress());
   if (!tj) return std::nullopt;
   auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   int w = 0, h = 0, subsamp = 0, colorspace = 0;

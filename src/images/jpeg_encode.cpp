@@ -1,24 +1,15 @@
 #include "images/jpeg_encode.h"
 
-#include <turbojpeg.h>
-
-#include <memory>
+#include "images/turbojpeg_handle.h"
 
 namespace tesmora::images {
-namespace {
-
-struct TjDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
-
-}  // namespace
 
 std::optional<std::string> encode_jpeg(const RgbaImage& image, int quality) {
   if (image.width == 0 || image.height == 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
     return std::nullopt;
   }
-  std::unique_ptr<void, TjDeleter> tj(tjInitCompress());
+  TjHandle tj(tjInitCompress());
   if (!tj) return std::nullopt;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;

@@ -47,6 +47,8 @@ std::string export_file_stem(std::string_view title) {
     }
     stem.resize(end);
   }
+  // A cut inside a title can end the name in a blank ("Amsterdam & .html").
+  stem = std::string(trim_unicode_whitespace(stem));
   return stem.empty() ? "guide" : stem;
 }
 

@@ -18,7 +18,7 @@ std::string sanitize_file_name_prefix(std::string_view text, std::size_t limit);
 inline constexpr std::size_t kMaxStemBytes = 240;
 
 // The title trimmed, mapped and cut to 120 characters, and to kMaxStemBytes
-// at a character boundary; "guide" when nothing is left.
+// at a character boundary, then trimmed again; "guide" when nothing is left.
 std::string export_file_stem(std::string_view title);
 
 // Stems made unique within one bulk export: the second guide with the stem

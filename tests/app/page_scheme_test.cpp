@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page_files.h"
+#include "platform/page_files.h"
 #include "util/brotli.h"
 
 namespace tesmora::app {
@@ -120,7 +120,7 @@ TEST(PageScheme, WithoutTheDocumentAnUnknownPathIsAnError) {
 }
 
 TEST(PageScheme, TheBuiltInPageIsComplete) {
-  auto files = page_files();
+  auto files = platform::page_files();
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {
     EXPECT_TRUE(file.name.starts_with("/")) << file.name;

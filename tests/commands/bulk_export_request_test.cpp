@@ -112,6 +112,12 @@ TEST(BulkExportFileNames, StemsOfTitles) {
       {"Caf\xC3\xA9 \xC2\x85 ok.", "Caf\xC3\xA9 _ ok."},
       {std::string(200, 'x'), std::string(120, 'x')},
       {std::string(130, 'x') + "\xC3\xA9", std::string(120, 'x')},
+      // A cut at a blank leaves none at the end of the name.
+      {"Closing the month for the office in Rotterdam, Utrecht, Eindhoven, Groningen, Maastricht, Leiden, Delft and "
+       "Amsterdam & Haarlem",
+       "Closing the month for the office in Rotterdam, Utrecht, Eindhoven, Groningen, Maastricht, Leiden, Delft and "
+       "Amsterdam &"},
+      {std::string(117, 'x') + " \xC2\xA0 tail", std::string(117, 'x')},
   };
   for (const Row& row : rows) EXPECT_EQ(export_file_stem(row.title), row.stem) << row.title;
   // 120 characters, not bytes.
@@ -126,6 +132,10 @@ TEST(BulkExportFileNames, StemsOfTitles) {
   EXPECT_EQ(export_file_stem(cjk), cjk.substr(0, 240));
   EXPECT_EQ(export_file_stem(emoji), emoji.substr(0, 240));
   EXPECT_EQ(export_file_stem("a" + emoji), "a" + emoji.substr(0, 236));
+  // The byte limit cutting right after a blank: 79 characters of three
+  // bytes and the blank are 238 bytes, the next character would pass 240.
+  const std::string cjk79 = cjk.substr(0, 237);
+  EXPECT_EQ(export_file_stem(cjk79 + " " + cjk.substr(0, 30)), cjk79);
 }
 
 TEST(BulkExportFileNames, RepeatedStemsGetNumbers) {

@@ -15,7 +15,7 @@ namespace tesmora::db {
 namespace {
 
 using platform::testing::FakeFolders;
-using test::TempDir;
+using tesmora::test::TempDir;
 using namespace std::chrono_literals;
 
 constexpr const char* kGuide = "0f8fad5b-d9cb-469f-a165-70867728950e";

@@ -39,6 +39,11 @@ std::string without_export_date(const std::string& page) {
   return std::regex_replace(page, std::regex(R"(on \d{4}-\d{2}-\d{2} \d{2}:\d{2}<)"), "on DATE<");
 }
 
+// The font files the page carries, as "FONT".
+std::string without_fonts(const std::string& page) {
+  return std::regex_replace(page, std::regex(R"(url\(data:font/woff2;base64,[A-Za-z0-9+/=]+\))"), "url(FONT)");
+}
+
 // The standalone page of a guide with two steps and nothing else, line by line.
 TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
   GuideFixture g;
@@ -46,19 +51,29 @@ TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
   g.add_step("click", "Click Save");
   g.add_step("type", "Type www.example.com");
   std::string page = render(g.source);
-  page = without_export_date(page);
+  page = without_fonts(without_export_date(page));
 
+  const std::string ext =
+      "U+0100-02BA, U+02BD-02C5, U+02C7-02CC, U+02CE-02D7, U+02DD-02FF, U+0304, U+0308, U+0329, U+1D00-1DBF, "
+      "U+1E00-1E9F, U+1EF2-1EFF, U+2020, U+20A0-20AB, U+20AD-20C0, U+2113, U+2C60-2C7F, U+A720-A7FF";
+  const std::string latin =
+      "U+0000-00FF, U+0131, U+0152-0153, U+02BB-02BC, U+02C6, U+02DA, U+02DC, U+0304, U+0308, U+0329, U+2000-206F, "
+      "U+20AC, U+2122, U+2191, U+2193, U+2212, U+2215, U+FEFF, U+FFFD";
+  std::string faces;
+  for (const char* weight : {"400", "600", "700", "800"}) {
+    for (const std::string& range : {ext, latin}) {
+      faces += std::string(8, ' ') + "@font-face { font-family: 'Outfit'; font-style: normal; font-weight: " + weight +
+               "; font-display: swap; src: url(FONT) format('woff2'); unicode-range: " + range + "; }\n";
+    }
+  }
   const std::string expected = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
     <meta charset="UTF-8">
     <meta name="viewport" content="width=device-width, initial-scale=1.0">
-    <link rel="preconnect" href="https://fonts.googleapis.com">
-    <link rel="preconnect" href="https://fonts.gstatic.com" crossorigin>
-    <link href="https://fonts.googleapis.com/css2?family=Outfit:wght@100..900&display=swap" rel="stylesheet">
     <title>Tom &amp; Jerry &lt;beta&gt; - Tesmora</title>
     <style>
-        * { box-sizing: border-box; -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+)" + faces + R"(        * { box-sizing: border-box; -webkit-print-color-adjust: exact; print-color-adjust: exact; }
         html, body { height: 100%; margin: 0; padding: 0; }
         @page { margin: 0; size: A4; }
         body { font-family: 'Outfit', -apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, Helvetica, Arial, sans-serif; line-height: 1.4; color: #333; width: 800px; max-width: 800px; margin: 0 auto; padding: 20px 20px; background-color: white !important; position: relative; }
@@ -110,6 +125,35 @@ TEST(GuideHtml, StandalonePageOfTwoPlainSteps) {
 </body>
 </html>)";
   EXPECT_EQ(page, expected);
+}
+
+// The page carries the page's own font files of the four weights its style
+// sheet sets (the font package's files, byte for byte), in both of the
+// package's subsets, and names nothing outside itself.
+TEST(GuideHtml, CarriesItsFontAndNamesNothingOutside) {
+  GuideFixture g;
+  g.add_step("click", "Click Save", 64, 64);
+  for (bool print : {false, true}) {
+    const std::string page = render(g.source, print);
+    const std::regex face(
+        R"(@font-face \{ font-family: 'Outfit'; font-style: normal; font-weight: (\d+); font-display: swap; )"
+        R"(src: url\(data:font/woff2;base64,([A-Za-z0-9+/=]+)\) format\('woff2'\); unicode-range: U\+0(\d))");
+    std::vector<std::string> seen;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), face); it != std::sregex_iterator(); ++it) {
+      const std::string weight = (*it)[1], subset = (*it)[3] == "1" ? "latin-ext" : "latin";
+      seen.push_back(subset + "-" + weight);
+      auto file =
+          test::read_bytes(std::filesystem::path(TESMORA_SOURCE_DIR) / "ui/node_modules/@fontsource/outfit/files" /
+                           ("outfit-" + subset + "-" + weight + "-normal.woff2"));
+      ASSERT_TRUE(file) << subset << " " << weight;
+      EXPECT_EQ(*base64_decode((*it)[2].str()), *file) << subset << " " << weight;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"latin-ext-400", "latin-400", "latin-ext-600", "latin-600",
+                                              "latin-ext-700", "latin-700", "latin-ext-800", "latin-800"}));
+    for (const char* outside : {"http:", "https:", "//fonts", "<link"}) {
+      EXPECT_FALSE(has_text(page, outside)) << outside << (print ? " in the print form" : "");
+    }
+  }
 }
 
 // The page handed over in pieces is the page; a writer that fails ends it.

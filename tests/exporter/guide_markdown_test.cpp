@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "exporter/markdown/step_markdown.h"
 #include "guide_fixture.h"
@@ -20,6 +23,19 @@ using test::GuideFixture;
 
 std::string without_date(const std::string& doc) {
   return std::regex_replace(doc, std::regex(R"(on \d{4}-\d{2}-\d{2} \d{2}:\d{2}\*$)"), "on DATE*");
+}
+
+// What pandoc makes of a Markdown file; `reader` names the input format.
+std::string pandoc(const std::string& reader, const std::string& writer, const std::filesystem::path& file) {
+  const std::string command = "pandoc --wrap=none -f " + reader + " -t " + writer + " '" + file.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0) << command << "\n" << out;
+  return out;
 }
 
 Result<std::string> write(const ExportSource& source, const std::filesystem::path& out,
@@ -85,13 +101,7 @@ TEST(GuideMarkdown, ImagesShowInAGithubStyleReaderWithSpacesInTheName) {
   ASSERT_TRUE(doc.ok()) << doc.error();
   EXPECT_NE(doc->find("![Step 1](<Expense report \\<Q3\\>_images/step_1.png>)"), std::string::npos) << *doc;
   test::write_bytes(out / "Expense report <Q3>.md", *doc);
-  const std::string command = "pandoc -f gfm -t html '" + (out / "Expense report <Q3>.md").string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string html;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) html.append(buffer, got);
-  ASSERT_EQ(pclose(pipe), 0) << html;
+  const std::string html = pandoc("gfm", "html", out / "Expense report <Q3>.md");
   const std::regex image("<img src=\"([^\"]*)\"");
   std::vector<std::string> sources;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), image); it != std::sregex_iterator(); ++it)
@@ -188,6 +198,204 @@ TEST(GuideMarkdown, ImagesFolderNamesAndLineSplitting) {
   EXPECT_EQ(split_lines("a\r\nb\n"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_TRUE(split_lines("").empty());
+}
+
+// What a reader shows of a document: the text of each block (a quote's
+// blocks one per line), every link and image with its target, and every
+// piece of HTML the reader passed through as it was.
+struct Shown {
+  std::vector<std::string> blocks;
+  std::vector<std::pair<std::string, std::string>> links, images;  // (shown text, target)
+  std::vector<std::string> html;
+};
+
+void show_inlines(const nlohmann::json& inlines, std::string& text, Shown& shown) {
+  for (const auto& node : inlines) {
+    const std::string kind = node["t"];
+    if (kind == "Str") {
+      text += node["c"].get<std::string>();
+    } else if (kind == "Space") {
+      text += ' ';
+    } else if (kind == "SoftBreak" || kind == "LineBreak") {
+      text += '\n';
+    } else if (kind == "Emph" || kind == "Strong") {
+      show_inlines(node["c"], text, shown);
+    } else if (kind == "Code") {
+      text += node["c"][1].get<std::string>();
+    } else if (kind == "Link" || kind == "Image") {
+      std::string label;
+      show_inlines(node["c"][1], label, shown);
+      (kind == "Link" ? shown.links : shown.images).emplace_back(label, node["c"][2][0].get<std::string>());
+      text += label;
+    } else if (kind == "RawInline") {
+      shown.html.push_back(node["c"][1]);
+    } else {
+      ADD_FAILURE() << "unexpected inline " << node.dump();
+    }
+  }
+}
+
+std::string show_blocks(const nlohmann::json& blocks, Shown& shown, bool top) {
+  std::string joined;
+  for (const auto& node : blocks) {
+    const std::string kind = node["t"];
+    std::string text;
+    if (kind == "Header") {
+      show_inlines(node["c"][2], text, shown);
+    } else if (kind == "Para" || kind == "Plain") {
+      show_inlines(node["c"], text, shown);
+    } else if (kind == "BlockQuote") {
+      text = show_blocks(node["c"], shown, false);
+    } else if (kind == "HorizontalRule") {
+      text = "---";
+    } else if (kind == "RawBlock") {
+      shown.html.push_back(node["c"][1]);
+      continue;
+    } else {
+      ADD_FAILURE() << "unexpected block " << node.dump();
+      continue;
+    }
+    if (top) {
+      shown.blocks.push_back(text);
+    } else {
+      joined += (joined.empty() ? "" : "\n") + text;
+    }
+  }
+  return joined;
+}
+
+// Texts a user typed or another program named, written where a Markdown
+// renderer that passes HTML through (pandoc's CommonMark and GitHub readers)
+// reads them: every one shows as it was typed, no element or attribute comes
+// from one, and links and images are the writer's own.
+TEST(GuideMarkdown, TextsReadAsTypedWhereHtmlIsPassedThrough) {
+  using Links = std::vector<std::pair<std::string, std::string>>;
+  struct Row {
+    std::string text;
+    std::string reads;  // empty: as typed
+    Links links;
+    // The GitHub reader links an address in a link's own text again, taking
+    // its escapes for part of it (a link of its own making, no HTML).
+    bool relinked_by_github = false;
+  };
+  const std::vector<Row> rows = {
+      {"<img src=x onerror=alert(1)>"},
+      {"<script>alert(1)</script> done"},
+      {"Tom & Jerry <beta>"},
+      {"AT&T &amp; &#60; &#x3c; &copy; &nbsp;;"},
+      {"<!-- hidden --> visible <?php x ?> <![CDATA[y]]>"},
+      {"</p><p onclick=alert(1)>x</p>"},
+      {"a < b > c <b>bold</b> <a href=\"javascript:alert(1)\">click</a>"},
+      {"Type: \"<b>\" & press <Enter>"},
+      {R"(C:\Users\<name>\ and \& and \<i\>)"},
+      {"<https://example.com>", "", {{"https://example.com", "https://example.com"}}},
+      {"See https://example.com/docs?a=1&b=2.",
+       "",
+       {{"https://example.com/docs?a=1&b=2", "https://example.com/docs?a=1&b=2"}}},
+      {"go www.example.org/x?y=1&z", "", {{"www.example.org/x?y=1&z", "https://www.example.org/x?y=1&z"}}},
+      {"mail first.last@example.com", "", {{"first.last@example.com", "mailto:first.last@example.com"}}},
+      {"[<b>bold</b> & co](https://example.com/a?x=1&y=2&amp;z=3)",
+       "<b>bold</b> & co",
+       {{"<b>bold</b> & co", "https://example.com/a?x=1&y=2&amp;z=3"}}},
+      {"[](https://example.com/<script>)",
+       "https://example.com/<script>",
+       {{"https://example.com/<script>", "https://example.com/<script>"}},
+       true},
+      {"[x](<script>.x)", "x", {{"x", "<script>.x"}}},
+      {R"([a\](docs\guide.pdf))", R"(a\)", {{R"(a\)", R"(docs\guide.pdf)"}}},
+      {"[y](javascript:alert(1)) stays text"},
+      {"[x [y](javascript:alert(1)) z](https://example.com)",
+       "x [y](javascript:alert(1)) z",
+       {{"x [y](javascript:alert(1)) z", "https://example.com"}}},
+  };
+  // One guide per text, the text in each of its places, the first guide with
+  // pictures; the documents one after another in one file.
+  tesmora::test::TempDir out;
+  std::string markdown;
+  std::vector<std::string> expected_blocks;
+  std::vector<size_t> block_rows;
+  Links expected_links, expected_images;
+  std::vector<size_t> link_rows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const std::string reads = row.reads.empty() ? row.text : row.reads;
+    const uint32_t size = i == 0 ? 64 : 0;
+    GuideFixture g;
+    g.source.project.title = row.text;
+    g.source.project.description = row.text;
+    g.add_step("click", row.text, size, size).description = row.text;
+    g.add_step("information", row.text, size, size).description = row.text;
+    auto doc = write(g.source, out / ("Guide " + std::to_string(i) + ".md"));
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    markdown += *doc + "\n\n";
+    const std::vector<std::string> blocks = {reads, reads, "---", "1. " + reads, reads};
+    expected_blocks.insert(expected_blocks.end(), blocks.begin(), blocks.end());
+    if (i == 0) expected_blocks.push_back("Step 1");
+    expected_blocks.push_back("---");
+    expected_blocks.push_back("\u2139\uFE0F " + reads + "\n" + reads);
+    if (i == 0) expected_blocks.push_back("Info Image");
+    expected_blocks.push_back("---");
+    expected_blocks.push_back("Generated by [Tesmora] on DATE");
+    block_rows.resize(expected_blocks.size(), i);
+    for (int place = 0; place < 6; ++place)
+      for (const auto& link : row.links) {
+        expected_links.push_back(link);
+        link_rows.push_back(i);
+      }
+  }
+  expected_images = {{"Step 1", "Guide 0_images/step_1.png"},
+                     {"Info Image", "Guide 0_images/step_info_" + test::step_id(2) + ".png"}};
+  test::write_bytes(out / "all.md", markdown);
+
+  // Both pass HTML through; GitHub's headings would also get ids made of
+  // their text, which says nothing about the writer.
+  for (const std::string reader : {"commonmark+raw_html", "gfm+raw_html-gfm_auto_identifiers"}) {
+    SCOPED_TRACE(reader);
+    const auto ast = nlohmann::json::parse(pandoc(reader, "json", out / "all.md"));
+    Shown shown;
+    show_blocks(ast["blocks"], shown, true);
+    for (std::string& block : shown.blocks) {
+      block = std::regex_replace(block, std::regex(R"(on \d{4}-\d{2}-\d{2} \d{2}:\d{2}$)"), "on DATE");
+    }
+    EXPECT_EQ(shown.html, std::vector<std::string>{});
+    ASSERT_EQ(shown.blocks.size(), expected_blocks.size());
+    for (size_t b = 0; b < expected_blocks.size(); ++b) {
+      if (reader.starts_with("gfm") && rows[block_rows[b]].relinked_by_github) continue;
+      EXPECT_EQ(shown.blocks[b], expected_blocks[b]) << "block " << b;
+    }
+    if (reader.starts_with("commonmark")) {
+      EXPECT_EQ(shown.links, expected_links);
+    } else {
+      // The GitHub reader also links an address inside a link's own text (a
+      // link of its own making, inside the writer's); the writer's links are
+      // all there, in order.
+      auto next = shown.links.begin();
+      for (size_t l = 0; l < expected_links.size(); ++l) {
+        const auto& link = expected_links[l];
+        next = std::find_if(next, shown.links.end(), [&](const auto& seen) {
+          return seen.second == link.second && (seen.first == link.first || rows[link_rows[l]].relinked_by_github);
+        });
+        ASSERT_NE(next, shown.links.end()) << link.first << " -> " << link.second;
+        ++next;
+      }
+    }
+    EXPECT_EQ(shown.images, expected_images);
+
+    // The page a reader makes of it: only the elements and attributes of the
+    // document's own structure, links and pictures.
+    const std::string html = pandoc(reader, "html", out / "all.md");
+    const std::set<std::string> elements = {"h1", "h2", "p", "em", "strong", "blockquote", "hr", "a", "img"};
+    const std::set<std::string> attributes = {"href", "src", "alt"};
+    const std::regex tag(R"(<(/?)([^\s/>]+)([^>]*)>)"), attribute(R"(\s([^\s=]+)=\"[^\"]*\")");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+      EXPECT_TRUE(elements.contains((*it)[2])) << it->str();
+      const std::string attrs = (*it)[3];
+      EXPECT_TRUE(std::regex_match(std::regex_replace(attrs, attribute, ""), std::regex(R"(\s*/?)"))) << it->str();
+      for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator(); ++a) {
+        EXPECT_TRUE(attributes.contains((*a)[1])) << it->str();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -107,10 +107,22 @@ TEST(Linkify, HtmlAndMarkdownForms) {
        "go to [www.example.org/x?y=1](https://www.example.org/x?y=1)"},
       {"[](https://example.com)", "<a href=\"https://example.com" + a + "https://example.com</a>",
        "<https://example.com>"},
-      {"a < b & c", "a &lt; b &amp; c", "a < b & c"},
+      {"a < b & c &amp;", "a &lt; b &amp; c &amp;amp;", "a &lt; b & c &amp;amp;"},
       {"[\"q\" <b>](https://e.com/?a=1&b='2')",
        "<a href=\"https://e.com/?a=1&amp;b=&#39;2&#39;" + a + "&quot;q&quot; &lt;b&gt;</a>",
-       "[\"q\" <b>](https://e.com/?a=1&b='2')"},
+       "[\"q\" &lt;b&gt;](https://e.com/?a=1&b='2')"},
+      // A target that is no autolink, or that a reader would change, is
+      // written so it reads back as it is.
+      {"[](docs/a.pdf)", "<a href=\"docs/a.pdf" + a + "docs/a.pdf</a>", "[docs/a.pdf](docs/a.pdf)"},
+      {"[](https://e.com/<i>)", "<a href=\"https://e.com/&lt;i&gt;" + a + "https://e.com/&lt;i&gt;</a>",
+       "[https://e.com/&lt;i&gt;](https://e.com/\\<i\\>)"},
+      {"[x](<b>.y)", "<a href=\"&lt;b&gt;.y" + a + "x</a>", "[x](\\<b\\>.y)"},
+      {"[x](https://e.com/?q=&amp;&x)", "<a href=\"https://e.com/?q=&amp;amp;&amp;x" + a + "x</a>",
+       "[x](https://e.com/?q=&amp;amp;&x)"},
+      {"[a\\](b\\c.d) \\", "<a href=\"b\\c.d" + a + "a\\</a> \\", "[a\\\\](b\\\\c.d) \\\\"},
+      // Typed backslashes before what is escaped stay the user's characters.
+      {"\\<b> \\\\&#1; \\[x](javascript:y)", "\\&lt;b&gt; \\\\&amp;#1; \\[x](javascript:y)",
+       "\\\\&lt;b&gt; \\\\\\\\&amp;#1; \\\\\\[x\\](javascript:y)"},
       {"", "", ""},
   };
   for (const auto& row : rows) {

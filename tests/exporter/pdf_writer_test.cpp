@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "exporter/docx_outfit_embed.h"
 #include "exporter/pdf/guide_pdf.h"
 #include "guide_fixture.h"
 #include "platform/testing/fake_headless_browser.h"
@@ -200,7 +199,7 @@ TEST(PdfPageUrl, AbsolutePathsPercentEncodedButForSlashes) {
   }
 }
 
-TEST(PdfPageServer, AnswersThePageAndTheWebFontOnly) {
+TEST(PdfPageServer, AnswersThePageAndItsPicturesOnly) {
   tesmora::test::TempDir dir;
   const fs::path page = dir / "my page.html";
   write_bytes(page, "<html>hello</html>");
@@ -236,16 +235,9 @@ TEST(PdfPageServer, AnswersThePageAndTheWebFontOnly) {
   }
   EXPECT_FALSE(get(file_url(dir.path()) + "/step-1%2F..%2Fstep-12.jpg"));
 
-  auto css = get("https://fonts.googleapis.com/css2?family=Outfit:wght@100..900&display=swap");
-  ASSERT_TRUE(css);
-  EXPECT_EQ(css->content_type, "text/css; charset=utf-8");
-  const auto src = css->body.find("url(");
-  ASSERT_NE(src, std::string::npos) << css->body;
-  const std::string font_url = css->body.substr(src + 4, css->body.find(')', src) - src - 4);
-  auto font = get(font_url);
-  ASSERT_TRUE(font) << font_url;
-  EXPECT_EQ(font->body, outfit_regular_ttf());
-  EXPECT_EQ(font->headers, (std::vector<std::pair<std::string, std::string>>{{"Access-Control-Allow-Origin", "*"}}));
+  // The page carries its font: a web-font service is refused like any other.
+  EXPECT_FALSE(get("https://fonts.googleapis.com/css2?family=Outfit:wght@100..900&display=swap"));
+  EXPECT_FALSE(get("https://fonts.gstatic.com/s/outfit/v11/outfit.woff2"));
   EXPECT_FALSE(get("https://fonts.googleapis.com/css2?family=Roboto"));
 }
 

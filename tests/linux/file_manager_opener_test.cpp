@@ -22,7 +22,7 @@ namespace tesmora::platform::linux_backend {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using tesmora::test::TempDir;
 
 constexpr const char* kIntrospection =
     "<node><interface name='org.freedesktop.FileManager1'>"

@@ -38,7 +38,7 @@ struct Seen {
 void touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
 TEST(InotifyFolderWatcher, SeesChangesDeepInTheTreeAndInFoldersMadeLater) {
-  test::TempDir dir;
+  tesmora::test::TempDir dir;
   const fs::path team = dir / "team";
   fs::create_directories(team / "projects" / "old");
   fs::create_directories(dir / "outside");
@@ -69,7 +69,7 @@ TEST(InotifyFolderWatcher, SeesChangesDeepInTheTreeAndInFoldersMadeLater) {
 // Settled means every change made so far has reached the callback: not
 // while one waits in the queue or is being handed over.
 TEST(InotifyFolderWatcher, IsSettledOnlyOnceEveryChangeWasHandedOver) {
-  test::TempDir dir;
+  tesmora::test::TempDir dir;
   std::mutex mutex;
   std::condition_variable changed;
   bool open = false;
@@ -98,7 +98,7 @@ TEST(InotifyFolderWatcher, IsSettledOnlyOnceEveryChangeWasHandedOver) {
 }
 
 TEST(InotifyFolderWatcher, AMissingFolderIsAnErrorAndDroppingAWatchEndsIt) {
-  test::TempDir dir;
+  tesmora::test::TempDir dir;
   auto watcher = make_inotify_folder_watcher();
   auto missing = watcher->watch(dir / "none", [](const FolderEvent&) {});
   ASSERT_FALSE(missing.ok());

@@ -7,53 +7,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../exporter/guide_fixture.h"
 #include "exporter/pdf/guide_pdf.h"
-#include "platform/linux/chromium_devtools.h"
+#include "recorded_chromium.h"
 
 namespace tesmora::exporter::test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Browser;
-using platform::BrowserLaunchOptions;
-using platform::HeadlessBrowser;
-
-// The real layer, with every request of the browser recorded and its answer
-// noted; `executable` replaces the browser's path when set.
-class RecordedChromium final : public HeadlessBrowser {
- public:
-  Result<BrowserLaunchOptions> default_options() const override {
-    auto options = real_->default_options();
-    if (options && executable) options->executable = *executable;
-    return options;
-  }
-  Result<std::unique_ptr<Browser>> launch(BrowserLaunchOptions options) override {
-    auto serve = options.serve;
-    options.serve = [this, serve](const platform::BrowserRequest& r) {
-      auto answer = serve(r);
-      std::lock_guard lock(mutex_);
-      requests.push_back((answer ? "served " : "blocked ") + r.url);
-      return answer;
-    };
-    return real_->launch(std::move(options));
-  }
-  std::vector<std::string> recorded() {
-    std::lock_guard lock(mutex_);
-    return requests;
-  }
-
-  std::optional<fs::path> executable;
-  std::shared_ptr<HeadlessBrowser> real_ = platform::linux_backend::make_chromium_devtools();
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> requests;
-};
 
 class PdfWithChromium : public ::testing::Test {
  protected:
@@ -80,7 +46,7 @@ class PdfWithChromium : public ::testing::Test {
   std::optional<std::string> old_tmpdir_;
 };
 
-TEST_F(PdfWithChromium, LoadsOnlyItsPageAndFontAndPrintsWithTheFont) {
+TEST_F(PdfWithChromium, LoadsOnlyItsPageAndPrintsWithTheFontInEveryWeight) {
   g.source.project.title = "Printed guide";
   HtmlExportInput in{.source = g.source};
   in.custom_logo_url = "https://example.com/logo.png";
@@ -94,14 +60,11 @@ TEST_F(PdfWithChromium, LoadsOnlyItsPageAndFontAndPrintsWithTheFont) {
   ASSERT_FALSE(requests.empty());
   const std::string page_prefix = "served file://" + (g.dir / "Jane%20Doe" / "tmp").string() + "/tesmora-pdf-";
   EXPECT_EQ(requests[0].rfind(page_prefix, 0), 0u) << requests[0];
+  // The page and its picture; the logo at a web address is refused, and the
+  // font travels in the page.
   for (const std::string& r : requests) {
-    const bool expected =
-        r.rfind(page_prefix, 0) == 0 || r.rfind("served https://fonts.googleapis.com/css2?", 0) == 0 ||
-        r == "served https://fonts.tesmora.invalid/Outfit-Regular.ttf" || r == "blocked https://example.com/logo.png";
-    EXPECT_TRUE(expected) << r;
+    EXPECT_TRUE(r.rfind(page_prefix, 0) == 0 || r == "blocked https://example.com/logo.png") << r;
   }
-  EXPECT_NE(std::find(requests.begin(), requests.end(), "served https://fonts.tesmora.invalid/Outfit-Regular.ttf"),
-            requests.end());
 
   std::string fonts;
   FILE* p = ::popen(("pdffonts '" + output.string() + "'").c_str(), "r");
@@ -109,10 +72,14 @@ TEST_F(PdfWithChromium, LoadsOnlyItsPageAndFontAndPrintsWithTheFont) {
   char buf[512];
   while (std::fgets(buf, sizeof buf, p)) fonts += buf;
   ::pclose(p);
-  EXPECT_NE(fonts.find("Outfit"), std::string::npos) << fonts;
-  // The font file has one weight; the bold heading and step text are drawn
-  // emboldened, which the browser writes as a Type 3 face beside it.
-  EXPECT_NE(fonts.find("Type 3"), std::string::npos) << "bold is lost:\n" << fonts;
+  // The title, the step text and the step number in their own weights, none
+  // of them emboldened by the browser.
+  for (const char* face : {"Regular", "ExtraBold", "SemiBold", "Bold"}) {
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(std::string(R"(\+Outfit\w*-)") + face + " ")))
+        << face << " is lost:\n"
+        << fonts;
+  }
+  EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
 
   // The step's picture goes into the PDF as the JPEG the page holds, at the
   // frame's full size. A line: page num type width height color comp bpc enc ...

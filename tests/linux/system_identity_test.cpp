@@ -12,7 +12,7 @@
 namespace tesmora::platform::linux_backend {
 namespace {
 
-using test::TempDir;
+using tesmora::test::TempDir;
 
 constexpr const char* kMachineId = "0123456789abcdef0123456789abcdef";
 

@@ -11,7 +11,7 @@ namespace tesmora::platform::linux_backend {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using tesmora::test::TempDir;
 
 // Reads an Exec value back as a desktop environment does: first the string
 // escapes, then the argument quoting, then %% as a literal %.

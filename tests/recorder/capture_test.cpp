@@ -22,7 +22,7 @@ using platform::ControlType;
 using platform::MonitorInfo;
 using platform::testing::FakeScreen;
 
-const std::string kGuide = "7d1c2b3a-4e5f-4a6b-9c7d-8e9f0a1b2c3d";
+const std::string kCaptureGuide = "7d1c2b3a-4e5f-4a6b-9c7d-8e9f0a1b2c3d";
 const MonitorInfo kLeft{"left", 0, 0, 1920, 1080, 1.0};
 const MonitorInfo kRight{"right", 1920, -200, 1280, 1024, 1.0};
 
@@ -44,15 +44,15 @@ HarnessOptions two_monitors() {
 
 struct Recorded {
   explicit Recorded(HarnessOptions options = {}) : h(std::move(options)) {
-    h.add_guide(kGuide);
-    h.start(kGuide);
+    h.add_guide(kCaptureGuide);
+    h.start(kCaptureGuide);
   }
   void submit(Point p, std::string kind, std::optional<std::string> text = std::nullopt) {
     submit_capture(*h.app, h.recorder, p, std::move(kind), std::move(text));
     h.wait_for_captures();
   }
   db::Step only_step() {
-    auto steps = h.steps(kGuide);
+    auto steps = h.steps(kCaptureGuide);
     EXPECT_EQ(steps.size(), 1u);
     return steps.empty() ? db::Step{} : steps.front();
   }
@@ -76,7 +76,7 @@ TEST(Capture, StepRowOnTheSecondMonitor) {
   EXPECT_EQ(step.viewport_zoom, std::nullopt);
 
   // projects/<guide>/images/<uuid>.png, relative to the storage folder.
-  const std::string prefix = "projects/" + kGuide + "/images/";
+  const std::string prefix = "projects/" + kCaptureGuide + "/images/";
   ASSERT_TRUE(step.image_path.starts_with(prefix)) << step.image_path;
   const std::string file_name = step.image_path.substr(prefix.size());
   EXPECT_TRUE(is_canonical_uuid(file_name.substr(0, 36)) && file_name.substr(36) == ".png") << file_name;
@@ -170,7 +170,7 @@ TEST(Capture, WithoutScreenshot) {
     EXPECT_EQ(step.process_name, "System") << row.what;
     EXPECT_EQ(step.click_x, std::nullopt) << row.what;
     EXPECT_EQ(step.click_y, std::nullopt) << row.what;
-    EXPECT_TRUE(r.h.images(kGuide).empty()) << row.what;
+    EXPECT_TRUE(r.h.images(kCaptureGuide).empty()) << row.what;
   }
 }
 
@@ -254,7 +254,7 @@ TEST(Capture, ManualStepPoint) {
   r.submit({100, 100}, "right_click");
   capture_manual_step(*r.h.app, *r.h.state);
   r.h.wait_for_captures();
-  auto steps = r.h.steps(kGuide);
+  auto steps = r.h.steps(kCaptureGuide);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_EQ(steps[0].instruction_raw, "Manual Step");
   EXPECT_EQ(steps[0].click_x, 640);
@@ -295,7 +295,7 @@ TEST(Capture, OwnWindowsAreLeftOut) {
     r.h.windows->set_own_windows(row.own);
     r.h.windows->set_foreground(row.foreground);
     r.submit({150, 120}, row.kind, std::string("Enter"));
-    EXPECT_EQ(r.h.steps(kGuide).size(), row.stored ? 1u : 0u) << row.what;
+    EXPECT_EQ(r.h.steps(kCaptureGuide).size(), row.stored ? 1u : 0u) << row.what;
   }
 }
 
@@ -305,7 +305,7 @@ TEST(Capture, ClickTask) {
   button->rect = platform::ElementRect{0, 0, 100, 100};
   r.h.a11y->set_root(button);
   r.h.recorder->pending_captures += 1;
-  run_click_capture_task(*r.h.app, ClickRequest{r.h.recorder, {40, 50}, 7, 3, GuideTarget{kGuide, "local"}});
+  run_click_capture_task(*r.h.app, ClickRequest{r.h.recorder, {40, 50}, 7, 3, GuideTarget{kCaptureGuide, "local"}});
   db::Step step = r.only_step();
   EXPECT_EQ(step.action_type, "click");
   EXPECT_EQ(step.instruction_raw, "Click on: \"Save\"");
@@ -318,16 +318,16 @@ TEST(Capture, ClickTask) {
   // is the one a manual step will use.
   r.h.recorder->superseded_click_generation = 4;
   r.h.recorder->pending_captures += 1;
-  run_click_capture_task(*r.h.app, ClickRequest{r.h.recorder, {60, 70}, 8, 4, GuideTarget{kGuide, "local"}});
-  EXPECT_EQ(r.h.steps(kGuide).size(), 1u);
+  run_click_capture_task(*r.h.app, ClickRequest{r.h.recorder, {60, 70}, 8, 4, GuideTarget{kCaptureGuide, "local"}});
+  EXPECT_EQ(r.h.steps(kCaptureGuide).size(), 1u);
   EXPECT_EQ(r.h.recorder->captured_click_x.load(), 60);
   EXPECT_EQ(r.h.recorder->pending_captures.load(), 0u);
 
   // Without accessibility the click is still described.
   r.h.a11y->set_available(false);
   r.h.recorder->pending_captures += 1;
-  run_click_capture_task(*r.h.app, ClickRequest{r.h.recorder, {1, 1}, 9, 5, GuideTarget{kGuide, "local"}});
-  EXPECT_EQ(r.h.steps(kGuide).back().instruction_raw, "Click here:");
+  run_click_capture_task(*r.h.app, ClickRequest{r.h.recorder, {1, 1}, 9, 5, GuideTarget{kCaptureGuide, "local"}});
+  EXPECT_EQ(r.h.steps(kCaptureGuide).back().instruction_raw, "Click here:");
 }
 
 TEST(Capture, WaitsForTheGuide) {
@@ -346,7 +346,7 @@ TEST(Capture, WaitsForTheGuide) {
       if (row.select_after) {
         selector = std::thread([&, after = *row.select_after] {
           std::this_thread::sleep_for(after);
-          r.h.select(kGuide);
+          r.h.select(kCaptureGuide);
         });
       }
       r.h.recorder->pending_captures += 1;
@@ -356,7 +356,7 @@ TEST(Capture, WaitsForTheGuide) {
         run_capture_task(*r.h.app, CaptureRequest{r.h.recorder, kind, {1, 1}, std::nullopt, "Enter"});
       if (selector.joinable()) selector.join();
       EXPECT_EQ(r.h.recorder->pending_captures.load(), 0u) << row.what;
-      auto steps = r.h.steps(kGuide);
+      auto steps = r.h.steps(kCaptureGuide);
       ASSERT_EQ(steps.size(), row.stored ? 1u : 0u) << row.what << " " << kind;
       // The counter never left -1: the order is 0.
       if (row.stored) {
@@ -379,7 +379,7 @@ TEST(Capture, ANewerSelectionDoesNotMoveAHandedOverAction) {
   r.h.select(other);
   r.h.ticker->release();
   click.join();
-  EXPECT_EQ(r.h.steps(kGuide).size(), 1u);
+  EXPECT_EQ(r.h.steps(kCaptureGuide).size(), 1u);
   EXPECT_TRUE(r.h.steps(other).empty());
 }
 
@@ -387,8 +387,8 @@ TEST(Capture, RefusedInsertLeavesNoScreenshot) {
   Recorded r;
   r.h.exec("UPDATE projects SET lock_machine_id = 'machine-b', lock_expires_at = '2099-01-01T00:00:00+00:00'");
   r.submit({10, 10}, "right_click");
-  EXPECT_TRUE(r.h.steps(kGuide).empty());
-  EXPECT_TRUE(r.h.images(kGuide).empty());
+  EXPECT_TRUE(r.h.steps(kCaptureGuide).empty());
+  EXPECT_TRUE(r.h.images(kCaptureGuide).empty());
   EXPECT_TRUE(r.h.lines.err_has("Capture error: Project is locked by another user."));
   EXPECT_TRUE(r.h.shell.events("step_captured").empty());
 }
@@ -397,7 +397,7 @@ TEST(Capture, UnknownLibraryStoresNothing) {
   Recorded r;
   r.h.recorder->pending_captures += 1;
   run_capture_task(*r.h.app,
-                   CaptureRequest{r.h.recorder, "keypress", {1, 1}, 1, "Enter", GuideTarget{kGuide, "team-x"}});
+                   CaptureRequest{r.h.recorder, "keypress", {1, 1}, 1, "Enter", GuideTarget{kCaptureGuide, "team-x"}});
   EXPECT_TRUE(r.h.lines.err_has("Capture error: Library pool not found for ID: team-x"));
   EXPECT_EQ(r.h.recorder->pending_captures.load(), 0u);
 }

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::ControlType;
 
-const std::string kGuide = "0b6e8f2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b";
+const std::string kClassifiedGuide = "0b6e8f2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b";
 
 struct Step {
   std::string kind;
@@ -35,8 +35,8 @@ class Recording {
     auto field = platform::testing::fake_node(ControlType::Edit, "Customer");
     field->rect = platform::ElementRect{400, 300, 600, 330};
     h.a11y->set_focused(field);
-    h.add_guide(kGuide);
-    h.start(kGuide);
+    h.add_guide(kClassifiedGuide);
+    h.start(kClassifiedGuide);
     EXPECT_TRUE(spawn_input_hook_thread(*h.app, h.recorder).ok());
     h.ticker->hold();
   }
@@ -49,7 +49,8 @@ class Recording {
     EXPECT_TRUE(stopped.ok()) << stopped.error();
     h.wait_for_captures();
     std::vector<Step> out;
-    for (const auto& s : h.steps(kGuide)) out.push_back({s.action_type.value_or(""), s.instruction_raw.value_or("")});
+    for (const auto& s : h.steps(kClassifiedGuide))
+      out.push_back({s.action_type.value_or(""), s.instruction_raw.value_or("")});
     return out;
   }
 
@@ -169,7 +170,7 @@ TEST(Classification, OrdersAreFixedAtHandOver) {
   recording.record(
       InputScript().type("hi").click(100, 100).wait(200ms).click(100, 100).tap(KeyName::Escape).click(900, 900));
   std::vector<std::pair<std::string, int32_t>> orders;
-  for (const auto& s : recording.h.steps(kGuide)) orders.emplace_back(*s.action_type, s.order_index);
+  for (const auto& s : recording.h.steps(kClassifiedGuide)) orders.emplace_back(*s.action_type, s.order_index);
   EXPECT_EQ(orders, (std::vector<std::pair<std::string, int32_t>>{
                         {"typing", 1}, {"double_click", 3}, {"keypress", 4}, {"click", 5}}));
 }
@@ -190,7 +191,7 @@ TEST(Classification, NothingIsRecordedWhilePausedOrIdle) {
   // After the stop the hook hands nothing over.
   InputScript().type("later").click(1, 1).play(h);
   h.wait_for_captures();
-  EXPECT_EQ(h.steps(kGuide).size(), 2u);
+  EXPECT_EQ(h.steps(kClassifiedGuide).size(), 2u);
 }
 
 TEST(Classification, PointerPositionsSaturate) {
@@ -215,7 +216,8 @@ TEST(Classification, PasswordRunsAreStoredMasked) {
   auto steps = recording.record(InputScript().type("hunter2").tap(KeyName::Return));
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0], (Step{"typing", "Type: \"\u2022\u2022\u2022\u2022\u2022\u2022\u2022\" in \"Password\""}));
-  for (const auto& s : recording.h.steps(kGuide)) EXPECT_EQ(s.instruction_raw->find("hunter"), std::string::npos);
+  for (const auto& s : recording.h.steps(kClassifiedGuide))
+    EXPECT_EQ(s.instruction_raw->find("hunter"), std::string::npos);
 }
 
 TEST(Classification, ARunIsToldByTheFieldItWasTypedInto) {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 
 #include <fmt/format.h>
 
+#include "exporter/html/outfit_faces.h"
 #include "exporter/html/preset_strips.h"
 #include "exporter/html/step_section.h"
 #include "exporter/images/data_uri.h"
+#include "exporter/images/template_bands.h"
 #include "exporter/linkify.h"
 #include "exporter/parallel_steps.h"
 #include "images/color.h"
@@ -18,10 +19,6 @@
 
 namespace tesmora::exporter {
 namespace {
-
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
-constexpr std::string_view kStylesheetOrigin = "https://fonts.googleapis.com";
-constexpr std::string_view kFontFileOrigin = "https://fonts.gstatic.com";
 
 bool ends_with_image_extension(std::string_view path) {
   std::string lower = to_lower_ascii(path);
@@ -126,12 +123,10 @@ void write_head(Page& p, const HtmlExportInput& in, const std::string& lang, con
   p.line(0, "<head>");
   p.line(4, "<meta charset=\"UTF-8\">");
   p.line(4, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">");
-  p.line(4, "<link rel=\"preconnect\" href=\"" + std::string(kStylesheetOrigin) + "\">");
-  p.line(4, "<link rel=\"preconnect\" href=\"" + std::string(kFontFileOrigin) + "\" crossorigin>");
-  p.line(4, "<link href=\"" + std::string(kStylesheetOrigin) +
-                "/css2?family=Outfit:wght@100..900&display=swap\" rel=\"stylesheet\">");
   p.line(4, "<title>" + html_escape(plain_link_text(in.source.project.title)) + " - Tesmora</title>");
   p.line(4, "<style>");
+  // The font travels in the page: opening it asks no one for anything.
+  for (const std::string& face : outfit_font_faces()) p.line(8, face);
   p.line(8, "* { box-sizing: border-box; -webkit-print-color-adjust: exact; print-color-adjust: exact; }");
   if (!print) p.line(8, "html, body { height: 100%; margin: 0; padding: 0; }");
   if (print) {
@@ -253,7 +248,7 @@ std::string page_lang(std::string_view locale) {
 }
 
 float spacer_mm(float height, bool has_template) {
-  if (height > kEpsilon) return height / 100.0f * 297.0f;
+  if (height > kBandHeightEpsilon) return height / 100.0f * 297.0f;
   return has_template ? 0.0f : 8.0f;
 }
 

@@ -1,7 +1,6 @@
 #include "exporter/html/preset_strips.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "exporter/images/data_uri.h"
 #include "exporter/images/template_bands.h"
@@ -11,8 +10,6 @@
 
 namespace tesmora::exporter {
 namespace {
-
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
 std::string band_strip(std::string_view kind, std::string_view margin, std::string_view width,
                        const TemplateBand& band) {
@@ -61,10 +58,10 @@ PresetStrips render_preset_strips(const std::filesystem::path& storage_root,
     if (bands.footer) strips.footer = band_strip("footer", kFooterMargin, page_width, *bands.footer);
     return strips;
   }
-  if (header_height > kEpsilon) {
+  if (header_height > kBandHeightEpsilon) {
     strips.header = whole_strip("header", kHeaderMargin, "flex-start", page_width, *image, header_height);
   }
-  if (footer_height > kEpsilon) {
+  if (footer_height > kBandHeightEpsilon) {
     strips.footer = whole_strip("footer", kFooterMargin, "flex-end", page_width, *image, footer_height);
   }
   return strips;

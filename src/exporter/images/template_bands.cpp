@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "db/branding_paths.h"
 #include "exporter/file_bytes.h"
@@ -15,8 +14,6 @@
 namespace tesmora::exporter {
 namespace {
 
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
-
 std::optional<TemplateBand> cut_rows(const RgbaImage& img, uint32_t first, uint32_t rows) {
   RgbaImage band(img.width, rows);
   std::copy_n(img.pixels.data() + img.offset(0, first), band.pixels.size(), band.pixels.data());
@@ -28,14 +25,14 @@ std::optional<TemplateBand> cut_rows(const RgbaImage& img, uint32_t first, uint3
 }  // namespace
 
 uint32_t header_band_rows(uint32_t height, float header_height) {
-  if (!(header_height > kEpsilon)) return 0;
+  if (!(header_height > kBandHeightEpsilon)) return 0;
   const float p = std::min(header_height, 100.0f) / 100.0f;
   uint32_t rows = sat_u32(std::round(static_cast<double>(height) * p));
   return std::min(std::max(rows, 1u), height);
 }
 
 uint32_t footer_band_rows(uint32_t height, float footer_height) {
-  if (!(footer_height > kEpsilon) || height == 0) return 0;
+  if (!(footer_height > kBandHeightEpsilon) || height == 0) return 0;
   const float p = std::min(std::max(footer_height, 0.0f), 100.0f) / 100.0f;
   uint32_t start = sat_u32(std::floor(static_cast<double>(height) * (1.0 - static_cast<double>(p))));
   start = std::min(start, height - 1);

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace tesmora::exporter {
+
+// A band height at most single precision's epsilon is no band.
+inline constexpr float kBandHeightEpsilon = std::numeric_limits<float>::epsilon();
 
 struct TemplateBand {
   std::string png;  // PNG bytes

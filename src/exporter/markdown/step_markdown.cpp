@@ -63,20 +63,17 @@ Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_
 }
 
 std::string markdown_link_target(std::string_view path) {
-  std::string out = "<";
+  std::string line;
   for (char c : path) {
-    if (c == '<' || c == '>' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "%0A";
+    if (c == '\n') {
+      line += "%0A";
     } else if (c == '\r') {
-      out += "%0D";
+      line += "%0D";
     } else {
-      out += c;
+      line += c;
     }
   }
-  return out + ">";
+  return "<" + markdown_destination(line) + ">";
 }
 
 std::string html_path_attribute(std::string_view path) {

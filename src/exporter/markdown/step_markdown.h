@@ -37,8 +37,8 @@ std::string markdown_image_file_name(const Step& step, std::optional<uint32_t> n
 std::vector<std::string> split_lines(std::string_view text);
 
 // A relative path as a Markdown link target: in angle brackets, the form
-// CommonMark and GitHub-style readers take with spaces in it ("<" and ">"
-// escaped, line breaks percent-encoded).
+// CommonMark and GitHub-style readers take with spaces in it (escaped as
+// `markdown_destination` does, line breaks percent-encoded).
 std::string markdown_link_target(std::string_view path);
 
 // A relative path as an HTML attribute value: spaces percent-encoded, the

@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-#include "exporter/docx_outfit_embed.h"
 #include "exporter/file_bytes.h"
 #include "exporter/html/guide_html.h"
 #include "util/atomic_file.h"
@@ -14,9 +13,6 @@
 
 namespace tesmora::exporter {
 namespace {
-
-constexpr std::string_view kWebFontStylesheet = "https://fonts.googleapis.com/css2?";
-constexpr std::string_view kFontUrl = "https://fonts.tesmora.invalid/Outfit-Regular.ttf";
 
 const platform::Json& print_options() {
   static const platform::Json options = {{"marginTop", 0},
@@ -29,16 +25,7 @@ const platform::Json& print_options() {
   return options;
 }
 
-// The file holds the regular face only. Declaring it as that one weight lets
-// the browser embolden it for bold text; a weight range would claim the file
-// covers bold and print every heading at regular weight.
-std::string font_face_css() {
-  return "@font-face { font-family: 'Outfit'; font-style: normal; font-weight: 400; font-display: swap; "
-         "src: url(" +
-         std::string(kFontUrl) + ") format('truetype'); }\n";
-}
-
-// Resolves once the web font and every picture have loaded (or failed), so
+// Resolves once the page's font and every picture have loaded (or failed), so
 // nothing is printed before it can be drawn. The pictures are not decoded
 // ahead: the printer embeds the JPEG files as they are, and decoding a long
 // guide's pictures all at once took a fifth of the browser's memory at peak.
@@ -99,15 +86,6 @@ std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_
     auto bytes = read_file_bytes(page_file.parent_path() / *picture);
     if (!bytes) return std::nullopt;
     return platform::BrowserResponse{.status = 200, .content_type = "image/jpeg", .body = std::move(*bytes)};
-  }
-  if (request.url.starts_with(kWebFontStylesheet) && request.url.find("family=Outfit") != std::string::npos) {
-    return platform::BrowserResponse{.status = 200, .content_type = "text/css; charset=utf-8", .body = font_face_css()};
-  }
-  if (request.url == kFontUrl) {
-    return platform::BrowserResponse{.status = 200,
-                                     .content_type = "font/ttf",
-                                     .body = std::string(outfit_regular_ttf()),
-                                     .headers = {{"Access-Control-Allow-Origin", "*"}}};
   }
   return std::nullopt;
 }

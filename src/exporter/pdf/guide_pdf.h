@@ -43,9 +43,8 @@ std::chrono::milliseconds pdf_browser_timeout(std::chrono::milliseconds base, si
 std::string file_url(const std::filesystem::path& absolute_path);
 
 // What the writer's browser may load, everything else being blocked: the
-// page file itself, the step pictures beside it ("step-<n>.jpg"), and the
-// page's web font served from the font the program carries (the browser has
-// no network).
+// page file itself and the step pictures beside it ("step-<n>.jpg"). The
+// page carries its font itself (the browser has no network).
 std::optional<platform::BrowserResponse> serve_pdf_page(const std::string& page_url,
                                                         const std::filesystem::path& page_file,
                                                         const platform::BrowserRequest& request);

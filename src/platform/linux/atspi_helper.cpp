@@ -29,16 +29,16 @@ extern char** environ;
 namespace tesmora::platform::linux_backend {
 namespace {
 
-using Json = nlohmann::json;
+using HelperJson = nlohmann::json;
 
 // Answers at most this long; snapshots are bounded well below it.
 constexpr std::size_t kMaxAnswerBytes = 4u << 20;
 
-Json hint_json(const WindowHint& hint) {
-  Json out = {{"known", hint.known}, {"title", hint.title}, {"menu", hint.menu}};
-  out["pid"] = hint.pid ? Json(*hint.pid) : Json(nullptr);
+HelperJson hint_json(const WindowHint& hint) {
+  HelperJson out = {{"known", hint.known}, {"title", hint.title}, {"menu", hint.menu}};
+  out["pid"] = hint.pid ? HelperJson(*hint.pid) : HelperJson(nullptr);
   if (hint.client)
-    out["client"] = Json::array({hint.client->x, hint.client->y, hint.client->width, hint.client->height});
+    out["client"] = HelperJson::array({hint.client->x, hint.client->y, hint.client->width, hint.client->height});
   if (hint.frame_extents) out["frame_extents"] = *hint.frame_extents;
   return out;
 }
@@ -65,7 +65,7 @@ class HelperAccessibility final : public Accessibility {
   // program may have acted on the click and closed what was clicked.
   Status element_at_point(int32_t x, int32_t y, const Visitor& visit) override {
     std::lock_guard lock(mutex_);
-    if (const Json* looked = rest_.find(x, y, press_time_windows().changes_at_press(x, y))) {
+    if (const HelperJson* looked = rest_.find(x, y, press_time_windows().changes_at_press(x, y))) {
       auto element = element_from_snapshot(*looked);
       visit(element.get());
       return {};
@@ -109,27 +109,27 @@ class HelperAccessibility final : public Accessibility {
     if (failing_) return;
     Display* d = display();
     const WindowHint hint = d ? window_hint_now(d, x, y) : WindowHint{};
-    Json element;
+    HelperJson element;
     auto asked = ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, nullptr,
-                     [&](Json answer) { element = std::move(answer); });
+                     [&](HelperJson answer) { element = std::move(answer); });
     if (asked)
-      rest_.keep(RestLook<Json>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
+      rest_.keep(RestLook<HelperJson>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
   }
 
-  Status ask(const Json& request, const Visitor& visit, const std::function<void(Json)>& keep = nullptr) {
+  Status ask(const HelperJson& request, const Visitor& visit, const std::function<void(HelperJson)>& keep = nullptr) {
     Status asked = ask_helper(request, visit, keep);
     failing_ = !asked.ok();
     return asked;
   }
 
-  Status ask_helper(const Json& request, const Visitor& visit, const std::function<void(Json)>& keep) {
+  Status ask_helper(const HelperJson& request, const Visitor& visit, const std::function<void(HelperJson)>& keep) {
     TRY(start());
     auto line = exchange(request.dump() + "\n");
     if (!line) {
       stop();
       return err(line.error());
     }
-    Json answer = Json::parse(*line, nullptr, false);
+    HelperJson answer = HelperJson::parse(*line, nullptr, false);
     if (answer.is_discarded() || !answer.is_object()) {
       stop();
       return err("the accessibility helper answered nonsense");
@@ -137,10 +137,10 @@ class HelperAccessibility final : public Accessibility {
     if (auto it = answer.find("error"); it != answer.end())
       return err(it->is_string() ? it->get<std::string>() : "error");
     if (keep) {
-      keep(answer.value("element", Json()));
+      keep(answer.value("element", HelperJson()));
       return {};
     }
-    auto element = element_from_snapshot(answer.value("element", Json()));
+    auto element = element_from_snapshot(answer.value("element", HelperJson()));
     visit(element.get());
     return {};
   }
@@ -216,7 +216,7 @@ class HelperAccessibility final : public Accessibility {
   // The last query failed: no looks ahead until one succeeds again.
   bool failing_ = false;
   // What the helper answered for a resting pointer.
-  KeptLooks<Json> rest_;
+  KeptLooks<HelperJson> rest_;
   // One query at a time, as on the in-process service's one thread.
   std::mutex mutex_;
   pid_t pid_ = -1;

@@ -3,7 +3,6 @@
 // when a backup fails.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <csignal>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "file_size_limit.h"
 #include "seeded_guides.h"
 #include "util/hash.h"
 
@@ -125,27 +125,6 @@ TEST(FullBackup, ABackupIntoTheStorageFolderDoesNotHoldThePreviousOne) {
   }
   for (const auto& [name, bytes] : zip_entries(zip)) EXPECT_EQ(name.find("backups/"), std::string::npos) << name;
 }
-
-// Limits the size of files this process and its children write.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_size_);
-    ::getrlimit(RLIMIT_CORE, &old_core_);
-    rlimit size = old_size_, core = old_core_;
-    size.rlim_cur = bytes;
-    core.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &size);
-    ::setrlimit(RLIMIT_CORE, &core);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_size_);
-    ::setrlimit(RLIMIT_CORE, &old_core_);
-  }
-
- private:
-  rlimit old_size_{}, old_core_{};
-};
 
 TEST(FullBackup, ABackupCutOffMidWriteLeavesThePreviousArchiveByteForByte) {
   CmdEnv env;

@@ -152,6 +152,29 @@ TEST_F(BulkExport, RepeatedTitlesAndIdsGetFilesOfTheirOwn) {
   EXPECT_NE(read_file(out() / "First (3).md").find("## 1. One"), std::string::npos);
 }
 
+// A long title cut to its 120 characters at a blank names no file and no
+// images folder with a blank before its ending.
+TEST_F(BulkExport, LongTitlesCutAtABlankEndWithoutIt) {
+  const std::string title =
+      "Closing the month for the office in Rotterdam, Utrecht, Eindhoven, Groningen, Maastricht, Leiden, Delft and "
+      "Amsterdam & Haarlem";
+  const std::string stem = title.substr(0, 119);
+  ASSERT_EQ(title.substr(118, 2), "& ");
+  const std::string kD = "9b2d7c8e-1f3a-4b5c-8d6e-7f8091a2b3c4";
+  seed_guide(env, kD, title, {{"click", "Open the ledger", 320, 200}});
+  fs::create_directories(out() / "md");
+  fs::create_directories(out() / "html");
+  auto r = env.run({call(1, "bulk_export_projects", request({kD, kD}, "markdown", out() / "md")),
+                    call(2, "bulk_export_projects", request({kD}, "html", out() / "html"))});
+  EXPECT_EQ(r.ok(1), nullptr);
+  EXPECT_EQ(r.ok(2), nullptr);
+  EXPECT_EQ(files(out() / "md"),
+            (std::set<std::string>{stem + ".md", stem + "_images", stem + " (2).md", stem + " (2)_images"}));
+  EXPECT_NE(read_file(out() / "md" / (stem + ".md")).find("](<" + stem + "_images/step_1.png>)"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(out() / "md" / (stem + "_images") / "step_1.png"));
+  EXPECT_EQ(files(out() / "html"), (std::set<std::string>{stem + ".html"}));
+}
+
 TEST_F(BulkExport, ALaterFailureKeepsTheEarlierFiles) {
   fs::create_directories(out() / "Second_ the empty one.docx");  // a folder where the file should go
   auto r = env.run({call(1, "bulk_export_projects", request({kA, kB, kC}, "word", out()))});

@@ -193,7 +193,7 @@ TEST_F(ExportCommands, MarkdownReportWithItsImagesFolder) {
   ASSERT_NE(footer, std::string::npos);
   EXPECT_EQ(doc.substr(0, footer),
             "<p align=\"center\"><img src=\"Report_images/logo.png\" height=\"60\"></p>\n\n"
-            "# Pay & file <invoices>\n\n"
+            "# Pay & file &lt;invoices&gt;\n\n"
             "See <https://example.com/help>\n\n"
             "---\n\n"
             "## 1. Click Save\n\n"

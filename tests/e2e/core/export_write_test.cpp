@@ -3,13 +3,13 @@
 // target whole: the bytes go to a temporary name that is renamed at the end.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "file_size_limit.h"
 #include "images/png_encode.h"
 #include "seeded_guides.h"
 
@@ -17,28 +17,6 @@ namespace tesmora::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Limits the size of files this process and its children write, for the
-// life of the object.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_size_);
-    ::getrlimit(RLIMIT_CORE, &old_core_);
-    rlimit size = old_size_, core = old_core_;
-    size.rlim_cur = bytes;
-    core.rlim_cur = 0;  // no core file from the signal
-    ::setrlimit(RLIMIT_FSIZE, &size);
-    ::setrlimit(RLIMIT_CORE, &core);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_size_);
-    ::setrlimit(RLIMIT_CORE, &old_core_);
-  }
-
- private:
-  rlimit old_size_{}, old_core_{};
-};
 
 TEST(ExportWrite, AnExportCutOffMidWriteLeavesThePreviousFileWhole) {
   CmdEnv env;

@@ -14,18 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kA = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
-const std::string kB = "0b9d7c6e-5f4a-4b3c-9d2e-1f0a9b8c7d6e";
+const std::string kPackedA = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+const std::string kPackedB = "0b9d7c6e-5f4a-4b3c-9d2e-1f0a9b8c7d6e";
 const std::string kC = "1a2b3c4d-5e6f-4a0b-8c1d-2e3f4a5b6c7d";
 
 TEST(GuidePack, HoldsOnlyTheChosenGuidesWithTheirImagesInByteOrder) {
   CmdEnv env;
-  seed_guide(env, kA, "Alpha", {{"click", "One", 64, 64}, {"click", "Two", 64, 64}});
-  seed_guide(env, kB, "Beta", {{"click", "Three", 64, 64}});
+  seed_guide(env, kPackedA, "Alpha", {{"click", "One", 64, 64}, {"click", "Two", 64, 64}});
+  seed_guide(env, kPackedB, "Beta", {{"click", "Three", 64, 64}});
   seed_guide(env, kC, "Gamma", {{"click", "Four", 64, 64}});
   const fs::path zip = env.root() / "out" / "pack.zip";
-  auto r =
-      env.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", zip.string()}, {"projectIds", {kB, kA}}})});
+  auto r = env.run({call(1, "export_tesmora_guide_pack",
+                         {{"destinationPath", zip.string()}, {"projectIds", {kPackedB, kPackedA}}})});
   ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
   ASSERT_EQ(r.ok(1), nullptr);
 
@@ -40,10 +40,10 @@ TEST(GuidePack, HoldsOnlyTheChosenGuidesWithTheirImagesInByteOrder) {
     images.push_back(entries[i].first);
     EXPECT_EQ(entries[i].second, read_file(env.storage_dir() / entries[i].first.substr(8)));
   }
-  // Grouped by guide id in ascending order (kB < kA), whatever the order chosen.
+  // Grouped by guide id in ascending order (kPackedB < kPackedA), whatever the order chosen.
   EXPECT_TRUE(std::is_sorted(images.begin(), images.end()));
   for (const auto& name : images) EXPECT_EQ(name.find(kC), std::string::npos) << name;
-  EXPECT_EQ(images[0].rfind("storage/projects/" + kB + "/images/", 0), 0u);
+  EXPECT_EQ(images[0].rfind("storage/projects/" + kPackedB + "/images/", 0), 0u);
   for (std::size_t i = 1; i < entries.size(); ++i) {
     EXPECT_EQ(manifest["entries"][i - 1]["path"], entries[i].first);
     EXPECT_EQ(manifest["entries"][i - 1]["sha256_hex"], sha256_hex(entries[i].second));
@@ -67,10 +67,11 @@ TEST(GuidePack, Refusals) {
   CmdEnv env;
   ensure_storage(env);
   const std::string dest = (env.root() / "p.zip").string();
-  auto r = env.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", "  "}, {"projectIds", {"nope"}}}),
-                    call(2, "export_tesmora_guide_pack", {{"destinationPath", dest}, {"projectIds", {kA, "nope"}}}),
-                    call(3, "export_tesmora_guide_pack", {{"destinationPath", dest}, {"projectIds", Json::array()}}),
-                    call(4, "export_tesmora_guide_pack", {{"destinationPath", "/"}, {"projectIds", {kA}}})});
+  auto r =
+      env.run({call(1, "export_tesmora_guide_pack", {{"destinationPath", "  "}, {"projectIds", {"nope"}}}),
+               call(2, "export_tesmora_guide_pack", {{"destinationPath", dest}, {"projectIds", {kPackedA, "nope"}}}),
+               call(3, "export_tesmora_guide_pack", {{"destinationPath", dest}, {"projectIds", Json::array()}}),
+               call(4, "export_tesmora_guide_pack", {{"destinationPath", "/"}, {"projectIds", {kPackedA}}})});
   EXPECT_EQ(r.error(1), "Path cannot be empty.");
   EXPECT_EQ(r.error(2), "Invalid identifier format.");
   EXPECT_EQ(r.error(3), "Pick at least one guide to include in the pack.");

@@ -19,19 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+const std::string kLeftGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> titles(const CmdEnv& env) {
-  std::vector<std::string> out;
-  for (const auto& g : env.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1)) out.push_back(g["title"]);
   return out;
 }
 
@@ -56,7 +50,7 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     SCOPED_TRACE(c.name);
     CmdEnv env;
     OwnTmpdir tmp;
-    seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 96, 64}, {"click", "Click Save", 96, 64}});
+    seed_guide(env, kLeftGuide, "Month end", {{"click", "Open the report", 96, 64}, {"click", "Click Save", 96, 64}});
     const fs::path backups = env.root() / "backups";
     fs::create_directories(backups);
     write_setting(env, "backup_save_folder_path", backups.string());
@@ -72,9 +66,9 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     if (cmd == "export_tesmora_backup") {
       args = {{"destinationPath", (destination / "new.zip").string()}};
     } else if (cmd == "export_tesmora_guide_pack") {
-      args = {{"destinationPath", (destination / "pack.zip").string()}, {"projectIds", {kGuide}}};
+      args = {{"destinationPath", (destination / "pack.zip").string()}, {"projectIds", {kLeftGuide}}};
     } else if (cmd == "import_tesmora_guides_merge") {
-      args = {{"sourceZipPath", archive.string()}, {"projectIds", {kGuide}}};
+      args = {{"sourceZipPath", archive.string()}, {"projectIds", {kLeftGuide}}};
     } else {
       args = {{"sourceZipPath", archive.string()}};
     }
@@ -86,19 +80,23 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     }
 
     // The next start, and the one after it (a restore's set-aside library
-    // goes once a start has opened the restored one).
-    for (int start = 0; start < 2; ++start) {
-      auto next = env.run({});
-      ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
-    }
+    // goes once a start has opened the restored one), which also reads the
+    // library back.
+    auto next = env.run({});
+    ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
+    auto after = env.run({call(1, "get_projects", {{"libraryId", "local"}}),
+                          call(2, "get_steps", {{"projectId", kLeftGuide}, {"libraryId", "local"}})});
+    ASSERT_EQ(after.exit_code, 0) << after.stderr_text;
     EXPECT_TRUE(tmp.empty()) << testing::PrintToString(names_in(tmp.path()));
     EXPECT_EQ(names_in(backups), std::vector<std::string>{"earlier.zip"});
     EXPECT_EQ(names_in(elsewhere), std::vector<std::string>{});
     EXPECT_EQ(names_in(env.app_data_dir()), library);
     // The guide whole, and no pictures of a guide that never came in.
-    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
-    EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kGuide});
-    auto steps = env.run({call(1, "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}})}).ok(1);
+    std::vector<std::string> titles;
+    for (const auto& g : after.ok(1)) titles.push_back(g["title"]);
+    EXPECT_EQ(titles, std::vector<std::string>{"Month end"});
+    EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kLeftGuide});
+    auto steps = after.ok(2);
     ASSERT_EQ(steps.size(), 2u);
     for (const auto& s : steps)
       EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));

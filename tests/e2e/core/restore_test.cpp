@@ -34,12 +34,16 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   return out;
 }
 
-std::vector<std::string> titles(const CmdEnv& env) {
-  auto r = env.run({call(1, "get_projects", {{"libraryId", "local"}})});
+// The titles of get_projects' answer, sorted.
+std::vector<std::string> titles_of(const Json& guides) {
   std::vector<std::string> out;
-  for (const auto& g : r.ok(1)) out.push_back(g["title"]);
+  for (const auto& g : guides) out.push_back(g["title"]);
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::vector<std::string> titles(const CmdEnv& env) {
+  return titles_of(env.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1));
 }
 
 std::vector<std::string> app_data_names(const CmdEnv& env) {
@@ -243,17 +247,27 @@ TEST(FullRestore, ARestoredLibraryThatCannotBeOpenedGivesWayToThePreviousOne) {
 }
 
 TEST(FullRestore, ACrashAtAnyStepLeavesOneWholeLibrary) {
+  // The library and its backup are made once; each case starts from a copy.
+  CmdEnv made;
+  const fs::path zip = backed_up_then_changed(made);
   for (const char* at : {"closed", "copied", "moved aside", "swapped", "cleaned"}) {
     SCOPED_TRACE(at);
     CmdEnv env;
-    const fs::path zip = backed_up_then_changed(env);
+    for (const char* folder : {"home", "data", "config", "cache", "state"}) {
+      if (!fs::exists(made.root() / folder)) continue;
+      fs::copy(made.root() / folder, env.root() / folder,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
     auto r = env.run({call(1, "import_tesmora_backup", {{"sourceZipPath", zip.string()}})}, {"--crash-at-step", at});
     ASSERT_EQ(r.exit_code, 99) << r.stderr_text;
-    const auto library = titles(env);
+    // The next start: the library it finds, and the steps of "Old" when that is it.
+    auto next = env.run({call(1, "get_projects", {{"libraryId", "local"}}),
+                         call(2, "get_steps", {{"projectId", kOld}, {"libraryId", "local"}})});
+    const auto library = titles_of(next.ok(1));
     EXPECT_TRUE(library == std::vector<std::string>{"New"} || library == std::vector<std::string>{"Old"})
         << library.size();
     if (library == std::vector<std::string>{"Old"}) {
-      auto steps = env.run({call(1, "get_steps", {{"projectId", kOld}, {"libraryId", "local"}})}).ok(1);
+      auto steps = next.ok(2);
       ASSERT_EQ(steps.size(), 2u);
       for (const auto& s : steps) {
         EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));

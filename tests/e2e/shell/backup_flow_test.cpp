@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuideId = "00000000-0000-4000-8000-000000000031";
-const std::string kTitle = "Quarterly report";
+const std::string kBackedUpGuideId = "00000000-0000-4000-8000-000000000031";
+const std::string kBackedUpTitle = "Quarterly report";
 
 void open_backup_tab(PageUi& ui) {
   ASSERT_TRUE(ui.click("having('aside button', 'Settings')")) << ui.failure();
@@ -35,8 +35,9 @@ void open_backup_tab(PageUi& ui) {
 TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
   auto page = std::make_unique<PageDriver>(TESMORA_PATH, still_session());
   PageUi ui(page->driver());
-  seed_guide(storage_of(*page), kGuideId, kTitle, {{"Open the report", 320, 200}, {"Click Export", 300, 280}});
-  reload_with_guide(*page, kTitle);
+  seed_guide(storage_of(*page), kBackedUpGuideId, kBackedUpTitle,
+             {{"Open the report", 320, 200}, {"Click Export", 300, 280}});
+  reload_with_guide(*page, kBackedUpTitle);
   const fs::path folder = page->session().home() / "Backups";
   fs::create_directories(folder);
 
@@ -59,7 +60,7 @@ TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
   ASSERT_TRUE(ui.click("having('[data-testid=export-progress] button', 'Close')")) << ui.failure();
   EXPECT_FALSE(ui.value("reads('[data-testid=last-backup]', 'No backup recorded yet.')").get<bool>());
 
-  auto deleted = page->call("delete_project", {{"id", kGuideId}, {"libraryId", "local"}});
+  auto deleted = page->call("delete_project", {{"id", kBackedUpGuideId}, {"libraryId", "local"}});
   ASSERT_TRUE(deleted.resolved) << deleted.error_message;
 
   ASSERT_TRUE(ui.click("button('Import backup')")) << ui.failure();
@@ -97,9 +98,9 @@ TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
   PageUi again(page->driver());
   // It reopens on the settings, where it was left.
   ASSERT_TRUE(again.click("having('aside button', 'My Guides')")) << again.failure();
-  EXPECT_TRUE(again.wait_for("having('main tbody tr td', " + js(kTitle) + ", 'contains') !== null"))
+  EXPECT_TRUE(again.wait_for("having('main tbody tr td', " + js(kBackedUpTitle) + ", 'contains') !== null"))
       << "the restored guide is not on the dashboard";
-  auto steps = page->call("get_steps", {{"projectId", kGuideId}, {"libraryId", "local"}});
+  auto steps = page->call("get_steps", {{"projectId", kBackedUpGuideId}, {"libraryId", "local"}});
   ASSERT_TRUE(steps.resolved) << steps.error_message;
   EXPECT_EQ(steps.value.size(), 2u);
 }
@@ -107,15 +108,15 @@ TEST(BackupFlow, BacksUpByHandAndRestoresADeletedGuide) {
 TEST(BackupFlow, AGuidePackComesBackAsAnImportedCopyAndTheNoticesShow) {
   auto page = std::make_unique<PageDriver>(TESMORA_PATH, still_session());
   PageUi ui(page->driver());
-  seed_guide(storage_of(*page), kGuideId, kTitle, {{"Open the report", 320, 200}});
-  reload_with_guide(*page, kTitle);
+  seed_guide(storage_of(*page), kBackedUpGuideId, kBackedUpTitle, {{"Open the report", 320, 200}});
+  reload_with_guide(*page, kBackedUpTitle);
   const fs::path home = page->session().home();
 
   open_backup_tab(ui);
   // The packs section is below the fold of the settings panel.
   ui.value("(button('Export Guide pack…').scrollIntoView({block: 'center'}), true)");
   ASSERT_TRUE(ui.click("button('Export Guide pack…')")) << ui.failure();
-  ASSERT_TRUE(ui.click("having('[role=dialog] li label', " + js(kTitle) + ", 'prefix')")) << ui.failure();
+  ASSERT_TRUE(ui.click("having('[role=dialog] li label', " + js(kBackedUpTitle) + ", 'prefix')")) << ui.failure();
   ASSERT_TRUE(ui.click("button('Export 1 guide…')")) << ui.failure();
   answer_dialog(*page, "Save Guide pack", home.string() + "/", false);
   ASSERT_TRUE(ui.shows("[data-testid=export-progress] h2", "Back-up complete!"));
@@ -130,20 +131,21 @@ TEST(BackupFlow, AGuidePackComesBackAsAnImportedCopyAndTheNoticesShow) {
   ASSERT_TRUE(ui.shows("[data-testid=export-progress] h2", "Guides imported"));
   ASSERT_TRUE(ui.click("having('[data-testid=export-progress] button', 'Close')")) << ui.failure();
   ASSERT_TRUE(ui.click("having('aside button', 'My Guides')")) << ui.failure();
-  ASSERT_TRUE(ui.wait_for("having('main tbody tr td', " + js(kTitle + " (imported)") + ", 'contains') !== null"));
+  ASSERT_TRUE(
+      ui.wait_for("having('main tbody tr td', " + js(kBackedUpTitle + " (imported)") + ", 'contains') !== null"));
   // The copy has its own screenshot file.
   auto guides = page->call("get_projects", {{"libraryId", "local"}});
   ASSERT_TRUE(guides.resolved);
   std::string copy;
   for (const auto& guide : guides.value) {
-    if (guide["title"] == kTitle + " (imported)") copy = guide["id"];
+    if (guide["title"] == kBackedUpTitle + " (imported)") copy = guide["id"];
   }
   ASSERT_FALSE(copy.empty());
   auto steps = page->call("get_steps", {{"projectId", copy}, {"libraryId", "local"}});
   ASSERT_TRUE(steps.resolved && steps.value.size() == 1u) << steps.error_message;
   const std::string image = steps.value[0]["image_path"];
   EXPECT_TRUE(fs::is_regular_file(storage_of(*page) / image)) << image;
-  EXPECT_EQ(image.find(kGuideId), std::string::npos) << image;
+  EXPECT_EQ(image.find(kBackedUpGuideId), std::string::npos) << image;
 
   // The core's automatic-backup event, as the bridge delivers it: the toast
   // and a notification in the bell.

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuideId = "00000000-0000-4000-8000-000000000014";
+const std::string kExportedGuideId = "00000000-0000-4000-8000-000000000014";
 
 TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
   PageDriver page(TESMORA_PATH);
@@ -31,7 +31,7 @@ TEST(ExportFlow, HtmlExportWritesTheChosenFileThroughTheSaveDialog) {
       {"Type <total> & press Enter", 0, 0},
       {"Click Submit", 300, 280},
   };
-  seed_guide(storage_of(page), kGuideId, title, steps);
+  seed_guide(storage_of(page), kExportedGuideId, title, steps);
   reload_with_guide(page, title);
 
   ASSERT_TRUE(ui.click("having('main tbody tr td', " + js(title) + ", 'contains')")) << ui.failure();

@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuideId = "00000000-0000-4000-8000-000000000020";
-const std::string kTitle = "Payroll run";
+const std::string kMaskedGuideId = "00000000-0000-4000-8000-000000000020";
+const std::string kMaskedTitle = "Payroll run";
 constexpr uint32_t kWidth = 1014, kHeight = 562;
 
 // The guide opens its 1014 x 562 screenshot at zoom 1080 / 562, so the
@@ -78,8 +78,8 @@ constexpr const char* kViewerMasked = R"((() => {
 })())";
 
 void open_guide(PageUi& ui) {
-  ASSERT_TRUE(ui.click("having('main tbody tr td', " + js(kTitle) + ", 'contains')")) << ui.failure();
-  ASSERT_TRUE(ui.shows("main h1", kTitle));
+  ASSERT_TRUE(ui.click("having('main tbody tr td', " + js(kMaskedTitle) + ", 'contains')")) << ui.failure();
+  ASSERT_TRUE(ui.shows("main h1", kMaskedTitle));
 }
 
 // Turns masking on, draws one black box by dragging over the picture
@@ -102,11 +102,11 @@ void mask_once(PageDriver& page, PageUi& ui, double x1, double y1, double x2, do
 TEST(MaskingFlow, ASecondMaskKeepsTheFirst) {
   auto page = std::make_unique<PageDriver>(TESMORA_PATH);
   PageUi ui(page->driver());
-  seed_guide(storage_of(*page), kGuideId, kTitle, {{"Open the payroll", kWidth, kHeight}});
+  seed_guide(storage_of(*page), kMaskedGuideId, kMaskedTitle, {{"Open the payroll", kWidth, kHeight}});
   const fs::path image =
-      storage_of(*page) / "projects" / kGuideId / "images" / (kGuideId.substr(0, 24) + "000000000001.png");
+      storage_of(*page) / "projects" / kMaskedGuideId / "images" / (kMaskedGuideId.substr(0, 24) + "000000000001.png");
   ASSERT_TRUE(fs::is_regular_file(image));
-  reload_with_guide(*page, kTitle);
+  reload_with_guide(*page, kMaskedTitle);
 
   open_guide(ui);
   mask_once(*page, ui, 0.1, 0.15, 0.3, 0.4);
@@ -129,7 +129,7 @@ TEST(MaskingFlow, ASecondMaskKeepsTheFirst) {
   EXPECT_TRUE(again.wait_for(std::string(kViewerMasked) + " === 'true,true'"));
 
   const fs::path target = page->session().home() / "payroll.md";
-  auto exported = page->call("export_project_to_markdown", {{"id", kGuideId}, {"targetPath", target.string()}});
+  auto exported = page->call("export_project_to_markdown", {{"id", kMaskedGuideId}, {"targetPath", target.string()}});
   ASSERT_TRUE(exported.resolved) << exported.error_message;
   int pictures = 0;
   for (const auto& entry : fs::directory_iterator(page->session().home() / "payroll_images")) {

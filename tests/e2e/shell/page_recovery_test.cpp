@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuideId = "00000000-0000-4000-8000-000000000039";
+const std::string kRecoveringGuideId = "00000000-0000-4000-8000-000000000039";
 
 struct ProcessEntry {
   pid_t pid = 0, parent = 0;
@@ -187,7 +187,7 @@ TEST(PageRecovery, AnExportGoesOnWhileThePageComesBack) {
   PageDriver page(TESMORA_PATH);
   std::vector<SeededStep> steps;
   for (int i = 0; i < 40; ++i) steps.push_back({"Step " + std::to_string(i + 1), 1280, 800});
-  seed_guide(storage_of(page), kGuideId, "Month end", steps);
+  seed_guide(storage_of(page), kRecoveringGuideId, "Month end", steps);
   reload_with_guide(page, "Month end");
   const pid_t program = program_of(page);
   X11Desktop desktop(page.session().display());
@@ -202,7 +202,7 @@ TEST(PageRecovery, AnExportGoesOnWhileThePageComesBack) {
     window.__TESMORA__.invoke('export_project_to_html', { id: arguments[0], targetPath: arguments[1] })
       .then(() => { window.__export = 'done'; }, (e) => { window.__export = String(e); });
     return true;)",
-                        Json::array({kGuideId, target.string()}));
+                        Json::array({kRecoveringGuideId, target.string()}));
   end_web_process(program);
   EXPECT_TRUE(shows_toast(desktop, window, *before)) << page.errors();
 
