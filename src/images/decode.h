@@ -29,5 +29,9 @@ std::optional<RgbaImage> decode_image(std::string_view bytes);
 std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path);
 // The same for bytes already read from `path`.
 std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+// The same into `image`, a PNG inflated into `inflated`, both buffers kept
+// by the caller; false where the above gives none.
+bool decode_image_file_bytes_into(const std::filesystem::path& path, std::string_view bytes, PixelBytes& inflated,
+                                  RgbaImage& image);
 
 }  // namespace tesmora::images
