@@ -23,11 +23,11 @@ struct TjDeleter {
 
 bool has_prefix(std::string_view bytes, std::string_view sig) { return bytes.substr(0, sig.size()) == sig; }
 
-bool decode_png_into(std::string_view bytes, PixelBytes& inflated, RgbaImage& img) {
+bool decode_png_into(std::string_view bytes, PictureBuffers& work, RgbaImage& img) {
   // The PNGs this program writes itself (8-bit truecolour) inflate faster
   // through libdeflate; libspng reads every other kind, and decides on any
   // file the fast reader has doubts about.
-  if (decode_png_deflate_into(bytes, kMaxImagePixels, inflated, img)) return true;
+  if (decode_png_deflate_into(bytes, kMaxImagePixels, work, img)) return true;
   // Each chunk's CRC still guards the data; the zlib stream's own Adler-32
   // over every decoded byte would check it a second time.
   std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
@@ -56,8 +56,8 @@ bool decode_jpeg_into(std::string_view bytes, RgbaImage& img) {
 }
 
 // The format found from the content.
-bool decode_image_into(std::string_view bytes, PixelBytes& inflated, RgbaImage& img) {
-  if (has_prefix(bytes, "\x89PNG\r\n\x1a\n")) return decode_png_into(bytes, inflated, img);
+bool decode_image_into(std::string_view bytes, PictureBuffers& work, RgbaImage& img) {
+  if (has_prefix(bytes, "\x89PNG\r\n\x1a\n")) return decode_png_into(bytes, work, img);
   if (has_prefix(bytes, "\xff\xd8\xff")) return decode_jpeg_into(bytes, img);
   return false;
 }
@@ -65,32 +65,32 @@ bool decode_image_into(std::string_view bytes, PixelBytes& inflated, RgbaImage& 
 // One of the image-returning decoders above, with buffers of its own.
 template <typename Decode>
 std::optional<RgbaImage> decoded(Decode&& decode) {
-  PixelBytes inflated;
+  PictureBuffers work;
   RgbaImage img;
-  if (!decode(inflated, img)) return std::nullopt;
+  if (!decode(work, img)) return std::nullopt;
   return img;
 }
 
 }  // namespace
 
-bool decode_image_file_bytes_into(const std::filesystem::path& path, std::string_view bytes, PixelBytes& inflated,
+bool decode_image_file_bytes_into(const std::filesystem::path& path, std::string_view bytes, PictureBuffers& work,
                                   RgbaImage& img) {
   std::string ext = to_lower_ascii(path.extension().string());
-  if (ext == ".png") return decode_png_into(bytes, inflated, img);
+  if (ext == ".png") return decode_png_into(bytes, work, img);
   if (ext == ".jpg" || ext == ".jpeg") return decode_jpeg_into(bytes, img);
-  return decode_image_into(bytes, inflated, img);
+  return decode_image_into(bytes, work, img);
 }
 
 std::optional<RgbaImage> decode_png(std::string_view bytes) {
-  return decoded([&](PixelBytes& inflated, RgbaImage& img) { return decode_png_into(bytes, inflated, img); });
+  return decoded([&](PictureBuffers& work, RgbaImage& img) { return decode_png_into(bytes, work, img); });
 }
 
 std::optional<RgbaImage> decode_jpeg(std::string_view bytes) {
-  return decoded([&](PixelBytes&, RgbaImage& img) { return decode_jpeg_into(bytes, img); });
+  return decoded([&](PictureBuffers&, RgbaImage& img) { return decode_jpeg_into(bytes, img); });
 }
 
 std::optional<RgbaImage> decode_image(std::string_view bytes) {
-  return decoded([&](PixelBytes& inflated, RgbaImage& img) { return decode_image_into(bytes, inflated, img); });
+  return decoded([&](PictureBuffers& work, RgbaImage& img) { return decode_image_into(bytes, work, img); });
 }
 
 std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path) {
@@ -101,7 +101,7 @@ std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path) {
 
 std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
   return decoded(
-      [&](PixelBytes& inflated, RgbaImage& img) { return decode_image_file_bytes_into(path, bytes, inflated, img); });
+      [&](PictureBuffers& work, RgbaImage& img) { return decode_image_file_bytes_into(path, bytes, work, img); });
 }
 
 Result<RgbaImage> read_png_file(const std::filesystem::path& file) {

@@ -14,6 +14,7 @@ namespace tesmora::images {
 
 struct PictureBuffers {
   std::string file;     // a picture file's bytes
+  std::string stream;   // a PNG's compressed stream, when it comes in several chunks
   PixelBytes inflated;  // a PNG's filtered rows, inflated
   RgbaImage decoded;    // the decoded picture
   PixelBytes rows;      // the resizer's rows between its two passes

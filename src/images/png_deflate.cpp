@@ -210,7 +210,7 @@ std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_
   return std::move(buffers.encoded);
 }
 
-bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PixelBytes& raw, RgbaImage& image) {
+bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PictureBuffers& work, RgbaImage& image) {
   if (bytes.substr(0, kSignature.size()) != kSignature) return false;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t pos = kSignature.size();
@@ -218,7 +218,8 @@ bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PixelB
   unsigned bpp = 0;
   // The compressed stream: the one IDAT chunk in place, or several joined.
   std::string_view stream;
-  std::string joined;
+  std::string& joined = work.stream;
+  bool joining = false;
   enum { kBeforeData, kInData, kAfterData } stage = kBeforeData;
   bool ended = false;
   while (!ended) {
@@ -246,7 +247,10 @@ bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PixelB
       if (stage == kBeforeData) {
         stream = body;
       } else {
-        if (joined.empty()) joined.assign(stream);
+        if (!joining) {
+          joined.assign(stream);
+          joining = true;
+        }
         joined.append(body);
         stream = joined;
       }
@@ -263,6 +267,7 @@ bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PixelB
   if (stage == kBeforeData) return false;
 
   const size_t w = width, h = height, row_bytes = w * bpp;
+  PixelBytes& raw = work.inflated;
   raw.resize(h * (row_bytes + 1));
   libdeflate_decompressor* d = decompressor();
   if (!d || libdeflate_zlib_decompress(d, stream.data(), stream.size(), raw.data(), raw.size(), nullptr) !=
@@ -290,9 +295,9 @@ bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PixelB
 }
 
 std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max_pixels) {
-  PixelBytes raw;
+  PictureBuffers work;
   RgbaImage image;
-  if (!decode_png_deflate_into(bytes, max_pixels, raw, image)) return std::nullopt;
+  if (!decode_png_deflate_into(bytes, max_pixels, work, image)) return std::nullopt;
   return image;
 }
 

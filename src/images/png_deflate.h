@@ -32,8 +32,9 @@ bool encode_png_deflate_into(const RgbaImage& image, bool drop_alpha, PngRowFilt
 // anything in doubt: the caller then hands the file to the general decoder,
 // which decides. Images above `max_pixels` are none too.
 std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max_pixels);
-// The same into `image`, inflating into `inflated`, both kept by the caller;
-// false where the above gives none (`image` then holds nothing of use).
-bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PixelBytes& inflated, RgbaImage& image);
+// The same into `image`, working in work.stream and work.inflated (kept by
+// the caller); false where the above gives none (`image` then holds nothing
+// of use).
+bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PictureBuffers& work, RgbaImage& image);
 
 }  // namespace tesmora::images

@@ -142,7 +142,7 @@ std::optional<std::string_view> step_picture_into(const Step& step, const fs::pa
       return buffers.encoded;
     }
   }
-  if (!images::decode_image_file_bytes_into(*path, buffers.file, buffers.inflated, buffers.decoded)) {
+  if (!images::decode_image_file_bytes_into(*path, buffers.file, buffers, buffers.decoded)) {
     return std::nullopt;
   }
   render_step_image_into(buffers.decoded, view, kStepFrameWidth, kStepFrameHeight, ring_color, buffers.frame,
