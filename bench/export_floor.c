@@ -18,6 +18,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #define FRAME_W 1014
 #define FRAME_H 562
@@ -111,7 +114,19 @@ static uint32_t decode(const char* path, struct buffers* b, uint32_t* height) {
     switch (line[0]) {
       case 0: break;
       case 1:
-        for (size_t i = bpp; i < row; ++i) cur[i] += cur[i - bpp];
+        if (bpp == 4) {
+          /* A pixel at a time: four byte-wise sums in one word. */
+          uint32_t left = 0;
+          for (size_t i = 0; i < row; i += 4) {
+            uint32_t v;
+            memcpy(&v, cur + i, 4);
+            v = ((v & 0x7f7f7f7fu) + (left & 0x7f7f7f7fu)) ^ ((v ^ left) & 0x80808080u);
+            memcpy(cur + i, &v, 4);
+            left = v;
+          }
+        } else {
+          for (size_t i = bpp; i < row; ++i) cur[i] += cur[i - bpp];
+        }
         break;
       case 2:
         for (size_t i = 0; prev && i < row; ++i) cur[i] += prev[i];
@@ -155,10 +170,30 @@ static size_t frame_png(const struct step* s, struct buffers* b) {
     for (uint32_t x = 0; x < FRAME_W; ++x) memcpy(cur + x * 3, in + x * 4, 3);
     unsigned char* out = b->filtered + y * (row + 1);
     out[0] = 4;
-    for (size_t i = 0; i < row; ++i) {
-      int a = i >= 3 ? cur[i - 3] : 0, up = prev ? prev[i] : 0, c = prev && i >= 3 ? prev[i - 3] : 0;
-      out[1 + i] = (unsigned char)(cur[i] - paeth(a, up, c));
+    static const unsigned char zeros[FRAME_W * 3];
+    const unsigned char* up = prev ? prev : zeros;
+    for (size_t i = 0; i < 3; ++i) out[1 + i] = (unsigned char)(cur[i] - up[i]);
+    size_t i = 3;
+#if defined(__SSE2__)
+    /* Filtering reads only raw rows: eight bytes at once. */
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= row; i += 8) {
+      const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(cur + i)), zero);
+      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(cur + i - 3)), zero);
+      const __m128i bb = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(up + i)), zero);
+      const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(up + i - 3)), zero);
+      const __m128i bc = _mm_sub_epi16(bb, c), ac = _mm_sub_epi16(a, c), abc = _mm_add_epi16(bc, ac);
+      const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc)), pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+      const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+      const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+      const __m128i use_c = _mm_cmpgt_epi16(pb, pc);
+      const __m128i b_or_c = _mm_or_si128(_mm_and_si128(use_c, c), _mm_andnot_si128(use_c, bb));
+      const __m128i predicted = _mm_or_si128(_mm_and_si128(not_a, b_or_c), _mm_andnot_si128(not_a, a));
+      const __m128i d = _mm_and_si128(_mm_sub_epi16(x, predicted), _mm_set1_epi16(0xff));
+      _mm_storel_epi64((__m128i*)(out + 1 + i), _mm_packus_epi16(d, zero));
     }
+#endif
+    for (; i < row; ++i) out[1 + i] = (unsigned char)(cur[i] - paeth(cur[i - 3], up[i], up[i - 3]));
   }
   static __thread struct libdeflate_compressor* c;
   if (!c) c = libdeflate_alloc_compressor(2);
