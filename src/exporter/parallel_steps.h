@@ -47,6 +47,10 @@ void render_in_order(const std::vector<Item>& items, Fn&& fn, Take&& take) {
   if (items.empty()) return;
   tbb::enumerable_thread_specific<images::PictureBuffers> buffers;
   const auto in_flight = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
+  // Step i's result waits in slot i % in_flight: with at most in_flight
+  // steps under way and taken in order, step i has been taken before step
+  // i + in_flight starts.
+  std::vector<std::optional<R>> slots(in_flight);
   std::size_t next = 0;
   tbb::parallel_pipeline(
       in_flight,
@@ -58,11 +62,15 @@ void render_in_order(const std::vector<Item>& items, Fn&& fn, Take&& take) {
                                             }
                                             return next++;
                                           }) &
-          tbb::make_filter<std::size_t, std::optional<R>>(
-              tbb::filter_mode::parallel,
-              [&](std::size_t i) -> std::optional<R> { return fn(items[i], buffers.local()); }) &
-          tbb::make_filter<std::optional<R>, void>(tbb::filter_mode::serial_in_order, [&](std::optional<R> result) {
-            if (result) take(std::move(*result));
+          tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
+                                                     [&](std::size_t i) {
+                                                       slots[i % in_flight].emplace(fn(items[i], buffers.local()));
+                                                       return i;
+                                                     }) &
+          tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order, [&](std::size_t i) {
+            std::optional<R>& slot = slots[i % in_flight];
+            take(std::move(*slot));
+            slot.reset();
           }));
 }
 
