@@ -82,7 +82,7 @@ def run(cmd, cores, cwd=None, env=None):
 
 def ours(args, fmt, steps, cores, env):
     name = f"BM_RecordedExport/format:{FORMATS[fmt]}/steps:{steps}"
-    _, peak, _, text = run([args.bench, f"--benchmark_filter=^{name}$", "--benchmark_format=json"], cores,
+    _, peak, _, text = run([args.bench, f"--benchmark_filter=^{name}/", "--benchmark_format=json"], cores,
                            env=env)
     result = json.loads(text)["benchmarks"][0]
     if result.get("error_occurred"):
