@@ -28,8 +28,9 @@ packages=(
   minisign
   # zip listings in the backup tests; zip and unzip are the backup benchmarks' references
   zip unzip
-  # programs we did not write, recorded over in the backend tests
-  zenity mousepad x11-utils x11-xkb-utils xterm
+  # programs we did not write, recorded over in the backend tests (and, with
+  # the GTK widget factory, in the export benchmarks' recordings)
+  zenity mousepad x11-utils x11-xkb-utils xterm gtk-3-examples
   # a GTK 4 program (gtk4-demo) and a Qt program (featherpad)
   gtk-4-examples featherpad
   # the window manager of the desktop the recording tests run on

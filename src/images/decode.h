@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "images/picture_buffers.h"
 #include "util/picture_caps.h"
 #include "util/result.h"
 #include "util/rgba_image.h"
@@ -30,5 +31,10 @@ std::optional<RgbaImage> decode_image(std::string_view bytes);
 std::optional<RgbaImage> decode_image_file(const std::filesystem::path& path);
 // The same for bytes already read from `path`.
 std::optional<RgbaImage> decode_image_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+// The same into `image`, a PNG's stream joined and inflated in `work` (only
+// work.stream and work.inflated are used), all kept by the caller; false
+// where the above gives none.
+bool decode_image_file_bytes_into(const std::filesystem::path& path, std::string_view bytes, PictureBuffers& work,
+                                  RgbaImage& image);
 
 }  // namespace tesmora::images

@@ -11,8 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "images/scratch.h"
-
 namespace tesmora::images {
 namespace {
 
@@ -158,14 +156,15 @@ void drop_alpha_row(const uint8_t* in, uint8_t* out, size_t w) {
 
 }  // namespace
 
-std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_alpha, PngRowFilter filter, int level) {
+bool encode_png_deflate_into(const RgbaImage& image, bool drop_alpha, PngRowFilter filter, int level,
+                             PictureBuffers& buffers) {
   const size_t w = image.width, h = image.height;
-  if (w == 0 || h == 0 || image.pixels.size() != w * h * 4 || level < 0 || level > 12) return std::nullopt;
+  if (w == 0 || h == 0 || image.pixels.size() != w * h * 4 || level < 0 || level > 12) return false;
   const unsigned bpp = drop_alpha ? 3 : 4;
   const size_t row_bytes = w * bpp;
-  thread_local Scratch filtered_scratch, packed_scratch;
   const size_t filtered_size = h * (row_bytes + 1);
-  uint8_t* filtered = filtered_scratch.get(filtered_size);
+  buffers.filtered.resize(filtered_size);
+  uint8_t* filtered = buffers.filtered.data();
   // Rows without alpha are made one at a time; the one above is kept.
   // Each with room for drop_alpha_row's 2 bytes more.
   const size_t slot = row_bytes + 8;
@@ -186,8 +185,9 @@ std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_
   }
 
   libdeflate_compressor* c = compressor(level);
-  if (!c) return std::nullopt;
-  std::string png(kSignature);
+  if (!c) return false;
+  std::string& png = buffers.encoded;
+  png.assign(kSignature);
   char ihdr[13] = {};
   put_u32(ihdr, image.width);
   put_u32(ihdr + 4, image.height);
@@ -195,57 +195,62 @@ std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_
   ihdr[9] = drop_alpha ? 2 : 6;  // truecolour, with alpha or not
   append_chunk(png, "IHDR", {ihdr, sizeof ihdr});
   const size_t bound = libdeflate_zlib_compress_bound(c, filtered_size);
-  uint8_t* packed = packed_scratch.get(bound);
-  const size_t n = libdeflate_zlib_compress(c, filtered, filtered_size, packed, bound);
-  filtered_scratch.release();
-  const bool packed_whole = n > 0 && n <= 0x7fffffff;
-  if (packed_whole) {
-    png.reserve(png.size() + n + 24);
-    append_chunk(png, "IDAT", {reinterpret_cast<const char*>(packed), n});
-    append_chunk(png, "IEND", {});
-  }
-  packed_scratch.release();
-  if (!packed_whole) return std::nullopt;
-  return png;
+  buffers.packed.resize(bound);
+  const size_t n = libdeflate_zlib_compress(c, filtered, filtered_size, buffers.packed.data(), bound);
+  if (n == 0 || n > 0x7fffffff) return false;
+  png.reserve(png.size() + n + 24);
+  append_chunk(png, "IDAT", {reinterpret_cast<const char*>(buffers.packed.data()), n});
+  append_chunk(png, "IEND", {});
+  return true;
 }
 
-std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max_pixels) {
-  if (bytes.substr(0, kSignature.size()) != kSignature) return std::nullopt;
+std::optional<std::string> encode_png_deflate(const RgbaImage& image, bool drop_alpha, PngRowFilter filter, int level) {
+  PictureBuffers buffers;
+  if (!encode_png_deflate_into(image, drop_alpha, filter, level, buffers)) return std::nullopt;
+  return std::move(buffers.encoded);
+}
+
+bool decode_png_deflate_into(std::string_view bytes, uint64_t max_pixels, PictureBuffers& work, RgbaImage& image) {
+  if (bytes.substr(0, kSignature.size()) != kSignature) return false;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t pos = kSignature.size();
   uint32_t width = 0, height = 0;
   unsigned bpp = 0;
   // The compressed stream: the one IDAT chunk in place, or several joined.
   std::string_view stream;
-  std::string joined;
+  std::string& joined = work.stream;
+  bool joining = false;
   enum { kBeforeData, kInData, kAfterData } stage = kBeforeData;
   bool ended = false;
   while (!ended) {
-    if (bytes.size() - pos < 12) return std::nullopt;
+    if (bytes.size() - pos < 12) return false;
     const uint32_t length = get_u32(data + pos);
-    if (length > 0x7fffffff || bytes.size() - pos - 12 < length) return std::nullopt;
+    if (length > 0x7fffffff || bytes.size() - pos - 12 < length) return false;
     const std::string_view type = bytes.substr(pos + 4, 4);
     const std::string_view body = bytes.substr(pos + 8, length);
-    if (libdeflate_crc32(0, data + pos + 4, length + 4) != get_u32(data + pos + 8 + length)) return std::nullopt;
+    if (libdeflate_crc32(0, data + pos + 4, length + 4) != get_u32(data + pos + 8 + length)) return false;
     const bool first = pos == kSignature.size();
     pos += 12 + size_t{length};
-    if (first != (type == "IHDR")) return std::nullopt;
+    if (first != (type == "IHDR")) return false;
     if (type == "IHDR") {
       const auto* h = reinterpret_cast<const unsigned char*>(body.data());
-      if (length != 13) return std::nullopt;
+      if (length != 13) return false;
       width = get_u32(h), height = get_u32(h + 4);
       // 8 bits, RGB or RGBA, the one compression and filter method, not interlaced.
-      if (h[8] != 8 || (h[9] != 2 && h[9] != 6) || h[10] != 0 || h[11] != 0 || h[12] != 0) return std::nullopt;
+      if (h[8] != 8 || (h[9] != 2 && h[9] != 6) || h[10] != 0 || h[11] != 0 || h[12] != 0) return false;
       if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff ||
           uint64_t{width} * height > max_pixels)
-        return std::nullopt;
+        return false;
       bpp = h[9] == 6 ? 4 : 3;
     } else if (type == "IDAT") {
-      if (stage == kAfterData) return std::nullopt;
+      if (stage == kAfterData) return false;
       if (stage == kBeforeData) {
         stream = body;
       } else {
-        if (joined.empty()) joined.assign(stream);
+        if (!joining) {
+          joined.assign(stream);
+          joining = true;
+        }
         joined.append(body);
         stream = joined;
       }
@@ -256,18 +261,19 @@ std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max
       if (stage == kInData) stage = kAfterData;
       // A transparent colour, or any other chunk a reader must understand
       // (PLTE is only a suggestion for truecolour images).
-      if (type == "tRNS" || ((type[0] & 0x20) == 0 && type != "PLTE")) return std::nullopt;
+      if (type == "tRNS" || ((type[0] & 0x20) == 0 && type != "PLTE")) return false;
     }
   }
-  if (stage == kBeforeData) return std::nullopt;
+  if (stage == kBeforeData) return false;
 
   const size_t w = width, h = height, row_bytes = w * bpp;
-  PixelBytes raw(h * (row_bytes + 1));
+  PixelBytes& raw = work.inflated;
+  raw.resize(h * (row_bytes + 1));
   libdeflate_decompressor* d = decompressor();
   if (!d || libdeflate_zlib_decompress(d, stream.data(), stream.size(), raw.data(), raw.size(), nullptr) !=
                 LIBDEFLATE_SUCCESS)
-    return std::nullopt;
-  RgbaImage image = RgbaImage::unset(width, height);
+    return false;
+  image.reshape(width, height);
   const std::vector<uint8_t> zeros(row_bytes, 0);
   const uint8_t* prev = zeros.data();
   for (size_t y = 0; y < h; ++y) {
@@ -275,7 +281,7 @@ std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max
     // RGBA rows are undone straight into the image; RGB ones in the inflated
     // buffer, then spread out.
     uint8_t* row = bpp == 4 ? image.pixels.data() + y * row_bytes : line + 1;
-    if (!unfilter_row(line[0], line + 1, row, prev, row_bytes, bpp)) return std::nullopt;
+    if (!unfilter_row(line[0], line + 1, row, prev, row_bytes, bpp)) return false;
     prev = row;
     if (bpp == 3) {
       uint8_t* out = image.pixels.data() + y * w * 4;
@@ -285,6 +291,13 @@ std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max
       }
     }
   }
+  return true;
+}
+
+std::optional<RgbaImage> decode_png_deflate(std::string_view bytes, uint64_t max_pixels) {
+  PictureBuffers work;
+  RgbaImage image;
+  if (!decode_png_deflate_into(bytes, max_pixels, work, image)) return std::nullopt;
   return image;
 }
 

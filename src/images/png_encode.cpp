@@ -54,6 +54,10 @@ std::optional<std::string> encode_png(const RgbaImage& image) {
   return encode_png_deflate(image, image.opaque(), PngRowFilter::Paeth, kFastLevel);
 }
 
+bool encode_png_into(const RgbaImage& image, PictureBuffers& buffers) {
+  return encode_png_deflate_into(image, image.opaque(), PngRowFilter::Paeth, kFastLevel, buffers);
+}
+
 Result<std::vector<uint8_t>> encode_capture_png(const RgbaImage& image, PngSpeed speed) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
     return err("PNG encode: image size does not match its pixels");

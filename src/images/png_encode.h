@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "images/picture_buffers.h"
 #include "util/result.h"
 #include "util/rgba_image.h"
 
@@ -15,6 +16,9 @@ namespace tesmora::images {
 // deflate (libdeflate) and the Paeth filter; none when the encoder fails. The bytes are
 // held in a std::string so they go straight into Base64 or a file.
 std::optional<std::string> encode_png(const RgbaImage& image);
+// The same into buffers.encoded, coding in the buffers' memory; false where
+// the above gives none.
+bool encode_png_into(const RgbaImage& image, PictureBuffers& buffers);
 
 enum class PngSpeed {
   // Screenshots on the capture path: a low zlib level and a single filter,

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "images/scratch.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -198,7 +196,7 @@ void filter_column(const int16_t* rows, size_t row_values, const int16_t* wt, ui
 }  // namespace
 
 void resize_opaque_crop_into(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t out_w,
-                             uint32_t out_h, RgbaImage& dst, uint32_t left, uint32_t top) {
+                             uint32_t out_h, RgbaImage& dst, uint32_t left, uint32_t top, PixelBytes* rows_buffer) {
   if (left >= dst.width || top >= dst.height) return;
   const Axis across = axis_weights(w, out_w);
   const Axis down = axis_weights(h, out_h);
@@ -210,15 +208,16 @@ void resize_opaque_crop_into(const RgbaImage& src, uint32_t x, uint32_t y, uint3
   }
   // Rows first, into rows as wide as the output, then columns.
   const size_t row_values = static_cast<size_t>(out_w) * 4;
-  thread_local Scratch scratch;
-  auto* rows = reinterpret_cast<int16_t*>(scratch.get(row_values * h * sizeof(int16_t)));
+  PixelBytes own;
+  PixelBytes& kept = rows_buffer ? *rows_buffer : own;
+  kept.resize(row_values * h * sizeof(int16_t));
+  auto* rows = reinterpret_cast<int16_t*>(kept.data());
   for (uint32_t r = 0; r < h; ++r) filter_row(src.pixel(x, y + r), rows + r * row_values, out_w, across);
   const uint32_t shown_w = std::min(out_w, dst.width - left), shown_h = std::min(out_h, dst.height - top);
   for (uint32_t r = 0; r < shown_h; ++r) {
     filter_column(rows + down.first[r] * row_values, row_values, &down.weight[static_cast<size_t>(r) * down.taps],
                   down.taps, dst.pixel(left, top + r), static_cast<size_t>(shown_w) * 4);
   }
-  scratch.release();
 }
 
 RgbaImage resize_crop_catmull_rom(const RgbaImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t out_w,

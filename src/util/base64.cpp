@@ -81,24 +81,33 @@ Status decode_tail(std::string_view tail, std::size_t offset, std::size_t total_
 
 }  // namespace
 
+void base64_append(std::string& out, std::string_view bytes) {
+  const std::size_t at = out.size();
+  out.resize(at + (bytes.size() + 2) / 3 * 4);
+  char* o = out.data() + at;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+    const uint32_t bits = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
+    o[0] = kAlphabet[bits >> 18];
+    o[1] = kAlphabet[(bits >> 12) & 0x3F];
+    o[2] = kAlphabet[(bits >> 6) & 0x3F];
+    o[3] = kAlphabet[bits & 0x3F];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    uint32_t bits = uint32_t{p[i]} << 16;
+    if (rest == 2) bits |= uint32_t{p[i + 1]} << 8;
+    o[0] = kAlphabet[(bits >> 18) & 0x3F];
+    o[1] = kAlphabet[(bits >> 12) & 0x3F];
+    o[2] = rest == 2 ? kAlphabet[(bits >> 6) & 0x3F] : kPad;
+    o[3] = kPad;
+  }
+}
+
 std::string base64_encode(std::string_view bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t bits = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                    static_cast<uint8_t>(bytes[i + 2]);
-    for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(bits >> shift) & 0x3F];
-  }
-  std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t bits = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-    if (rest == 2) bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
-    out += kAlphabet[(bits >> 18) & 0x3F];
-    out += kAlphabet[(bits >> 12) & 0x3F];
-    out += rest == 2 ? kAlphabet[(bits >> 6) & 0x3F] : kPad;
-    out += kPad;
-  }
+  base64_append(out, bytes);
   return out;
 }
 

@@ -12,6 +12,8 @@
 namespace tesmora {
 
 std::string base64_encode(std::string_view bytes);
+// The same appended to `out`.
+void base64_append(std::string& out, std::string_view bytes);
 
 // Errors: "Invalid symbol {byte}, offset {index}.", "Invalid input length: {n}",
 // "Invalid last symbol {byte}, offset {index}." and "Invalid padding".

@@ -17,11 +17,12 @@
 
 namespace tesmora {
 
-// The file's bytes; nullopt when it cannot be opened or a read fails.
-inline std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+// The file's bytes into `text` (its memory kept where it is large enough);
+// false when it cannot be opened or a read fails.
+inline bool read_whole_file_into(const std::filesystem::path& path, std::string& text) {
+  text.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
+  if (fd < 0) return false;
   // A regular file's size is known: read it in one piece where possible
   // (/proc entries say 0 and are read on in small pieces).
   struct stat st {};
@@ -39,13 +40,20 @@ inline std::optional<std::string> read_whole_file(const std::filesystem::path& p
     }
     if (n < 0) {
       ::close(fd);
-      return std::nullopt;
+      return false;
     }
     text.resize(at + static_cast<std::size_t>(n));
     if (n == 0) break;
     chunk = 65536;
   }
   ::close(fd);
+  return true;
+}
+
+// The file's bytes; nullopt when it cannot be opened or a read fails.
+inline std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::string text;
+  if (!read_whole_file_into(path, text)) return std::nullopt;
   return text;
 }
 
@@ -55,6 +63,12 @@ inline std::optional<std::string> read_file_bytes(const std::filesystem::path& p
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   return read_whole_file(path);
+}
+// The same into `bytes`, its memory kept where it is large enough.
+inline bool read_file_bytes_into(const std::filesystem::path& path, std::string& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  return read_whole_file_into(path, bytes);
 }
 
 }  // namespace tesmora

@@ -58,6 +58,14 @@ struct RgbaImage {
     return image;
   }
 
+  // Makes this a w x h image whose bytes are not set, keeping the buffer
+  // when it is large enough already.
+  void reshape(uint32_t w, uint32_t h) {
+    width = w;
+    height = h;
+    pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  }
+
   std::size_t offset(uint32_t x, uint32_t y) const { return (static_cast<std::size_t>(y) * width + x) * 4; }
   // The four bytes of the pixel at (x, y).
   uint8_t* pixel(uint32_t x, uint32_t y) { return pixels.data() + offset(x, y); }

@@ -139,10 +139,14 @@ Table title_card(const DocxExportInput& in, const Colors& colors) {
 std::vector<std::optional<std::string>> render_step_frames(const DocxExportInput& in, const Colors& colors) {
   const auto& steps = in.source.steps;
   StepProgress progress(std::max<uint64_t>(steps.size(), 1), in.bulk_progress, in.send_event);
-  auto frames = render_in_parallel(steps, [&](const Step& step) {
+  auto frames = render_in_parallel(steps, [&](const Step& step, images::PictureBuffers& buffers) {
     std::optional<std::string> png;
     if (step.image_path != "NONE") {
-      png = step_picture(step, in.source.library_root, colors.ring, PictureFormat::Png, in.source.frames.get());
+      // The document keeps each picture: a copy of the worker's, to its size.
+      if (auto made = step_picture_into(step, in.source.library_root, colors.ring, PictureFormat::Png,
+                                        in.source.frames.get(), buffers)) {
+        png.emplace(*made);
+      }
     }
     progress.report();
     return png;

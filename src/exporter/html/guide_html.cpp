@@ -63,6 +63,12 @@ class Page {
     flush_when_full();
   }
   void raw(std::string_view text) {
+    if (text.size() >= kPieceBytes / 2) {
+      // A step's section goes on as it is instead of through the buffer.
+      flush();
+      if (status_) status_ = write_(text);
+      return;
+    }
     out_.append(text);
     flush_when_full();
   }
@@ -212,16 +218,22 @@ std::string spacer_row(std::string_view part, const std::string& mm) {
       part, mm);
 }
 
-std::vector<std::string> render_sections(const HtmlExportInput& in, std::optional<Rgba> ring) {
+// Renders the step sections on the pool and hands each to `take` in step
+// order as soon as the ones before it are done.
+template <typename Take>
+void render_sections(const HtmlExportInput& in, std::optional<Rgba> ring, Take&& take) {
   const auto numbered = number_export_steps(in.source.steps);
   StepSectionContext ctx{
       in.source.library_root, in.source.confine_step_images, &in.instruction_overrides, ring, in.jpeg_step_images,
       in.picture_folder,      in.source.frames.get()};
   StepProgress progress(std::max<uint64_t>(numbered.size(), 1), in.bulk_progress, in.send_event);
-  auto sections =
-      render_in_parallel(numbered, [&](const NumberedStep& item) { return render_step_task(item, ctx, progress); });
+  render_in_order(
+      numbered,
+      [&](const NumberedStep& item, images::PictureBuffers& buffers) {
+        return render_step_task(item, ctx, progress, buffers);
+      },
+      take);
   if (numbered.empty()) emit_export_progress(in.send_event, in.bulk_progress, 1, 1);
-  return sections;
 }
 
 }  // namespace
@@ -274,7 +286,6 @@ Status write_guide_html(const HtmlExportInput& in, const PieceWriter& write) {
   }
   const Colors colors{css_color(in.title_accent_color, "#39a1df"), css_color(in.step_number_color, "#39a1df"),
                       css_color(in.step_number_text_color, "#ffffff")};
-  std::vector<std::string> sections = render_sections(in, ring);
 
   const bool print = in.print_form;
   Page p(write);
@@ -304,19 +315,15 @@ Status write_guide_html(const HtmlExportInput& in, const PieceWriter& write) {
   p.line(4, "</header>");
   if (print) {
     p.line(12, "</td></tr>");
-    for (std::string& section : sections) {
+    render_sections(in, ring, [&](const std::string& section) {
       p.line(12, "<tr><td>");
       p.raw(section);
-      std::string().swap(section);
       p.line(12, "</td></tr>");
-    }
+    });
   } else {
     p.line(0, "");
     p.line(4, "<main>");
-    for (std::string& section : sections) {
-      p.raw(section);
-      std::string().swap(section);
-    }
+    render_sections(in, ring, [&](const std::string& section) { p.raw(section); });
     p.line(4, "</main>");
     p.line(0, "");
     if (strips.footer) p.raw(*strips.footer);

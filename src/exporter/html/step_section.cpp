@@ -13,19 +13,24 @@ namespace tesmora::exporter {
 
 namespace {
 
-std::optional<std::string> render_step_picture(const Step& step, const StepSectionContext& ctx) {
-  return step_picture(step, ctx.library_root, ctx.ring_color, ctx.jpeg ? PictureFormat::PrintJpeg : PictureFormat::Png,
-                      ctx.frames);
+std::optional<std::string_view> render_step_picture(const Step& step, const StepSectionContext& ctx,
+                                                    images::PictureBuffers& buffers) {
+  return step_picture_into(step, ctx.library_root, ctx.ring_color,
+                           ctx.jpeg ? PictureFormat::PrintJpeg : PictureFormat::Png, ctx.frames, buffers);
 }
 
-// Where the page finds the picture: its file when the context keeps pictures
-// as files and the file could be written, else the data itself.
-std::string picture_source(const std::string& picture, size_t position, const StepSectionContext& ctx) {
+// Appends where the page finds the picture: its file when the context keeps
+// pictures as files and the file could be written, else the data itself.
+void append_picture_source(std::string& out, std::string_view picture, size_t position, const StepSectionContext& ctx) {
   if (ctx.picture_folder) {
     const std::string name = step_picture_name(position, ctx.jpeg);
-    if (write_file_bytes(*ctx.picture_folder / name, picture)) return name;
+    if (write_file_bytes(*ctx.picture_folder / name, picture)) {
+      out += name;
+      return;
+    }
   }
-  return "data:image/" + std::string(ctx.jpeg ? "jpeg" : "png") + ";base64," + base64_encode(picture);
+  out += ctx.jpeg ? "data:image/jpeg;base64," : "data:image/png;base64,";
+  base64_append(out, picture);
 }
 
 }  // namespace
@@ -35,6 +40,12 @@ std::string step_picture_name(size_t position, bool jpeg) {
 }
 
 std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx) {
+  images::PictureBuffers buffers;
+  return render_step_section(item, ctx, buffers);
+}
+
+std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx,
+                                images::PictureBuffers& buffers) {
   const Step& step = *item.step;
   const std::optional<uint32_t> number = item.number;
   static const std::optional<InstructionOverrides> kNoOverrides;
@@ -46,7 +57,11 @@ std::string render_step_section(const NumberedStep& item, const StepSectionConte
   const std::string instruction_class = info ? "step-instruction information" : "step-instruction";
   const std::string alt = info ? "Info Image" : "Step " + number_text;
 
+  const auto picture = render_step_picture(step, ctx, buffers);
   std::string out;
+  // The whole section in one allocation: the picture is most of it.
+  out.reserve(512 + text_html.size() + (step.description ? step.description->size() * 2 : 0) +
+              (picture ? (picture->size() + 2) / 3 * 4 : 0));
   out += "        <section class=\"step\">\n";
   out += "            <div class=\"" + header_class + "\">\n";
   out += "                <div class=\"" + number_class + "\">" + number_text + "</div>\n";
@@ -57,10 +72,13 @@ std::string render_step_section(const NumberedStep& item, const StepSectionConte
   }
   out += "                </div>\n";
   out += "            </div>\n";
-  if (auto picture = render_step_picture(step, ctx)) {
+  if (picture) {
     out += "            <div class=\"image-container\">\n";
-    out += "                <img src=\"" + picture_source(*picture, item.position, ctx) +
-           "\" class=\"step-image\" alt=\"" + alt + "\" />\n";
+    out += "                <img src=\"";
+    append_picture_source(out, *picture, item.position, ctx);
+    out += "\" class=\"step-image\" alt=\"";
+    out += alt;
+    out += "\" />\n";
     out += "            </div>\n";
   }
   out += "        </section>\n";
@@ -73,8 +91,9 @@ void StepProgress::report() {
   emit_export_progress(send_, bulk_, ++finished_, total_);
 }
 
-std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress) {
-  std::string section = render_step_section(item, ctx);
+std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress,
+                             images::PictureBuffers& buffers) {
+  std::string section = render_step_section(item, ctx, buffers);
   progress.report();
   return section;
 }

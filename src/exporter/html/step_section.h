@@ -9,6 +9,7 @@
 #include "exporter/export_progress.h"
 #include "exporter/export_text.h"
 #include "exporter/images/frame_cache.h"
+#include "images/picture_buffers.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::exporter {
@@ -33,6 +34,9 @@ std::string step_picture_name(size_t position, bool jpeg);
 // The <section> of one step: number (or "i"), text, description and the
 // rendered screenshot as a PNG data URI (or as the context says).
 std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx);
+// The same, the picture made in a rendering worker's buffers.
+std::string render_step_section(const NumberedStep& item, const StepSectionContext& ctx,
+                                images::PictureBuffers& buffers);
 
 // The finished-step count of one document. Each report counts one more step
 // and sends it; the two happen under one small lock so the page sees the
@@ -50,6 +54,7 @@ class StepProgress {
   const BulkProgress* bulk_;
   const EventSender& send_;
 };
-std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress);
+std::string render_step_task(const NumberedStep& item, const StepSectionContext& ctx, StepProgress& progress,
+                             images::PictureBuffers& buffers);
 
 }  // namespace tesmora::exporter

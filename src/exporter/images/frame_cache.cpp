@@ -128,25 +128,41 @@ void FrameCache::trim() const {
   bytes_ = total;
 }
 
-std::optional<std::string> step_picture(const Step& step, const fs::path& library_root, std::optional<Rgba> ring_color,
-                                        PictureFormat format, const FrameCache* cache) {
+std::optional<std::string_view> step_picture_into(const Step& step, const fs::path& library_root,
+                                                  std::optional<Rgba> ring_color, PictureFormat format,
+                                                  const FrameCache* cache, images::PictureBuffers& buffers) {
   auto path = step_screenshot_path(library_root, step.image_path);
-  if (!path) return std::nullopt;
-  auto bytes = read_file_bytes(*path);
-  if (!bytes) return std::nullopt;
+  if (!path || !read_file_bytes_into(*path, buffers.file)) return std::nullopt;
   const StepView view = step_view_of(step);
   std::string key;
   if (cache) {
-    key = picture_key(*bytes, view, ring_color, format);
-    if (auto kept = cache->find(key); kept && looks_like(*kept, format)) return kept;
+    key = picture_key(buffers.file, view, ring_color, format);
+    if (auto kept = cache->find(key); kept && looks_like(*kept, format)) {
+      buffers.encoded = std::move(*kept);
+      return buffers.encoded;
+    }
   }
-  auto shot = images::decode_image_file_bytes(*path, *bytes);
-  if (!shot) return std::nullopt;
-  const RgbaImage frame = render_step_image(*shot, view, kStepFrameWidth, kStepFrameHeight, ring_color);
-  auto picture =
-      format == PictureFormat::Png ? images::encode_png(frame) : images::encode_jpeg(frame, kPrintJpegQuality);
-  if (picture && cache) cache->store(key, *picture);
-  return picture;
+  if (!images::decode_image_file_bytes_into(*path, buffers.file, buffers, buffers.decoded)) {
+    return std::nullopt;
+  }
+  render_step_image_into(buffers.decoded, view, kStepFrameWidth, kStepFrameHeight, ring_color, buffers.frame,
+                         &buffers.rows);
+  if (format == PictureFormat::Png) {
+    if (!images::encode_png_into(buffers.frame, buffers)) return std::nullopt;
+  } else {
+    auto jpeg = images::encode_jpeg(buffers.frame, kPrintJpegQuality);
+    if (!jpeg) return std::nullopt;
+    buffers.encoded = std::move(*jpeg);
+  }
+  if (cache) cache->store(key, buffers.encoded);
+  return buffers.encoded;
+}
+
+std::optional<std::string> step_picture(const Step& step, const fs::path& library_root, std::optional<Rgba> ring_color,
+                                        PictureFormat format, const FrameCache* cache) {
+  images::PictureBuffers buffers;
+  if (!step_picture_into(step, library_root, ring_color, format, cache, buffers)) return std::nullopt;
+  return std::move(buffers.encoded);
 }
 
 }  // namespace tesmora::exporter

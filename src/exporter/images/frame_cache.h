@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "exporter/export_records.h"
+#include "images/picture_buffers.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::exporter {
@@ -54,5 +55,10 @@ class FrameCache {
 // none when it has no usable screenshot; through `cache` when given.
 std::optional<std::string> step_picture(const Step& step, const std::filesystem::path& library_root,
                                         std::optional<Rgba> ring_color, PictureFormat format, const FrameCache* cache);
+// The same made in a rendering worker's buffers: the picture is
+// buffers.encoded, valid until the buffers' next use.
+std::optional<std::string_view> step_picture_into(const Step& step, const std::filesystem::path& library_root,
+                                                  std::optional<Rgba> ring_color, PictureFormat format,
+                                                  const FrameCache* cache, images::PictureBuffers& buffers);
 
 }  // namespace tesmora::exporter

@@ -94,11 +94,21 @@ StepFraming frame_step(uint32_t width, uint32_t height, const StepView& view, ui
 
 RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
                             std::optional<Rgba> ring_color) {
-  if (shot.width == 0 || shot.height == 0 || frame_w == 0 || frame_h == 0) return RgbaImage(frame_w, frame_h, 255);
+  RgbaImage canvas;
+  render_step_image_into(shot, view, frame_w, frame_h, ring_color, canvas, nullptr);
+  return canvas;
+}
+
+void render_step_image_into(const RgbaImage& shot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
+                            std::optional<Rgba> ring_color, RgbaImage& canvas, PixelBytes* rows) {
+  canvas.reshape(frame_w, frame_h);
+  if (shot.width == 0 || shot.height == 0 || frame_w == 0 || frame_h == 0) {
+    fill_white(canvas);
+    return;
+  }
   const StepFraming f = frame_step(shot.width, shot.height, view, frame_w, frame_h);
   const double z = f.zoom;
 
-  RgbaImage canvas = RgbaImage::unset(frame_w, frame_h);
   const Span xs = visible_span(f.offset_x, z, frame_w, shot.width);
   const Span ys = visible_span(f.offset_y, z, frame_h, shot.height);
   const uint32_t dw = sat_u32(xs.length * z), dh = sat_u32(ys.length * z);
@@ -113,7 +123,8 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
       // Opaque pixels cover what they are scaled onto: only the margins
       // around them need the white.
       fill_white_around(canvas, left, top, out_w, out_h);
-      images::resize_opaque_crop_into(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h, canvas, left, top);
+      images::resize_opaque_crop_into(shot, xs.start, ys.start, xs.length, ys.length, out_w, out_h, canvas, left, top,
+                                      rows);
     } else if (same_size) {
       // Same size: composite straight from the screenshot, no resampling.
       fill_white(canvas);
@@ -134,7 +145,6 @@ RgbaImage render_step_image(const RgbaImage& shot, const StepView& view, uint32_
       images::draw_click_ring(canvas, static_cast<uint32_t>(rx), static_cast<uint32_t>(ry), ring_color);
     }
   }
-  return canvas;
 }
 
 std::optional<std::filesystem::path> step_screenshot_path(const std::filesystem::path& library_root,

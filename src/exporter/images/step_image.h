@@ -42,6 +42,10 @@ StepFraming frame_step(uint32_t width, uint32_t height, const StepView& view, ui
 // (any zoom, offsets or sizes) leaves the frame white.
 RgbaImage render_step_image(const RgbaImage& screenshot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
                             std::optional<Rgba> ring_color);
+// The same into `frame`, whose buffer is kept where it is large enough, the
+// resizer's rows in `*rows` when given.
+void render_step_image_into(const RgbaImage& screenshot, const StepView& view, uint32_t frame_w, uint32_t frame_h,
+                            std::optional<Rgba> ring_color, RgbaImage& frame, PixelBytes* rows);
 
 // The screenshot of a step, or none: "NONE" has none; otherwise the path is
 // joined to the library root and the file decoded by its extension. In every

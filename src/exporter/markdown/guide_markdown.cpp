@@ -56,8 +56,8 @@ Result<std::string> write_guide_markdown(const MarkdownExportInput& in) {
   StepMarkdownContext ctx{
       in.source.library_root, in.source.confine_step_images, folder.path, folder.name, &in.instruction_overrides, ring,
       in.source.frames.get()};
-  auto pieces = render_in_parallel(items, [&](const NumberedStep& item) -> Result<std::string> {
-    auto piece = render_step_markdown(*item.step, item.number, item.position + 1, ctx);
+  auto pieces = render_in_parallel(items, [&](const NumberedStep& item, images::PictureBuffers& buffers) {
+    auto piece = render_step_markdown(*item.step, item.number, item.position + 1, ctx, buffers);
     if (piece.ok()) progress.report();
     return piece;
   });

@@ -29,6 +29,12 @@ std::string markdown_image_file_name(const Step& step, std::optional<uint32_t> n
 
 Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_t> number, std::size_t position,
                                          const StepMarkdownContext& ctx) {
+  images::PictureBuffers buffers;
+  return render_step_markdown(step, number, position, ctx, buffers);
+}
+
+Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_t> number, std::size_t position,
+                                         const StepMarkdownContext& ctx, images::PictureBuffers& buffers) {
   static const std::optional<InstructionOverrides> kNoOverrides;
   const std::string text = linkify_markdown(instruction_for_step(step, ctx.overrides ? *ctx.overrides : kNoOverrides));
   std::string out;
@@ -52,7 +58,7 @@ Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_
       out += quoted + "\n\n";
     }
   }
-  if (auto png = step_picture(step, ctx.library_root, ctx.ring_color, PictureFormat::Png, ctx.frames)) {
+  if (auto png = step_picture_into(step, ctx.library_root, ctx.ring_color, PictureFormat::Png, ctx.frames, buffers)) {
     const std::string file = markdown_image_file_name(step, number, position);
     TRY(write_file_bytes(ctx.images_dir / file, *png));
     const std::string alt = number ? "Step " + std::to_string(*number) : "Info Image";

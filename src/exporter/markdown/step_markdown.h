@@ -28,6 +28,9 @@ struct StepMarkdownContext {
 // step's file when its id is not UUID text and so cannot be a file name.
 Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_t> number, std::size_t position,
                                          const StepMarkdownContext& ctx);
+// The same, the picture made in a rendering worker's buffers.
+Result<std::string> render_step_markdown(const Step& step, std::optional<uint32_t> number, std::size_t position,
+                                         const StepMarkdownContext& ctx, images::PictureBuffers& buffers);
 
 // The file name of a step's screenshot in the images folder.
 std::string markdown_image_file_name(const Step& step, std::optional<uint32_t> number, std::size_t position);
