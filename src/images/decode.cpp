@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "images/png_deflate.h"
+#include "images/spng_handle.h"
 #include "images/turbojpeg_handle.h"
 #include "util/read_file.h"
 #include "util/text.h"
@@ -13,10 +14,6 @@ namespace tesmora::images {
 namespace {
 
 bool within_pixel_cap(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w * h <= kMaxImagePixels; }
-
-struct SpngDeleter {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
 
 bool has_prefix(std::string_view bytes, std::string_view sig) { return bytes.substr(0, sig.size()) == sig; }
 
@@ -27,7 +24,7 @@ bool decode_png_into(std::string_view bytes, PictureBuffers& work, RgbaImage& im
   if (decode_png_deflate_into(bytes, kMaxImagePixels, work, img)) return true;
   // Each chunk's CRC still guards the data; the zlib stream's own Adler-32
   // over every decoded byte would check it a second time.
-  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+  SpngHandle ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return false;
   // Text and other ancillary chunks are not needed; cap what they may cost.
   spng_set_chunk_limits(ctx.get(), 1u << 24, 1u << 24);
@@ -42,7 +39,7 @@ bool decode_png_into(std::string_view bytes, PictureBuffers& work, RgbaImage& im
 }
 
 bool decode_jpeg_into(std::string_view bytes, RgbaImage& img) {
-  std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
+  TjHandle tj(tjInitDecompress());
   if (!tj) return false;
   auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   int w = 0, h = 0, subsamp = 0, colorspace = 0;

@@ -10,13 +10,10 @@
 #include <fmt/format.h>
 
 #include "images/png_deflate.h"
+#include "images/spng_handle.h"
 
 namespace tesmora::images {
 namespace {
-
-struct SpngDeleter {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
 
 // libdeflate's second level: on step frames (text and flat areas, often
 // scaled up) about 45 % faster than its first, whose fastest match finder
@@ -61,7 +58,7 @@ bool encode_png_into(const RgbaImage& image, PictureBuffers& buffers) {
 Result<std::vector<uint8_t>> encode_capture_png(const RgbaImage& image, PngSpeed speed) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height * 4)
     return err("PNG encode: image size does not match its pixels");
-  std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  SpngHandle ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return err("PNG encode: out of memory");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
   TRY(configure_encoder(ctx.get(), image, speed));

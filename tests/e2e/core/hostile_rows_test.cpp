@@ -28,9 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";  // "Month end", two steps
+const std::string kRowsGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";  // "Month end", two steps
 const std::string kOther = "0b9d7c6e-5f4a-4b3c-9d2e-1f0a9b8c7d6e";  // "Payroll", one step
-const std::string kMissing = "1a2b3c4d-5e6f-4a0b-8c1d-2e3f4a5b6c7d";
+const std::string kRowsMissing = "1a2b3c4d-5e6f-4a0b-8c1d-2e3f4a5b6c7d";
 const std::vector<std::string> kTitles = {"Month end", "Payroll"};
 const std::vector<std::string> kReaders = {"inspect_backup_archive", "import_tesmora_guides_merge",
                                            "import_tesmora_presets_merge", "import_tesmora_backup"};
@@ -42,14 +42,14 @@ std::string step_id(const std::string& guide, int n) {
   return guide.substr(0, 24) + digits;
 }
 
-Json args_of(const std::string& cmd, const fs::path& zip) {
+Json row_args_of(const std::string& cmd, const fs::path& zip) {
   if (cmd == "inspect_backup_archive") return {{"zipPath", zip.string()}};
-  if (cmd == "import_tesmora_guides_merge") return {{"sourceZipPath", zip.string()}, {"projectIds", {kGuide}}};
+  if (cmd == "import_tesmora_guides_merge") return {{"sourceZipPath", zip.string()}, {"projectIds", {kRowsGuide}}};
   return {{"sourceZipPath", zip.string()}};
 }
 
 void seed_library(const CmdEnv& env) {
-  seed_guide(env, kGuide, "Month end", {{"click", "Open the report", 64, 64}, {"information", "Check the totals"}});
+  seed_guide(env, kRowsGuide, "Month end", {{"click", "Open the report", 64, 64}, {"information", "Check the totals"}});
   seed_guide(env, kOther, "Payroll", {{"type", "Enter the hours", 48, 32}});
 }
 
@@ -115,7 +115,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
   {
     CallsInOrder calls;
     calls.expect_ok("backup", "export_tesmora_backup", {{"destinationPath", real.string()}});
-    open_and_export_every_guide(calls, "before", {kGuide, kOther}, out, &steps_before);
+    open_and_export_every_guide(calls, "before", {kRowsGuide, kOther}, out, &steps_before);
     calls.run(env);
   }
   ASSERT_EQ(steps_before.size(), 2u);
@@ -123,7 +123,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
   const std::string unused = ", so the archive is not used.";
   auto guide_has = [&](const std::string& what) { return "The archive's guide \"Month end\" has " + what + unused; };
   // A guide whose title is what is wrong is named by its id.
-  auto id_has = [&](const std::string& what) { return "The archive's guide " + kGuide + " has " + what + unused; };
+  auto id_has = [&](const std::string& what) { return "The archive's guide " + kRowsGuide + " has " + what + unused; };
   auto step_has = [&](int n, const std::string& what) {
     return "The archive's guide \"Month end\" has, in its step " + std::to_string(n) + ", " + what + unused;
   };
@@ -132,8 +132,8 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
   };
   const std::string bad_text = "CAST(x'4d6f6e7468ff' AS TEXT)";
   const std::string not_utf8 = " that is not valid text (UTF-8)";
-  const std::string guide = " WHERE id = '" + kGuide + "'";
-  const std::string first_step = " WHERE id = '" + step_id(kGuide, 1) + "'";
+  const std::string guide = " WHERE id = '" + kRowsGuide + "'";
+  const std::string first_step = " WHERE id = '" + step_id(kRowsGuide, 1) + "'";
   const std::string presets = "The archive's export presets cannot be read: ";
   const std::string not_completed = " as not completed, so it is not used.";
   const std::string uuid = " that is not a lowercase UUID as Tesmora makes them";
@@ -177,7 +177,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
           // A title that is not UTF-8 or not text: the guide is named by its id.
           {"utf8_title", "UPDATE projects SET title = " + bad_text + guide, id_has("a title" + not_utf8)},
           {"blob_title", "UPDATE projects SET title = x'4d6f6e7468'" + guide, id_has("a title that is not text")},
-          {"utf8_library_row", "INSERT INTO project_libraries VALUES ('" + kGuide + "', " + bad_text + ")",
+          {"utf8_library_row", "INSERT INTO project_libraries VALUES ('" + kRowsGuide + "', " + bad_text + ")",
            "The archive's database lists a guide's library with a name" + not_utf8 + unused},
           {"utf8_setting_value", "REPLACE INTO settings VALUES ('export_locale', " + bad_text + ")",
            setting_has("export_locale", "a value" + not_utf8)},
@@ -234,7 +234,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
            "UPDATE projects SET id = upper(id)" + guide +
                "; UPDATE steps SET project_id = upper(project_id) WHERE "
                "project_id = '" +
-               kGuide + "'",
+               kRowsGuide + "'",
            guide_has("an id" + uuid + " (" + upper_guide + ")")},
           {"upper_step_id", "UPDATE steps SET id = upper(id)" + first_step,
            step_has(1, "an id" + uuid + " (" + step_id(upper_guide, 1) + ")")},
@@ -244,8 +244,8 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
            "UPDATE projects SET id = '{' || id || '}'" + guide +
                "; UPDATE steps SET project_id = '{' || project_id || "
                "'}' WHERE project_id = '" +
-               kGuide + "'",
-           guide_has("an id" + uuid + " ({" + kGuide + "})")},
+               kRowsGuide + "'",
+           guide_has("an id" + uuid + " ({" + kRowsGuide + "})")},
           // Texts beyond the longest the program lets a user type or records.
           {"long_title", "UPDATE projects SET title = " + chars(1001) + guide,
            id_has("a title longer than 1,000 characters")},
@@ -275,13 +275,13 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
           {"too_many_steps",
            "WITH RECURSIVE n(x) AS (SELECT 3 UNION ALL SELECT x + 1 FROM n WHERE x < 10001) INSERT INTO steps (id, "
            "project_id, order_index, action_type, instruction_raw, image_path) SELECT printf('" +
-               kGuide.substr(0, 24) + "%012d', x), '" + kGuide + "', x, 'information', 'Step', 'NONE' FROM n",
+               kRowsGuide.substr(0, 24) + "%012d', x), '" + kRowsGuide + "', x, 'information', 'Step', 'NONE' FROM n",
            "The archive's guide \"Month end\" has 10,001 steps, more than the 10,000 a guide may hold" + unused},
           {"orphan_step",
-           "INSERT INTO steps (id, project_id, order_index, image_path) VALUES ('" + step_id(kMissing, 1) + "', '" +
-               kMissing + "', 1, 'NONE')",
+           "INSERT INTO steps (id, project_id, order_index, image_path) VALUES ('" + step_id(kRowsMissing, 1) + "', '" +
+               kRowsMissing + "', 1, 'NONE')",
            "The archive's database holds steps of no guide of the archive" + unused},
-          {"orphan_library_row", "INSERT INTO project_libraries VALUES ('" + kMissing + "', 'team')",
+          {"orphan_library_row", "INSERT INTO project_libraries VALUES ('" + kRowsMissing + "', 'team')",
            "The archive's database lists guides in libraries that it does not hold" + unused},
           // Settings start-up reads that start-up could not read.
           {"presets_array", "REPLACE INTO settings VALUES ('export_presets_json', '[]')",
@@ -307,7 +307,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
   CallsInOrder calls;
   for (const auto& c : cases) {
     const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
-    for (const auto& cmd : kReaders) calls.expect_error(c.name, cmd, args_of(cmd, zip), c.error);
+    for (const auto& cmd : kReaders) calls.expect_error(c.name, cmd, row_args_of(cmd, zip), c.error);
     calls.expect_titles(c.name, kTitles);
   }
 
@@ -317,9 +317,9 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
   {
     const fs::path zip = env.root() / "many_entries.zip";
     write_many_entries(zip, {{"tesmora_backup_manifest.json", manifest_of({database}, full_backup)}, database},
-                       "storage/projects/" + kGuide + "/images/", 100000);
+                       "storage/projects/" + kRowsGuide + "/images/", 100000);
     for (const auto& cmd : kReaders)
-      calls.expect_error("many_entries", cmd, args_of(cmd, zip),
+      calls.expect_error("many_entries", cmd, row_args_of(cmd, zip),
                          "The archive holds more than 100,000 files, more than a library of Tesmora's does, so it is "
                          "not used.");
   }
@@ -335,7 +335,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
     const fs::path zip = env.root() / "repeated_lines.zip";
     write_zip(zip, {{"tesmora_backup_manifest.json", repeated}, database});
     for (const auto& cmd : kReaders)
-      calls.expect_error("repeated_lines", cmd, args_of(cmd, zip), "Invalid manifest: the manifest is too large");
+      calls.expect_error("repeated_lines", cmd, row_args_of(cmd, zip), "Invalid manifest: the manifest is too large");
   }
   calls.expect_titles("after every case", kTitles);
   calls.run(env);
@@ -343,7 +343,7 @@ TEST(HostileRows, RowsNoWriterOfOursWritesAreRefusedByEveryReaderAndTheLibrarySt
   // A new start: every guide lists, opens and exports as before.
   CallsInOrder after;
   after.expect_titles("new start", kTitles);
-  open_and_export_every_guide(after, "new start", {kGuide, kOther}, out, nullptr, &steps_before);
+  open_and_export_every_guide(after, "new start", {kRowsGuide, kOther}, out, nullptr, &steps_before);
   after.run(env);
 }
 
@@ -370,8 +370,8 @@ TEST(OwnRows, RowsThatTheProgramsWritersWriteAreTakenWhole) {
   seed_library(env);
   const fs::path real = env.root() / "real.zip";
   ASSERT_EQ(env.run({call(1, "export_tesmora_backup", {{"destinationPath", real.string()}})}).ok(1), nullptr);
-  const std::string guide = " WHERE id = '" + kGuide + "'";
-  const std::string first_step = " WHERE id = '" + step_id(kGuide, 1) + "'";
+  const std::string guide = " WHERE id = '" + kRowsGuide + "'";
+  const std::string first_step = " WHERE id = '" + step_id(kRowsGuide, 1) + "'";
   const std::string longest_title = [] {
     std::string t;
     for (int i = 0; i < 1000; ++i) t += "\u00e9";
@@ -408,7 +408,7 @@ TEST(OwnRows, RowsThatTheProgramsWritersWriteAreTakenWhole) {
       {"most_steps",
        "WITH RECURSIVE n(x) AS (SELECT 3 UNION ALL SELECT x + 1 FROM n WHERE x < 10000) INSERT INTO steps (id, "
        "project_id, order_index, action_type, instruction_raw, image_path) SELECT printf('" +
-           kGuide.substr(0, 24) + "%012d', x), '" + kGuide + "', x, 'information', 'Step', 'NONE' FROM n",
+           kRowsGuide.substr(0, 24) + "%012d', x), '" + kRowsGuide + "', x, 'information', 'Step', 'NONE' FROM n",
        "Month end"},
       // Blank, as start-up reads it: no bundle yet.
       {"presets_blank", "REPLACE INTO settings VALUES ('export_presets_json', '  ')", "Month end"},
@@ -420,15 +420,15 @@ TEST(OwnRows, RowsThatTheProgramsWritersWriteAreTakenWhole) {
     const fs::path zip = edited_pack(env, real, c.name, "full_backup", c.sql);
     if (c.name == "statistics") statistics = zip;
     calls.expect_ok(
-        c.name, "inspect_backup_archive", args_of("inspect_backup_archive", zip),
+        c.name, "inspect_backup_archive", row_args_of("inspect_backup_archive", zip),
         [title = c.title](const Json& inspected) {
           ASSERT_EQ(inspected["projects"].size(), 2u);
           std::vector<std::string> listed = {inspected["projects"][0]["title"], inspected["projects"][1]["title"]};
           EXPECT_NE(std::find(listed.begin(), listed.end(), title), listed.end());
         });
-    calls.expect_ok(c.name, "import_tesmora_guides_merge", args_of("import_tesmora_guides_merge", zip),
+    calls.expect_ok(c.name, "import_tesmora_guides_merge", row_args_of("import_tesmora_guides_merge", zip),
                     [](const Json& merged) { EXPECT_EQ(merged["importedCount"], 1); });
-    calls.expect_ok(c.name, "import_tesmora_presets_merge", args_of("import_tesmora_presets_merge", zip));
+    calls.expect_ok(c.name, "import_tesmora_presets_merge", row_args_of("import_tesmora_presets_merge", zip));
   }
   int listing = calls.add("get_projects", {{"libraryId", "local"}});
   CmdResult merged = calls.run(env);
@@ -442,14 +442,14 @@ TEST(OwnRows, RowsThatTheProgramsWritersWriteAreTakenWhole) {
   fs::create_directories(out);
   CallsInOrder opened;
   open_and_export_every_guide(opened, "merged", ids, out);
-  opened.expect_ok("restore", "import_tesmora_backup", args_of("import_tesmora_backup", statistics));
+  opened.expect_ok("restore", "import_tesmora_backup", row_args_of("import_tesmora_backup", statistics));
   opened.run(env);
 
   // The restored library starts without the statistics, and its guides open.
   EXPECT_EQ(statistics_tables(env.database()), 0);
   CallsInOrder restored;
   restored.expect_titles("restored", kTitles);
-  open_and_export_every_guide(restored, "restored", {kGuide, kOther}, out);
+  open_and_export_every_guide(restored, "restored", {kRowsGuide, kOther}, out);
   restored.run(env);
   EXPECT_EQ(statistics_tables(env.database()), 0);
 }
@@ -467,7 +467,7 @@ TEST(BadLibraryRows, AGuideWhoseRowCannotBeReadIsLeftOutNamedAndCanBeDeleted) {
   seed_guide(env, undated, "Undated", {});
   run_sql(env, "UPDATE projects SET author_name = CAST(x'4d6fff' AS TEXT) WHERE id = '" + broken +
                    "'; UPDATE projects SET created_at = 'not a date' WHERE id = '" + undated +
-                   "'; UPDATE steps SET order_index = 9223372036854775807 WHERE id = '" + step_id(kGuide, 1) + "';");
+                   "'; UPDATE steps SET order_index = 9223372036854775807 WHERE id = '" + step_id(kRowsGuide, 1) + "';");
   const fs::path out = env.root() / "out";
   fs::create_directories(out);
   CallsInOrder calls;
@@ -482,7 +482,7 @@ TEST(BadLibraryRows, AGuideWhoseRowCannotBeReadIsLeftOutNamedAndCanBeDeleted) {
     EXPECT_EQ(named, (std::set<std::string>{broken, undated}));
   });
   // The step at a position beyond the range comes last.
-  calls.expect_ok("out of range", "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}}, [](const Json& steps) {
+  calls.expect_ok("out of range", "get_steps", {{"projectId", kRowsGuide}, {"libraryId", "local"}}, [](const Json& steps) {
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[0]["instruction_raw"], "Check the totals");
     EXPECT_EQ(steps[1]["instruction_raw"], "Open the report");
@@ -490,7 +490,7 @@ TEST(BadLibraryRows, AGuideWhoseRowCannotBeReadIsLeftOutNamedAndCanBeDeleted) {
   });
   const fs::path page = out / "month_end.html";
   calls.expect_ok("out of range", "export_project_to_html",
-                  {{"id", kGuide}, {"targetPath", page.string()}, {"libraryId", "local"}});
+                  {{"id", kRowsGuide}, {"targetPath", page.string()}, {"libraryId", "local"}});
   calls.expect_ok("delete", "delete_project", {{"id", broken}, {"libraryId", "local"}});
   calls.expect_ok("deleted", "get_unreadable_projects", {{"libraryId", "local"}}, [&](const Json& left_out) {
     ASSERT_EQ(left_out.size(), 1u);
@@ -523,7 +523,7 @@ TEST(RestoreTrialStart, ALibraryThatWouldNotStartIsNotRestoredAndTheOneFromBefor
                   database,
                   branding});
   CallsInOrder calls;
-  const int refused = calls.add("import_tesmora_backup", args_of("import_tesmora_backup", zip));
+  const int refused = calls.add("import_tesmora_backup", row_args_of("import_tesmora_backup", zip));
   calls.expect_titles("refused", kTitles);
   const CmdResult r = calls.run(env);
   const std::string error = r.error(refused);
@@ -533,10 +533,10 @@ TEST(RestoreTrialStart, ALibraryThatWouldNotStartIsNotRestoredAndTheOneFromBefor
 
   // Another library restored, then made unable to start before its first start.
   CmdEnv other;
-  seed_guide(other, kMissing, "Invoices", {{"information", "Send them"}});
+  seed_guide(other, kRowsMissing, "Invoices", {{"information", "Send them"}});
   const fs::path others = env.root() / "other.zip";
   ASSERT_EQ(other.run({call(1, "export_tesmora_backup", {{"destinationPath", others.string()}})}).ok(1), nullptr);
-  ASSERT_EQ(env.run({call(1, "import_tesmora_backup", args_of("import_tesmora_backup", others))}).ok(1), nullptr);
+  ASSERT_EQ(env.run({call(1, "import_tesmora_backup", row_args_of("import_tesmora_backup", others))}).ok(1), nullptr);
   run_sql(env, "UPDATE settings SET value = '5' WHERE key = 'export_presets_json';");
   CallsInOrder after;
   after.expect_titles("put back", kTitles);

@@ -130,7 +130,7 @@ TEST(ExportFlow, ASaveDialogStartsInTheDocumentsFolderThenWhereItsKindWasLastSav
   PageDriver page(TESMORA_PATH, session);
   PageUi ui(page.driver());
   const std::string title = "Month end";
-  seed_guide(storage_of(page), kGuideId, title, {{"Open the ledger", 320, 200}});
+  seed_guide(storage_of(page), kExportedGuideId, title, {{"Open the ledger", 320, 200}});
   reload_with_guide(page, title);
   ASSERT_TRUE(ui.click("having('main tbody tr td', " + js(title) + ", 'contains')")) << ui.failure();
   ASSERT_TRUE(ui.shows("main h1", title));

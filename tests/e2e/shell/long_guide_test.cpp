@@ -53,7 +53,7 @@ std::string card_heading(size_t step) {
   return "document.querySelector('main [data-window-key=\"" + seeded_step_id(kGuideId, step) + "\"] article h3')";
 }
 
-bool open_guide(PageUi& ui) {
+bool open_long_guide(PageUi& ui) {
   // The only guide in the list, whatever its title is now.
   return ui.click("document.querySelector('main tbody tr td:nth-child(2) span')") &&
          ui.wait_for("!!document.querySelector('main h1')");
@@ -66,7 +66,7 @@ TEST(LongGuide, LettersTypedAndClickedQuicklyStayInTheirFields) {
   for (size_t i = 0; i < kSteps; ++i) steps.push_back({"Step " + std::to_string(i + 1), 960, 600});
   seed_guide(storage_of(page), kGuideId, "Walk", steps);
   reload_with_guide(page, "Walk");
-  ASSERT_TRUE(open_guide(ui)) << ui.failure();
+  ASSERT_TRUE(open_long_guide(ui)) << ui.failure();
 
   X11Desktop desktop(page.session().display());
   const auto shown = desktop.shown_windows("Tesmora");
@@ -111,7 +111,7 @@ TEST(LongGuide, LettersTypedAndClickedQuicklyStayInTheirFields) {
 
     // Closed and opened again, the guide shows what was typed.
     ASSERT_TRUE(ui.click("named('button', 'Back to My Guides')")) << ui.failure();
-    ASSERT_TRUE(open_guide(ui)) << ui.failure();
+    ASSERT_TRUE(open_long_guide(ui)) << ui.failure();
     EXPECT_TRUE(ui.shows("main h1", burst.title));
     EXPECT_TRUE(ui.wait_for(card_heading(burst.step) + "?.innerText === " + js(burst.instruction)));
   }

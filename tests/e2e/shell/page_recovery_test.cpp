@@ -240,13 +240,13 @@ TEST(PageRecovery, TheGuideItsScrollPlaceAndATextBeingTypedComeBack) {
   PageUi ui(page.driver());
   std::vector<SeededStep> steps;
   for (int i = 0; i < 60; ++i) steps.push_back({"Step " + std::to_string(i + 1), 1280, 800});
-  seed_guide(storage_of(page), kGuideId, "Month end", steps);
+  seed_guide(storage_of(page), kRecoveringGuideId, "Month end", steps);
   reload_with_guide(page, "Month end");
   ASSERT_TRUE(ui.click("having('main tbody tr td span', 'Month end')")) << ui.failure();
   ASSERT_TRUE(ui.shows("main h1", "Month end"));
 
   // Step 12 made active from the list: its card scrolls into the middle.
-  const std::string step = seeded_step_id(kGuideId, 12);
+  const std::string step = seeded_step_id(kRecoveringGuideId, 12);
   const std::string card = "document.querySelector('[data-window-key=\"" + step + "\"] article')";
   ASSERT_TRUE(
       ui.click("[...document.querySelectorAll('[data-testid=step-rows] li button')]"
@@ -310,7 +310,7 @@ TEST(PageRecovery, TheGuideItsScrollPlaceAndATextBeingTypedComeBack) {
   // The field has the focus again: Ctrl+Enter stores what was typed.
   hands.press("Return", /*control=*/true);
   EXPECT_TRUE(eventually([&] {
-    const StoredGuide stored = read_guide(storage_of(page), kGuideId);
+    const StoredGuide stored = read_guide(storage_of(page), kRecoveringGuideId);
     return stored.descriptions.size() == 60 && stored.descriptions[11] == "Half typed";
   })) << page.errors();
 }
