@@ -141,15 +141,21 @@ std::shared_ptr<const ProjectFileStates> project_file_states(const fs::path& tea
                                                              const std::vector<GuideVersion>& guides, Timestamp now) {
   // Asked of every guide at every poll of the page. A file still arriving
   // is looked at again at the next poll (it turns damaged by time alone).
-  static FolderMemo<ProjectFileStates> memo;
-  auto states = memo.get(team_folder, [&] {
-    ProjectFileStates out;
-    for (const GuideVersion& guide : guides) out.emplace(guide.id, project_file_state(team_folder, guide.id, now));
+  struct Read {
+    ProjectFileStates states;
+    bool arriving = false;  // a file of them still arriving
+  };
+  static FolderMemo<Read> memo;
+  auto read = memo.get(team_folder, [&] {
+    Read out;
+    for (const GuideVersion& guide : guides) {
+      auto at = out.states.emplace(guide.id, project_file_state(team_folder, guide.id, now)).first;
+      if (at->second.state == ProjectFileState::NotSynced) out.arriving = true;
+    }
     return out;
   });
-  const bool arriving = std::any_of(states->begin(), states->end(),
-                                    [](const auto& s) { return s.second.state == ProjectFileState::NotSynced; });
-  if (!arriving) return states;
+  std::shared_ptr<const ProjectFileStates> states(read, &read->states);
+  if (!read->arriving) return states;
   auto fresh = std::make_shared<ProjectFileStates>(*states);
   for (auto& [id, state] : *fresh) {
     if (state.state == ProjectFileState::NotSynced) state = project_file_state(team_folder, id, now);
@@ -165,11 +171,14 @@ Result<std::vector<GuideAvailability>> list_guide_availability(core::App& app, c
   const Timestamp now = app.services().clock->now();
   const auto states = project_file_states(team_folder, guides, now);
   std::vector<GuideAvailability> out;
+  out.reserve(guides.size());
+  // Both in the order of the ids: one walk instead of a lookup per guide.
+  auto known = states->begin();
   for (const GuideVersion& guide : guides) {
-    auto known = states->find(guide.id);
+    while (known != states->end() && known->first < guide.id) ++known;
     // A guide the cache gained since the states were read.
-    const ProjectFileStatus file =
-        known != states->end() ? known->second : project_file_state(team_folder, guide.id, now);
+    const bool read = known != states->end() && known->first == guide.id;
+    const ProjectFileStatus file = read ? known->second : project_file_state(team_folder, guide.id, now);
     out.push_back(guide_availability_from_file(!online, library_offline, file, guide.collaboration_version, guide.id));
   }
   return out;

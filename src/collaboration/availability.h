@@ -45,6 +45,8 @@ struct GuideAvailability {
   std::optional<int32_t> disk_version;
   // With ContentDamaged: the file, relative to the team folder.
   std::string damaged_file;
+
+  bool operator==(const GuideAvailability&) const = default;
 };
 
 // The text of acquire_edit_lock and the page for a damaged guide file.

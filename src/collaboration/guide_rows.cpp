@@ -1,6 +1,11 @@
 #include "collaboration/guide_rows.h"
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
 #include "collaboration/path_match.h"
+#include "db/change_watch.h"
 #include "db/transaction.h"
 
 namespace tesmora::collaboration {
@@ -29,6 +34,31 @@ Status write_step_row(db::Connection& conn, const db::Step& s, bool replace) {
   return stmt.run();
 }
 
+Result<std::vector<GuideVersion>> read_guide_versions(db::Connection& conn) {
+  auto stmt = TRY(conn.prepare("SELECT id, collaboration_version FROM projects"));
+  std::vector<GuideVersion> out;
+  while (TRY(stmt.step()))
+    out.push_back(GuideVersion{std::string(stmt.column_text(0)), static_cast<int32_t>(stmt.column_int64(1))});
+  std::sort(out.begin(), out.end(), [](const GuideVersion& a, const GuideVersion& b) { return a.id < b.id; });
+  return out;
+}
+
+// The versions last read and the data version they were read at: asked for
+// at every poll of the page, they are read again only once something
+// committed a change to the cache.
+class VersionsMemo : public db::ChangeWatch {
+ public:
+  using ChangeWatch::ChangeWatch;
+  std::optional<int64_t> read_at;
+  std::vector<GuideVersion> versions;
+
+ protected:
+  void forget() override {
+    read_at.reset();
+    versions.clear();
+  }
+};
+
 }  // namespace
 
 Result<std::vector<std::string>> guide_ids(const db::Pool& pool) {
@@ -40,12 +70,20 @@ Result<std::vector<std::string>> guide_ids(const db::Pool& pool) {
 }
 
 Result<std::vector<GuideVersion>> guide_versions(const db::Pool& pool) {
+  if (auto memo = db::change_watch_of<VersionsMemo>(pool)) {
+    std::lock_guard hold(memo->mutex);
+    if (!memo->closed) {
+      // The version is read before the rows: a commit in between shows as a
+      // change next time.
+      const int64_t version = TRY(memo->version());
+      if (memo->read_at == version) return memo->versions;
+      memo->versions = TRY(read_guide_versions(*TRY(memo->connection())));
+      memo->read_at = version;
+      return memo->versions;
+    }
+  }
   auto lease = TRY(pool.acquire());
-  auto stmt = TRY((*lease).prepare("SELECT id, collaboration_version FROM projects"));
-  std::vector<GuideVersion> out;
-  while (TRY(stmt.step()))
-    out.push_back(GuideVersion{std::string(stmt.column_text(0)), static_cast<int32_t>(stmt.column_int64(1))});
-  return out;
+  return read_guide_versions(*lease);
 }
 
 Status write_project_export(db::Connection& conn, const ProjectExportData& data) {

@@ -28,7 +28,7 @@ struct GuideVersion {
   std::string id;
   int32_t collaboration_version = 0;
 };
-// Every guide's id and collaboration version, in the engine's order.
+// Every guide's id and collaboration version, in the order of the ids.
 Result<std::vector<GuideVersion>> guide_versions(const db::Pool& pool);
 
 // A guide moved between libraries, inserted under its own id in one

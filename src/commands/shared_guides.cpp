@@ -1,5 +1,7 @@
 #include "commands/shared_guides.h"
 
+#include <vector>
+
 #include "collaboration/availability.h"
 #include "collaboration/edit_locks.h"
 #include "collaboration/guide_moves.h"
@@ -41,29 +43,50 @@ Result<core::Json> release_edit_locks(core::Call& call) {
   return nullptr;
 }
 
+namespace {
+
+// What the availability answer is made of, compared as it is: the poll
+// learns that nothing changed without the rows being built as JSON.
+struct AvailabilityAnswer {
+  std::vector<collaboration::GuideAvailability> list;
+  std::vector<bool> unpublished;  // edits of this machine's that wait to be published
+
+  bool operator==(const AvailabilityAnswer&) const = default;
+};
+
+core::Json availability_json(const AvailabilityAnswer& answer) {
+  core::Json out = core::Json::array();
+  for (std::size_t i = 0; i < answer.list.size(); ++i) {
+    core::Json row = collaboration::guide_availability_to_json(answer.list[i]);
+    if (answer.unpublished[i]) row["unpublished"] = true;
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<core::Json> get_shared_guide_availability(core::Call& call) {
   const std::string library_id = TRY(call.string("libraryId"));
   auto since = TRY(call.optional_string("sinceVersion"));
   auto state = TRY(call.state());
   const std::string folder = TRY(core::find_collaborative_library(state->pools.local_pool(), library_id));
   const db::Pool cache = TRY(state->pools.resolve_library_pool(library_id));
-  auto list = TRY(collaboration::shared_guide_availability(call.app(), state->pools.local_pool(), folder, cache));
-  core::Json out = core::Json::array();
-  for (const auto& guide : list) {
-    core::Json row = collaboration::guide_availability_to_json(guide);
-    // Edits of this machine's that wait to be published.
-    if (state->unpublished_releases.contains(db::guide_key(library_id, guide.project_id))) row["unpublished"] = true;
-    out.push_back(std::move(row));
+  AvailabilityAnswer answer;
+  answer.list = TRY(collaboration::shared_guide_availability(call.app(), state->pools.local_pool(), folder, cache));
+  answer.unpublished.reserve(answer.list.size());
+  for (const auto& guide : answer.list) {
+    answer.unpublished.push_back(state->unpublished_releases.contains(db::guide_key(library_id, guide.project_id)));
   }
-  if (!since) return out;
+  if (!since) return availability_json(answer);
   // Asked every second: nothing more than the version while the page shows
   // this list already.
-  const std::string version = answer_version("get_shared_guide_availability " + library_id, out);
+  const std::string version = answer_version("get_shared_guide_availability " + library_id, answer);
   if (*since == version) {
     call.answer_text(unchanged_answer_text(version));
     return nullptr;
   }
-  std::string text = changed_answer_head(version, "availability") + out.dump() + "}";
+  std::string text = changed_answer_head(version, "availability") + availability_json(answer).dump() + "}";
   call.answer_text(std::move(text));
   return nullptr;
 }

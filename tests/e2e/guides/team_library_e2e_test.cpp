@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
@@ -144,6 +146,100 @@ TEST(TeamLibraryE2E, AListingRightAfterAChangeShowsIt) {
   EXPECT_EQ(availability()["reason"], "content_missing");
   fs::rename(root.path() / "away", team / "projects" / id);
   EXPECT_EQ(availability()["available"], true);
+}
+
+// Asked by the version of what the page shows, the guide list and the
+// availability answer that version alone while they stay the same, and
+// the whole list with a new version once they changed; an earlier
+// version, or none, gets the whole list.
+TEST(TeamLibraryE2E, ListsAskedByVersionAnswerTheVersionAloneUntilTheyChange) {
+  test::TempDir root;
+  const fs::path team = root.path() / "team";
+  const std::string id = new_uuid_v4();
+  put_guide_folder(team / "projects" / id, guide(id, 3, 1));
+  register_library(root.path(), "lib1", team);
+  CmdSession s("machine-a", "host-a", {}, {}, root.path());
+  s.wait_for_nth_event(kUpdated, 1);
+  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
+    return test::HttpResponse{204, "No Content", {}, ""};
+  });
+  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
+  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
+
+  struct Asked {
+    const char* cmd;
+    const char* field;
+    std::string version;
+    Json list;
+  };
+  Asked lists[] = {{"get_projects", "projects", "", nullptr},
+                   {"get_shared_guide_availability", "availability", "", nullptr}};
+  // Asks by the version held; true when the whole list came, which is then
+  // held with its version.
+  auto ask = [&](Asked& asked, const std::string& since) {
+    const Json answer = s.ok(asked.cmd, {{"libraryId", "lib1"}, {"sinceVersion", since}});
+    EXPECT_TRUE(answer["version"].is_string()) << answer.dump();
+    asked.version = answer["version"];
+    if (!answer.contains(asked.field)) {
+      EXPECT_EQ(answer.size(), 1u) << answer.dump();
+      return false;
+    }
+    asked.list = answer[asked.field];
+    return true;
+  };
+  for (Asked& asked : lists) {
+    SCOPED_TRACE(asked.cmd);
+    EXPECT_TRUE(ask(asked, ""));
+    ASSERT_EQ(asked.list.size(), 1u);
+    // Without the version, the list as before.
+    EXPECT_EQ(s.ok(asked.cmd, {{"libraryId", "lib1"}}), asked.list);
+  }
+  const std::string first_listing = lists[0].version;
+  const auto far = parse_timestamp("2999-01-01T00:00:00Z").value();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::optional<bool> projects_change, availability_change;  // none: either may
+    std::function<bool(const Json& projects, const Json& availability)> shows;
+  };
+  const std::vector<Case> cases{
+      {"nothing changed", [] {}, false, false, nullptr},
+      {"a teammate's lock",
+       [&] {
+         arrive(collaboration::lock_file_path(team, id),
+                collaboration::serialize_lock({"machine-b", "Bea", far, false, {}}));
+       },
+       true, false, [](const Json& p, const Json&) { return p.at(0)["lock_display_name"] == "Bea"; }},
+      {"the guide's file gone", [&] { fs::rename(team / "projects" / id, root.path() / "away"); }, std::nullopt, true,
+       [](const Json&, const Json& a) { return a.empty() || a.at(0)["reason"] == "content_missing"; }},
+      {"the guide's file back", [&] { fs::rename(root.path() / "away", team / "projects" / id); }, std::nullopt,
+       std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    const std::optional<bool> expected[] = {c.projects_change, c.availability_change};
+    for (int i = 0; i < 2; ++i) {
+      const std::string held = lists[i].version;
+      const bool changed = ask(lists[i], held);
+      if (expected[i]) {
+        EXPECT_EQ(changed, *expected[i]) << lists[i].cmd;
+      }
+      EXPECT_EQ(changed, lists[i].version != held) << lists[i].cmd;
+      // Asked again by the version just given: the version alone.
+      EXPECT_FALSE(ask(lists[i], lists[i].version)) << lists[i].cmd;
+    }
+    if (c.shows) {
+      EXPECT_TRUE(c.shows(lists[0].list, lists[1].list)) << lists[0].list.dump() << lists[1].list.dump();
+    }
+  }
+  // A version this core never gave, or an earlier one: the whole list.
+  for (Asked& asked : lists) {
+    SCOPED_TRACE(asked.cmd);
+    EXPECT_TRUE(ask(asked, "another core's version"));
+  }
+  EXPECT_TRUE(ask(lists[0], first_listing));
+  EXPECT_EQ(s.finish(), 0);
 }
 
 TEST(TeamLibraryE2E, FoldersAreConnectedOnceAndDisconnected) {
