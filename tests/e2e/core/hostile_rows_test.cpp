@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kRowsGuide = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";  // "Month end", two steps
-const std::string kOther = "0b9d7c6e-5f4a-4b3c-9d2e-1f0a9b8c7d6e";  // "Payroll", one step
+const std::string kOther = "0b9d7c6e-5f4a-4b3c-9d2e-1f0a9b8c7d6e";      // "Payroll", one step
 const std::string kRowsMissing = "1a2b3c4d-5e6f-4a0b-8c1d-2e3f4a5b6c7d";
 const std::vector<std::string> kTitles = {"Month end", "Payroll"};
 const std::vector<std::string> kReaders = {"inspect_backup_archive", "import_tesmora_guides_merge",
@@ -467,7 +467,8 @@ TEST(BadLibraryRows, AGuideWhoseRowCannotBeReadIsLeftOutNamedAndCanBeDeleted) {
   seed_guide(env, undated, "Undated", {});
   run_sql(env, "UPDATE projects SET author_name = CAST(x'4d6fff' AS TEXT) WHERE id = '" + broken +
                    "'; UPDATE projects SET created_at = 'not a date' WHERE id = '" + undated +
-                   "'; UPDATE steps SET order_index = 9223372036854775807 WHERE id = '" + step_id(kRowsGuide, 1) + "';");
+                   "'; UPDATE steps SET order_index = 9223372036854775807 WHERE id = '" + step_id(kRowsGuide, 1) +
+                   "';");
   const fs::path out = env.root() / "out";
   fs::create_directories(out);
   CallsInOrder calls;
@@ -482,12 +483,13 @@ TEST(BadLibraryRows, AGuideWhoseRowCannotBeReadIsLeftOutNamedAndCanBeDeleted) {
     EXPECT_EQ(named, (std::set<std::string>{broken, undated}));
   });
   // The step at a position beyond the range comes last.
-  calls.expect_ok("out of range", "get_steps", {{"projectId", kRowsGuide}, {"libraryId", "local"}}, [](const Json& steps) {
-    ASSERT_EQ(steps.size(), 2u);
-    EXPECT_EQ(steps[0]["instruction_raw"], "Check the totals");
-    EXPECT_EQ(steps[1]["instruction_raw"], "Open the report");
-    EXPECT_EQ(steps[1]["order_index"], 2147483647);
-  });
+  calls.expect_ok("out of range", "get_steps", {{"projectId", kRowsGuide}, {"libraryId", "local"}},
+                  [](const Json& steps) {
+                    ASSERT_EQ(steps.size(), 2u);
+                    EXPECT_EQ(steps[0]["instruction_raw"], "Check the totals");
+                    EXPECT_EQ(steps[1]["instruction_raw"], "Open the report");
+                    EXPECT_EQ(steps[1]["order_index"], 2147483647);
+                  });
   const fs::path page = out / "month_end.html";
   calls.expect_ok("out of range", "export_project_to_html",
                   {{"id", kRowsGuide}, {"targetPath", page.string()}, {"libraryId", "local"}});

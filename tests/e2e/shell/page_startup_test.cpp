@@ -58,7 +58,7 @@ TEST(PageStartup, StartsIntoTheDashboardFrameAndKeepsTheChosenLanguageAcrossStar
   ASSERT_TRUE(ui.wait_for("document.querySelector('main')?.dataset.screen === 'dashboard'"));
   EXPECT_EQ(ui.value("document.documentElement.lang"), "en");
   EXPECT_EQ(ui.value(std::string("button('My Guides', ") + kHeader + ")?.getAttribute('aria-current')"), "page");
-  EXPECT_NE(ui.element("button('Open notifications')"), "");
+  EXPECT_NE(ui.element("having('button', 'Open notifications', 'prefix')"), "");
   EXPECT_TRUE(ui.shows("No guides yet."));
   // The frame fills the window and does not scroll.
   EXPECT_EQ(ui.value("document.scrollingElement.scrollHeight <= window.innerHeight"), true);

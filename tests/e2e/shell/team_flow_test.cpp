@@ -147,9 +147,9 @@ TEST(TeamFlow, TwoMachinesShareEditAndMoveAGuide) {
   // B sees it in Shared Guides, announced as shared.
   ASSERT_TRUE(ub.wait_for(shared_row(kTitle) + " !== null")) << "B does not list the published guide";
   ASSERT_TRUE(ub.shows("[data-testid=notification-badge]", badge(1)));
-  ASSERT_TRUE(ub.click("button('Open notifications')")) << ub.failure();
+  ASSERT_TRUE(ub.click("having('button', 'Open notifications', 'prefix')")) << ub.failure();
   EXPECT_TRUE(ub.shows("Guide \"" + kTitle + "\" was shared in Finance"));
-  ASSERT_TRUE(ub.click("button('Open notifications')")) << ub.failure();
+  ASSERT_TRUE(ub.click("having('button', 'Open notifications', 'prefix')")) << ub.failure();
 
   // A opens it under the lock; B is sent back.
   ASSERT_TRUE(ua.click("having('main [role=tab]', 'Shared Guides')")) << ua.failure();
@@ -327,12 +327,12 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   // sent back and told at once that the edits were kept aside.
   ASSERT_TRUE(ua.wait_for("document.querySelector('main').dataset.screen === 'dashboard'"));
   ASSERT_TRUE(ua.shows("your edits were not published")) << a.page->eval("return document.body.innerText;").dump();
-  ASSERT_TRUE(ua.click("button('Open notifications')")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('button', 'Open notifications', 'prefix')")) << ua.failure();
   ASSERT_TRUE(ua.shows("Edits to \"" + kTitle + "\" were not published"));
   ASSERT_TRUE(ua.click("button('Restore as a local guide')")) << ua.failure();
   const std::string mine = kTitle + " (my edits)";
   ASSERT_TRUE(ua.shows("Your edits are in My Guides as \"" + mine + "\"."));
-  ASSERT_TRUE(ua.click("button('Open notifications')")) << ua.failure();
+  ASSERT_TRUE(ua.click("having('button', 'Open notifications', 'prefix')")) << ua.failure();
   ASSERT_TRUE(ua.click("having('main [role=tab]', 'My Guides')")) << ua.failure();
   ASSERT_TRUE(ua.click("having('main tbody tr td', " + js(mine) + ", 'contains')")) << ua.failure();
   ASSERT_TRUE(ua.shows("main article h3", "Open Ann's report")) << "the kept edit is not in the local guide";

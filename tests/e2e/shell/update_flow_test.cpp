@@ -116,9 +116,9 @@ TEST(UpdateFlow, OffersTheReleaseAndInstallsItOverTheInstallation) {
   // Offered in the corner, in the notification list and in the sidebar.
   ASSERT_TRUE(ui.shows("[data-testid=update-prompt] p", "An update is ready to install.")) << page->errors();
   EXPECT_TRUE(ui.shows("[data-testid=update-prompt] span", "Released December 1, 2026"));
-  ASSERT_TRUE(ui.click("button('Open notifications')")) << ui.failure();
+  ASSERT_TRUE(ui.click("having('button', 'Open notifications', 'prefix')")) << ui.failure();
   EXPECT_TRUE(ui.shows("[role=dialog] p", "9.9.9"));
-  ASSERT_TRUE(ui.click("button('Open notifications')")) << ui.failure();
+  ASSERT_TRUE(ui.click("having('button', 'Open notifications', 'prefix')")) << ui.failure();
   ASSERT_TRUE(ui.click("having('aside button', 'New version available')")) << ui.failure();
   EXPECT_TRUE(ui.wait_for("button('Install now', document.querySelector('aside')) !== null"));
 
