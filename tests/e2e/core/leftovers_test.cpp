@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_in_order.h"
 #include "seeded_guides.h"
 
 namespace tesmora::e2e {
@@ -26,12 +27,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> titles(const CmdEnv& env) {
-  std::vector<std::string> out;
-  for (const auto& g : env.run({call(1, "get_projects", {{"libraryId", "local"}})}).ok(1)) out.push_back(g["title"]);
   return out;
 }
 
@@ -86,19 +81,24 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     }
 
     // The next start, and the one after it (a restore's set-aside library
-    // goes once a start has opened the restored one).
-    for (int start = 0; start < 2; ++start) {
-      auto next = env.run({});
-      ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
-    }
+    // goes once a start has opened the restored one), which reads the guide.
+    auto next = env.run({});
+    ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
+    CallsInOrder calls;
+    const int listed = calls.add("get_projects", {{"libraryId", "local"}});
+    const int opened = calls.add("get_steps", {{"projectId", kGuide}, {"libraryId", "local"}});
+    const CmdResult after = calls.run(env);
+    ASSERT_EQ(after.exit_code, 0) << after.stderr_text;
     EXPECT_TRUE(tmp.empty()) << testing::PrintToString(names_in(tmp.path()));
     EXPECT_EQ(names_in(backups), std::vector<std::string>{"earlier.zip"});
     EXPECT_EQ(names_in(elsewhere), std::vector<std::string>{});
     EXPECT_EQ(names_in(env.app_data_dir()), library);
     // The guide whole, and no pictures of a guide that never came in.
-    EXPECT_EQ(titles(env), std::vector<std::string>{"Month end"});
+    std::vector<std::string> titles;
+    for (const auto& g : after.ok(listed)) titles.push_back(g["title"]);
+    EXPECT_EQ(titles, std::vector<std::string>{"Month end"});
     EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kGuide});
-    auto steps = env.run({call(1, "get_steps", {{"projectId", kGuide}, {"libraryId", "local"}})}).ok(1);
+    const Json steps = after.ok(opened);
     ASSERT_EQ(steps.size(), 2u);
     for (const auto& s : steps)
       EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
