@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_in_order.h"
 #include "seeded_guides.h"
 
 namespace tesmora::e2e {
@@ -80,12 +81,13 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     }
 
     // The next start, and the one after it (a restore's set-aside library
-    // goes once a start has opened the restored one), which also reads the
-    // library back.
+    // goes once a start has opened the restored one), which reads the guide.
     auto next = env.run({});
     ASSERT_EQ(next.exit_code, 0) << next.stderr_text;
-    auto after = env.run({call(1, "get_projects", {{"libraryId", "local"}}),
-                          call(2, "get_steps", {{"projectId", kLeftGuide}, {"libraryId", "local"}})});
+    CallsInOrder calls;
+    const int listed = calls.add("get_projects", {{"libraryId", "local"}});
+    const int opened = calls.add("get_steps", {{"projectId", kLeftGuide}, {"libraryId", "local"}});
+    const CmdResult after = calls.run(env);
     ASSERT_EQ(after.exit_code, 0) << after.stderr_text;
     EXPECT_TRUE(tmp.empty()) << testing::PrintToString(names_in(tmp.path()));
     EXPECT_EQ(names_in(backups), std::vector<std::string>{"earlier.zip"});
@@ -93,10 +95,10 @@ TEST(Leftovers, WhatACrashedOperationLeftIsGoneAfterTheNextStart) {
     EXPECT_EQ(names_in(env.app_data_dir()), library);
     // The guide whole, and no pictures of a guide that never came in.
     std::vector<std::string> titles;
-    for (const auto& g : after.ok(1)) titles.push_back(g["title"]);
+    for (const auto& g : after.ok(listed)) titles.push_back(g["title"]);
     EXPECT_EQ(titles, std::vector<std::string>{"Month end"});
     EXPECT_EQ(names_in(env.storage_dir() / "projects"), std::vector<std::string>{kLeftGuide});
-    auto steps = after.ok(2);
+    const Json steps = after.ok(opened);
     ASSERT_EQ(steps.size(), 2u);
     for (const auto& s : steps)
       EXPECT_TRUE(fs::is_regular_file(env.storage_dir() / s["image_path"].get<std::string>()));
