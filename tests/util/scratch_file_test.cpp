@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -50,7 +51,10 @@ void expect_pieces_read_back(bool missing_folder) {
     ASSERT_TRUE(pread_exact((*file)->fd(), back.data(), back.size(), pieces[i].offset));
     EXPECT_EQ(back, bytes[i]) << "piece " << i;
   }
-  std::sort(pieces.begin(), pieces.end(), [](const FilePiece& a, const FilePiece& b) { return a.offset < b.offset; });
+  // An empty piece may start where another starts: it goes first.
+  std::sort(pieces.begin(), pieces.end(), [](const FilePiece& a, const FilePiece& b) {
+    return std::pair(a.offset, a.size) < std::pair(b.offset, b.size);
+  });
   for (size_t i = 1; i < pieces.size(); ++i) EXPECT_GE(pieces[i].offset, pieces[i - 1].offset + pieces[i - 1].size);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the file has no name in the folder";
 }
