@@ -95,7 +95,7 @@ ExportSource recorded_guide(const fs::path& dir, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     Step s;
     char tail[16];
-    std::snprintf(tail, sizeof tail, "%012zu", i);
+    std::snprintf(tail, sizeof tail, "%012zu", i % 1000000000000);
     s.id = std::string("00000000-0000-4000-8000-") + tail;
     s.project_id = kGuideId;
     s.order_index = static_cast<int32_t>(i + 1);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "images/jpeg_encode.h"
 #include "util/rgba_image.h"
 
 namespace tesmora::images {
@@ -22,6 +23,7 @@ struct PictureBuffers {
   PixelBytes filtered;  // the encoder's filtered rows
   PixelBytes packed;    // and their deflated stream
   std::string encoded;  // the encoded picture
+  JpegEncoder jpeg;     // the JPEG encoder's state and output
 };
 
 }  // namespace tesmora::images

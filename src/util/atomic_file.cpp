@@ -85,6 +85,10 @@ Status write_file_atomically_in_pieces(const fs::path& target,
                       [&](int fd) { return produce([fd](std::string_view piece) { return write_all(fd, piece); }); });
 }
 
+Status write_file_atomically_through(const fs::path& target, const std::function<Status(int fd)>& fill) {
+  return replace_with(target, fill);
+}
+
 namespace {
 
 Status write_new_file(const fs::path& path, std::string_view bytes) {

@@ -30,6 +30,9 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 using PieceWriter = std::function<Status(std::string_view)>;
 Status write_file_atomically_in_pieces(const std::filesystem::path& target,
                                        const std::function<Status(const PieceWriter&)>& produce);
+// The same for a writer that needs the file itself (to go back and write
+// over what it wrote): `fill` gets the descriptor of the new, empty file.
+Status write_file_atomically_through(const std::filesystem::path& target, const std::function<Status(int fd)>& fill);
 // Creates `target` holding `bytes` only if no entry of that name exists:
 // false when one does. Readers see either no file or the whole file (the
 // bytes go to a temporary name that is then linked into place); on a file

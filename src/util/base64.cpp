@@ -25,19 +25,22 @@ Error invalid_symbol(std::size_t index, char c) {
   return err(fmt::format("Invalid symbol {}, offset {}.", static_cast<uint8_t>(c), index));
 }
 
-// Decodes the complete groups of four before the last group; any byte outside
-// the alphabet there (padding too) is an invalid symbol.
-Status decode_body(std::string_view body, std::string& out) {
-  for (std::size_t i = 0; i < body.size(); i += 4) {
-    uint32_t bits = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      uint8_t v = kDecode[static_cast<uint8_t>(body[i + k])];
-      if (v == kInvalid) return invalid_symbol(i + k, body[i + k]);
-      bits = (bits << 6) | v;
+// Decodes the complete groups of four before the last group into `out`;
+// any byte outside the alphabet there (padding too) is an invalid symbol.
+Status decode_body(std::string_view body, char* out) {
+  const auto* in = reinterpret_cast<const uint8_t*>(body.data());
+  for (std::size_t i = 0; i < body.size(); i += 4, out += 3) {
+    const uint8_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]], d = kDecode[in[i + 3]];
+    // Symbols are below 64: a high bit is a byte outside the alphabet.
+    if (((a | b | c | d) & 0xC0) != 0) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (kDecode[in[i + k]] == kInvalid) return invalid_symbol(i + k, body[i + k]);
+      }
     }
-    out += static_cast<char>(bits >> 16);
-    out += static_cast<char>((bits >> 8) & 0xFF);
-    out += static_cast<char>(bits & 0xFF);
+    const uint32_t bits = (uint32_t{a} << 18) | (uint32_t{b} << 12) | (uint32_t{c} << 6) | d;
+    out[0] = static_cast<char>(bits >> 16);
+    out[1] = static_cast<char>((bits >> 8) & 0xFF);
+    out[2] = static_cast<char>(bits & 0xFF);
   }
   return {};
 }
@@ -111,14 +114,20 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> base64_decode(std::string_view text) {
+Status base64_decode_into(std::string_view text, std::string& out) {
   // The last group is handled apart: it is the only place padding may stand.
   std::size_t rem = text.size() % 4;
   std::size_t body_len = rem == 0 ? (text.size() >= 4 ? text.size() - 4 : 0) : text.size() - rem;
+  out.resize(body_len / 4 * 3);
+  TRY(decode_body(text.substr(0, body_len), out.data()));
+  TRY(decode_tail(text.substr(body_len), body_len, text.size(), out));
+  return {};
+}
+
+Result<std::string> base64_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size() / 4 * 3);
-  TRY(decode_body(text.substr(0, body_len), out));
-  TRY(decode_tail(text.substr(body_len), body_len, text.size(), out));
+  TRY(base64_decode_into(text, out));
   return out;
 }
 

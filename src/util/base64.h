@@ -18,5 +18,8 @@ void base64_append(std::string& out, std::string_view bytes);
 // Errors: "Invalid symbol {byte}, offset {index}.", "Invalid input length: {n}",
 // "Invalid last symbol {byte}, offset {index}." and "Invalid padding".
 Result<std::string> base64_decode(std::string_view text);
+// The same into `out`, which it replaces, its memory kept: for a decoder
+// that takes piece after piece. `out` is unspecified after an error.
+Status base64_decode_into(std::string_view text, std::string& out);
 
 }  // namespace tesmora

@@ -13,6 +13,7 @@
 #include "exporter/pdf/guide_pdf.h"
 #include "guide_fixture.h"
 #include "platform/testing/fake_headless_browser.h"
+#include "support/tmpdir_scope.h"
 
 namespace tesmora::exporter::test {
 namespace {
@@ -20,29 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::FakeHeadlessBrowser;
 
-// Points the system's temporary folder at an empty folder of the test.
-class TmpdirScope {
- public:
-  explicit TmpdirScope(const fs::path& dir) {
-    fs::create_directories(dir);
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~TmpdirScope() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 class PdfWriter : public ::testing::Test {
  protected:
-  PdfWriter() : tmpdir_(g.dir / "tmp") { g.add_step("click", "Click Save", 320, 200); }
+  // The system's temporary folder is an empty folder of the test.
+  PdfWriter() : tmpdir_(g.dir / "tmp") {
+    fs::create_directories(g.dir / "tmp");
+    g.add_step("click", "Click Save", 320, 200);
+  }
 
   Status write(const fs::path& output) {
     HtmlExportInput in{.source = g.source};
@@ -52,7 +37,7 @@ class PdfWriter : public ::testing::Test {
   bool tmp_is_empty() const { return fs::is_empty(g.dir / "tmp"); }
 
   GuideFixture g;
-  TmpdirScope tmpdir_;
+  tesmora::test::TmpdirScope tmpdir_;
   std::shared_ptr<FakeHeadlessBrowser> browser = std::make_shared<FakeHeadlessBrowser>();
 };
 

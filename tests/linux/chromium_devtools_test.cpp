@@ -1,5 +1,6 @@
 #include "platform/linux/chromium_devtools.h"
 
+#include "images/jpeg_encode.h"
 #include "linux/browser_processes.h"
 
 #include <arpa/inet.h>
@@ -49,6 +50,7 @@ class Listener {
 struct Served {
   std::mutex mutex;
   std::vector<std::string> urls;
+  std::string picture;  // served as picture.jpg, shown by picture.html
 };
 
 BrowserLaunchOptions options_serving(Served& served) {
@@ -63,9 +65,28 @@ BrowserLaunchOptions options_serving(Served& served) {
       return BrowserResponse{200, "text/html", "<html><head><title>Served</title></head><body>hi</body></html>", {}};
     if (r.url == "https://tesmora.invalid/data.txt")
       return BrowserResponse{200, "text/plain", "payload", {{"Access-Control-Allow-Origin", "*"}}};
+    if (r.url == "https://tesmora.invalid/picture.html")
+      return BrowserResponse{200, "text/html", "<html><body><img src=\"picture.jpg\" width=\"600\"></body></html>", {}};
+    if (r.url == "https://tesmora.invalid/picture.jpg") return BrowserResponse{200, "image/jpeg", served.picture, {}};
     return std::nullopt;
   };
   return o;
+}
+
+// The PDF of the tab's page, as its pieces come, joined.
+struct Printed {
+  Status status;
+  std::string pdf;
+  int pieces = 0;
+};
+Printed print_collecting(BrowserTab& tab, const Json& params) {
+  Printed out;
+  out.status = tab.print_to_pdf(params, [&](std::string_view piece) {
+    out.pdf += piece;
+    ++out.pieces;
+    return Status{};
+  });
+  return out;
 }
 
 TEST(ChromiumDevtools, ServesFromInsideAndBlocksEverythingElse) {
@@ -141,7 +162,17 @@ TEST(ChromiumDevtools, EvaluateAnswersValuesAndErrors) {
 }
 
 TEST(ChromiumDevtools, PrintsToPdf) {
+  // A picture of noise too large for one piece of the stream; the printer
+  // embeds the JPEG file as it is, so that PDF must hold its bytes unbroken.
+  RgbaImage noise(1800, 1400);
+  uint32_t seed = 7;
+  for (uint8_t& byte : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
   Served served;
+  served.picture = images::encode_jpeg(noise, 95).value();
+  ASSERT_GT(served.picture.size(), std::size_t{5} << 20);
   auto layer = linux_backend::make_chromium_devtools();
   auto browser = layer->launch(options_serving(served));
   ASSERT_TRUE(browser.ok()) << browser.error();
@@ -149,23 +180,26 @@ TEST(ChromiumDevtools, PrintsToPdf) {
   ASSERT_TRUE(tab.ok());
   ASSERT_TRUE((*tab)->navigate("https://tesmora.invalid/page.html").ok());
   ASSERT_TRUE((*tab)->wait_until_navigated().ok());
-  std::string pdf;
-  int pieces = 0;
-  auto printed = (*tab)->print_to_pdf({{"paperWidth", 8.27}, {"paperHeight", 11.69}, {"printBackground", true}},
-                                      [&](std::string_view piece) {
-                                        pdf += piece;
-                                        ++pieces;
-                                        return Status{};
-                                      });
-  ASSERT_TRUE(printed.ok()) << printed.error();
-  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
-  EXPECT_GE(pieces, 1);
+  Printed printed = print_collecting(**tab, {{"paperWidth", 8.27}, {"paperHeight", 11.69}, {"printBackground", true}});
+  ASSERT_TRUE(printed.status.ok()) << printed.status.error();
+  EXPECT_EQ(printed.pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(printed.pdf.find("%%EOF"), std::string::npos);
+  EXPECT_GE(printed.pieces, 1);
   // A sink that fails ends the print with its text.
   auto refused =
       (*tab)->print_to_pdf({{"printBackground", true}}, [](std::string_view) { return Status(err("disk full")); });
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "disk full");
+
+  // A PDF of many pieces comes back whole.
+  ASSERT_TRUE((*tab)->navigate("https://tesmora.invalid/picture.html").ok());
+  ASSERT_TRUE((*tab)->wait_until_navigated().ok());
+  Printed pictured = print_collecting(**tab, {{"printBackground", true}});
+  ASSERT_TRUE(pictured.status.ok()) << pictured.status.error();
+  EXPECT_GE(pictured.pieces, 2);
+  EXPECT_EQ(pictured.pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pictured.pdf.find(served.picture), std::string::npos) << "the picture's bytes, across the pieces";
+  EXPECT_NE(pictured.pdf.rfind("%%EOF"), std::string::npos);
 }
 
 TEST(ChromiumDevtools, HardTimeOutKillsTheBrowser) {

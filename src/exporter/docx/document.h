@@ -7,10 +7,13 @@
 // of a point for borders. package.h turns a Document into a DOCX package.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "util/scratch_file.h"
 
 namespace tesmora::exporter::docx {
 
@@ -18,7 +21,9 @@ inline constexpr uint64_t kEmuPerPixel = 9525;
 inline constexpr uint64_t kEmuPerTwip = 635;
 
 struct Picture {
-  std::string bytes;      // the image file, PNG or JPEG
+  std::string bytes;  // the image file, PNG or JPEG, unless it is kept:
+  // the file's place in the document's picture file (Document::pictures)
+  std::optional<FilePiece> kept;
   std::string extension;  // "png" or "jpeg": names the media part
   uint64_t width_emu = 0;
   uint64_t height_emu = 0;
@@ -121,6 +126,9 @@ struct Document {
   std::optional<std::vector<Paragraph>> header;
   std::optional<std::vector<Paragraph>> footer;
   std::vector<Block> body;
+  // Where the step pictures wait for the package, instead of memory (a
+  // long guide's are most of the document).
+  std::shared_ptr<ScratchFile> pictures;
 };
 
 }  // namespace tesmora::exporter::docx

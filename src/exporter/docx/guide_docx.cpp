@@ -17,6 +17,7 @@
 #include "images/decode.h"
 #include "util/atomic_file.h"
 #include "util/saturate.h"
+#include "util/scratch_file.h"
 #include "util/text.h"
 
 namespace tesmora::exporter {
@@ -135,39 +136,45 @@ Table title_card(const DocxExportInput& in, const Colors& colors) {
 }
 
 // The step frames as PNG files, rendered on the pool; the document is put
-// together in step order afterwards. Progress counts the finished frames.
-std::vector<std::optional<std::string>> render_step_frames(const DocxExportInput& in, const Colors& colors) {
+// together in step order afterwards. Each worker puts its pictures in the
+// picture file straight from its own buffers, so the document holds only
+// their places (in memory, copied, only where there is no such file).
+// Progress counts the finished frames.
+std::vector<std::optional<Picture>> render_step_frames(const DocxExportInput& in, const Colors& colors,
+                                                       ScratchFile* pictures) {
   const auto& steps = in.source.steps;
   StepProgress progress(std::max<uint64_t>(steps.size(), 1), in.bulk_progress, in.send_event);
   auto frames = render_in_parallel(steps, [&](const Step& step, images::PictureBuffers& buffers) {
-    std::optional<std::string> png;
+    std::optional<Picture> picture;
     if (step.image_path != "NONE") {
-      // The document keeps each picture: a copy of the worker's, to its size.
       if (auto made = step_picture_into(step, in.source.library_root, colors.ring, PictureFormat::Png,
                                         in.source.frames.get(), buffers)) {
-        png.emplace(*made);
+        picture.emplace();
+        if (pictures) {
+          if (auto piece = pictures->append(*made)) picture->kept = *piece;
+        }
+        if (!picture->kept) picture->bytes = *made;
       }
     }
     progress.report();
-    return png;
+    return picture;
   });
   if (steps.empty()) emit_export_progress(in.send_event, in.bulk_progress, 1, 1);
   return frames;
 }
 
-Paragraph step_image_paragraph(std::string png) {
+Paragraph step_image_paragraph(Picture picture) {
   Paragraph p{.alignment = Alignment::Center,
               .spacing = Spacing{.before = 80, .line_rule = LineRule::Auto},
               .keep_lines = true};
-  p.children.push_back(picture_run(Picture{.bytes = std::move(png),
-                                           .extension = "png",
-                                           .width_emu = kStepImageWidthEmu,
-                                           .height_emu = kStepImageHeightEmu},
-                                   true));
+  picture.extension = "png";
+  picture.width_emu = kStepImageWidthEmu;
+  picture.height_emu = kStepImageHeightEmu;
+  p.children.push_back(picture_run(std::move(picture), true));
   return p;
 }
 
-Table step_box(const DocxExportInput& in, const Step& step, std::optional<std::string> frame, uint32_t counter,
+Table step_box(const DocxExportInput& in, const Step& step, std::optional<Picture> frame, uint32_t counter,
                const Colors& colors) {
   const bool info = is_information_step(step);
   const Border bottom{.type = "single", .size = 4, .color = info ? colors.info_border : "E5E7EB", .space = 0};
@@ -245,7 +252,10 @@ Document build_guide_document(const DocxExportInput& in, const std::string& expo
   doc.body.push_back(title_card(in, colors));
   doc.body.push_back(Paragraph{});
 
-  std::vector<std::optional<std::string>> frames = render_step_frames(in, colors);
+  // Without a picture file the pictures stay in memory: slower for a long
+  // guide, but the same document.
+  if (auto file = ScratchFile::create()) doc.pictures = std::move(*file);
+  std::vector<std::optional<Picture>> frames = render_step_frames(in, colors, doc.pictures.get());
   uint32_t counter = 1;
   for (size_t i = 0; i < in.source.steps.size(); ++i) {
     const Step& step = in.source.steps[i];
@@ -257,30 +267,32 @@ Document build_guide_document(const DocxExportInput& in, const std::string& expo
 }
 
 Status write_docx_package(const Document& doc, const std::filesystem::path& output_path) {
-  // The package is made once, with the font, from the document's parts; the
-  // pictures stay the document's own until the archive is in its file.
+  // The package is made once, with the font, from the document's parts, and
+  // written into its file as it is made: the pictures come from where the
+  // document keeps them and are never gathered in memory.
   PackageParts parts = package_parts(doc);
   embed_outfit_font_parts(parts.xml);
-  std::map<std::string_view, std::string_view> by_name;
-  for (const auto& [name, bytes] : parts.xml) by_name.emplace(name, bytes);
-  for (const auto& [name, bytes] : parts.media) by_name.emplace(name, bytes);
-  MemoryZipWriter zip;
-  for (const auto& [name, bytes] : by_name) {
-    auto added = zip.add_borrowed(
-        name, bytes, is_stored_picture(name) ? std::optional(MemoryZipWriter::Compression::Store) : std::nullopt);
-    if (!added) return err("Failed to write DOCX zip: " + added.error());
-  }
-  // A failure is the zip's unless the file refused a piece (or was never
-  // opened, in which case no piece was asked for).
+  struct PartBytes {
+    std::string_view bytes;
+    std::optional<FilePiece> kept;
+  };
+  std::map<std::string_view, PartBytes> by_name;
+  for (const auto& [name, bytes] : parts.xml) by_name.emplace(name, PartBytes{bytes, std::nullopt});
+  for (const MediaFile& m : parts.media) by_name.emplace(m.part_name, PartBytes{m.bytes, m.kept});
   std::optional<std::string> zip_error;
-  auto written = write_file_atomically_in_pieces(output_path, [&](const PieceWriter& write) -> Status {
-    bool file_failed = false;
-    auto finished = zip.finish_into([&](std::string_view piece) {
-      auto taken = write(piece);
-      file_failed = !taken;
-      return taken;
-    });
-    if (!finished && !file_failed) zip_error = finished.error();
+  auto written = write_file_atomically_through(output_path, [&](int fd) -> Status {
+    FileZipWriter zip(fd);
+    for (const auto& [name, part] : by_name) {
+      const auto method = is_stored_picture(name) ? std::optional(ZipWriter::Compression::Store) : std::nullopt;
+      Status added = part.kept ? zip.add_file_piece(name, doc.pictures->fd(), *part.kept, method)
+                               : zip.add_borrowed(name, part.bytes, method);
+      if (!added) {
+        zip_error = added.error();
+        return added;
+      }
+    }
+    Status finished = zip.finish();
+    if (!finished && !zip.file_failed()) zip_error = finished.error();
     return finished;
   });
   if (zip_error) return err("Failed to write DOCX zip: " + *zip_error);

@@ -29,7 +29,8 @@ struct DocxExportInput {
 };
 
 // The guide as a Word document at the output path, with the Outfit font
-// embedded. Nothing is written before the whole package is ready, so a
+// embedded. The package is written beside the output path under a
+// temporary name and takes the output's name only when it is whole, so a
 // failure leaves no new file and an existing one untouched.
 Status write_guide_docx(const DocxExportInput& input);
 

@@ -8,7 +8,6 @@
 namespace tesmora::exporter::docx {
 namespace {
 
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* kMainNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char* kContentTypeBase = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
@@ -131,6 +130,27 @@ void section_properties(pugi::xml_node body, const PageSetup& page, const std::s
   sect.append_child("w:docGrid").append_attribute("w:linePitch") = 360;
 }
 
+// The document part, its body written a block at a time: only one block's
+// elements exist at once, however long the guide (the whole body as one
+// tree was most of a long document's fresh memory). The same text as the
+// whole tree written at once.
+std::string document_xml(PartWriter& main, const Document& document, const std::string& header_rel,
+                         const std::string& footer_rel) {
+  std::string out = kXmlDeclaration + root_opening("w:document") + "<w:body>";
+  pugi::xml_document scratch;
+  auto write_out = [&] {
+    for (pugi::xml_node child : scratch.first_child().children()) append_xml_text(out, child);
+    scratch.reset();
+  };
+  for (const Block& b : document.body) {
+    main.block(scratch.append_child("w:body"), b);
+    write_out();
+  }
+  section_properties(scratch.append_child("w:body"), document.page, header_rel, footer_rel);
+  write_out();
+  return out + "</w:body></w:document>";
+}
+
 }  // namespace
 
 PackageParts package_parts(const Document& document) {
@@ -148,12 +168,7 @@ PackageParts package_parts(const Document& document) {
     footer_rel = main.relate(std::string(kRelBase) + "footer", "footer1.xml", false);
   }
 
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("w:document");
-  declare_namespaces(root);
-  pugi::xml_node body = root.append_child("w:body");
-  for (const Block& b : document.body) main.block(body, b);
-  section_properties(body, document.page, header_rel, footer_rel);
+  std::string document_part = document_xml(main, document, header_rel, footer_rel);
 
   std::vector<Relationship> rels = {
       {"rId1", std::string(kRelBase) + "styles", "styles.xml", false},
@@ -166,7 +181,7 @@ PackageParts package_parts(const Document& document) {
   auto add = [&](const std::string& name, std::string bytes) { parts.xml.insert_or_assign(name, std::move(bytes)); };
   add("[Content_Types].xml", content_types(header.has_value(), footer.has_value()));
   add("_rels/.rels", package_rels());
-  add("word/document.xml", xml_text(doc));
+  add("word/document.xml", std::move(document_part));
   add("word/_rels/document.xml.rels", relationships_xml(rels));
   add("word/styles.xml", styles());
   add("word/settings.xml", settings());
@@ -179,7 +194,7 @@ PackageParts package_parts(const Document& document) {
     add("word/footer1.xml", std::move(footer->xml));
     add("word/_rels/footer1.xml.rels", std::move(footer->rels));
   }
-  for (const MediaFile& m : package.media()) parts.media.emplace_back(m.part_name, m.bytes);
+  parts.media = std::move(package.media());
   return parts;
 }
 

@@ -1,6 +1,6 @@
 #include "exporter/docx/part_xml.h"
 
-#include <sstream>
+#include <utility>
 
 #include "util/text.h"
 
@@ -110,7 +110,7 @@ pugi::xml_node write_anchor(pugi::xml_node drawing, const Picture& pic) {
 
 std::string PackageContext::add_media(const Picture& picture) {
   const std::string name = "media/image" + std::to_string(media_.size() + 1) + "." + picture.extension;
-  media_.push_back({"word/" + name, picture.bytes});
+  media_.push_back({"word/" + name, picture.bytes, picture.kept});
   return name;
 }
 
@@ -260,19 +260,44 @@ std::string xml_safe_text(std::string_view text) {
   return out;
 }
 
+namespace {
+
+constexpr std::pair<const char*, const char*> kNamespaces[] = {
+    {"xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+    {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"xmlns:wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+    {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+};
+
+struct StringWriter final : pugi::xml_writer {
+  explicit StringWriter(std::string& text) : out(text) {}
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+  std::string& out;
+};
+
+}  // namespace
+
 void declare_namespaces(pugi::xml_node root) {
-  root.append_attribute("xmlns:w") = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-  root.append_attribute("xmlns:r") = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  root.append_attribute("xmlns:wp") = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-  root.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-  root.append_attribute("xmlns:pic") = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+  for (const auto& [name, uri] : kNamespaces) root.append_attribute(name) = uri;
+}
+
+std::string root_opening(std::string_view name) {
+  std::string out = "<" + std::string(name);
+  for (const auto& [attribute, uri] : kNamespaces) out += " " + std::string(attribute) + "=\"" + uri + "\"";
+  return out + ">";
+}
+
+void append_xml_text(std::string& out, pugi::xml_node node) {
+  StringWriter writer(out);
+  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
 }
 
 std::string xml_text(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out.str();
+  std::string out = kXmlDeclaration;
+  StringWriter writer(out);
+  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out;
 }
 
 }  // namespace tesmora::exporter::docx

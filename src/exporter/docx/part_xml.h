@@ -5,6 +5,7 @@
 // links of a part become relationships of that part.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,10 @@ struct Relationship {
 
 struct MediaFile {
   std::string part_name;  // "word/media/image1.png"
-  // The picture's own bytes, valid while the document is.
+  // The picture's own bytes, valid while the document is, or their place
+  // in the document's picture file.
   std::string_view bytes;
+  std::optional<FilePiece> kept;
 };
 
 // What writing the parts collects across the package: the media files and
@@ -72,10 +75,18 @@ class PartWriter {
 // whole document unreadable).
 std::string xml_safe_text(std::string_view text);
 
+// The declaration every part begins with.
+inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
 // The namespaces every part declares on its root element.
 void declare_namespaces(pugi::xml_node root);
+// The start tag of a part's root element `name` with those namespaces, as
+// xml_text writes it.
+std::string root_opening(std::string_view name);
 
 // The XML text of a document with its declaration, without indentation.
 std::string xml_text(const pugi::xml_document& doc);
+// The XML text of one element and what it holds, the same way, appended.
+void append_xml_text(std::string& out, pugi::xml_node node);
 
 }  // namespace tesmora::exporter::docx

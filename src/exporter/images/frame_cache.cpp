@@ -150,9 +150,7 @@ std::optional<std::string_view> step_picture_into(const Step& step, const fs::pa
   if (format == PictureFormat::Png) {
     if (!images::encode_png_into(buffers.frame, buffers)) return std::nullopt;
   } else {
-    auto jpeg = images::encode_jpeg(buffers.frame, kPrintJpegQuality);
-    if (!jpeg) return std::nullopt;
-    buffers.encoded = std::move(*jpeg);
+    if (!buffers.jpeg.encode(buffers.frame, kPrintJpegQuality, buffers.encoded)) return std::nullopt;
   }
   if (cache) cache->store(key, buffers.encoded);
   return buffers.encoded;

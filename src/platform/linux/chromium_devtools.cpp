@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <exception>
 
 #include "platform/linux/chromium_process.h"
 #include "platform/linux/devtools_connection.h"
+#include "platform/linux/json_members.h"
+#include "util/base64.h"
 
 namespace tesmora::platform::linux_backend {
 
@@ -16,54 +17,6 @@ using Clock = DevtoolsConnection::Clock;
 
 // How long a closing browser or tab is given before it is killed.
 constexpr auto kCloseGrace = std::chrono::seconds(5);
-
-// Base64 as the protocol carries bodies (standard alphabet, padded).
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64_encode(std::string_view in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-    for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
-  }
-  if (i < in.size()) {
-    unsigned v = (unsigned char)in[i] << 16;
-    if (i + 1 < in.size()) v |= (unsigned char)in[i + 1] << 8;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=');
-    out.push_back('=');
-  }
-  return out;
-}
-
-std::optional<std::string> base64_decode(std::string_view in) {
-  std::array<int, 256> value;
-  value.fill(-1);
-  for (std::size_t k = 0; k < kAlphabet.size(); ++k) value[(unsigned char)kAlphabet[k]] = int(k);
-  std::string out;
-  out.reserve(in.size() / 4 * 3);
-  unsigned acc = 0;
-  int bits = 0;
-  std::size_t padding = 0;
-  for (char c : in) {
-    if (c == '=') {
-      ++padding;
-      continue;
-    }
-    int v = value[(unsigned char)c];
-    if (v < 0 || padding) return std::nullopt;
-    acc = (acc << 6) | unsigned(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(char((acc >> bits) & 0xFF));
-    }
-  }
-  return out;
-}
 
 std::string exception_text(const Json& details) {
   if (auto e = details.find("exception"); e != details.end() && e->is_object()) {
@@ -181,21 +134,40 @@ class ChromiumTab final : public BrowserTab {
   }
 
  private:
+  // Each piece is megabytes of Base64 inside one message: it is read where
+  // it lies in the message's text and decoded into a buffer kept from piece
+  // to piece, instead of parsed and decoded into fresh memory each time.
   Status read_stream(const std::string& stream, const std::function<Status(std::string_view)>& sink) {
     constexpr int kPieceBytes = 4 * 1024 * 1024;
+    std::string answer, decoded;
     for (;;) {
-      Json piece = TRY(session_->call("IO.read", {{"handle", stream}, {"size", kPieceBytes}}, session_id_));
-      auto data = piece.find("data");
-      if (data == piece.end() || !data->is_string()) return err("The browser answered no PDF");
-      const std::string& text = data->get_ref<const std::string&>();
-      if (piece.value("base64Encoded", false)) {
-        auto bytes = base64_decode(text);
-        if (!bytes) return err("The browser answered no PDF");
-        TRY(sink(*bytes));
-      } else {
-        TRY(sink(text));
+      if (!session_->connection) return err("Browser closed");
+      const std::string_view piece = TRY(session_->connection->call_keeping_text(
+          "IO.read", {{"handle", stream}, {"size", kPieceBytes}}, session_id_, answer));
+      std::optional<std::string_view> data;
+      bool base64 = false, eof = false;
+      visit_json_members(piece, [&](std::string_view key, std::string_view value) {
+        if (key == "data") data = value;
+        if (key == "base64Encoded") base64 = value == "true";
+        if (key == "eof") eof = value == "true";
+        return true;
+      });
+      if (!data) return err("The browser answered no PDF");
+      std::string unescaped;
+      std::optional<std::string_view> text = plain_json_string(*data);
+      if (!text) {
+        const Json parsed = Json::parse(*data, nullptr, false);
+        if (!parsed.is_string()) return err("The browser answered no PDF");
+        unescaped = parsed.get<std::string>();
+        text = unescaped;
       }
-      if (piece.value("eof", false)) return {};
+      if (base64) {
+        if (!base64_decode_into(*text, decoded)) return err("The browser answered no PDF");
+        TRY(sink(decoded));
+      } else {
+        TRY(sink(*text));
+      }
+      if (eof) return {};
     }
   }
 

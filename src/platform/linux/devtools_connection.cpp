@@ -6,13 +6,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+
+#include "platform/linux/json_members.h"
 
 namespace tesmora::platform::linux_backend {
 
 namespace {
 
 constexpr std::string_view kClosed = "Browser connection closed";
+
+// An answer's "error" object as the error's text.
+std::string error_text(const Json& e) {
+  std::string text = e.value("message", std::string("DevTools error"));
+  if (auto d = e.find("data"); d != e.end() && d->is_string()) text += ": " + d->get<std::string>();
+  return text;
+}
 
 int millis_until(DevtoolsConnection::Clock::time_point t) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - DevtoolsConnection::Clock::now()).count();
@@ -83,17 +93,22 @@ Status DevtoolsConnection::write_all(const std::string& data) {
   return {};
 }
 
+std::string DevtoolsConnection::message_text(int id, std::string_view method, Json params,
+                                             std::string_view session) const {
+  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
+  if (!session.empty()) message["sessionId"] = session;
+  std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.push_back('\0');
+  return text;
+}
+
 void DevtoolsConnection::send(std::string_view method, Json params, std::string_view session) {
   int id;
   {
     std::lock_guard lock(mutex_);
     id = next_id_++;
   }
-  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
-  if (!session.empty()) message["sessionId"] = session;
-  std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-  text.push_back('\0');
-  (void)write_all(text);
+  (void)write_all(message_text(id, method, std::move(params), session));
 }
 
 Result<Json> DevtoolsConnection::call(std::string_view method, Json params, std::string_view session,
@@ -105,11 +120,7 @@ Result<Json> DevtoolsConnection::call(std::string_view method, Json params, std:
     id = next_id_++;
     answers_[id] = std::nullopt;
   }
-  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
-  if (!session.empty()) message["sessionId"] = session;
-  std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-  text.push_back('\0');
-  if (auto sent = write_all(text); !sent) {
+  if (auto sent = write_all(message_text(id, method, std::move(params), session)); !sent) {
     std::lock_guard lock(mutex_);
     answers_.erase(id);
     return sent.release_error();
@@ -128,13 +139,39 @@ Result<Json> DevtoolsConnection::call(std::string_view method, Json params, std:
   std::optional<Json> answer = std::move(answers_[id]);
   answers_.erase(id);
   if (!answer) return err(*failure_);
-  if (auto e = answer->find("error"); e != answer->end()) {
-    std::string text_error = e->value("message", std::string("DevTools error"));
-    if (auto d = e->find("data"); d != e->end() && d->is_string()) text_error += ": " + d->get<std::string>();
-    return err(text_error);
-  }
+  if (auto e = answer->find("error"); e != answer->end()) return err(error_text(*e));
   if (auto r = answer->find("result"); r != answer->end()) return Json(std::move(*r));
   return Json::object();
+}
+
+Result<std::string_view> DevtoolsConnection::call_keeping_text(std::string_view method, Json params,
+                                                               std::string_view session, std::string& answer) {
+  int id;
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return err(*failure_);
+    id = next_id_++;
+    text_answers_[id] = TextAnswer{&answer, false};
+  }
+  if (auto sent = write_all(message_text(id, method, std::move(params), session)); !sent) {
+    std::lock_guard lock(mutex_);
+    text_answers_.erase(id);
+    return sent.release_error();
+  }
+  {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return text_answers_[id].arrived || failure_.has_value(); });
+    const bool arrived = text_answers_[id].arrived;
+    text_answers_.erase(id);
+    if (!arrived) return err(*failure_);
+  }
+  // An error answer is small: parsed as call() parses it.
+  if (auto e = json_member(answer, "error")) {
+    const Json error = Json::parse(*e, nullptr, false);
+    return err(error_text(error.is_object() ? error : Json::object()));
+  }
+  if (auto r = json_member(answer, "result")) return *r;
+  return std::string_view("{}");
 }
 
 DevtoolsConnection::Expectation DevtoolsConnection::expect_event(std::string method, std::string session) {
@@ -154,7 +191,29 @@ Result<Json> DevtoolsConnection::wait(const Expectation& expectation) {
   return err(*failure_);
 }
 
+// An answer to call_keeping_text goes to its caller's text as it is; with
+// no such call waiting, nothing of the message is read here.
+bool DevtoolsConnection::keep_text_answer(std::string_view text) {
+  {
+    std::lock_guard lock(mutex_);
+    if (text_answers_.empty()) return false;
+  }
+  const auto id_text = json_member(text, "id");
+  int id = 0;
+  if (!id_text || std::from_chars(id_text->data(), id_text->data() + id_text->size(), id).ec != std::errc()) {
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  auto slot = text_answers_.find(id);
+  if (slot == text_answers_.end()) return false;
+  slot->second.text->assign(text);
+  slot->second.arrived = true;
+  cv_.notify_all();
+  return true;
+}
+
 void DevtoolsConnection::handle_message(std::string_view text) {
+  if (keep_text_answer(text)) return;
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) return;
   if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {

@@ -48,6 +48,12 @@ class DevtoolsConnection {
   // until `limit` when given; a protocol error is an error with its message.
   Result<Json> call(std::string_view method, Json params, std::string_view session = {},
                     std::optional<Clock::time_point> limit = std::nullopt);
+  // The same, the answer kept as its message text in `answer` (whose memory
+  // is reused, call after call) instead of parsed into a tree: for answers
+  // of megabytes that come again and again. Gives the text of the answer's
+  // "result" object, a view into `answer`.
+  Result<std::string_view> call_keeping_text(std::string_view method, Json params, std::string_view session,
+                                             std::string& answer);
   // Sends a command without waiting for its answer.
   void send(std::string_view method, Json params, std::string_view session = {});
 
@@ -65,6 +71,8 @@ class DevtoolsConnection {
  private:
   void reader_loop();
   void handle_message(std::string_view text);
+  bool keep_text_answer(std::string_view text);
+  std::string message_text(int id, std::string_view method, Json params, std::string_view session) const;
   void fail(std::string why);
   Status write_all(const std::string& data);
 
@@ -77,6 +85,11 @@ class DevtoolsConnection {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::map<int, std::optional<Json>> answers_;
+  struct TextAnswer {
+    std::string* text = nullptr;
+    bool arrived = false;
+  };
+  std::map<int, TextAnswer> text_answers_;
   std::vector<std::shared_ptr<DevtoolsExpectation>> expectations_;
   std::optional<std::string> failure_;
   int next_id_ = 1;
