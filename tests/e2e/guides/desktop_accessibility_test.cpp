@@ -1,21 +1,70 @@
 // The desktop's accessibility switch around recordings of tesmora-cmd
-// --desktop, on the session bus of the test run (scripts/with-session.sh):
-// on while a recording runs, as it was before once it stops, the driver
-// ends, or a driver that was killed mid-recording is started again.
+// --desktop: on while a recording runs, as it was before once it stops, the
+// driver ends, or a driver that was killed mid-recording is started again.
+// The test has an X server and a session bus of its own: recordings of other
+// tests running beside it switch the test run's own desktop on and off.
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "e2e/guides/cmd_session.h"
 #include "support/temp_dir.h"
+#include "support/x_server.h"
 
 namespace tesmora::e2e {
 namespace {
 
 const std::string kGuide = "2d3c4b5a-6978-4a1b-9c2d-3e4f5a6b7c8d";
+
+// A session bus of the test's own, on `display`; the services it starts (the
+// accessibility bus launcher, the settings it keeps the switch in) keep their
+// files under `home`. This process and the drivers it starts use it.
+class OwnSessionBus {
+ public:
+  OwnSessionBus(const std::string& display, const std::filesystem::path& home) {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    g_subprocess_launcher_setenv(launcher, "DISPLAY", display.c_str(), TRUE);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+      const auto dir = home / name;
+      std::filesystem::create_directories(dir);
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+      g_subprocess_launcher_setenv(launcher, name, dir.c_str(), TRUE);
+    }
+    daemon_ = g_subprocess_launcher_spawn(launcher, nullptr, "dbus-daemon", "--session", "--nofork",
+                                          "--print-address=1", nullptr);
+    g_object_unref(launcher);
+    if (!daemon_) return;
+    // The daemon prints its address once it accepts connections.
+    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+    char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+    g_object_unref(lines);
+    if (line) address_ = line;
+    g_free(line);
+    if (!address_.empty()) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+      setenv("DISPLAY", display.c_str(), 1);
+    }
+  }
+  ~OwnSessionBus() {
+    if (!daemon_) return;
+    g_subprocess_force_exit(daemon_);
+    g_subprocess_wait(daemon_, nullptr, nullptr);
+    g_object_unref(daemon_);
+  }
+  OwnSessionBus(const OwnSessionBus&) = delete;
+  OwnSessionBus& operator=(const OwnSessionBus&) = delete;
+
+  bool up() const { return !address_.empty(); }
+
+ private:
+  GSubprocess* daemon_ = nullptr;
+  std::string address_;
+};
 
 GVariant* status_call(const char* method, GVariant* args, const GVariantType* reply) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -51,6 +100,10 @@ void start(CmdSession& cmd) {
 // Each case begins from a state of the switch and ends a recording one way;
 // afterwards the switch is as it was.
 TEST(DesktopAccessibility, OnWhileRecordingAndAsBeforeAfterwards) {
+  test::XServer x("1280x720x24");
+  test::TempDir bus_home;
+  OwnSessionBus bus(x.name(), bus_home.path());
+  ASSERT_TRUE(bus.up()) << "cannot start a session bus";
   if (!enabled()) GTEST_SKIP() << "no accessibility bus launcher on the session bus";
   const bool original = *enabled();
   struct Case {
