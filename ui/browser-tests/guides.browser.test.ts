@@ -278,12 +278,26 @@ describe("guide editor", () => {
       await expect.poll(activeText).toBe("1\nStep 1");
       await main().getByRole("article").getByRole("heading", { name: "Step 1", exact: true }).waitFor();
 
-      // The third row dragged onto the first.
-      const from = (await handleOf("Step 3").boundingBox())!;
+      // The third row dragged onto the first, once the list has come to
+      // rest at its top.
+      let last: Awaited<ReturnType<Locator["boundingBox"]>> = null;
+      await expect
+        .poll(async () => {
+          const now = await handleOf("Step 3").boundingBox();
+          const still = last !== null && now !== null && now.x === last.x && now.y === last.y;
+          last = now;
+          if (!still) await animationFrames(page, 3);
+          return still;
+        })
+        .toBe(true);
+      const from = last!;
       const to = (await stepList().locator("li").first().boundingBox())!;
       await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
       await page.mouse.down();
       await page.mouse.move(from.x + from.width / 2, to.y + 2, { steps: 12 });
+      // Dropped once the list, which measures a thousand rows as the drag
+      // starts, has it over the first place.
+      await expect.poll(() => page.locator('[role="status"]').allInnerTexts()).toContain("The step is now at position 1.");
       await page.mouse.up();
       await expect.poll(() => storedOrder(guide.id).slice(0, 4)).toEqual(["Step 3", "Step 1", "Step 2", "Step 4"]);
       expect(storedOrder(guide.id)).toHaveLength(1000);

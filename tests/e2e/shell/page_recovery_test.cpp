@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -215,21 +216,21 @@ TEST(PageRecovery, AnExportGoesOnWhileThePageComesBack) {
   })) << page.errors();
 }
 
-// Pixels of `now` that differ from `before` (a channel by more than 24),
-// leaving out the window's lower right corner, where the toast shows, and
-// the columns from `skip_from` to `skip_to` (a scroll bar that fades).
-int changed_pixels(const RgbaImage& before, const RgbaImage& now, int skip_from = -1, int skip_to = -1) {
-  if (before.width != now.width || before.height != now.height) return -1;
-  int changed = 0;
-  for (uint32_t y = 0; y < now.height; ++y) {
-    for (uint32_t x = 0; x < now.width; ++x) {
-      if (x + 24 + 384 + 24 >= now.width && y + 24 + 90 + 48 >= now.height) continue;
-      if (static_cast<int>(x) >= skip_from && static_cast<int>(x) < skip_to) continue;
-      const auto a = before.at(x, y), b = now.at(x, y);
-      if (std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24) ++changed;
+// Pixels that differ between two pictures of the same size (a channel by
+// more than 24), leaving out those `left_out` names; -1 when their sizes
+// differ.
+int differing_pixels(const RgbaImage& a, const RgbaImage& b,
+                     const std::function<bool(uint32_t x, uint32_t y)>& left_out = {}) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int out = 0;
+  for (uint32_t y = 0; y < a.height; ++y) {
+    for (uint32_t x = 0; x < a.width; ++x) {
+      if (left_out && left_out(x, y)) continue;
+      const auto p = a.at(x, y), q = b.at(x, y);
+      if (std::abs(p.r - q.r) > 24 || std::abs(p.g - q.g) > 24 || std::abs(p.b - q.b) > 24) ++out;
     }
   }
-  return changed;
+  return out;
 }
 
 // The open guide, the card scrolled to, the active step and a description
@@ -285,7 +286,7 @@ TEST(PageRecovery, TheGuideItsScrollPlaceAndATextBeingTypedComeBack) {
   ASSERT_TRUE(eventually([&] {
     auto first = desktop.capture(*where);
     auto second = desktop.capture(*where);
-    if (!first || !second || changed_pixels(*first, *second) > 40) return false;
+    if (!first || !second || differing_pixels(*first, *second) > 40) return false;
     before = std::move(first);
     return true;
   }));
@@ -302,7 +303,13 @@ TEST(PageRecovery, TheGuideItsScrollPlaceAndATextBeingTypedComeBack) {
   EXPECT_TRUE(eventually([&] {
     auto now = desktop.capture(*where);
     if (!now) return false;
-    changed = changed_pixels(*before, *now, column_right - 16, column_right);
+    // Left out: the lower right corner, where the toast shows, and the
+    // column's scroll bar.
+    changed = differing_pixels(*before, *now, [&](uint32_t x, uint32_t y) {
+      const bool toast = x + 24 + 384 + 24 >= now->width && y + 24 + 90 + 48 >= now->height;
+      const bool scroll_bar = static_cast<int>(x) >= column_right - 16 && static_cast<int>(x) < column_right;
+      return toast || scroll_bar;
+    });
     return changed >= 0 && changed <= 40;
   })) << changed
       << " pixels differ";
@@ -354,20 +361,6 @@ std::optional<RgbaImage> drawn_message(DesktopSession& session, const std::strin
   return drawn;
 }
 
-// Pixels that differ between two pictures of the same size, -1 when their
-// sizes differ.
-int differing_pixels(const RgbaImage& a, const RgbaImage& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  int out = 0;
-  for (uint32_t y = 0; y < a.height; ++y) {
-    for (uint32_t x = 0; x < a.width; ++x) {
-      const auto p = a.at(x, y), q = b.at(x, y);
-      if (std::abs(p.r - q.r) > 24 || std::abs(p.g - q.g) > 24 || std::abs(p.b - q.b) > 24) ++out;
-    }
-  }
-  return out;
-}
-
 TEST(PageRecoveryInDutch, TheFailureWindowSpeaksThePagesLanguage) {
   PageDriver page(TESMORA_PATH);
   PageUi ui(page.driver());
@@ -380,7 +373,13 @@ TEST(PageRecoveryInDutch, TheFailureWindowSpeaksThePagesLanguage) {
 
   const pid_t program = program_of(page);
   X11Desktop desktop(page.session().display());
+  const unsigned long window = main_window_of(desktop, program);
+  const auto before = toast_corner(desktop, window);
+  ASSERT_TRUE(before);
   const pid_t first = end_web_process(program);
+  // The second end only once the new web process has drawn the page: one
+  // killed while it starts up takes the whole program down inside WebKit.
+  ASSERT_TRUE(shows_toast(desktop, window, *before)) << page.errors();
   ASSERT_TRUE(eventually([&] {
     const auto now = web_processes(program);
     return !now.empty() && std::count(now.begin(), now.end(), first) == 0;

@@ -57,7 +57,9 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
   const offsets = useMemo(() => {
     void measured;
     const out = new Float64Array(keys.length + 1);
-    for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.current.get(keys[i]) ?? estimate(i, view.width));
+    // Whole pixels, as heights are measured, so every item starts on one
+    // whichever of them have been measured yet.
+    for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.current.get(keys[i]) ?? Math.round(estimate(i, view.width)));
     return out;
   }, [keys, estimate, view.width, measured]);
   const latestOffsets = useRef(offsets);
