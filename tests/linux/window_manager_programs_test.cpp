@@ -562,7 +562,8 @@ TEST_P(Taps, Gtk4DemoTabMenuButtonPopoverItemAndDialogClose) {
 
 // A page in Chromium, once in an application window (the frameless kind
 // that Electron programs show) and once in a browser window: buttons, a
-// link, a labelled field and what is typed into it. The browser is started
+// link, a labelled field and what is typed into it, a closed drop-down
+// (whose list keeps its items where the drop-down is drawn). The browser is started
 // while the recording runs, with the desktop's accessibility switched on by
 // it, as a person opens it to show how a page is used. The button's click
 // changes the page; its screenshot shows the page as it was.
@@ -575,7 +576,9 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
     out << "<!doctype html><html><head><title>Order</title></head><body style='font-size:20px'>"
            "<h1 id='state'>Order open</h1><p><button onclick=\"state.textContent='Order placed'\">Place order</button> "
            "<a href='#details'>More details</a> <button>Cancel order</button></p>"
-           "<p><label>Full name <input id='name'></label></p></body></html>";
+           "<p><label>Full name <input id='name'></label></p>"
+           "<p><label for='size'>Size</label> <select "
+           "id='size'><option>Small</option><option>Large</option></select></p></body></html>";
   }
   LiveRecording rec;
   ASSERT_TRUE(rec.started());
@@ -628,25 +631,35 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
         return browser.has_value();
       },
       std::chrono::seconds(60)));
-  std::optional<ElementRect> cancel;
+  std::optional<ElementRect> cancel, size;
   ASSERT_TRUE(wait_until(
       [&] {
-        return (cancel = find_near(*tree, browser->first.cx(), browser->first.cy(), "Cancel order", 40)).has_value();
+        return (cancel = find_near(*tree, browser->first.cx(), browser->first.cy(), "Cancel order", 40)) &&
+               // The drop-down's item, drawn nowhere, lies where the drop-down is.
+               (size = find_near(*tree, browser->first.cx(), browser->first.cy(), "Small", 40)) &&
+               size->right > size->left;
       },
       std::chrono::seconds(60)));
   ASSERT_TRUE(c.click(cx(*cancel), cy(*cancel)));
+  ASSERT_TRUE(c.click(cx(*size), cy(*size)));
 
   Steps steps = rec.stop();
+  // The drop-down, never the item of its closed list; by its label where
+  // Chromium names it by that (by hand it did, here it gives no name).
+  ASSERT_EQ(steps.size(), 7u) << how(tap);
+  EXPECT_TRUE(steps[6].second == "Click on the drop-down" || steps[6].second == "Click on: \"Size\"")
+      << how(tap) << ": " << steps[6].second;
+  steps[6].second = "Click on: \"Size\"";
   EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Place order\""},
                           {"click", "Click on: \"More details\""},
                           {"click", "Click on: \"Full name\""},
                           {"typing", "Type: \"Ada\" in \"Full name\""},
                           {"keypress", "Press: \"Enter\" in \"Full name\""},
-                          {"click", "Click on: \"Cancel order\""}}))
+                          {"click", "Click on: \"Cancel order\""},
+                          {"click", "Click on: \"Size\""}}))
       << how(tap);
-  ASSERT_EQ(steps.size(), 6u);
   EXPECT_TRUE(same_pixels(rec.screenshot(0), before, *heading)) << how(tap) << ": the step shows the changed page";
-  for (std::size_t i : {0u, 1u, 2u, 4u, 5u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap) << " step " << i;
+  for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap) << " step " << i;
 }
 
 // A Qt program (with Qt's accessibility on, as its users who read the

@@ -270,6 +270,23 @@ Ref shown_descendant_at(AtspiAccessible* element, int x, int y, int depth, const
   return Ref();
 }
 
+// A closed drop-down's list keeps its items where the drop-down is drawn
+// (Chromium's does), so a hit test on the drop-down may answer an item of
+// the list, one the user never saw: the drop-down is what was clicked. Up
+// from `element` to `top`, a few levels at most.
+Ref closed_drop_down_above(Ref element, AtspiAccessible* top) {
+  Ref at(static_cast<AtspiAccessible*>(g_object_ref(element.get())));
+  for (int level = 0; level < 4 && at && at.get() != top; ++level) {
+    Ref parent(atspi_accessible_get_parent(at.get(), nullptr));
+    if (!parent || parent.get() == top) break;
+    if (atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_COMBO_BOX &&
+        !has_state(parent.get(), ATSPI_STATE_EXPANDED))
+      return parent;
+    at = std::move(parent);
+  }
+  return element;
+}
+
 // How long the way down from a window may take: a tree too large to read
 // in that time is described by the innermost element reached.
 constexpr std::chrono::milliseconds kDescentBudget{800};
@@ -281,6 +298,7 @@ constexpr std::chrono::milliseconds kDescentBudget{800};
 // parent in the tree), the search goes on through the children's extents.
 Ref descend_to_point(Ref element, int x, int y, const Placement& p) {
   const auto deadline = std::chrono::steady_clock::now() + kDescentBudget;
+  const Ref top(element ? static_cast<AtspiAccessible*>(g_object_ref(element.get())) : nullptr);
   for (int depth = 0; depth < 64 && std::chrono::steady_clock::now() <= deadline; ++depth) {
     // A drop-down is what the user clicked; its children are the list it
     // opens under the pointer and its own parts.
@@ -302,7 +320,8 @@ Ref descend_to_point(Ref element, int x, int y, const Placement& p) {
     }
     element = Ref(child);
   }
-  return element;
+  if (!element || element.get() == top.get()) return element;
+  return closed_drop_down_above(std::move(element), top.get());
 }
 
 // GTK 4 maps a popover (its menus among them) as an X window of its own,

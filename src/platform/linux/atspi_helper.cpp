@@ -107,11 +107,16 @@ class HelperAccessibility final : public Accessibility {
     // Where the tree cannot be read (no accessibility bus, a helper that
     // does not answer), looking ahead would only keep the clicks waiting.
     if (failing_) return;
+    const uint64_t presses = press_time_windows().presses();
     Display* d = display();
     const WindowHint hint = d ? window_hint_now(d, x, y) : WindowHint{};
     HelperJson element;
     auto asked = ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, nullptr,
                      [&](HelperJson answer) { element = std::move(answer); });
+    // A press or a change that came while the tree was read may be in what
+    // was read (a drop-down's list opened by the press): that look says
+    // nothing of the press.
+    if (press_time_windows().presses() != presses || rest_looks().changes() != changes) return;
     if (asked)
       rest_.keep(RestLook<HelperJson>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
   }

@@ -36,6 +36,7 @@ void PressTimeWindows::button_pressed(Display* display, int x, int y, unsigned l
   // since, is the one pressed.
   if (rested_ && rested_->x == x && rested_->y == y && rested_->changes == changes && rested_->process)
     process = rested_->process;
+  ++presses_;
   changes_ = changes;
   server_time_ = server_time;
   process_ = std::move(process);
@@ -48,10 +49,19 @@ void PressTimeWindows::button_pressed(Display* display, int x, int y, unsigned l
 }
 
 void PressTimeWindows::rested(Display* display, int x, int y, uint64_t changes) {
+  const uint64_t before = presses();
   std::optional<TopLevel> top = top_level_at(display, x, y);
   Rested at{x, y, changes, top ? process_of(display, *top) : std::nullopt};
+  const uint64_t changes_now = rest_looks().changes();
   std::lock_guard lock(mutex_);
+  // Overtaken by a press or a change: what was read may be after them.
+  if (presses_ != before || changes_now != changes) return;
   rested_ = std::move(at);
+}
+
+uint64_t PressTimeWindows::presses() {
+  std::lock_guard lock(mutex_);
+  return presses_;
 }
 
 void PressTimeWindows::window_mapped(XWindow window) {

@@ -49,6 +49,9 @@ class PressTimeWindows {
   // (x, y), read as the press was handled or at the rest before it (the
   // window, even its program, may be gone since).
   std::optional<Process> process_at_press(int x, int y);
+  // Presses seen so far: a look at a resting pointer that a press overtook
+  // may show what the program did about it.
+  uint64_t presses();
   // The X server's time stamp of the last press, when it was at (x, y)
   // within a few seconds.
   std::optional<unsigned long> server_time_at_press(int x, int y);
@@ -61,6 +64,7 @@ class PressTimeWindows {
   std::optional<TopLevel> top_;
   uint64_t changes_ = 0;
   unsigned long server_time_ = 0;
+  uint64_t presses_ = 0;
   std::optional<Process> process_;
   std::vector<XWindow> mapped_since_;
   // The window under the resting pointer.
