@@ -7,7 +7,7 @@ function keyCount(tree: object): number {
 
 describe("translation namespaces of the guides and the editor", () => {
   it.each([
-    ["dashboard", 70],
+    ["dashboard", 78],
     ["timeline", 25],
     ["stepList", 5],
     ["insertStep", 4],

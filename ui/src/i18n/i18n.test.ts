@@ -46,7 +46,7 @@ describe("translation tables", () => {
   it.each([
     ["common", 31],
     ["mainEditor", 7],
-    ["notifications", 21],
+    ["notifications", 22],
     ["errorBoundary", 3],
     ["exportModal", 12],
     ["exportProgress", 9],
