@@ -271,6 +271,10 @@ describe("guide editor", () => {
       expect(await main().getByRole("article").count()).toBeLessThan(60);
       expect(await stepList().getByText("1000 steps").count()).toBe(1);
 
+      // The keys with the pointer resting off the cards (a card the list
+      // scrolls under a resting pointer still becomes the active step).
+      const header = (await main().locator("header").first().boundingBox())!;
+      await page.mouse.move(header.x + 2, header.y + 2);
       await page.keyboard.press("End");
       await expect.poll(activeText).toBe("1000\nStep 1000");
       await main().getByRole("article").filter({ hasText: "Step 1000" }).waitFor();
@@ -278,8 +282,9 @@ describe("guide editor", () => {
       await expect.poll(activeText).toBe("1\nStep 1");
       await main().getByRole("article").getByRole("heading", { name: "Step 1", exact: true }).waitFor();
 
-      // The third row dragged onto the first, once the list has come to
-      // rest at its top.
+      // The third row dragged onto the first, once the list has drawn it
+      // and come to rest at its top.
+      await handleOf("Step 3").waitFor();
       let last: Awaited<ReturnType<Locator["boundingBox"]>> = null;
       await expect
         .poll(async () => {
