@@ -13,6 +13,7 @@
 #include "collaboration/locks.h"
 #include "collaboration/project_file.h"
 #include "e2e/guides/cmd_session.h"
+#include "e2e/guides/team_session.h"
 #include "images/decode.h"
 #include "images/png_encode.h"
 #include "support/loopback_http_server.h"
@@ -27,22 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kUpdated = "collaboration_registry_updated";
-
-test::HttpResponse no_content(const test::HttpRequest&) { return {204, "No Content", {}, ""}; }
-
-// Points the probes at the server, names the user and connects the team
-// folder: the library id, once its start has been announced.
-std::string join_team(CmdSession& s, const test::LoopbackHttpServer& probe, const fs::path& team,
-                      const std::string& name) {
-  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
-  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
-  s.ok("set_collaboration_display_name", {{"name", name}});
-  // Counted first: the start's event may come before the answer.
-  const std::size_t before = s.events(kUpdated).size();
-  const std::string id = s.ok("add_collaboration_library", {{"name", "Team"}, {"path", team.string()}})["id"];
-  s.wait_for_nth_event(kUpdated, before + 1);
-  return id;
-}
 
 std::string title_in(CmdSession& s, const std::string& library, const std::string& guide) {
   for (const Json& g : s.ok("get_projects", {{"libraryId", library}})) {

@@ -25,6 +25,7 @@
 #include "collaboration/working_copy.h"
 #include "e2e/guides/cmd_session.h"
 #include "e2e/guides/sync_copier.h"
+#include "e2e/guides/team_session.h"
 #include "images/png_encode.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -39,19 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kUpdated = "collaboration_registry_updated";
 const std::string kSetAside(collaboration::kEditsSetAsideEvent);
-
-test::HttpResponse no_content(const test::HttpRequest&) { return {204, "No Content", {}, ""}; }
-
-std::string join_team(CmdSession& s, const test::LoopbackHttpServer& probe, const fs::path& team,
-                      const std::string& name) {
-  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
-  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
-  s.ok("set_collaboration_display_name", {{"name", name}});
-  const std::size_t before = s.events(kUpdated).size();
-  const std::string id = s.ok("add_collaboration_library", {{"name", "Team"}, {"path", team.string()}})["id"];
-  s.wait_for_nth_event(kUpdated, before + 1);
-  return id;
-}
 
 // Reads the driver's events until `done` holds.
 void wait_until(CmdSession& s, const std::function<bool()>& done) {

@@ -14,6 +14,7 @@
 #include "db/pool_open.h"
 #include "db/settings.h"
 #include "e2e/guides/cmd_session.h"
+#include "e2e/guides/team_session.h"
 #include "support/loopback_http_server.h"
 #include "util/atomic_file.h"
 #include "util/time.h"
@@ -113,11 +114,8 @@ TEST(TeamLibraryE2E, AListingRightAfterAChangeShowsIt) {
   register_library(root.path(), "lib1", team);
   CmdSession s("machine-a", "host-a", {}, {}, root.path());
   s.wait_for_nth_event(kUpdated, 1);
-  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
-    return test::HttpResponse{204, "No Content", {}, ""};
-  });
-  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
-  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
+  test::LoopbackHttpServer probe(no_content);
+  point_probes(s, probe);
   auto holder = [&] {
     const Json guides = s.ok("get_projects", {{"libraryId", "lib1"}});
     return guides.at(0)["lock_display_name"];
@@ -160,11 +158,8 @@ TEST(TeamLibraryE2E, ListsAskedByVersionAnswerTheVersionAloneUntilTheyChange) {
   register_library(root.path(), "lib1", team);
   CmdSession s("machine-a", "host-a", {}, {}, root.path());
   s.wait_for_nth_event(kUpdated, 1);
-  test::LoopbackHttpServer probe([](const test::HttpRequest&) {
-    return test::HttpResponse{204, "No Content", {}, ""};
-  });
-  s.ok("set_setting", {{"key", "connectivity_check_url"}, {"value", probe.url("/check")}});
-  s.ok("set_setting", {{"key", "connectivity_trace_url"}, {"value", probe.url("/trace")}});
+  test::LoopbackHttpServer probe(no_content);
+  point_probes(s, probe);
 
   struct Asked {
     const char* cmd;
