@@ -114,9 +114,12 @@ class HelperAccessibility final : public Accessibility {
     auto asked = ask({{"op", "at_point"}, {"x", x}, {"y", y}, {"hint", hint_json(hint)}}, nullptr,
                      [&](HelperJson answer) { element = std::move(answer); });
     // A press or a change that came while the tree was read may be in what
-    // was read (a drop-down's list opened by the press): that look says
-    // nothing of the press.
-    if (press_time_windows().presses() != presses || rest_looks().changes() != changes) return;
+    // was read (a drop-down's list opened by the press), and so may a press
+    // made at this rest before the look began (a click right after the
+    // pointer stopped): such a look says nothing of the press.
+    if (press_time_windows().presses() != presses || rest_looks().changes() != changes ||
+        press_time_windows().changes_at_last_press() == changes)
+      return;
     if (asked)
       rest_.keep(RestLook<HelperJson>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
   }
