@@ -261,7 +261,33 @@ describe("guide editor", () => {
   describe("a guide of a thousand steps", () => {
     const thousand = Array.from({ length: 1000 }, (_, i) => `Step ${i + 1}`);
     const activeText = () => stepList().locator("li[data-active]").innerText();
+    const activeCard = () => main().locator("article[data-active]").getAttribute("aria-label");
+    const card = (text: string) => main().locator(`article[aria-label='${text}']`);
+    const column = () => main().getByTestId("step-cards");
     const storedOrder = (id: string) => core.guides.stepsOf(id).map((step) => step.instruction_raw);
+    // The card's middle lies inside the column's visible part.
+    const inView = async (text: string) => {
+      if ((await card(text).count()) === 0) return false;
+      const [box, view] = [await card(text).boundingBox(), await column().boundingBox()];
+      return !!box && !!view && box.y + box.height / 2 > view.y && box.y + box.height / 2 < view.y + view.height;
+    };
+    // A smooth scroll across a thousand cards takes seconds on a busy machine.
+    const scrolling = { timeout: 30_000 };
+    // Reads `read` until it gives the same, not null, over a few frames
+    // running (what it reads has come to rest), and gives that reading.
+    const atRest = async <T>(read: () => Promise<T | null>): Promise<T> => {
+      let last: T | null = null;
+      await expect
+        .poll(async () => {
+          const now = await read();
+          const still = last !== null && now !== null && JSON.stringify(now) === JSON.stringify(last);
+          last = now;
+          if (!still) await animationFrames(page, 3);
+          return still;
+        }, scrolling)
+        .toBe(true);
+      return last!;
+    };
 
     it("draws only what is in view, goes to its ends by key, and reorders and inserts as a short one does", async () => {
       const guide = guideWithSteps(thousand);
@@ -271,31 +297,32 @@ describe("guide editor", () => {
       expect(await main().getByRole("article").count()).toBeLessThan(60);
       expect(await stepList().getByText("1000 steps").count()).toBe(1);
 
-      // The keys with the pointer resting off the cards (a card the list
-      // scrolls under a resting pointer still becomes the active step).
+      // End and Home with the pointer resting over the cards: the cards the
+      // column scrolls under it take nothing from the step gone to, which is
+      // the active one once the column has come to rest with its card shown.
+      const view = (await column().boundingBox())!;
+      await page.mouse.move(view.x + view.width / 2, view.y + view.height / 2);
+      for (const [key, step] of [
+        ["End", "Step 1000"],
+        ["Home", "Step 1"],
+      ]) {
+        await page.keyboard.press(key);
+        await expect.poll(() => inView(step), scrolling).toBe(true);
+        await atRest(() => column().evaluate((el) => el.scrollTop));
+        expect([await activeText(), await activeCard()]).toEqual([`${step.slice(5)}\n${step}`, step]);
+        expect(await inView(step)).toBe(true);
+      }
+      // The pointer moved onto another card makes its step the active one.
       const header = (await main().locator("header").first().boundingBox())!;
       await page.mouse.move(header.x + 2, header.y + 2);
-      await page.keyboard.press("End");
-      await expect.poll(activeText).toBe("1000\nStep 1000");
-      await main().getByRole("article").filter({ hasText: "Step 1000" }).waitFor();
-      await page.keyboard.press("Home");
-      await expect.poll(activeText).toBe("1\nStep 1");
-      await main().getByRole("article").getByRole("heading", { name: "Step 1", exact: true }).waitFor();
+      const second = (await card("Step 2").boundingBox())!;
+      await page.mouse.move(second.x + second.width / 2, second.y + second.height / 2, { steps: 4 });
+      await expect.poll(activeText).toBe("2\nStep 2");
 
       // The third row dragged onto the first, once the list has drawn it
       // and come to rest at its top.
       await handleOf("Step 3").waitFor();
-      let last: Awaited<ReturnType<Locator["boundingBox"]>> = null;
-      await expect
-        .poll(async () => {
-          const now = await handleOf("Step 3").boundingBox();
-          const still = last !== null && now !== null && now.x === last.x && now.y === last.y;
-          last = now;
-          if (!still) await animationFrames(page, 3);
-          return still;
-        })
-        .toBe(true);
-      const from = last!;
+      const from = await atRest(() => handleOf("Step 3").boundingBox());
       const to = (await stepList().locator("li").first().boundingBox())!;
       await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
       await page.mouse.down();

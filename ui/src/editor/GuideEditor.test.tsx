@@ -204,21 +204,45 @@ describe("GuideEditor steps", () => {
     expect(badges()).toEqual(["i", "1", "2", "3"]);
   });
 
-  it("keeps the inserted step active while the list moves under a resting pointer", async () => {
+  // How the step is reached; then the card the list moves under the pointer, and its heading.
+  it.each([
+    [
+      "an inserted step",
+      async () => {
+        fireEvent.click(insertButtons()[1]);
+        fireEvent.click(screen.getByRole("menuitem", { name: "Step" }));
+        await waitFor(() => expect(activeCard()).toBe("New step"));
+        expect(cardTexts()[1]).toBe("New step");
+      },
+      2,
+      'Click on: "Button 2"',
+    ],
+    [
+      "the step End goes to",
+      async () => {
+        press("End");
+        expect(activeCard()).toBe('Click on: "Button 3"');
+        await settle();
+      },
+      0,
+      'Click on: "Button 1"',
+    ],
+  ])("keeps %s active while the list moves under a resting pointer", async (_how, reach, under, heading) => {
     await openGuide(["click", "click", "click"]);
     const at = { screenX: 400, screenY: 300 };
     fireEvent.pointerMove(window, at);
-    fireEvent.click(insertButtons()[1]);
-    fireEvent.click(screen.getByRole("menuitem", { name: "Step" }));
-    await waitFor(() => expect(activeCard()).toBe("New step"));
-    expect(cardTexts()[1]).toBe("New step");
-    // The card now under the pointer (step 3) is entered without the pointer moving.
-    fireEvent.mouseEnter(cards()[2], at);
-    expect(activeCard()).toBe("New step");
+    await reach();
+    const reached = activeCard();
+    // The card now under the pointer is entered without the pointer moving,
+    // and the browser's own move at the place it rests changes nothing either.
+    fireEvent.mouseEnter(cards()[under], at);
+    fireEvent.pointerMove(window, at);
+    fireEvent.mouseEnter(cards()[under], at);
+    expect(activeCard()).toBe(reached);
     // Once the pointer moves, the card it enters is the active one.
     fireEvent.pointerMove(window, { screenX: 410, screenY: 340 });
-    fireEvent.mouseEnter(cards()[2], { screenX: 410, screenY: 340 });
-    expect(activeCard()).toBe('Click on: "Button 2"');
+    fireEvent.mouseEnter(cards()[under], { screenX: 410, screenY: 340 });
+    expect(activeCard()).toBe(heading);
   });
 
   it("inserts once when the menu is used again before the core answers", async () => {

@@ -20,7 +20,7 @@ import { GuideDescription, GuideTitle } from "./GuideHeaderFields";
 import { storedDescription } from "./guideRecord";
 import type { InsertChoice } from "./InsertStepMenu";
 import { watchTypedFields } from "./lateKeys";
-import { followPointer, pointerPosition, whenPointerFree, type PointerAt } from "./pointerHeld";
+import { followPointer, pointerMoves, whenPointerFree } from "./pointerHeld";
 import { RecordButton } from "./RecordButton";
 import { StepCards, type StepCardsHandle } from "./StepCards";
 import { STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from "./stepColours";
@@ -104,12 +104,27 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
   }, [shownKey]);
 
   const scrollToStep = useCallback((id: string, align: Alignment, behavior?: ScrollBehavior) => cards.current?.scrollToStep(id, align, behavior), []);
+  // The cards move under a resting pointer when a step is gone to (by key,
+  // from the list, after an insert): the browser then tells of the pointer
+  // entering each card that passes under it, though the pointer stays where
+  // it was. The step gone to stays the active one until the pointer itself
+  // moves; from then on the card it enters is the active one again.
+  const heldSince = useRef<number | null>(null);
+  const holdActive = useCallback((id: string) => {
+    heldSince.current = pointerMoves();
+    setActiveStepId(id);
+  }, []);
+  const hover = useCallback((id: string) => {
+    if (heldSince.current === pointerMoves()) return;
+    heldSince.current = null;
+    setActiveStepId(id);
+  }, []);
   const activate = useCallback(
     (id: string, align: Alignment = "center") => {
-      setActiveStepId(id);
+      holdActive(id);
       scrollToStep(id, align);
     },
-    [scrollToStep],
+    [holdActive, scrollToStep],
   );
 
   // Where the user was, for a page that has to start again.
@@ -167,17 +182,6 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
     [activate, latest],
   );
 
-  // The list moves under a resting pointer after an insert (the new card,
-  // then the scroll to it): the new step stays the active one until the
-  // pointer itself moves.
-  const hoverHeldAt = useRef<PointerAt | null>(null);
-  const hover = useCallback((id: string, at: PointerAt) => {
-    const heldAt = hoverHeldAt.current;
-    if (heldAt && heldAt.x === at.x && heldAt.y === at.y) return;
-    hoverHeldAt.current = null;
-    setActiveStepId(id);
-  }, []);
-
   const insert = useCallback(
     async (kind: InsertChoice, after: number | null) => {
       const { readOnly: locked, steps: shown, insertStep, onToggleRecording: toggle } = latest.current;
@@ -189,12 +193,11 @@ export function GuideEditor({ project, onBack: hostBack, onUpdateProject, onTogg
       }
       const id = await insertStep(kind, orderIndex);
       if (id !== null) {
-        hoverHeldAt.current = pointerPosition();
-        setActiveStepId(id);
+        holdActive(id);
         setScrollTarget(id);
       }
     },
-    [latest],
+    [holdActive, latest],
   );
   const onInsert = useCallback((kind: InsertChoice, after: number | null) => void insert(kind, after), [insert]);
 

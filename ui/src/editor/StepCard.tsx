@@ -8,7 +8,6 @@ import { StepBadge } from "./StepBadge";
 import { tint } from "./stepColours";
 import { StepDescription } from "./StepDescription";
 import { StepImage } from "./StepImage";
-import type { PointerAt } from "./pointerHeld";
 import type { GetImageUrl } from "./stepImageUrl";
 import { StepInstruction } from "./StepInstruction";
 import { useInstructionText } from "./useInstructionText";
@@ -20,8 +19,8 @@ export interface StepCardProps {
   onDelete: (id: string) => void;
   onUpdateStep: (step: Step) => void;
   isActive: boolean;
-  // The pointer entered the card, at this screen position.
-  onHover: (id: string, at: PointerAt) => void;
+  // The pointer entered the card.
+  onHover: (id: string) => void;
   annotationColor: string;
   stepNumberColor: string;
   stepNumberTextColor: string;
@@ -53,7 +52,7 @@ export const StepCard = memo(function StepCard(props: StepCardProps) {
       id={stepCardId(step.id)}
       aria-label={textOf(step)}
       data-active={isActive || undefined}
-      onMouseEnter={(event) => props.onHover(step.id, { x: event.screenX, y: event.screenY })}
+      onMouseEnter={() => props.onHover(step.id)}
       className={`group relative flex gap-4 rounded-2xl border p-5 ${
         information ? "" : isActive ? "border-accent-300 bg-white shadow-md dark:border-accent-800 dark:bg-neutral-900" : "border-neutral-100 bg-white hover:shadow-sm dark:border-neutral-800 dark:bg-neutral-900"
       }`}

@@ -2,7 +2,6 @@ import { memo, useCallback, useEffect, useImperativeHandle, useMemo, useRef, use
 import { maskingStore } from "../masking";
 import type { Step } from "../records/step";
 import { InsertStepMenu, type InsertChoice } from "./InsertStepMenu";
-import type { PointerAt } from "./pointerHeld";
 import { StepCard } from "./StepCard";
 import { CLICK_MARKER_COLOR, STEP_NUMBER_COLOR, STEP_NUMBER_TEXT_COLOR } from "./stepColours";
 import type { GetImageUrl } from "./stepImageUrl";
@@ -26,7 +25,7 @@ interface StepCardsProps {
   libraryId: string;
   onDelete: (id: string) => void;
   onUpdateStep: (step: Step) => void;
-  onHover: (id: string, at: PointerAt) => void;
+  onHover: (id: string) => void;
   // After the card at `after` (counted from 0), or before the first for null.
   onInsert: (kind: InsertChoice, after: number | null) => void;
   // The column scrolled; the step at its top may have changed.

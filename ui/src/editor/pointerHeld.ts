@@ -1,7 +1,11 @@
 // Whether a mouse button is held down in the page: content must not move
 // under a press the user has begun (a click lands where it was pressed).
+// And whether the pointer moved: content moving under a resting pointer is
+// no move of the user's.
 let held = false;
-let pointer: PointerAt | null = null;
+// Where the pointer last moved to, and how often it moved to a new place.
+let pointer: { x: number; y: number } | null = null;
+let moves = 0;
 let waiting: (() => void)[] = [];
 let listening = false;
 
@@ -9,7 +13,7 @@ function listen(): void {
   if (listening || typeof window === "undefined") return;
   listening = true;
   window.addEventListener("pointerdown", () => (held = true), true);
-  window.addEventListener("pointermove", (event) => (pointer = { x: event.screenX, y: event.screenY }), true);
+  window.addEventListener("pointermove", onPointerMove, true);
   const release = () => {
     held = false;
     const run = waiting;
@@ -21,15 +25,18 @@ function listen(): void {
   window.addEventListener("blur", release);
 }
 
-// A pointer position on the screen.
-export interface PointerAt {
-  x: number;
-  y: number;
+// A browser may send a move of its own at the place the pointer rests
+// (after a scroll, to update what lies under it): only a move to another
+// place is one the user made.
+function onPointerMove(event: PointerEvent): void {
+  if (pointer !== null && pointer.x === event.screenX && pointer.y === event.screenY) return;
+  pointer = { x: event.screenX, y: event.screenY };
+  moves++;
 }
 
-// Where the pointer last moved to, if it moved since the editor appeared.
-export function pointerPosition(): PointerAt | null {
-  return pointer;
+// Counts the user's pointer moves: equal counts mean the pointer stayed where it was.
+export function pointerMoves(): number {
+  return moves;
 }
 
 // Runs `fn` now, or once the held button is released.
