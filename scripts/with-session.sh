@@ -4,20 +4,18 @@
 # tested for real on a machine without a display.
 set -euo pipefail
 
-display_num=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display_num=$n; break; fi
-done
-if [ -z "$display_num" ]; then echo "with-session: no free X display" >&2; exit 1; fi
-
-Xvfb ":$display_num" -screen 0 "${TESMORA_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset +extension RANDR >/dev/null 2>&1 &
+# The server picks a free display itself and writes its number once it
+# accepts connections: two sessions started at once never share one.
+fifo_dir=$(mktemp -d)
+mkfifo "$fifo_dir/display"
+Xvfb -displayfd 3 -screen 0 "${TESMORA_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset +extension RANDR \
+  3>"$fifo_dir/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$display_num" ] && break
-  sleep 0.05
-done
-if [ ! -e "/tmp/.X11-unix/X$display_num" ]; then echo "with-session: Xvfb did not start" >&2; exit 1; fi
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
+display_num=""
+read -r display_num < "$fifo_dir/display" || true
+rm -rf "$fifo_dir"
+if [ -z "$display_num" ]; then echo "with-session: Xvfb did not start" >&2; exit 1; fi
 
 export DISPLAY=":$display_num"
 export GDK_BACKEND=x11
