@@ -44,6 +44,7 @@ class UnderAWindowManager : public ::testing::Test {
     // A window manager that ended leaves its mark on the root window.
     {
       X11Connection x11;
+      ASSERT_TRUE(x11) << "no X display";
       XDeleteProperty(x11.get(), DefaultRootWindow(x11.get()),
                       XInternAtom(x11.get(), "_NET_SUPPORTING_WM_CHECK", False));
       XSync(x11.get(), False);
