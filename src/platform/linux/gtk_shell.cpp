@@ -287,7 +287,21 @@ void GtkShell::request_exit(int code) {
   }
   if (quitting_.exchange(true)) return;
   MainThread::post([this] {
-    if (app_) g_application_quit(G_APPLICATION(app_));
+    // Each page stores what is being typed into it before the loop ends.
+    std::vector<std::shared_ptr<ShellWindow>> open;
+    for (auto& window : windows()) {
+      if (window->alive()) open.push_back(window);
+    }
+    auto quit = [this] {
+      if (app_) g_application_quit(G_APPLICATION(app_));
+    };
+    if (open.empty()) return quit();
+    auto left = std::make_shared<size_t>(open.size());
+    for (auto& window : open) {
+      window->save_typed_texts([left, quit] {
+        if (--*left == 0) quit();
+      });
+    }
   });
 }
 

@@ -175,12 +175,14 @@ void ShellWindow::connect_signals() {
 }
 
 gboolean ShellWindow::delete_event_cb(GtkWidget*, GdkEvent*, gpointer self) {
-  return static_cast<ShellWindow*>(self)->on_close_request() ? TRUE : FALSE;
+  auto* window = static_cast<ShellWindow*>(self);
+  if (!window->on_close_request()) window->close_after_saving();
+  return TRUE;
 }
 
 void ShellWindow::web_view_close_cb(WebKitWebView*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
-  if (!window->on_close_request()) gtk_widget_destroy(GTK_WIDGET(window->window_));
+  if (!window->on_close_request()) window->close_after_saving();
 }
 
 void ShellWindow::destroy_cb(GtkWidget*, gpointer self) { static_cast<ShellWindow*>(self)->on_destroyed(); }
@@ -210,6 +212,79 @@ bool ShellWindow::on_close_request() {
   event.kind = WindowEventKind::CloseRequested;
   shell_.deliver_window_event(*this, event);
   return event.close_prevented;
+}
+
+void ShellWindow::close_after_saving() {
+  if (!alive()) return;
+  auto keep = shared_from_this();
+  gtk_widget_hide(GTK_WIDGET(window_));
+  save_typed_texts([this, keep] {
+    if (alive() && window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  });
+}
+
+namespace {
+
+// How long a close or the program's end waits for the page to store what is
+// being typed: a page that hangs must not keep the program from ending.
+constexpr guint kTypedTextsLimitMs = 3000;
+
+constexpr std::string_view kSaveTypedTexts =
+    "const save = window.__tesmoraSaveTypedTexts;\n"
+    "if (typeof save === 'function') await save();\n"
+    "return true;";
+
+// One request, finished by the page's answer or the time limit, whichever
+// comes first; each of the two holds a reference.
+struct TypedTextsSave {
+  std::function<void()> done;
+  guint timer = 0;
+
+  void finish() {
+    if (timer != 0) g_source_remove(timer);
+    timer = 0;
+    if (auto ending = std::move(done)) {
+      done = nullptr;
+      ending();
+    }
+  }
+};
+
+using TypedTextsSaveRef = std::shared_ptr<TypedTextsSave>;
+
+}  // namespace
+
+void ShellWindow::save_typed_texts(std::function<void()> done) {
+  // Only our own page is asked; another page's script is not ours to wait for.
+  if (!shows_own_page()) {
+    done();
+    return;
+  }
+  auto save = std::make_shared<TypedTextsSave>();
+  save->done = std::move(done);
+  save->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kTypedTextsLimitMs,
+      +[](gpointer data) -> gboolean {
+        auto& ref = *static_cast<TypedTextsSaveRef*>(data);
+        ref->timer = 0;
+        ref->finish();
+        return G_SOURCE_REMOVE;
+      },
+      new TypedTextsSaveRef(save), +[](gpointer data) { delete static_cast<TypedTextsSaveRef*>(data); });
+  webkit_web_view_call_async_javascript_function(
+      view_, kSaveTypedTexts.data(), static_cast<gssize>(kSaveTypedTexts.size()), nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<TypedTextsSaveRef> ref(static_cast<TypedTextsSaveRef*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        if (error) {
+          std::fprintf(stderr, "The page did not store its typed texts before closing: %s\n", error->message);
+          g_error_free(error);
+        }
+        (*ref)->finish();
+      },
+      new TypedTextsSaveRef(save));
 }
 
 void ShellWindow::on_destroyed() {

@@ -64,11 +64,18 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   void run_bridge_script(const std::string& script);
   // Shows the colour of the page's theme until the page draws.
   void show_start_colour();
+  // Asks the page to store what is being typed into its open fields (a
+  // close or the program's end must not drop it); `done` runs once, when the
+  // page has answered, failed, or not answered within a limit.
+  void save_typed_texts(std::function<void()> done);
 
  private:
   Status on_main(std::function<Status()> fn);
   void connect_signals();
   bool on_close_request();
+  // A close that goes ahead: hidden at once, destroyed once the page has
+  // stored what is being typed.
+  void close_after_saving();
   void on_destroyed();
   void on_active_changed();
   void on_load_committed();

@@ -117,5 +117,56 @@ TEST(LongGuide, LettersTypedAndClickedQuicklyStayInTheirFields) {
   }
 }
 
+// The window closed while a field is open: what the field holds is stored
+// before the program ends (a field stores its text on Enter or when it is
+// left, and closing the window does neither).
+TEST(ClosingTheWindow, StoresWhatAnOpenFieldHolds) {
+  struct Field {
+    const char* name;
+    std::string opener;  // what the user clicks to open the field
+    std::string typed;
+  };
+  const std::vector<Field> fields = {
+      {"the guide's title", "document.querySelector('main h1')", "Closing with the title open"},
+      {"a step's title", "", "closed while typed"},
+  };
+  const std::string id = "00000000-0000-4000-8000-0000000000c1";
+  for (const Field& field : fields) {
+    SCOPED_TRACE(field.name);
+    auto page = std::make_unique<PageDriver>(TESMORA_PATH);
+    PageUi ui(page->driver());
+    seed_guide(storage_of(*page), id, "Walk", {{"Step 1", 960, 600}, {"Step 2", 960, 600}, {"Step 3", 960, 600}});
+    reload_with_guide(*page, "Walk");
+    ASSERT_TRUE(ui.click("having('main tbody tr td span', 'Walk')") &&
+                ui.wait_for("!!document.querySelector('main h1')"))
+        << ui.failure();
+    X11Desktop desktop(page->session().display());
+    const auto shown = desktop.shown_windows("Tesmora");
+    ASSERT_EQ(shown.size(), 1u);
+    GtkDialogDriver hands(page->session().display());
+    ASSERT_TRUE(hands.focus(shown.front().id));
+
+    const std::string heading =
+        "document.querySelector('main [data-window-key=\"" + seeded_step_id(id, 2) + "\"] article h3')";
+    ASSERT_TRUE(ui.wait_for(heading + " !== null"));
+    ASSERT_TRUE(ui.click(field.opener.empty() ? heading : field.opener)) << ui.failure();
+    ASSERT_TRUE(ui.wait_for("document.activeElement?.tagName === 'INPUT'"));
+    hands.press("a", true);
+    hands.type(field.typed, std::chrono::milliseconds(20));
+    ASSERT_TRUE(ui.wait_for("document.activeElement?.value === " + js(field.typed)));
+
+    desktop.request_close(shown.front().id);
+    ASSERT_TRUE(eventually([&] { return has_ended(shown.front().pid); })) << page->errors();
+    const StoredGuide stored = read_guide(storage_of(*page), id);
+    if (field.opener.empty()) {
+      EXPECT_EQ(stored.title, "Walk");
+      EXPECT_EQ(stored.edited, (std::vector<std::string>{"", field.typed, ""}));
+    } else {
+      EXPECT_EQ(stored.title, field.typed);
+      EXPECT_EQ(stored.edited, (std::vector<std::string>{"", "", ""}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tesmora::e2e

@@ -8,6 +8,7 @@
 import { useCallback, useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import { clearFieldDraft, restoredFieldDraft, writeFieldDraft } from "../shared/editorSession";
 import { leaveTypedField, registerTypedField, typedFieldProps } from "./lateKeys";
+import { registerTypedTextSave } from "./typedTextSaves";
 import { applyKey, type KeyPress, type TypedText } from "./typedKey";
 
 export interface FieldOptions {
@@ -140,6 +141,19 @@ export function useFieldEditing(options: FieldOptions): FieldEditing {
   );
 
   useEffect(() => registerTypedField(fieldKey, onLateKey), [fieldKey, onLateKey]);
+
+  // The window closes or the program ends: what the open field holds is
+  // stored, the field left as it is (the page goes with the window).
+  useEffect(
+    () =>
+      registerTypedTextSave(async () => {
+        if (saving.current) await saving.current;
+        const open = current.current;
+        if (open !== null && open.text !== latest.current.stored) await latest.current.save(open.text);
+        await flushLate();
+      }),
+    [flushLate],
+  );
 
   // Nothing typed is lost when the editor goes: an open field is stored, and
   // late keys waiting for their burst to end are stored at once.
