@@ -310,12 +310,18 @@ TEST(TeamFlow, AnEditKeptAsideIsToldAndComesBackAsALocalGuide) {
   ASSERT_TRUE(ub.wait_for(shared_row(kTitle) + " !== null")) << "B does not list the guide";
   const std::string library = b.page->call("get_collaboration_settings").value["libraries"][0]["id"];
   const std::string step = b.page->call("get_steps", {{"projectId", kGuideId}, {"libraryId", library}}).value[0]["id"];
-  auto lock = collaboration::read_lock_as_written(team, kGuideId);
-  ASSERT_TRUE(lock.has_value());
-  lock->expires_at = parse_timestamp("2000-01-01T00:00:00Z").value();
-  ASSERT_TRUE(collaboration::write_edit_lock(team, kGuideId, *lock).ok());
-  auto took = b.page->call("acquire_edit_lock", {{"libraryId", library}, {"projectId", kGuideId}});
-  ASSERT_TRUE(took.resolved && took.value == true) << took.error_message << took.value.dump();
+  // A renewal of A's that comes between the two renews the lock; then it
+  // runs out again.
+  CallOutcome took;
+  ASSERT_TRUE(eventually([&] {
+    auto lock = collaboration::read_lock_as_written(team, kGuideId);
+    if (!lock) return false;
+    lock->expires_at = parse_timestamp("2000-01-01T00:00:00Z").value();
+    if (!collaboration::write_edit_lock(team, kGuideId, *lock).ok()) return false;
+    took = b.page->call("acquire_edit_lock", {{"libraryId", library}, {"projectId", kGuideId}});
+    return took.resolved && took.value == true;
+  })) << took.error_message
+      << took.value.dump();
   auto edited = b.page->call(
       "update_step_instruction",
       {{"id", step}, {"projectId", kGuideId}, {"instruction", "Open Bram's report"}, {"libraryId", library}});
