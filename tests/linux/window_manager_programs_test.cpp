@@ -563,7 +563,8 @@ TEST_P(Taps, Gtk4DemoTabMenuButtonPopoverItemAndDialogClose) {
 
 // A page in Chromium, once in an application window (the frameless kind
 // that Electron programs show) and once in a browser window: buttons, a
-// link, a labelled field and what is typed into it, a closed drop-down
+// link, a labelled field and what is typed into it, the text of a check
+// box's label (no element of its own in Chromium's tree), a closed drop-down
 // (whose list keeps its items where the drop-down is drawn). The browser is started
 // while the recording runs, with the desktop's accessibility switched on by
 // it, as a person opens it to show how a page is used. The button's click
@@ -578,6 +579,7 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
            "<h1 id='state'>Order open</h1><p><button onclick=\"state.textContent='Order placed'\">Place order</button> "
            "<a href='#details'>More details</a> <button>Cancel order</button></p>"
            "<p><label>Full name <input id='name'></label></p>"
+           "<p><input type='checkbox' id='news'> <label for='news'>Send me the newsletter</label></p>"
            "<p><label for='size'>Size</label> <select "
            "id='size'><option>Small</option><option>Large</option></select></p></body></html>";
   }
@@ -595,12 +597,13 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
   std::optional<Rect> window;
   ASSERT_TRUE(
       wait_until([&] { return (window = window_of_process(chromium.pid())).has_value(); }, std::chrono::seconds(60)));
-  std::optional<ElementRect> place, details, name, heading;
+  std::optional<ElementRect> place, details, name, heading, news;
   ASSERT_TRUE(wait_until(
       [&] {
         return (place = find_near(*tree, window->cx(), window->cy(), "Place order", 40)) &&
                (details = find_near(*tree, window->cx(), window->cy(), "More details", 40)) &&
                (name = find_near(*tree, window->cx(), window->cy(), "Full name", 40)) &&
+               (news = find_near(*tree, window->cx(), window->cy(), "Send me the newsletter", 40)) &&
                (heading = find_near(*tree, window->cx(), window->cy(), "Order open", 40));
       },
       std::chrono::seconds(60)));
@@ -618,6 +621,8 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
   rec.x.key(XK_Return);
   c.steps += 2;
   ASSERT_TRUE(rec.stored(c.steps));
+  // The label's words, right of the check box (20 px letters).
+  ASSERT_TRUE(c.click(news->right + 50, cy(*news)));
 
   // The same page in a browser window of the same program.
   std::vector<std::string> again = {"chromium"};
@@ -647,20 +652,22 @@ TEST_P(Taps, AChromiumPageInAnAppWindowAndABrowserWindow) {
   Steps steps = rec.stop();
   // The drop-down, never the item of its closed list; by its label where
   // Chromium names it by that (by hand it did, here it gives no name).
-  ASSERT_EQ(steps.size(), 7u) << how(tap);
-  EXPECT_TRUE(steps[6].second == "Click on the drop-down" || steps[6].second == "Click on: \"Size\"")
-      << how(tap) << ": " << steps[6].second;
-  steps[6].second = "Click on: \"Size\"";
+  ASSERT_EQ(steps.size(), 8u) << how(tap);
+  EXPECT_TRUE(steps[7].second == "Click on the drop-down" || steps[7].second == "Click on: \"Size\"")
+      << how(tap) << ": " << steps[7].second;
+  steps[7].second = "Click on: \"Size\"";
   EXPECT_EQ(steps, (Steps{{"click", "Click on: \"Place order\""},
                           {"click", "Click on: \"More details\""},
                           {"click", "Click on: \"Full name\""},
                           {"typing", "Type: \"Ada\" in \"Full name\""},
                           {"keypress", "Press: \"Enter\" in \"Full name\""},
+                          {"click", "Click on: \"Send me the newsletter\""},
                           {"click", "Click on: \"Cancel order\""},
                           {"click", "Click on: \"Size\""}}))
       << how(tap);
   EXPECT_TRUE(same_pixels(rec.screenshot(0), before, *heading)) << how(tap) << ": the step shows the changed page";
-  for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_EQ(rec.processes()[i], "chromium") << how(tap) << " step " << i;
+  for (std::size_t i : {0u, 1u, 2u, 4u, 5u, 6u, 7u})
+    EXPECT_EQ(rec.processes()[i], "chromium") << how(tap) << " step " << i;
 }
 
 // A Qt program (with Qt's accessibility on, as its users who read the

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/linux/press_time_windows.h"
 #include "platform/linux/x11_headers.h"
 #include "platform/linux/x11_windows.h"
+#include "util/text.h"
 
 namespace tesmora::platform::linux_backend {
 namespace {
@@ -291,6 +293,58 @@ Ref closed_drop_down_above(Ref element, AtspiAccessible* top) {
 // in that time is described by the innermost element reached.
 constexpr std::chrono::milliseconds kDescentBudget{800};
 
+// Whether the element's text holds words of its own, not only the objects
+// embedded in it (a web page's paragraph lists its controls as such
+// characters among its words). Without a text to read: nothing is known.
+std::optional<bool> has_words(AtspiAccessible* element) {
+  AtspiText* text = atspi_accessible_get_text_iface(element);
+  if (!text) return std::nullopt;
+  gchar* all = atspi_text_get_text(text, 0, -1, nullptr);
+  g_object_unref(text);
+  if (!all) return std::nullopt;
+  bool words = false;
+  for (char32_t c : to_u32(all))
+    if (c != U'\uFFFC' && !is_unicode_whitespace(c)) words = true;
+  g_free(all);
+  return words;
+}
+
+bool is_document(AtspiAccessible* a) {
+  const AtspiRole role = atspi_accessible_get_role(a, nullptr);
+  return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
+}
+
+// Chromium leaves a label that names a control (a check box's text) out of
+// its tree: its words are neither an element nor text of the paragraph
+// around it, only the control's name. A click in such a wordless paragraph
+// (or document), on the control's row and as far beside the control as its
+// name's letters reach (none wider than the row is high), is a click on the
+// label: on the control it names. Beyond that reach the point is blank.
+Ref control_named_beside(AtspiAccessible* element, int x, int y, const Placement& p) {
+  if (!is_document(element) && !name_of(element).empty()) return Ref();
+  if (has_words(element).value_or(true)) return Ref();
+  std::vector<Ref> children = children_of(element);
+  if (children.size() > 64) return Ref();
+  Ref best;
+  int64_t best_gap = 0;
+  for (auto& child : children) {
+    auto r = raw_extents(child.get());
+    const std::string name(trim_unicode_whitespace(name_of(child.get())));
+    if (!r || r->width <= 0 || r->height <= 0 || name.empty() || !shown(child.get(), p)) continue;
+    const int64_t px = int64_t{x} - p.offset.dx, py = int64_t{y} - p.offset.dy;
+    const int64_t row = std::max<int64_t>(r->height, 16);
+    const int64_t middle = int64_t{r->y} + r->height / 2;
+    if (py < middle - row || py >= middle + row) continue;
+    const int64_t gap = px < r->x ? r->x - px : px - (int64_t{r->x} + r->width);
+    if (gap < 0 || gap > row * static_cast<int64_t>(utf8_length(name) + 1)) continue;
+    if (!best || gap < best_gap) {
+      best = std::move(child);
+      best_gap = gap;
+    }
+  }
+  return best;
+}
+
 // From the window down to the innermost element at the point. The toolkit's
 // own hit test is asked first; where it answers nothing or the element
 // itself (GTK 4's for most of a window), or a child whose extents do not hold
@@ -321,6 +375,7 @@ Ref descend_to_point(Ref element, int x, int y, const Placement& p) {
     element = Ref(child);
   }
   if (!element || element.get() == top.get()) return element;
+  if (Ref control = control_named_beside(element.get(), x, y, p)) return control;
   return closed_drop_down_above(std::move(element), top.get());
 }
 
