@@ -57,4 +57,11 @@ if(TESMORA_BUILD_TESTS AND TESMORA_BUILD_BENCH)
   target_include_directories(tesmora_typing_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(tesmora_typing_bench PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest)
   target_compile_definitions(tesmora_typing_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+  # Opening a long recorded guide: tesmora_open_bench <tesmora> <folder of
+  # recorded PNGs> [runs].
+  add_executable(tesmora_open_bench ${PROJECT_SOURCE_DIR}/bench/editor/open_bench.cpp ${TESMORA_TYPING_HELPERS})
+  target_include_directories(tesmora_open_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(tesmora_open_bench PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest)
+  target_compile_definitions(tesmora_open_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()

@@ -217,3 +217,42 @@ describe("screenshots in the guide editor", () => {
     await frame(clicked).getByText(mode, { exact: true }).waitFor();
   });
 });
+
+describe("a guide of a thousand recorded steps", () => {
+  it("asks for the screenshots of the cards near the view only, from its first frame on", async () => {
+    const long = core.guides.addGuide({ title: "Long recording" });
+    for (let i = 1; i <= 1000; i++) {
+      const step = core.guides.addStep(long.id, { instruction_raw: `Click on: "Item ${i}"`, click_x: 900, click_y: 500 });
+      core.guides.files.set(fileOf(step), fixture);
+    }
+    const steps = core.guides.stepsOf(long.id);
+    page = await session.openPage({ width: 1600, height: 900 }, core);
+    await session.goto();
+    // Every card the page ever draws, even one it takes away before a frame.
+    await page.evaluate(() => {
+      const drawn = new Set<Element>();
+      (window as unknown as { drawnCards: Set<Element> }).drawnCards = drawn;
+      const note = (node: Node) => {
+        if (!(node instanceof Element)) return;
+        if (node.matches("article")) drawn.add(node);
+        for (const card of node.querySelectorAll("article")) drawn.add(card);
+      };
+      new MutationObserver((records) => {
+        for (const record of records) [...record.addedNodes, ...record.removedNodes].forEach(note);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await page.getByRole("main").locator("tbody tr", { hasText: "Long recording" }).click();
+    await expect
+      .poll(() => frames().locator("img").evaluateAll((imgs) => imgs.length > 0 && imgs.every((i) => (i as HTMLImageElement).naturalWidth > 0)))
+      .toBe(true);
+    const shown = await frames().locator("img").count();
+    const drawn = await page.evaluate(() => (window as unknown as { drawnCards: Set<Element> }).drawnCards.size);
+    const asked = new Set(session.assets.requests.map((url) => decodeURIComponent(url.split(/[?#]/)[0].slice(1))));
+    // The first cards, the ones near the top of the view, and none beyond.
+    const firstFiles = steps.slice(0, shown).map(fileOf);
+    expect(shown).toBeGreaterThan(0);
+    expect(shown).toBeLessThan(20);
+    expect(drawn).toBe(shown);
+    expect([...asked].sort()).toEqual([...firstFiles].sort());
+  });
+});

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -81,6 +82,17 @@ void GtkDialogDriver::click(int x, int y) {
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
+}
+
+void GtkDialogDriver::wheel(int notches, std::chrono::milliseconds pause) {
+  Display* display = as_display(display_);
+  const unsigned int button = notches < 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  }
 }
 
 void GtkDialogDriver::press(const std::string& key_name, bool control) {

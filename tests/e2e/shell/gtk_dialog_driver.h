@@ -33,6 +33,9 @@ class GtkDialogDriver {
   // Moves the pointer to the screen position (and clicks the left button).
   void move(int x, int y);
   void click(int x, int y);
+  // Turns the mouse wheel where the pointer is, `notches` towards the end
+  // (negative: towards the start), `pause` after each.
+  void wheel(int notches, std::chrono::milliseconds pause = {});
 
  private:
   void key(unsigned int keycode, bool shift, bool control);

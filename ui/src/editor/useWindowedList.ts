@@ -43,12 +43,22 @@ interface Options {
 // Below this the element has no layout (a page without one draws all).
 const NO_LAYOUT = 1;
 
+interface View {
+  top: number;
+  height: number;
+  width: number;
+}
+
 const NOTHING_KEPT: readonly number[] = [];
 
 export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NOTHING_KEPT, origin = 0 }: Options): WindowedList {
   const heights = useRef(new Map<string, number>());
   const [measured, remeasure] = useReducer((n: number) => n + 1, 0);
-  const [view, setView] = useState({ top: 0, height: 0, width: 0 });
+  // Null until the element's size has been read: the first pass, before
+  // the element exists, draws only the kept items (they are read at once,
+  // before anything is painted), never the whole list.
+  const [view, setView] = useState<View | null>(null);
+  const width = view?.width ?? 0;
   const elements = useRef(new Map<string, HTMLElement>());
   const observer = useRef<ResizeObserver | null>(null);
   // A programmatic scroll that later measurements may still move.
@@ -59,9 +69,9 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     const out = new Float64Array(keys.length + 1);
     // Whole pixels, as heights are measured, so every item starts on one
     // whichever of them have been measured yet.
-    for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.current.get(keys[i]) ?? Math.round(estimate(i, view.width)));
+    for (let i = 0; i < keys.length; i++) out[i + 1] = out[i] + (heights.current.get(keys[i]) ?? Math.round(estimate(i, width)));
     return out;
-  }, [keys, estimate, view.width, measured]);
+  }, [keys, estimate, width, measured]);
   const latestOffsets = useRef(offsets);
   latestOffsets.current = offsets;
 
@@ -84,7 +94,7 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
     const read = () => {
       frame = 0;
       setView((v) =>
-        v.top === element.scrollTop && v.height === element.clientHeight && v.width === element.clientWidth
+        v && v.top === element.scrollTop && v.height === element.clientHeight && v.width === element.clientWidth
           ? v
           : { top: element.scrollTop, height: element.clientHeight, width: element.clientWidth },
       );
@@ -231,11 +241,13 @@ export function useWindowedList({ keys, estimate, scrollRef, overscan, keep = NO
 
   const items = useMemo(() => {
     const count = keys.length;
-    const all = view.height < NO_LAYOUT;
-    const from = all ? 0 : indexAt(Math.max(0, view.top - origin - overscan));
-    const to = all ? count - 1 : indexAt(view.top - origin + view.height + overscan);
     const shown = new Set<number>();
-    for (let i = from; i <= to && i < count; i++) shown.add(i);
+    if (view !== null) {
+      const all = view.height < NO_LAYOUT;
+      const from = all ? 0 : indexAt(Math.max(0, view.top - origin - overscan));
+      const to = all ? count - 1 : indexAt(view.top - origin + view.height + overscan);
+      for (let i = from; i <= to && i < count; i++) shown.add(i);
+    }
     for (const i of keep) if (i >= 0 && i < count) shown.add(i);
     return [...shown].sort((a, b) => a - b).map((index) => ({ index, key: keys[index], top: offsets[index] }));
     // keep is compared by content: a new array of the same indices draws nothing new.
