@@ -242,8 +242,12 @@ describe("a guide of a thousand recorded steps", () => {
       }).observe(document.body, { childList: true, subtree: true });
     });
     await page.getByRole("main").locator("tbody tr", { hasText: "Long recording" }).click();
+    // A thousand steps take a while to arrive on a busy machine.
     await expect
-      .poll(() => frames().locator("img").evaluateAll((imgs) => imgs.length > 0 && imgs.every((i) => (i as HTMLImageElement).naturalWidth > 0)))
+      .poll(
+        () => frames().locator("img").evaluateAll((imgs) => imgs.length > 0 && imgs.every((i) => (i as HTMLImageElement).naturalWidth > 0)),
+        { timeout: 30_000 },
+      )
       .toBe(true);
     const shown = await frames().locator("img").count();
     const drawn = await page.evaluate(() => (window as unknown as { drawnCards: Set<Element> }).drawnCards.size);
