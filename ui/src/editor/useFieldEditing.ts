@@ -142,28 +142,17 @@ export function useFieldEditing(options: FieldOptions): FieldEditing {
 
   useEffect(() => registerTypedField(fieldKey, onLateKey), [fieldKey, onLateKey]);
 
-  // The window closes or the program ends: what the open field holds is
-  // stored, the field left as it is (the page goes with the window).
-  useEffect(
-    () =>
-      registerTypedTextSave(async () => {
-        if (saving.current) await saving.current;
-        const open = current.current;
-        if (open !== null && open.text !== latest.current.stored) await latest.current.save(open.text);
-        await flushLate();
-      }),
-    [flushLate],
-  );
-
-  // Nothing typed is lost when the editor goes: an open field is stored, and
-  // late keys waiting for their burst to end are stored at once.
-  useEffect(
-    () => () => {
-      if (current.current !== null && current.current.text !== latest.current.stored) void latest.current.save(current.current.text);
-      void flushLate();
-    },
-    [flushLate],
-  );
+  // Nothing typed is lost when the editor goes, the window closes or the
+  // program ends: what the open field holds is stored (the field left as it
+  // is), and late keys waiting for their burst to end are stored at once.
+  const storeTyped = useCallback(async () => {
+    if (saving.current) await saving.current;
+    const open = current.current;
+    if (open !== null && open.text !== latest.current.stored) await latest.current.save(open.text);
+    await flushLate();
+  }, [flushLate]);
+  useEffect(() => registerTypedTextSave(storeTyped), [storeTyped]);
+  useEffect(() => () => void storeTyped(), [storeTyped]);
 
   // A one-line field opens with its text selected, a text area with the
   // caret at the end.
