@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/gtk_shell.h"
@@ -234,25 +237,25 @@ constexpr std::string_view kSaveTypedTexts =
     "if (typeof save === 'function') await save();\n"
     "return true;";
 
+using TypedTextsSaveRef = std::shared_ptr<TypedTextsSave>;
+
+}  // namespace
+
 // One request, finished by the page's answer or the time limit, whichever
 // comes first; each of the two holds a reference.
 struct TypedTextsSave {
-  std::function<void()> done;
+  std::vector<std::function<void()>> done;
   guint timer = 0;
+  bool finished = false;
 
   void finish() {
     if (timer != 0) g_source_remove(timer);
     timer = 0;
-    if (auto ending = std::move(done)) {
-      done = nullptr;
-      ending();
-    }
+    if (finished) return;
+    finished = true;
+    for (auto& ending : std::exchange(done, {})) ending();
   }
 };
-
-using TypedTextsSaveRef = std::shared_ptr<TypedTextsSave>;
-
-}  // namespace
 
 void ShellWindow::save_typed_texts(std::function<void()> done) {
   // Only our own page is asked; another page's script is not ours to wait for.
@@ -260,8 +263,13 @@ void ShellWindow::save_typed_texts(std::function<void()> done) {
     done();
     return;
   }
+  if (auto asked = typed_texts_save_.lock(); asked && !asked->finished) {
+    asked->done.push_back(std::move(done));
+    return;
+  }
   auto save = std::make_shared<TypedTextsSave>();
-  save->done = std::move(done);
+  save->done.push_back(std::move(done));
+  typed_texts_save_ = save;
   save->timer = g_timeout_add_full(
       G_PRIORITY_DEFAULT, kTypedTextsLimitMs,
       +[](gpointer data) -> gboolean {

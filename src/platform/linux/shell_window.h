@@ -25,6 +25,8 @@ class GtkShell;
 // the theme the page will draw in.
 Rgb start_colour(const PageLook& look);
 
+struct TypedTextsSave;
+
 class ShellWindow : public Window, public std::enable_shared_from_this<ShellWindow> {
  public:
   ShellWindow(GtkShell& shell, WindowConfig config);
@@ -101,6 +103,9 @@ class ShellWindow : public Window, public std::enable_shared_from_this<ShellWind
   std::map<std::string, std::set<long long>> listeners_;
   // When the page's web process last ended.
   std::optional<std::chrono::steady_clock::time_point> page_ended_at_;
+  // The page's store of its typed texts while one is asked for: a close and
+  // the program's end wait for the same one.
+  std::weak_ptr<TypedTextsSave> typed_texts_save_;
 };
 
 }  // namespace tesmora::platform::linux_backend
