@@ -325,13 +325,13 @@ Ref control_named_beside(AtspiAccessible* element, int x, int y, const Placement
   if (has_words(element).value_or(true)) return Ref();
   std::vector<Ref> children = children_of(element);
   if (children.size() > 64) return Ref();
+  const int64_t px = int64_t{x} - p.offset.dx, py = int64_t{y} - p.offset.dy;
   Ref best;
   int64_t best_gap = 0;
   for (auto& child : children) {
     auto r = raw_extents(child.get());
     const std::string name(trim_unicode_whitespace(name_of(child.get())));
     if (!r || r->width <= 0 || r->height <= 0 || name.empty() || !shown(child.get(), p)) continue;
-    const int64_t px = int64_t{x} - p.offset.dx, py = int64_t{y} - p.offset.dy;
     const int64_t row = std::max<int64_t>(r->height, 16);
     const int64_t middle = int64_t{r->y} + r->height / 2;
     if (py < middle - row || py >= middle + row) continue;

@@ -117,11 +117,9 @@ class HelperAccessibility final : public Accessibility {
     // was read (a drop-down's list opened by the press), and so may a press
     // made at this rest before the look began (a click right after the
     // pointer stopped): such a look says nothing of the press.
-    if (press_time_windows().presses() != presses || rest_looks().changes() != changes ||
-        press_time_windows().changes_at_last_press() == changes)
-      return;
-    if (asked)
-      rest_.keep(RestLook<HelperJson>{x, y, changes, std::move(element)}, press_time_windows().changes_at_last_press());
+    const std::optional<uint64_t> pressed = press_time_windows().changes_at_last_press();
+    if (press_time_windows().presses() != presses || rest_looks().changes() != changes || pressed == changes) return;
+    if (asked) rest_.keep(RestLook<HelperJson>{x, y, changes, std::move(element)}, pressed);
   }
 
   Status ask(const HelperJson& request, const Visitor& visit, const std::function<void(HelperJson)>& keep = nullptr) {
