@@ -125,46 +125,43 @@ TEST(ClosingTheWindow, StoresWhatAnOpenFieldHolds) {
     const char* name;
     std::string opener;  // what the user clicks to open the field
     std::string typed;
+    // What the library holds after the close.
+    std::string title;
+    std::vector<std::string> edited;
   };
   const std::vector<Field> fields = {
-      {"the guide's title", "document.querySelector('main h1')", "Closing with the title open"},
-      {"a step's title", "", "closed while typed"},
+      {"the guide's title",
+       "document.querySelector('main h1')",
+       "Closing with the title open",
+       "Closing with the title open",
+       {"", "", ""}},
+      {"a step's title", card_heading(2), "closed while typed", "Walk", {"", "closed while typed", ""}},
   };
-  const std::string id = "00000000-0000-4000-8000-0000000000c1";
   for (const Field& field : fields) {
     SCOPED_TRACE(field.name);
-    auto page = std::make_unique<PageDriver>(TESMORA_PATH);
-    PageUi ui(page->driver());
-    seed_guide(storage_of(*page), id, "Walk", {{"Step 1", 960, 600}, {"Step 2", 960, 600}, {"Step 3", 960, 600}});
-    reload_with_guide(*page, "Walk");
-    ASSERT_TRUE(ui.click("having('main tbody tr td span', 'Walk')") &&
-                ui.wait_for("!!document.querySelector('main h1')"))
-        << ui.failure();
-    X11Desktop desktop(page->session().display());
+    PageDriver page(TESMORA_PATH);
+    PageUi ui(page.driver());
+    seed_guide(storage_of(page), kGuideId, "Walk", {{"Step 1", 960, 600}, {"Step 2", 960, 600}, {"Step 3", 960, 600}});
+    reload_with_guide(page, "Walk");
+    ASSERT_TRUE(open_long_guide(ui)) << ui.failure();
+    X11Desktop desktop(page.session().display());
     const auto shown = desktop.shown_windows("Tesmora");
     ASSERT_EQ(shown.size(), 1u);
-    GtkDialogDriver hands(page->session().display());
+    GtkDialogDriver hands(page.session().display());
     ASSERT_TRUE(hands.focus(shown.front().id));
 
-    const std::string heading =
-        "document.querySelector('main [data-window-key=\"" + seeded_step_id(id, 2) + "\"] article h3')";
-    ASSERT_TRUE(ui.wait_for(heading + " !== null"));
-    ASSERT_TRUE(ui.click(field.opener.empty() ? heading : field.opener)) << ui.failure();
+    ASSERT_TRUE(ui.wait_for(card_heading(2) + " !== null"));
+    ASSERT_TRUE(ui.click(field.opener)) << ui.failure();
     ASSERT_TRUE(ui.wait_for("document.activeElement?.tagName === 'INPUT'"));
     hands.press("a", true);
     hands.type(field.typed, std::chrono::milliseconds(20));
     ASSERT_TRUE(ui.wait_for("document.activeElement?.value === " + js(field.typed)));
 
     desktop.request_close(shown.front().id);
-    ASSERT_TRUE(eventually([&] { return has_ended(shown.front().pid); })) << page->errors();
-    const StoredGuide stored = read_guide(storage_of(*page), id);
-    if (field.opener.empty()) {
-      EXPECT_EQ(stored.title, "Walk");
-      EXPECT_EQ(stored.edited, (std::vector<std::string>{"", field.typed, ""}));
-    } else {
-      EXPECT_EQ(stored.title, field.typed);
-      EXPECT_EQ(stored.edited, (std::vector<std::string>{"", "", ""}));
-    }
+    ASSERT_TRUE(eventually([&] { return has_ended(shown.front().pid); })) << page.errors();
+    const StoredGuide stored = read_guide(storage_of(page), kGuideId);
+    EXPECT_EQ(stored.title, field.title);
+    EXPECT_EQ(stored.edited, field.edited);
   }
 }
 
