@@ -157,13 +157,13 @@ bool open_once(const std::string& binary, const std::vector<fs::path>& pictures,
     std::fprintf(stderr, "the guide did not open: %s\n", ui.failure().c_str());
     return false;
   }
-  const double to_card = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+  const double to_card = ms_since(clicked);
   const Json at_card = ui.value("performance.now() - window.__openWatch.t0");
   if (!ui.wait_for(kPicturesDrawn)) {
     std::fprintf(stderr, "the screenshots never showed: %s\n", ui.failure().c_str());
     return false;
   }
-  const double to_pictures = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+  const double to_pictures = ms_since(clicked);
   const Json f = ui.value(kFigures);
   if (!f.is_object()) {
     std::fprintf(stderr, "the page gave no figures: %s\n", ui.failure().c_str());

@@ -47,21 +47,18 @@ if(TESMORA_BUILD_TESTS AND TESMORA_BUILD_BENCH)
   target_link_libraries(tesmora_startup_bench PRIVATE tesmora_e2e_shell_support)
   target_compile_definitions(tesmora_startup_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
-  # Typing into the guide editor, as the user sees it: tesmora_typing_bench
-  # <tesmora> [letters per field].
+  # The guide editor in the real window, as the user sees it:
+  # tesmora_typing_bench <tesmora> [letters per field] (typing into it) and
+  # tesmora_open_bench <tesmora> <folder of recorded PNGs> [runs] (opening a
+  # long recorded guide).
   set(TESMORA_TYPING_HELPERS ${TESMORA_E2E_HELPERS})
   foreach(helper gtk_dialog_driver guide_seed seeded_page page_ui)
     list(APPEND TESMORA_TYPING_HELPERS ${PROJECT_SOURCE_DIR}/tests/e2e/shell/${helper}.cpp)
   endforeach()
-  add_executable(tesmora_typing_bench ${PROJECT_SOURCE_DIR}/bench/editor/typing_bench.cpp ${TESMORA_TYPING_HELPERS})
-  target_include_directories(tesmora_typing_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(tesmora_typing_bench PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest)
-  target_compile_definitions(tesmora_typing_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-
-  # Opening a long recorded guide: tesmora_open_bench <tesmora> <folder of
-  # recorded PNGs> [runs].
-  add_executable(tesmora_open_bench ${PROJECT_SOURCE_DIR}/bench/editor/open_bench.cpp ${TESMORA_TYPING_HELPERS})
-  target_include_directories(tesmora_open_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(tesmora_open_bench PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest)
-  target_compile_definitions(tesmora_open_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  foreach(bench typing open)
+    add_executable(tesmora_${bench}_bench ${PROJECT_SOURCE_DIR}/bench/editor/${bench}_bench.cpp ${TESMORA_TYPING_HELPERS})
+    target_include_directories(tesmora_${bench}_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(tesmora_${bench}_bench PRIVATE tesmora_test_support tesmora_linux_deps GTest::gtest)
+    target_compile_definitions(tesmora_${bench}_bench PRIVATE TESMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endforeach()
 endif()
