@@ -109,6 +109,31 @@ describe("keys typed before a click that reach the page after it", () => {
     await expect.poll(() => storedTitle(guide.id)).toBe(title);
   });
 
+  it("typed just after a click that reach the page before its press go into the field the click opens", async () => {
+    const guide = await openGuide(2);
+    await main().getByRole("heading", { level: 1, name: "Walk" }).click();
+    await page.keyboard.type(title);
+    await page.keyboard.press("Enter");
+    await main().getByRole("heading", { level: 1, name: title }).waitFor();
+    const box = (await main().getByRole("article").first().getByRole("heading", { name: "Step 1" }).boundingBox())!;
+    const at = { x: box.x + 10, y: box.y + box.height / 2 };
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...at });
+    // The press is stamped first and reaches the page last.
+    const now = await page.evaluate(() => performance.timeOrigin + performance.now());
+    for (const [i, char] of [..."Si"].entries()) {
+      const timestamp = (now + 30 + i) / 1000;
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: char, text: char, unmodifiedText: char, timestamp });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: char, timestamp });
+    }
+    const timestamp = (now + 10) / 1000;
+    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...at, button: "left", clickCount: 1, timestamp });
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...at, button: "left", clickCount: 1, timestamp });
+    await page.keyboard.type("gn in");
+    const stepField = main().getByRole("article").first().getByRole("textbox");
+    await expect.poll(() => stepField.inputValue()).toBe("Sign in");
+    expect(storedTitle(guide.id)).toBe(title);
+  });
+
   it("drop Escape's text: the title goes back to what it was when its field opened", async () => {
     const guide = await openGuide(2);
     await main().getByRole("heading", { level: 1, name: "Walk" }).click();

@@ -76,12 +76,13 @@ void GtkDialogDriver::move(int x, int y) {
   XSync(display, False);
 }
 
-void GtkDialogDriver::click(int x, int y) {
+void GtkDialogDriver::click(int x, int y, std::chrono::milliseconds pause) {
   Display* display = as_display(display_);
   XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
 }
 
 void GtkDialogDriver::wheel(int notches, std::chrono::milliseconds pause) {
@@ -95,12 +96,13 @@ void GtkDialogDriver::wheel(int notches, std::chrono::milliseconds pause) {
   }
 }
 
-void GtkDialogDriver::press(const std::string& key_name, bool control) {
+void GtkDialogDriver::press(const std::string& key_name, bool control, std::chrono::milliseconds pause) {
   Display* display = as_display(display_);
   const KeySym symbol = XStringToKeysym(key_name.c_str());
   const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
   if (code == 0) throw std::invalid_argument("no key named " + key_name);
   key(code, false, control);
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
 }
 
 }  // namespace tesmora::e2e

@@ -28,11 +28,12 @@ class GtkDialogDriver {
   // does not wait for the program).
   void type(const std::string& text, std::chrono::milliseconds pause = {});
   // Presses one named key ("Home", "Return", "Escape"...), optionally with
-  // Control held.
-  void press(const std::string& key_name, bool control = false);
-  // Moves the pointer to the screen position (and clicks the left button).
+  // Control held, `pause` after it.
+  void press(const std::string& key_name, bool control = false, std::chrono::milliseconds pause = {});
+  // Moves the pointer to the screen position (and clicks the left button,
+  // `pause` after the click).
   void move(int x, int y);
-  void click(int x, int y);
+  void click(int x, int y, std::chrono::milliseconds pause = {});
   // Turns the mouse wheel where the pointer is, `notches` towards the end
   // (negative: towards the start), `pause` after each.
   void wheel(int notches, std::chrono::milliseconds pause = {});

@@ -21,6 +21,7 @@ namespace {
 
 const std::string kGuideId = "00000000-0000-4000-8000-000000000057";
 constexpr size_t kSteps = 1000;
+constexpr std::chrono::milliseconds kPace{30};
 
 struct Burst {
   const char* name;
@@ -92,10 +93,14 @@ TEST(LongGuide, LettersTypedAndClickedQuicklyStayInTheirFields) {
               "; while (performance.now() < until) {} };"
               "window.addEventListener('keydown', window.__heldUp, true); return null;");
 
-    hands.type(burst.title, std::chrono::milliseconds(30));
-    hands.press("Return");
-    hands.click(target->first, target->second);
-    hands.type(burst.instruction, std::chrono::milliseconds(30));
+    // A quick person's pace, as long from the Enter to the click and from the
+    // click to the first letter as between two keys: the X server stamps its
+    // events to the millisecond, and a key stamped with the press's own
+    // millisecond has no order the page could know.
+    hands.type(burst.title, kPace);
+    hands.press("Return", false, kPace);
+    hands.click(target->first, target->second, kPace);
+    hands.type(burst.instruction, kPace);
 
     ASSERT_TRUE(ui.wait_for("document.querySelector('main h1')?.innerText === " + js(burst.title) +
                             " && document.activeElement?.value === " + js(burst.instruction)))

@@ -7,10 +7,11 @@
 // that has the focus now and handed to the field that had it then.
 //
 // The other way round, the web view may hand the page a key typed just after
-// a mouse press before the release that completes the click: a letter typed
-// at once after clicking a heading would reach the page while no field has
-// the focus yet. Such letters are held until the click has been handled and
-// go to the field it opened.
+// a mouse press before the release that completes the click, or even before
+// the press (the press waits until the page is done with the pointer's last
+// move, a key does not): a letter typed at once after clicking a heading
+// would reach the page while no field has the focus yet. Such letters are
+// held until the click has been handled and go to the field it opened.
 import type { KeyPress } from "./typedKey";
 
 // A field that takes keys typed into it after it lost the focus.
@@ -39,6 +40,11 @@ let watchers = 0;
 // holds nothing after a while.
 const PRESS_HOLDS_MS = 1_000;
 let pressed: { time: number; held: KeyPress[] } | null = null;
+// Letters that reached the page while nothing that takes text had the focus
+// and no press was known: each with its event time and when it arrived. A
+// press that arrives within the hold and was stamped before them takes them.
+const STRAY_HOLDS_MS = 1_000;
+let stray: { press: KeyPress; time: number; arrived: number }[] = [];
 
 export function typedFieldProps(fieldKey: string): { [FIELD_ATTRIBUTE]: string } {
   return { [FIELD_ATTRIBUTE]: fieldKey };
@@ -91,14 +97,33 @@ function isLetter(event: KeyboardEvent): boolean {
   return [...event.key].length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
 }
 
+function takesText(element: Element | null): boolean {
+  return (
+    element instanceof HTMLInputElement ||
+    element instanceof HTMLTextAreaElement ||
+    element instanceof HTMLSelectElement ||
+    (element instanceof HTMLElement && element.isContentEditable)
+  );
+}
+
+function pressOf({ key, ctrlKey, metaKey, altKey, shiftKey }: KeyboardEvent): KeyPress {
+  return { key, ctrlKey, metaKey, altKey, shiftKey };
+}
+
 function onKeyDown(event: KeyboardEvent): void {
   if (pressed !== null && event.timeStamp - pressed.time > PRESS_HOLDS_MS) pressed = null;
   if (pressed !== null && event.timeStamp >= pressed.time && !event.isComposing && isLetter(event) && fieldOf(document.activeElement) === null) {
     event.preventDefault();
     event.stopImmediatePropagation();
-    const { key, ctrlKey, metaKey, altKey, shiftKey } = event;
-    pressed.held.push({ key, ctrlKey, metaKey, altKey, shiftKey });
+    pressed.held.push(pressOf(event));
     return;
+  }
+  if (pressed === null && !event.isComposing && isLetter(event) && !takesText(document.activeElement)) {
+    // It types into nothing, as it would; a press stamped before it that
+    // arrives later hands it to the field its click opens.
+    const now = performance.now();
+    stray = stray.filter((s) => now - s.arrived <= STRAY_HOLDS_MS);
+    stray.push({ press: pressOf(event), time: event.timeStamp, arrived: now });
   }
   const span = spanAt(event.timeStamp);
   const current = spans[spans.length - 1];
@@ -114,7 +139,10 @@ function onKeyDown(event: KeyboardEvent): void {
 
 function onMouseDown(event: MouseEvent): void {
   remember(event);
-  pressed = { time: event.timeStamp, held: [] };
+  const now = performance.now();
+  const typedAfter = stray.filter((s) => now - s.arrived <= STRAY_HOLDS_MS && s.time >= event.timeStamp);
+  stray = [];
+  pressed = { time: event.timeStamp, held: typedAfter.map((s) => s.press) };
 }
 
 // The click (if any) follows the release in the same task; what it opened has
@@ -151,6 +179,7 @@ export function watchTypedFields(): () => void {
     spans = [{ field: fieldOf(document.activeElement), since: Number.NEGATIVE_INFINITY, byPointer: false }];
     window.addEventListener("keydown", onKeyDown, true);
     pressed = null;
+    stray = [];
     window.addEventListener("mousedown", onMouseDown, true);
     window.addEventListener("mouseup", onMouseUp, true);
     window.addEventListener("click", remember, true);
