@@ -42,6 +42,10 @@ struct LibraryChanges {
   // A rebuild is waiting for the burst of changes to settle: later changes
   // need no rebuild of their own.
   bool rebuild_queued = false;
+  // A rebuild gave up before reading the folder: the changes it was for are
+  // still to be read, and the fingerprints may not show them (a file of the
+  // same size and second, a sync client's copy beside a project file).
+  bool rebuild_owed = false;
   // The folder's fingerprints as last reported.
   std::string projects;
   std::string locks;
@@ -65,6 +69,7 @@ struct LibraryChanges {
       std::string now = project_files_fingerprint(team_folder);
       std::lock_guard hold(mutex);
       rebuild_queued = false;
+      rebuild_owed = false;
       projects = std::move(now);
       read = true;
     };
@@ -76,9 +81,10 @@ struct LibraryChanges {
     if (!read) {
       // A rebuild that gave up before reading the folder (the library was
       // claimed for too long, the program is ending) must not block the
-      // next one.
+      // next one, and the poll makes up for it.
       std::lock_guard hold(mutex);
       rebuild_queued = false;
+      rebuild_owed = true;
     }
     emit_registry_updated(app, library_id);
   }
@@ -102,7 +108,7 @@ struct LibraryChanges {
   bool projects_changed() {
     std::string now = project_files_fingerprint(team_folder);
     std::lock_guard hold(mutex);
-    if (rebuild_queued || now == projects) return false;
+    if (rebuild_queued || (now == projects && !rebuild_owed)) return false;
     note_folder_changed(team_folder);
     return true;
   }

@@ -1,6 +1,7 @@
 // Watching team folders: the fingerprints the poll compares, and how
 // notifications turn into rebuilds and events.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -71,6 +72,41 @@ TEST(LibraryWatcher, NotificationsBecomeOneRebuildOrOneLockEvent) {
   // Dropping the handle stops the file watcher.
   handle.value().reset();
   EXPECT_EQ(h.watcher->live_watches(), 0u);
+}
+
+// A rebuild that cannot claim the library in time gives up before reading
+// the folder; the poll reads it later, even when the change leaves the
+// fingerprint as it was (another version of the same size and second).
+TEST(LibraryWatcher, AChangeWhoseRebuildGaveUpIsReadLater) {
+  LibraryHarness h;
+  const std::string id = new_uuid_v4();
+  ProjectExportData data = guide(id, 1);
+  data.project.title = "Ana's text";
+  put_guide_folder(h.team() / "projects" / id, data);
+  auto handle = start_library_watcher(*h.app, std::string(kLibrary), h.team());
+  ASSERT_TRUE(handle.ok()) << handle.error();
+  h.watcher->fire(h.team(), {{project_json_path(h.team(), id)}, std::nullopt});
+  h.wait_events(1);
+  ASSERT_EQ(db::load_project(h.cache, id).value()->title, "Ana's text");
+
+  // Another machine's version while the library stays claimed.
+  ASSERT_TRUE(h.state->syncing_libraries.insert(std::string(kLibrary)));
+  struct stat before {};
+  ASSERT_EQ(::stat(project_json_path(h.team(), id).c_str(), &before), 0);
+  const std::string print = project_files_fingerprint(h.team());
+  data.project.title = "Ben's text";
+  data.project.collaboration_version = 2;
+  put_guide_folder(h.team() / "projects" / id, data);
+  const timespec times[2] = {before.st_mtim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, project_json_path(h.team(), id).c_str(), times, 0), 0);
+  ASSERT_EQ(project_files_fingerprint(h.team()), print);
+  h.watcher->fire(h.team(), {{project_json_path(h.team(), id)}, std::nullopt});
+  h.wait_events(2);
+  EXPECT_EQ(db::load_project(h.cache, id).value()->title, "Ana's text");
+
+  h.state->syncing_libraries.erase(std::string(kLibrary));
+  h.wait_events(3);
+  EXPECT_EQ(db::load_project(h.cache, id).value()->title, "Ben's text");
 }
 
 TEST(LibraryWatcher, AFolderThatCannotBeWatchedIsAnError) {
