@@ -35,17 +35,22 @@ async function openGuide(steps: number) {
   return guide;
 }
 
+// Keys typed from `at` on (ms since the epoch), a millisecond apart.
+async function typeAt(text: string, at: number): Promise<void> {
+  for (const [i, char] of [...text].entries()) {
+    const timestamp = (at + i) / 1000;
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: char, text: char, unmodifiedText: char, timestamp });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: char, timestamp });
+  }
+}
+
 // Keys with the time they were typed at: `before` ms before the last press.
 async function typeTypedBefore(text: string, before: number): Promise<void> {
   const { origin, pressedAt } = await page.evaluate(() => ({
     origin: performance.timeOrigin,
     pressedAt: (window as unknown as { pressedAt: number }).pressedAt,
   }));
-  for (const [i, char] of [...text].entries()) {
-    const timestamp = (origin + pressedAt - before + i) / 1000;
-    await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: char, text: char, unmodifiedText: char, timestamp });
-    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: char, timestamp });
-  }
+  await typeAt(text, origin + pressedAt - before);
 }
 
 async function pressTypedBefore(key: string, code: number, before: number): Promise<void> {
@@ -120,11 +125,7 @@ describe("keys typed before a click that reach the page after it", () => {
     await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...at });
     // The press is stamped first and reaches the page last.
     const now = await page.evaluate(() => performance.timeOrigin + performance.now());
-    for (const [i, char] of [..."Si"].entries()) {
-      const timestamp = (now + 30 + i) / 1000;
-      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: char, text: char, unmodifiedText: char, timestamp });
-      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: char, timestamp });
-    }
+    await typeAt("Si", now + 30);
     const timestamp = (now + 10) / 1000;
     await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...at, button: "left", clickCount: 1, timestamp });
     await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...at, button: "left", clickCount: 1, timestamp });
